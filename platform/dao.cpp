@@ -1,0 +1,806 @@
+// Databases: opening with the password check, the connections kept between
+// openings, action queries, table definitions and linked tables, and the
+// failures of SQLite as Jet's errors.
+#include "platform/dao.h"
+#include "platform/crypto.h"
+#include "platform/dao_internal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dao {
+
+// ---------------------------------------------------------------------------
+// Errors
+
+namespace {
+
+QString hostName() {
+    static const QString h = [] {
+        char buf[256] = {};
+        return ::gethostname(buf, sizeof buf - 1) == 0 ? QString::fromLocal8Bit(buf) : QStringLiteral("localhost");
+    }();
+    return h;
+}
+
+// The table an SQL text writes to, for the text of a lock error.
+QString targetTable(const QString &sql) {
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(?:INSERT\\s+(?:OR\\s+\\w+\\s+)?INTO|UPDATE|DELETE\\s+FROM|SELECT\\b.*?\\bFROM)\\s+\"?([^\\s\"(]+)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    auto m = re.match(sql);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+} // namespace
+
+Error SqliteError(sqlite3 *db, int rc, const QString &context) {
+    const int primary = rc & 0xff;
+    const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    switch (primary) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: {
+        QString table = targetTable(context);
+        if (table.isEmpty()) table = context;
+        return Error(errTableLocked, QStringLiteral("Table '%1' is exclusively locked by user 'Admin' on machine '%2'.")
+                                         .arg(table, hostName()));
+    }
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return Error(errUnrecognizedFormat, QStringLiteral("Unrecognized database format '%1'.")
+                                                .arg(db ? QString::fromUtf8(sqlite3_db_filename(db, "main")) : context));
+    case SQLITE_READONLY:
+        return Error(errReadOnly, QStringLiteral("Cannot update. Database or object is read-only."));
+    case SQLITE_FULL:
+        return Error(3026, QStringLiteral("Not enough space on disk."));
+    case SQLITE_IOERR:
+        return Error(3043, QStringLiteral("Disk or network error."));
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+        return Error(errCannotOpenFile, QStringLiteral("The Microsoft Jet database engine cannot open the file '%1'. "
+                                                       "It is already opened exclusively by another user, or you need "
+                                                       "permission to view its data.").arg(context));
+    case SQLITE_CONSTRAINT:
+        if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
+            return Error(errDuplicateKey,
+                         QStringLiteral("The changes you requested to the table were not successful because they "
+                                        "would create duplicate values in the index, primary key, or relationship. "
+                                        "Change the data in the field or fields that contain duplicate data, remove "
+                                        "the index, or redefine the index to permit duplicate entries and try again."));
+        if (rc == SQLITE_CONSTRAINT_NOTNULL) {
+            static const QRegularExpression nn(QStringLiteral("NOT NULL constraint failed: \\w+\\.(\\w+)"));
+            auto m = nn.match(msg);
+            return Error(3314, QStringLiteral("The field '%1' can't contain a Null value because the Required property "
+                                              "for this field is set to True.  Enter a value in this field.")
+                                   .arg(m.hasMatch() ? m.captured(1) : QString()));
+        }
+        return Error(3317, QStringLiteral("One or more values are prohibited by the validation rule set for the table."));
+    default:
+        break;
+    }
+    static const QRegularExpression noTable(QStringLiteral("^no such (?:table|view): (?:\\w+\\.)?(.+)$"));
+    static const QRegularExpression noColumn(QStringLiteral("^no such column: (.+)$"));
+    if (auto m = noTable.match(msg); m.hasMatch())
+        return Error(errNoSuchTable, QStringLiteral("The Microsoft Jet database engine cannot find the input table or "
+                                                    "query '%1'. Make sure it exists and that its name is spelled "
+                                                    "correctly.").arg(m.captured(1)));
+    if (auto m = noColumn.match(msg); m.hasMatch())
+        return Error(errTooFewParameters, QStringLiteral("Too few parameters. Expected 1."));
+    if (msg.contains(QLatin1String("syntax error")) || msg.contains(QLatin1String("unrecognized token")))
+        return Error(errSyntax, QStringLiteral("Syntax error in query expression '%1'.").arg(context));
+    return Error(errReserved, QStringLiteral("Reserved error (%1); there is no message for this error. %2").arg(rc).arg(msg));
+}
+
+void ThrowSqlite(sqlite3 *db, int rc, const QString &context) { throw SqliteError(db, rc, context); }
+
+// ---------------------------------------------------------------------------
+// Statements and values
+
+Stmt::Stmt(sqlite3 *db, const QString &sql) {
+    const QByteArray b = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(db, b.constData(), b.size(), &st, nullptr);
+    if (rc != SQLITE_OK) {
+        st = nullptr;
+        ThrowSqlite(db, rc, sql);
+    }
+}
+
+void Stmt::bind(int i, const QVariant &v) { BindValue(st, i, v); }
+
+void BindValue(sqlite3_stmt *st, int i, const QVariant &v) {
+    if (!v.isValid() || v.isNull()) {
+        sqlite3_bind_null(st, i);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool: sqlite3_bind_int(st, i, v.toBool() ? 1 : 0); break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::UChar:
+    case QMetaType::SChar:
+        sqlite3_bind_int64(st, i, v.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float: sqlite3_bind_double(st, i, v.toDouble()); break;
+    case QMetaType::QDate: {
+        const QByteArray b = v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+        sqlite3_bind_text(st, i, b.constData(), b.size(), SQLITE_TRANSIENT);
+        break;
+    }
+    case QMetaType::QTime: {
+        const QByteArray b = v.toTime().toString(QStringLiteral("HH:mm:ss")).toUtf8();
+        sqlite3_bind_text(st, i, b.constData(), b.size(), SQLITE_TRANSIENT);
+        break;
+    }
+    case QMetaType::QDateTime: {
+        const QByteArray b = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+        sqlite3_bind_text(st, i, b.constData(), b.size(), SQLITE_TRANSIENT);
+        break;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(st, i, b.constData(), b.size(), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        const QByteArray b = v.toString().toUtf8();
+        sqlite3_bind_text(st, i, b.constData(), b.size(), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+QVariant ColumnValue(sqlite3_stmt *st, int i, const QString &declType) {
+    const int t = sqlite3_column_type(st, i);
+    if (t == SQLITE_NULL) return QVariant();
+    if (declType == QLatin1String("BIT")) return QVariant(sqlite3_column_int64(st, i) != 0);
+    if (t == SQLITE_INTEGER) return QVariant(static_cast<qlonglong>(sqlite3_column_int64(st, i)));
+    if (t == SQLITE_FLOAT) return QVariant(sqlite3_column_double(st, i));
+    if (t == SQLITE_BLOB)
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+    const QString s = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+    if (declType == QLatin1String("DATE")) {
+        const QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+        return d.isValid() ? QVariant(d) : QVariant(s);
+    }
+    if (declType == QLatin1String("TIME")) {
+        const QTime tm = QTime::fromString(s, QStringLiteral("HH:mm:ss"));
+        return tm.isValid() ? QVariant(tm) : QVariant(s);
+    }
+    if (declType == QLatin1String("DATETIME")) {
+        QDateTime dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!dt.isValid()) dt = QDateTime(QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+        return dt.isValid() ? QVariant(dt) : QVariant(s);
+    }
+    return QVariant(s);
+}
+
+namespace {
+
+[[noreturn]] void conversionError() { throw Error(3421, QStringLiteral("Data type conversion error.")); }
+
+QDate toDate(const QVariant &v) {
+    if (v.typeId() == QMetaType::QDate) return v.toDate();
+    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().date();
+    const QString s = v.toString().trimmed();
+    QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid()) {
+        static const QRegularExpression us(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})"));
+        static const QRegularExpression eu(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})"));
+        if (auto m = us.match(s); m.hasMatch()) d = QDate(m.captured(3).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
+        else if (auto m2 = eu.match(s); m2.hasMatch())
+            d = QDate(m2.captured(3).toInt(), m2.captured(2).toInt(), m2.captured(1).toInt());
+    }
+    return d;
+}
+
+bool isIntegerType(const QString &t) { return t.contains(QLatin1String("INT")) || t == QLatin1String("COUNTER"); }
+bool isRealType(const QString &t) {
+    return t == QLatin1String("DOUBLE") || t == QLatin1String("FLOAT") || t == QLatin1String("REAL") ||
+           t == QLatin1String("CURRENCY") || t.startsWith(QLatin1String("NUMERIC")) || t.startsWith(QLatin1String("DECIMAL"));
+}
+
+} // namespace
+
+QVariant ToStorage(const QVariant &v, const QString &t, int size, const QString &field) {
+    if (!v.isValid() || v.isNull()) return QVariant();
+    if (t == QLatin1String("BIT")) {
+        if (v.typeId() == QMetaType::QString) {
+            const QString s = v.toString().trimmed();
+            if (s.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
+            if (s.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return false;
+            bool ok = false;
+            const double d = s.toDouble(&ok);
+            if (!ok) conversionError();
+            return d != 0;
+        }
+        return v.toDouble() != 0 || v.toBool();
+    }
+    if (t == QLatin1String("DATE")) {
+        const QDate d = toDate(v);
+        if (!d.isValid()) conversionError();
+        return d;
+    }
+    if (t == QLatin1String("TIME")) {
+        QTime tm = v.typeId() == QMetaType::QTime       ? v.toTime()
+                   : v.typeId() == QMetaType::QDateTime ? v.toDateTime().time()
+                                                        : ParseTimeText(v.toString());
+        if (!tm.isValid()) conversionError();
+        return tm;
+    }
+    if (t == QLatin1String("DATETIME")) {
+        if (v.typeId() == QMetaType::QDateTime) return v;
+        const QDate d = toDate(v);
+        if (!d.isValid()) conversionError();
+        const QString s = v.toString().trimmed();
+        const int sp = s.indexOf(' ');
+        QTime tm = sp > 0 ? ParseTimeText(s.mid(sp + 1)) : QTime(0, 0);
+        if (!tm.isValid()) tm = QTime(0, 0);
+        return QDateTime(d, tm);
+    }
+    if (isIntegerType(t)) {
+        if (v.typeId() == QMetaType::Bool) return v.toBool() ? -1 : 0;
+        bool ok = false;
+        const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+        if (!ok) conversionError();
+        return static_cast<qlonglong>(std::nearbyint(d)); // halves to even
+    }
+    if (isRealType(t)) {
+        if (v.typeId() == QMetaType::Bool) return v.toBool() ? -1.0 : 0.0;
+        bool ok = false;
+        const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+        if (!ok) conversionError();
+        return d;
+    }
+    if (t.startsWith(QLatin1String("TEXT")) || t.contains(QLatin1String("CHAR")) || t == QLatin1String("LONGTEXT")) {
+        QString s;
+        if (v.typeId() == QMetaType::Bool) s = v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        else if (v.typeId() == QMetaType::QDate) s = v.toDate().toString(QStringLiteral("M/d/yyyy"));
+        else s = v.toString();
+        if (size > 0 && s.size() > size)
+            throw Error(errFieldTooSmall, QStringLiteral("The field is too small to accept the amount of data you "
+                                                         "attempted to add.  Try inserting or pasting less data."));
+        Q_UNUSED(field);
+        return s;
+    }
+    return v;
+}
+
+void Exec(sqlite3 *db, const QString &sql) {
+    char *err = nullptr;
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    if (err) sqlite3_free(err);
+    if (rc != SQLITE_OK) ThrowSqlite(db, rc, sql);
+}
+
+std::vector<ColumnInfo> TableColumns(sqlite3 *db, const QString &table) {
+    std::vector<ColumnInfo> cols;
+    Stmt st(db, QStringLiteral("PRAGMA table_info(%1)").arg(QuoteIdentifier(table)));
+    int pkCount = 0;
+    while (sqlite3_step(st.st) == SQLITE_ROW) {
+        ColumnInfo c;
+        c.name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.st, 1)));
+        QString type = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.st, 2))).toUpper().trimmed();
+        static const QRegularExpression sized(QStringLiteral("^(\\w+)\\s*\\((\\d+)\\)$"));
+        if (auto m = sized.match(type); m.hasMatch()) {
+            c.size = m.captured(2).toInt();
+            type = m.captured(1);
+        }
+        c.type = type;
+        if (sqlite3_column_type(st.st, 4) != SQLITE_NULL) {
+            QString d = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.st, 4)));
+            if (d.size() >= 2 && d.startsWith('\'') && d.endsWith('\'')) c.deflt = d.mid(1, d.size() - 2).replace("''", "'");
+            else if (d.compare(QLatin1String("NULL"), Qt::CaseInsensitive) != 0) {
+                bool ok = false;
+                const double n = d.toDouble(&ok);
+                if (ok) c.deflt = n;
+            }
+        }
+        c.pk = sqlite3_column_int(st.st, 5) > 0;
+        if (c.pk) ++pkCount;
+        cols.push_back(c);
+    }
+    for (auto &c : cols)
+        if (c.pk && pkCount == 1 && c.type == QLatin1String("INTEGER")) c.autoNumber = true;
+    return cols;
+}
+
+// ---------------------------------------------------------------------------
+// Connections
+
+namespace {
+
+int gBusyTimeout = 3000;
+
+std::mutex gMutex;
+// Idle connections kept for the next opening of the same file.
+std::vector<std::shared_ptr<Conn>> gIdle;
+// Passwords this process has given for files, so that links to them can be
+// attached again at a later opening without keeping any password in a file.
+QHash<QString, QString> gKnownPasswords;
+// (canonical path, password hash) pairs already verified in this process.
+QHash<QString, QString> gVerified;
+
+constexpr int kMaxIdle = 8;
+
+QString canonical(const QString &path) {
+    const QString c = QFileInfo(path).canonicalFilePath();
+    return c.isEmpty() ? QFileInfo(path).absoluteFilePath() : c;
+}
+
+bool fileIdentity(const QString &path, dev_t &dev, ino_t &ino) {
+    struct stat sb;
+    if (::stat(QFile::encodeName(path).constData(), &sb) != 0) return false;
+    dev = sb.st_dev;
+    ino = sb.st_ino;
+    return true;
+}
+
+QString metaValue(sqlite3 *db, const QString &key, bool *hasMeta = nullptr) {
+    sqlite3_stmt *st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT value FROM dao_meta WHERE key = ?", -1, &st, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(st);
+        if (msg.startsWith(QLatin1String("no such table"))) {
+            if (hasMeta) *hasMeta = false;
+            return QString();
+        }
+        ThrowSqlite(db, rc, QStringLiteral("dao_meta"));
+    }
+    if (hasMeta) *hasMeta = true;
+    BindValue(st, 1, key);
+    QString v;
+    rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) v = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) ThrowSqlite(db, rc, QStringLiteral("dao_meta"));
+    return v;
+}
+
+void checkPassword(Conn &c, const QString &password) {
+    bool hasMeta = false;
+    const QString stored = metaValue(c.db, QStringLiteral("password"), &hasMeta);
+    if (stored.isEmpty()) return; // no password set
+    const QString key = c.path + '\n' + stored;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        auto it = gVerified.find(key);
+        if (it != gVerified.end() && it.value() == password) return;
+    }
+    if (!platform::VerifySecret(stored, password)) throw Error(errNotValidPassword, QStringLiteral("Not a valid password."));
+    std::lock_guard<std::mutex> lock(gMutex);
+    gVerified.insert(key, password);
+}
+
+// Re-attaches the linked tables the file keeps, as temporary views.
+void attachLinks(Conn &c) {
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(c.db, "SELECT name, dbpath, source FROM dao_links", -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return; // a file without links
+    }
+    struct Link { QString name, path, source; };
+    std::vector<Link> links;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        links.push_back({QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))),
+                         QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))),
+                         QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)))});
+    }
+    sqlite3_finalize(st);
+    // Links dropped through another connection go away here too.
+    for (const QString &name : c.attached.keys()) {
+        bool listed = false;
+        for (const Link &l : links) listed = listed || l.name.toLower() == name;
+        if (!listed) DetachLink(c, name);
+    }
+    for (const Link &l : links) {
+        if (c.attached.contains(l.name.toLower())) continue;
+        try {
+            AttachLink(c, l.name, l.path, l.source, KnownPassword(l.path));
+        } catch (const Error &) {
+            // The linked file is missing or its password unknown here: the
+            // link stays defined, and queries that use it fail as Jet's would.
+        }
+    }
+}
+
+} // namespace
+
+QString KnownPassword(const QString &path) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    return gKnownPasswords.value(canonical(path));
+}
+
+void RememberPassword(const QString &path, const QString &password) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    gKnownPasswords.insert(canonical(path), password);
+}
+
+void AttachLink(Conn &c, const QString &name, const QString &path, const QString &source, const QString &password) {
+    if (!QFileInfo::exists(path))
+        throw Error(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+    // The linked file's own password guards it as an opening would.
+    {
+        Database probe = OpenDatabase(path, false, true, QStringLiteral(";PWD=") + password);
+        probe.Close();
+    }
+    const QString schema = QStringLiteral("lnk_") + QString::number(qHash(name.toLower()), 16);
+    if (c.attached.contains(name.toLower())) DetachLink(c, name);
+    Exec(c.db, QStringLiteral("ATTACH DATABASE %1 AS %2").arg(QuoteLiteral(path), QuoteIdentifier(schema)));
+    try {
+        Exec(c.db, QStringLiteral("CREATE TEMP VIEW %1 AS SELECT * FROM %2.%3")
+                       .arg(QuoteIdentifier(name), QuoteIdentifier(schema), QuoteIdentifier(source)));
+    } catch (...) {
+        sqlite3_exec(c.db, QStringLiteral("DETACH DATABASE %1").arg(QuoteIdentifier(schema)).toUtf8().constData(),
+                     nullptr, nullptr, nullptr);
+        throw;
+    }
+    c.attached.insert(name.toLower(), schema);
+}
+
+void DetachLink(Conn &c, const QString &name) {
+    auto it = c.attached.find(name.toLower());
+    if (it == c.attached.end()) return;
+    const QString schema = it.value();
+    c.attached.erase(it);
+    sqlite3_exec(c.db, QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(QuoteIdentifier(name)).toUtf8().constData(),
+                 nullptr, nullptr, nullptr);
+    sqlite3_exec(c.db, QStringLiteral("DETACH DATABASE %1").arg(QuoteIdentifier(schema)).toUtf8().constData(), nullptr,
+                 nullptr, nullptr);
+}
+
+Conn::~Conn() {
+    if (db) sqlite3_close_v2(db);
+}
+
+DatabaseImpl::~DatabaseImpl() { ReturnConnection(std::move(conn)); }
+
+void ReturnConnection(std::shared_ptr<Conn> conn) {
+    if (!conn) return;
+    // An unfinished transaction is rolled back, as Jet does when a
+    // workspace closes; then the connection waits for the next opening.
+    if (!sqlite3_get_autocommit(conn->db)) sqlite3_exec(conn->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (static_cast<int>(gIdle.size()) < kMaxIdle) gIdle.push_back(std::move(conn));
+}
+
+std::shared_ptr<Conn> ReaderConnection(const Conn &of) {
+    auto c = OpenConnection(of.path, of.readOnly);
+    attachLinks(*c);
+    return c;
+}
+
+sqlite3 *DatabaseImpl::db() const {
+    if (closed || !conn) throw Error(3420, QStringLiteral("Object invalid or no longer set."));
+    return conn->db;
+}
+
+void SetBusyTimeout(int ms) { gBusyTimeout = ms; }
+int BusyTimeout() { return gBusyTimeout; }
+
+void ReleaseConnections(const QString &path) {
+    std::vector<std::shared_ptr<Conn>> drop;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        const QString c = path.isEmpty() ? QString() : canonical(path);
+        for (auto it = gIdle.begin(); it != gIdle.end();) {
+            if (c.isEmpty() || (*it)->path == c) {
+                drop.push_back(*it);
+                it = gIdle.erase(it);
+            } else ++it;
+        }
+    }
+    // Closing happens outside the lock.
+}
+
+std::shared_ptr<Conn> OpenConnection(const QString &path, bool readOnly) {
+    const QFileInfo fi(path);
+    if (path.isEmpty() || !fi.dir().exists())
+        throw Error(errInvalidPath, QStringLiteral("'%1' isn't a valid path.  Make sure that the path name is spelled "
+                                                   "correctly and that you are connected to the server on which the "
+                                                   "file resides.").arg(path));
+    if (!fi.exists() || fi.isDir()) throw Error(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+    const QString canon = canonical(path);
+    dev_t dev = 0;
+    ino_t ino = 0;
+    fileIdentity(canon, dev, ino);
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        for (auto it = gIdle.begin(); it != gIdle.end(); ++it) {
+            if ((*it)->path == canon && (*it)->readOnly == readOnly && (*it)->dev == dev && (*it)->ino == ino) {
+                auto c = *it;
+                gIdle.erase(it);
+                return c;
+            }
+        }
+        // Connections to a replaced file are stale.
+        for (auto it = gIdle.begin(); it != gIdle.end();) {
+            if ((*it)->path == canon && ((*it)->dev != dev || (*it)->ino != ino)) it = gIdle.erase(it);
+            else ++it;
+        }
+    }
+    auto c = std::make_shared<Conn>();
+    c->path = canon;
+    c->dev = dev;
+    c->ino = ino;
+    c->readOnly = readOnly;
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(QFile::encodeName(canon).constData(), &c->db, flags, nullptr);
+    if (rc != SQLITE_OK) ThrowSqlite(nullptr, rc, path);
+    sqlite3_extended_result_codes(c->db, 1);
+    sqlite3_busy_timeout(c->db, gBusyTimeout);
+    // The first read finds a file that is no database, or a damaged one.
+    rc = sqlite3_exec(c->db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        Error e = SqliteError(c->db, rc, path);
+        if (e.Number == errUnrecognizedFormat)
+            throw Error(errUnrecognizedFormat, QStringLiteral("Unrecognized database format '%1'.").arg(path));
+        throw e;
+    }
+    if (!readOnly) {
+        sqlite3_exec(c->db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(c->db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    }
+    RegisterJetFunctions(c->db);
+    return c;
+}
+
+Database OpenDatabase(const QString &path, bool exclusive, bool readOnly, const QString &connect) {
+    Q_UNUSED(exclusive);
+    auto conn = OpenConnection(path, readOnly);
+    const QString password = PasswordFromConnect(connect);
+    checkPassword(*conn, password);
+    if (!password.isEmpty()) RememberPassword(path, password);
+    attachLinks(*conn);
+    Database db;
+    db.d = std::make_shared<DatabaseImpl>();
+    db.d->conn = std::move(conn);
+    db.d->name = path;
+    return db;
+}
+
+QString PasswordFromConnect(const QString &connect) {
+    static const QRegularExpression re(QStringLiteral("(?:^|;)\\s*PWD=([^;]*)"), QRegularExpression::CaseInsensitiveOption);
+    auto m = re.match(connect);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+QString DatabaseFromConnect(const QString &connect) {
+    static const QRegularExpression re(QStringLiteral("(?:^|;)\\s*DATABASE=([^;]*)"), QRegularExpression::CaseInsensitiveOption);
+    auto m = re.match(connect);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// ---------------------------------------------------------------------------
+// Database
+
+QString Database::Name() const { return d ? d->name : QString(); }
+void *Database::handle() const { return d ? d->db() : nullptr; }
+
+void Database::Close() {
+    if (!d) return;
+    d->closed = true;
+    d.reset();
+}
+
+long Database::Execute(const QString &sql, int options) {
+    Q_UNUSED(options);
+    sqlite3 *h = d->db();
+    const QString translated = TranslateJet(sql);
+    Stmt st(h, translated);
+    int rc;
+    while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) {}
+    if (rc != SQLITE_DONE) ThrowSqlite(h, rc, translated);
+    d->recordsAffected = sqlite3_changes(h);
+    return d->recordsAffected;
+}
+
+long Database::RecordsAffected() const { return d ? d->recordsAffected : 0; }
+
+void Database::BeginTrans() {
+    if (d->transDepth == 0) Exec(d->db(), QStringLiteral("BEGIN IMMEDIATE"));
+    else Exec(d->db(), QStringLiteral("SAVEPOINT t%1").arg(d->transDepth));
+    ++d->transDepth;
+}
+
+void Database::CommitTrans() {
+    if (d->transDepth == 0) throw Error(3034, QStringLiteral("You tried to commit or rollback a transaction without first beginning a transaction."));
+    --d->transDepth;
+    if (d->transDepth == 0) Exec(d->db(), QStringLiteral("COMMIT"));
+    else Exec(d->db(), QStringLiteral("RELEASE t%1").arg(d->transDepth));
+}
+
+void Database::Rollback() {
+    if (d->transDepth == 0) throw Error(3034, QStringLiteral("You tried to commit or rollback a transaction without first beginning a transaction."));
+    --d->transDepth;
+    if (d->transDepth == 0) Exec(d->db(), QStringLiteral("ROLLBACK"));
+    else Exec(d->db(), QStringLiteral("ROLLBACK TO t%1; RELEASE t%1").arg(d->transDepth));
+}
+
+QStringList Database::TableNames() const {
+    QStringList names;
+    Stmt st(d->db(), QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                                    "AND name NOT LIKE 'dao\\_%' ESCAPE '\\' "
+                                    "UNION ALL SELECT name FROM sqlite_temp_master WHERE type = 'view'"));
+    while (sqlite3_step(st.st) == SQLITE_ROW)
+        names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.st, 0)));
+    return names;
+}
+
+bool Database::HasTable(const QString &name) const {
+    for (const QString &n : TableNames())
+        if (n.compare(name, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+QStringList Database::ColumnNames(const QString &table) const {
+    if (!HasTable(table))
+        throw Error(errNoSuchTable, QStringLiteral("The Microsoft Jet database engine cannot find the input table or query "
+                                                   "'%1'. Make sure it exists and that its name is spelled correctly.").arg(table));
+    QStringList names;
+    for (const ColumnInfo &c : TableColumns(d->db(), table)) names << c.name;
+    return names;
+}
+
+TableDefs Database::TableDefs_() const { return TableDefs(d); }
+
+// ---------------------------------------------------------------------------
+// Table definitions
+
+namespace {
+
+[[noreturn]] void itemNotFound() { throw Error(errItemNotFound, QStringLiteral("Item not found in this collection.")); }
+
+std::vector<TableDef> listDefs(DatabaseImpl &db) {
+    std::vector<TableDef> defs;
+    {
+        Stmt st(db.db(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                                        "AND name NOT LIKE 'dao\\_%' ESCAPE '\\' ORDER BY name"));
+        while (sqlite3_step(st.st) == SQLITE_ROW)
+            defs.emplace_back(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.st, 0))));
+    }
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db.db(), "SELECT name, dbpath, source FROM dao_links ORDER BY name", -1, &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            TableDef t(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))));
+            t.Connect = QStringLiteral(";DATABASE=") + QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+            t.SourceTableName = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)));
+            defs.push_back(t);
+        }
+    }
+    sqlite3_finalize(st);
+    return defs;
+}
+
+} // namespace
+
+int TableDefs::Count() const { return static_cast<int>(listDefs(*db_).size()); }
+
+TableDef TableDefs::Item(int index) const {
+    auto defs = listDefs(*db_);
+    if (index < 0 || index >= static_cast<int>(defs.size())) itemNotFound();
+    return defs[index];
+}
+
+TableDef TableDefs::Item(const QString &name) const {
+    for (const TableDef &t : listDefs(*db_))
+        if (t.Name.compare(name, Qt::CaseInsensitive) == 0) return t;
+    itemNotFound();
+}
+
+bool TableDefs::Contains(const QString &name) const {
+    for (const TableDef &t : listDefs(*db_))
+        if (t.Name.compare(name, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+void TableDefs::Append(const TableDef &def) {
+    if (def.Name.isEmpty() || !def.isLinked())
+        throw Error(3264, QStringLiteral("No field defined--cannot append TableDef or Index."));
+    if (Contains(def.Name)) throw Error(errObjectExists, QStringLiteral("Object '%1' already exists.").arg(def.Name));
+    const QString path = DatabaseFromConnect(def.Connect);
+    const QString password = PasswordFromConnect(def.Connect);
+    Conn &c = *db_->conn;
+    db_->db();
+    AttachLink(c, def.Name, path, def.SourceTableName, password);
+    RememberPassword(path, password);
+    // The file keeps where the link points, never the password.
+    Exec(c.db, QStringLiteral("CREATE TABLE IF NOT EXISTS dao_links (name TEXT PRIMARY KEY COLLATE NOCASE, dbpath TEXT NOT NULL, source TEXT NOT NULL)"));
+    Stmt st(c.db, QStringLiteral("INSERT INTO dao_links (name, dbpath, source) VALUES (?, ?, ?)"));
+    st.bind(1, def.Name);
+    st.bind(2, path);
+    st.bind(3, def.SourceTableName);
+    const int rc = sqlite3_step(st.st);
+    if (rc != SQLITE_DONE) {
+        DetachLink(c, def.Name);
+        ThrowSqlite(c.db, rc, QStringLiteral("dao_links"));
+    }
+}
+
+void TableDefs::Delete(const QString &name) {
+    const TableDef def = Item(name); // 3265 when absent
+    Conn &c = *db_->conn;
+    db_->db();
+    if (def.isLinked()) {
+        DetachLink(c, def.Name);
+        Stmt st(c.db, QStringLiteral("DELETE FROM dao_links WHERE name = ?"));
+        st.bind(1, def.Name);
+        const int rc = sqlite3_step(st.st);
+        if (rc != SQLITE_DONE) ThrowSqlite(c.db, rc, QStringLiteral("dao_links"));
+    } else {
+        Exec(c.db, QStringLiteral("DROP TABLE %1").arg(QuoteIdentifier(def.Name)));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Creating files and passwords
+
+void SetPassword(const QString &path, const QString &password) {
+    ReleaseConnections(path);
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        ThrowSqlite(nullptr, rc, path);
+    }
+    sqlite3_busy_timeout(db, gBusyTimeout);
+    try {
+        Exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS dao_meta (key TEXT PRIMARY KEY, value TEXT)"));
+        Stmt st(db, QStringLiteral("INSERT OR REPLACE INTO dao_meta (key, value) VALUES ('password', ?)"));
+        st.bind(1, password.isEmpty() ? QString() : platform::HashSecret(password));
+        rc = sqlite3_step(st.st);
+        if (rc != SQLITE_DONE) ThrowSqlite(db, rc, QStringLiteral("dao_meta"));
+    } catch (...) {
+        sqlite3_close_v2(db);
+        throw;
+    }
+    sqlite3_close_v2(db);
+}
+
+void CreateDatabase(const QString &path, const QStringList &scriptFiles, const QString &password) {
+    if (QFileInfo::exists(path)) throw Error(3204, QStringLiteral("Database already exists."));
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        throw Error(errCannotOpenFile, QStringLiteral("The Microsoft Jet database engine cannot open the file '%1'.").arg(path));
+    }
+    try {
+        Exec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+        Exec(db, QStringLiteral("BEGIN"));
+        Exec(db, QStringLiteral("CREATE TABLE dao_meta (key TEXT PRIMARY KEY, value TEXT);"
+                                "CREATE TABLE dao_links (name TEXT PRIMARY KEY COLLATE NOCASE, dbpath TEXT NOT NULL, source TEXT NOT NULL);"));
+        for (const QString &file : scriptFiles) {
+            QFile f(file);
+            if (!f.exists()) continue;
+            if (!f.open(QIODevice::ReadOnly)) throw Error(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(file));
+            const QByteArray sql = f.readAll();
+            char *err = nullptr;
+            rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &err);
+            if (rc != SQLITE_OK) {
+                const QString msg = QString::fromUtf8(err ? err : "");
+                sqlite3_free(err);
+                throw Error(errReserved, QStringLiteral("%1: %2").arg(QFileInfo(file).fileName(), msg));
+            }
+        }
+        Exec(db, QStringLiteral("COMMIT"));
+    } catch (...) {
+        sqlite3_close_v2(db);
+        QFile::remove(path);
+        throw;
+    }
+    sqlite3_close_v2(db);
+    SetPassword(path, password);
+}
+
+} // namespace dao

@@ -1,0 +1,256 @@
+// DAO over SQLite: databases, recordsets, table definitions and the Jet
+// dialect of the queries the programs build.
+//
+// The programs were written against Jet's data-access objects; this layer
+// offers the calls and behaviours they use under the same names. Objects are
+// reference-counted handles like the COM objects they stand for: copying a
+// Database or a Recordset copies the reference.
+#pragma once
+
+#include "platform/errors.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace dao {
+
+// Jet error numbers the programs test.
+enum ErrorNumber : long {
+    errNoCurrentRecord = 3021,
+    errRecordDeleted = 3167,
+    errTableLocked = 3261,
+    errItemNotFound = 3265,
+    errObjectExists = 3012,
+    errNoSuchTable = 3078,
+    errUnrecognizedFormat = 3343,
+    errNotValidPassword = 3031,
+    errFileNotFound = 3024,
+    errInvalidPath = 3044,
+    errCannotOpenFile = 3051,
+    errFileInUse = 3045,
+    errReadOnly = 3027,
+    errDuplicateKey = 3022,
+    errFieldTooSmall = 3163,
+    errTooFewParameters = 3061,
+    errSyntax = 3075,
+    errOperationInvalid = 3219,
+    errUpdateWithoutEdit = 3020,
+    errReserved = 3000,
+};
+
+// A data-access failure: the Jet number and Jet's English description.
+struct Error : platform::RuntimeError {
+    Error(long number, const QString &description) : platform::RuntimeError(number, description) {}
+};
+
+enum RecordsetTypeEnum { dbOpenTable = 1, dbOpenDynaset = 2, dbOpenSnapshot = 4, dbOpenForwardOnly = 8 };
+enum EditModeEnum { dbEditNone = 0, dbEditInProgress = 1, dbEditAdd = 2 };
+
+class Recordset;
+class TableDef;
+struct DatabaseImpl;
+struct RecordsetImpl;
+
+// One field of the current record of a recordset.
+class Field {
+public:
+    QString Name() const;
+    QVariant Value() const;           // Null is an invalid QVariant
+    void setValue(const QVariant &v); // only while editing or adding
+    bool IsNull() const { return !Value().isValid() || Value().isNull(); }
+    QString toString() const { return Value().toString(); }
+    QString DeclaredType() const;     // the column's declared SQL type, upper case
+    int Size() const;                 // declared text length, 0 when none
+
+    Field &operator=(const QVariant &v) { setValue(v); return *this; }
+    operator QVariant() const { return Value(); }
+
+private:
+    friend class Recordset;
+    Field(std::shared_ptr<RecordsetImpl> rs, int index) : rs_(std::move(rs)), index_(index) {}
+    std::shared_ptr<RecordsetImpl> rs_;
+    int index_;
+};
+
+class Recordset {
+public:
+    Recordset() = default;
+    bool isValid() const { return bool(d); }
+
+    // Navigation. Moving past the last record sets EOF, before the first BOF.
+    bool Eof() const;   // Jet's EOF
+    bool BOF() const;
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();
+    void MovePrevious();
+    void Move(long rows);
+    // Jet counts the records accessed so far; after MoveLast it is the total.
+    long RecordCount() const;
+    // Position of the current record from 0, -1 when there is none.
+    long AbsolutePosition() const;
+    void setAbsolutePosition(long pos);
+
+    // Fields of the current record.
+    int FieldCount() const;
+    Field Fields(int index) const;
+    Field Fields(const QString &name) const; // 3265 when no such field
+    Field operator[](const QString &name) const { return Fields(name); }
+    QVariant Value(const QString &name) const { return Fields(name).Value(); }
+    QStringList FieldNames() const;
+
+    // Editing.
+    void AddNew();
+    void Edit();
+    void Update();
+    void CancelUpdate();
+    void Delete();
+    EditModeEnum EditMode() const;
+    QVariant LastModified() const;   // bookmark of the last added or changed record
+
+    // Bookmarks: an opaque value that returns to a record of this recordset.
+    QVariant Bookmark() const;
+    void setBookmark(const QVariant &bookmark);
+
+    // Finding by a Jet criteria expression over the recordset's fields.
+    void FindFirst(const QString &criteria);
+    void FindLast(const QString &criteria);
+    void FindNext(const QString &criteria);
+    void FindPrevious(const QString &criteria);
+    bool NoMatch() const;
+
+    // Table-type recordsets: the index by its name and a seek on it.
+    QString Index() const;
+    void setIndex(const QString &name);
+    // comparison is one of "=", ">=", ">", "<=", "<"; one key per index column.
+    void Seek(const QString &comparison, const QVariantList &keys);
+    void Seek(const QString &comparison, const QVariant &key) { Seek(comparison, QVariantList{key}); }
+
+    int Type() const;
+    QString Name() const;          // the source text the recordset was opened on
+    bool Updatable() const;
+    void Requery();
+    void Close();
+
+private:
+    friend class Database;
+    friend class Field;
+    std::shared_ptr<RecordsetImpl> d;
+    void need() const;
+};
+
+// A table definition: a local table, or a link to a table of another database.
+class TableDef {
+public:
+    TableDef() = default;
+    explicit TableDef(const QString &name) : Name(name) {}
+    QString Name;
+    QString Connect;          // ";DATABASE=path;PWD=secret" for a linked table
+    QString SourceTableName;  // the table in the linked database
+    bool isLinked() const { return !Connect.isEmpty(); }
+};
+
+class TableDefs {
+public:
+    int Count() const;
+    TableDef Item(int index) const;
+    TableDef Item(const QString &name) const; // 3265 when absent
+    bool Contains(const QString &name) const;
+    void Append(const TableDef &def);  // linked tables only; 3012 when the name exists
+    void Delete(const QString &name);  // 3265 when absent
+    void Refresh() {}
+private:
+    friend class Database;
+    explicit TableDefs(std::shared_ptr<DatabaseImpl> db) : db_(std::move(db)) {}
+    std::shared_ptr<DatabaseImpl> db_;
+};
+
+enum { dbFailOnError = 128 };
+
+class Database {
+public:
+    Database() = default;
+    bool isValid() const { return bool(d); }
+    QString Name() const;   // the file's path
+
+    Recordset OpenRecordset(const QString &source, int type = dbOpenDynaset);
+    // Runs an action query in the Jet dialect; returns the records affected.
+    long Execute(const QString &sql, int options = 0);
+    long RecordsAffected() const;
+    TableDefs TableDefs_() const;
+    TableDef CreateTableDef(const QString &name) const { return TableDef(name); }
+    QStringList TableNames() const;   // tables and views, links included
+    bool HasTable(const QString &name) const;
+    QStringList ColumnNames(const QString &table) const; // 3078 when no such table
+    void Close();
+
+    // Transactions of the workspace.
+    void BeginTrans();
+    void CommitTrans();
+    void Rollback();
+
+    // The underlying SQLite handle, for the layer's own helpers.
+    void *handle() const;
+private:
+    friend Database OpenDatabase(const QString &, bool, bool, const QString &);
+    friend class Recordset;
+    friend class TableDefs;
+    std::shared_ptr<DatabaseImpl> d;
+};
+
+// Opens a database file. connect is the Jet connect text (";PWD=secret").
+// Errors: 3024 missing file, 3044 bad path, 3343 not a database or damaged,
+// 3031 wrong password, 3051 unreadable, 3045 in use by a repair.
+Database OpenDatabase(const QString &path, bool exclusive = false, bool readOnly = false,
+                      const QString &connect = QString());
+
+// Repair on SQLite's own means. RepairDatabase mends what it can of the file in
+// place; CompactDatabase salvages every readable row of src into a new file dst
+// (which must not exist), keeping the password. Both need the file unused by
+// any other connection: they take an exclusive lock first (3045 when refused).
+void RepairDatabase(const QString &path);
+void CompactDatabase(const QString &src, const QString &dst, const QString &srcConnect = QString());
+
+// Holds every other connection off a database file while a repair replaces
+// it: SQLite's own lock bytes are taken for writing. Closes this process's
+// idle connections to the file first; 3045 when the file is in use.
+class FileLock {
+public:
+    explicit FileLock(const QString &path);
+    ~FileLock();
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+private:
+    int fd_ = -1;
+};
+
+// Closes the idle connections this process keeps to a file (before a file is
+// replaced or deleted).
+void ReleaseConnections(const QString &path = QString());
+
+// Sets or clears (empty) the password of a database file.
+void SetPassword(const QString &path, const QString &password);
+
+// Builds a new database file from SQLite scripts (run in order) and sets its
+// password. The file must not exist.
+void CreateDatabase(const QString &path, const QStringList &scriptFiles, const QString &password);
+
+// The Jet dialect: translates a Jet SQL text to SQLite. Exposed for tests.
+QString TranslateJet(const QString &jetSql);
+
+// The engine's password argument taken from a connect text (";PWD=x").
+QString PasswordFromConnect(const QString &connect);
+// The database path of a link's connect text (";DATABASE=path;...").
+QString DatabaseFromConnect(const QString &connect);
+
+// Jet's LIKE: * ? # [list] [!list], case-insensitive with Unicode folding.
+bool JetLike(const QString &text, const QString &pattern);
+
+// Busy timeout for the connections opened from now on, in milliseconds.
+void SetBusyTimeout(int ms);
+
+} // namespace dao

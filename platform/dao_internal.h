@@ -1,0 +1,101 @@
+// Inside of the data-access layer: connections, recordset state and the
+// translation of SQLite failures into Jet's errors.
+#pragma once
+
+#include "platform/dao.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QTime>
+#include <sqlite3.h>
+#include <sys/types.h>
+
+namespace dao {
+
+QString TranslateJetTokens(const QString &jetSql, bool stripQualifiers);
+QTime ParseTimeText(const QString &text);
+void RegisterJetFunctions(sqlite3 *db);
+QString QuoteIdentifier(const QString &name);
+QString QuoteLiteral(const QString &text);
+
+// An open SQLite connection to one file.
+struct Conn {
+    sqlite3 *db = nullptr;
+    QString path;      // canonical path
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool readOnly = false;
+    QHash<QString, QString> attached; // link name -> schema name
+    ~Conn();
+};
+
+struct DatabaseImpl {
+    std::shared_ptr<Conn> conn;
+    QString name;          // the path as given
+    long recordsAffected = 0;
+    bool closed = false;
+    int transDepth = 0;
+    ~DatabaseImpl();
+    sqlite3 *db() const;
+};
+
+// Column of a table as declared.
+struct ColumnInfo {
+    QString name;
+    QString type;      // declared type, upper case
+    int size = 0;      // TEXT(n)
+    bool pk = false;
+    bool autoNumber = false;
+    QVariant deflt;
+};
+std::vector<ColumnInfo> TableColumns(sqlite3 *db, const QString &table);
+
+// Turns the last failure of a connection into a Jet error and throws it.
+[[noreturn]] void ThrowSqlite(sqlite3 *db, int rc, const QString &context = QString());
+// The Jet error of a failure, without throwing.
+Error SqliteError(sqlite3 *db, int rc, const QString &context);
+
+// A prepared statement that finalizes itself.
+struct Stmt {
+    sqlite3_stmt *st = nullptr;
+    Stmt() = default;
+    Stmt(sqlite3 *db, const QString &sql);
+    ~Stmt() { if (st) sqlite3_finalize(st); }
+    Stmt(const Stmt &) = delete;
+    Stmt &operator=(const Stmt &) = delete;
+    Stmt(Stmt &&o) noexcept : st(o.st) { o.st = nullptr; }
+    Stmt &operator=(Stmt &&o) noexcept {
+        if (this != &o) {
+            if (st) sqlite3_finalize(st);
+            st = o.st;
+            o.st = nullptr;
+        }
+        return *this;
+    }
+    void bind(int i, const QVariant &v);
+};
+void BindValue(sqlite3_stmt *st, int i, const QVariant &v);
+QVariant ColumnValue(sqlite3_stmt *st, int i, const QString &declType);
+// A value converted for storage in a column of a declared type (3421 when it
+// cannot be converted, 3163 when a text is too long).
+QVariant ToStorage(const QVariant &v, const QString &declType, int size, const QString &field);
+
+// Runs statements that return no rows.
+void Exec(sqlite3 *db, const QString &sql);
+
+// Connections: a pooled or new connection to a file; linked tables.
+std::shared_ptr<Conn> OpenConnection(const QString &path, bool readOnly);
+// A further connection to a database's file for a recordset's reading, so
+// that an open list never holds a snapshot on the connection that writes.
+std::shared_ptr<Conn> ReaderConnection(const Conn &of);
+// Gives a connection back for the next opening.
+void ReturnConnection(std::shared_ptr<Conn> conn);
+void AttachLink(Conn &c, const QString &name, const QString &path, const QString &source, const QString &password);
+void DetachLink(Conn &c, const QString &name);
+QString KnownPassword(const QString &path);
+void RememberPassword(const QString &path, const QString &password);
+
+// Busy timeout in milliseconds for new connections.
+int BusyTimeout();
+
+} // namespace dao

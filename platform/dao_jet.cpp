@@ -1,0 +1,471 @@
+// The Jet dialect of the queries the programs build, translated to SQLite in
+// one place, and the Jet functions those queries call, registered on every
+// connection.
+#include "platform/dao.h"
+#include "platform/dao_internal.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QTime>
+#include <sqlite3.h>
+
+namespace dao {
+
+namespace {
+
+enum class Tok { Space, Word, Number, String, DateLit, Bracket, Quoted, Punct };
+
+struct Token {
+    Tok kind;
+    QString text;
+};
+
+// Splits a Jet SQL text into tokens. Quoted text ('...' and "..."), bracketed
+// names ([...]) and #...# literals are single tokens, so nothing inside them
+// is ever rewritten.
+std::vector<Token> tokenize(const QString &s) {
+    std::vector<Token> out;
+    const int n = s.size();
+    int i = 0;
+    while (i < n) {
+        const QChar c = s[i];
+        if (c.isSpace()) {
+            int j = i;
+            while (j < n && s[j].isSpace()) ++j;
+            out.push_back({Tok::Space, s.mid(i, j - i)});
+            i = j;
+        } else if (c == '\'' || c == '"') {
+            int j = i + 1;
+            QString body;
+            while (j < n) {
+                if (s[j] == c) {
+                    if (j + 1 < n && s[j + 1] == c) { body += c; j += 2; continue; }
+                    break;
+                }
+                body += s[j++];
+            }
+            if (j >= n) throw Error(errSyntax, QStringLiteral("Syntax error in string in query expression '%1'.").arg(s.mid(i)));
+            out.push_back({Tok::String, body});
+            i = j + 1;
+        } else if (c == '[') {
+            int j = s.indexOf(']', i + 1);
+            if (j < 0) throw Error(errSyntax, QStringLiteral("Invalid bracketing of name '%1'.").arg(s.mid(i)));
+            out.push_back({Tok::Bracket, s.mid(i + 1, j - i - 1)});
+            i = j + 1;
+        } else if (c == '`') {
+            int j = s.indexOf('`', i + 1);
+            if (j < 0) j = n;
+            out.push_back({Tok::Bracket, s.mid(i + 1, j - i - 1)});
+            i = j + 1;
+        } else if (c == '#') {
+            int j = s.indexOf('#', i + 1);
+            if (j < 0) throw Error(errSyntax, QStringLiteral("Syntax error in date in query expression '%1'.").arg(s.mid(i)));
+            out.push_back({Tok::DateLit, s.mid(i + 1, j - i - 1)});
+            i = j + 1;
+        } else if (c.isLetter() || c == '_') {
+            int j = i;
+            while (j < n && (s[j].isLetterOrNumber() || s[j] == '_')) ++j;
+            out.push_back({Tok::Word, s.mid(i, j - i)});
+            i = j;
+        } else if (c.isDigit() || (c == '.' && i + 1 < n && s[i + 1].isDigit())) {
+            int j = i;
+            while (j < n && (s[j].isDigit() || s[j] == '.')) ++j;
+            if (j < n && (s[j] == 'e' || s[j] == 'E') && j + 1 < n &&
+                (s[j + 1].isDigit() || ((s[j + 1] == '-' || s[j + 1] == '+') && j + 2 < n && s[j + 2].isDigit()))) {
+                j += 2;
+                while (j < n && s[j].isDigit()) ++j;
+            }
+            out.push_back({Tok::Number, s.mid(i, j - i)});
+            i = j;
+        } else {
+            // Two-character operators stay together.
+            if (i + 1 < n) {
+                const QString two = s.mid(i, 2);
+                if (two == "<>" || two == "<=" || two == ">=" || two == "!=" || two == "||") {
+                    out.push_back({Tok::Punct, two});
+                    i += 2;
+                    continue;
+                }
+            }
+            out.push_back({Tok::Punct, QString(c)});
+            ++i;
+        }
+    }
+    return out;
+}
+
+QString quoteString(const QString &s) {
+    QString r = s;
+    r.replace('\'', "''");
+    return '\'' + r + '\'';
+}
+
+// A Jet date or time literal (#m/d/yyyy#, #h:m:s#, #m/d/yyyy h:m:s#, and the
+// ISO form) as the stored text.
+QString dateLiteral(const QString &body) {
+    const QString t = body.trimmed();
+    QString datePart, timePart;
+    const QStringList parts = t.split(' ', Qt::SkipEmptyParts);
+    for (const QString &p : parts) {
+        if (p.contains(':')) timePart += (timePart.isEmpty() ? "" : " ") + p;
+        else if (p.compare("AM", Qt::CaseInsensitive) == 0 || p.compare("PM", Qt::CaseInsensitive) == 0)
+            timePart += ' ' + p;
+        else datePart = p;
+    }
+    QString out;
+    if (!datePart.isEmpty()) {
+        QDate d;
+        static const QRegularExpression us(QStringLiteral("^(\\d{1,2})[/-](\\d{1,2})[/-](\\d{2,4})$"));
+        static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
+        if (auto m = iso.match(datePart); m.hasMatch())
+            d = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        else if (auto m2 = us.match(datePart); m2.hasMatch()) {
+            int y = m2.captured(3).toInt();
+            if (m2.captured(3).size() <= 2) y += (y < 30 ? 2000 : 1900);
+            d = QDate(y, m2.captured(1).toInt(), m2.captured(2).toInt());
+        }
+        if (!d.isValid()) throw Error(errSyntax, QStringLiteral("Syntax error in date in query expression '#%1#'.").arg(body));
+        out = d.toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    if (!timePart.isEmpty()) {
+        QTime tm = ParseTimeText(timePart);
+        if (!tm.isValid()) throw Error(errSyntax, QStringLiteral("Syntax error in date in query expression '#%1#'.").arg(body));
+        if (!out.isEmpty()) out += ' ';
+        out += tm.toString(QStringLiteral("HH:mm:ss"));
+    }
+    if (out.isEmpty()) throw Error(errSyntax, QStringLiteral("Syntax error in date in query expression '#%1#'.").arg(body));
+    return out;
+}
+
+bool isWord(const Token &t, const char *w) { return t.kind == Tok::Word && t.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; }
+
+QString quoteIdent(const QString &name) {
+    QString r = name;
+    r.replace('"', "\"\"");
+    return '"' + r + '"';
+}
+
+} // namespace
+
+QString QuoteIdentifier(const QString &name) { return quoteIdent(name); }
+QString QuoteLiteral(const QString &text) { return quoteString(text); }
+
+QTime ParseTimeText(const QString &text) {
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?\\s*([AaPp][Mm])?\\s*$"));
+    auto m = re.match(text);
+    if (!m.hasMatch()) return QTime();
+    int h = m.captured(1).toInt(), mi = m.captured(2).toInt(), se = m.captured(3).isEmpty() ? 0 : m.captured(3).toInt();
+    const QString ap = m.captured(4).toUpper();
+    if (!ap.isEmpty()) {
+        if (h < 1 || h > 12) return QTime();
+        if (ap == "PM" && h != 12) h += 12;
+        if (ap == "AM" && h == 12) h = 0;
+    }
+    return QTime(h, mi, se);
+}
+
+QString TranslateJet(const QString &jetSql) { return TranslateJetTokens(jetSql, false); }
+
+QString TranslateJetTokens(const QString &jetSql, bool stripQualifiers) {
+    std::vector<Token> toks = tokenize(jetSql);
+    // Index of the next token that is not white space.
+    auto next = [&](size_t i) {
+        size_t j = i + 1;
+        while (j < toks.size() && toks[j].kind == Tok::Space) ++j;
+        return j;
+    };
+    QString out;
+    QString topLimit;
+    bool firstWord = true;
+    bool isDelete = false;
+    for (size_t i = 0; i < toks.size(); ++i) {
+        Token &t = toks[i];
+        switch (t.kind) {
+        case Tok::Space: out += ' '; break;
+        case Tok::String: out += quoteString(t.text); break;
+        case Tok::DateLit: out += quoteString(dateLiteral(t.text)); break;
+        case Tok::Bracket:
+        case Tok::Quoted: {
+            size_t j = next(i);
+            if (stripQualifiers && j < toks.size() && toks[j].kind == Tok::Punct && toks[j].text == "." ) {
+                size_t k = next(j);
+                if (k < toks.size() && (toks[k].kind == Tok::Word || toks[k].kind == Tok::Bracket)) { i = j; break; }
+            }
+            out += quoteIdent(t.text);
+            break;
+        }
+        case Tok::Number: out += t.text; break;
+        case Tok::Word: {
+            const bool wasFirst = firstWord;
+            firstWord = false;
+            if (wasFirst && isWord(t, "DELETE")) isDelete = true;
+            size_t j = next(i);
+            const bool call = j < toks.size() && toks[j].kind == Tok::Punct && toks[j].text == "(";
+            if (stripQualifiers && j < toks.size() && toks[j].kind == Tok::Punct && toks[j].text == ".") {
+                size_t k = next(j);
+                if (k < toks.size() && (toks[k].kind == Tok::Word || toks[k].kind == Tok::Bracket)) { i = j; break; }
+            }
+            if (isWord(t, "True")) out += '1';
+            else if (isWord(t, "False")) out += '0';
+            else if (isWord(t, "DISTINCTROW")) { /* Jet only */
+                if (j < toks.size()) i = j - 1;
+            } else if (isWord(t, "Mod")) out += '%';
+            else if (isWord(t, "Limit") || isWord(t, "Offset")) out += quoteIdent(t.text); // plain names in Jet
+            else if (isWord(t, "TOP") && j < toks.size() && toks[j].kind == Tok::Number) {
+                topLimit = toks[j].text;
+                i = next(j) - 1; // the number and the space after it
+            } else if (call && (isWord(t, "Left") || isWord(t, "Right"))) out += "jet_" + t.text.toLower();
+            else if (isDelete && isWord(t, "FROM")) {
+                // DELETE * FROM t / DELETE t.* FROM t: SQLite names no columns.
+                out = QStringLiteral("DELETE FROM");
+                isDelete = false;
+            } else out += t.text;
+            break;
+        }
+        case Tok::Punct:
+            if (t.text == "&") out += "||";
+            else if (t.text == "!=") out += "<>";
+            else out += t.text;
+            break;
+        }
+    }
+    if (!topLimit.isEmpty()) out = out.trimmed() + " LIMIT " + topLimit;
+    return out.trimmed();
+}
+
+// Jet's LIKE: * any run, ? one character, # one digit, [abc] [a-z] [!abc]
+// character lists; case-insensitive with Unicode case folding.
+bool JetLike(const QString &text, const QString &pattern) {
+    const QString s = text.toCaseFolded();
+    const QString p = pattern.toCaseFolded();
+    const int n = s.size(), m = p.size();
+    // Iterative match with backtracking to the last '*'.
+    int si = 0, pi = 0, starP = -1, starS = 0;
+    auto matchOne = [&](int &pj, QChar c) -> int {
+        // returns 1 matched, 0 not matched, advances pj past the pattern element
+        QChar pc = p[pj];
+        if (pc == '?') { ++pj; return 1; }
+        if (pc == '#') { ++pj; return c.isDigit() ? 1 : 0; }
+        if (pc == '[') {
+            int close = p.indexOf(']', pj + 1);
+            if (close < 0) { ++pj; return c == '[' ? 1 : 0; }
+            QString set = p.mid(pj + 1, close - pj - 1);
+            pj = close + 1;
+            bool neg = set.startsWith('!');
+            if (neg) set = set.mid(1);
+            bool in = false;
+            for (int k = 0; k < set.size(); ++k) {
+                if (k + 2 < set.size() && set[k + 1] == '-') {
+                    if (c >= set[k] && c <= set[k + 2]) in = true;
+                    k += 2;
+                } else if (set[k] == c) in = true;
+            }
+            return in != neg ? 1 : 0;
+        }
+        ++pj;
+        return pc == c ? 1 : 0;
+    };
+    while (si < n) {
+        if (pi < m && p[pi] == '*') {
+            starP = ++pi;
+            starS = si;
+            continue;
+        }
+        if (pi < m) {
+            int pj = pi;
+            if (matchOne(pj, s[si])) { pi = pj; ++si; continue; }
+        }
+        if (starP >= 0) {
+            pi = starP;
+            si = ++starS;
+            continue;
+        }
+        return false;
+    }
+    while (pi < m && p[pi] == '*') ++pi;
+    return pi == m;
+}
+
+// ---------------------------------------------------------------------------
+// SQL functions
+
+namespace {
+
+QString argText(sqlite3_value *v) {
+    const unsigned char *t = sqlite3_value_text(v);
+    return t ? QString::fromUtf8(reinterpret_cast<const char *>(t), sqlite3_value_bytes(v)) : QString();
+}
+bool argNull(sqlite3_value *v) { return sqlite3_value_type(v) == SQLITE_NULL; }
+void resultText(sqlite3_context *ctx, const QString &s) {
+    QByteArray b = s.toUtf8();
+    sqlite3_result_text(ctx, b.constData(), b.size(), SQLITE_TRANSIENT);
+}
+
+void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
+    if (argNull(argv[0]) || argNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    QString pattern = argText(argv[0]);
+    const QString text = argText(argv[1]);
+    if (argc == 3 && !argNull(argv[2])) {
+        // An ESCAPE character makes the next pattern character literal.
+        const QString esc = argText(argv[2]);
+        if (!esc.isEmpty()) {
+            QString p;
+            for (int i = 0; i < pattern.size(); ++i) {
+                if (pattern[i] == esc[0] && i + 1 < pattern.size()) { p += '['; p += pattern[++i]; p += ']'; }
+                else p += pattern[i];
+            }
+            pattern = p;
+        }
+    }
+    sqlite3_result_int(ctx, JetLike(text, pattern) ? 1 : 0);
+}
+
+void fnLeft(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    if (argNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    resultText(ctx, argText(argv[0]).left(std::max(0, sqlite3_value_int(argv[1]))));
+}
+void fnRight(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    if (argNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    resultText(ctx, argText(argv[0]).right(std::max(0, sqlite3_value_int(argv[1]))));
+}
+void fnMid(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
+    if (argNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    const int start = sqlite3_value_int(argv[1]);
+    if (start < 1) { sqlite3_result_error(ctx, "Invalid procedure call or argument", -1); return; }
+    const QString s = argText(argv[0]);
+    resultText(ctx, argc > 2 ? s.mid(start - 1, std::max(0, sqlite3_value_int(argv[2]))) : s.mid(start - 1));
+}
+void fnLen(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    if (argNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    sqlite3_result_int(ctx, argText(argv[0]).size());
+}
+void fnTrim(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    if (argNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    QString s = argText(argv[0]);
+    while (s.startsWith(' ')) s.remove(0, 1);
+    while (s.endsWith(' ')) s.chop(1);
+    resultText(ctx, s);
+}
+void fnUCase(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    if (argNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    resultText(ctx, argText(argv[0]).toUpper());
+}
+void fnLCase(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    if (argNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    resultText(ctx, argText(argv[0]).toLower());
+}
+void fnNz(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
+    if (!argNull(argv[0])) sqlite3_result_value(ctx, argv[0]);
+    else if (argc > 1) sqlite3_result_value(ctx, argv[1]);
+    else sqlite3_result_int(ctx, 0);
+}
+void fnVal(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    if (argNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER || sqlite3_value_type(argv[0]) == SQLITE_FLOAT) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    // Leading number of the text, spaces skipped.
+    QString s = argText(argv[0]);
+    s.remove(' ');
+    static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
+    auto m = re.match(s);
+    sqlite3_result_double(ctx, m.hasMatch() ? m.captured(0).toDouble() : 0.0);
+}
+void fnInStr(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
+    int start = 1, a = 0;
+    if (argc == 3) { start = sqlite3_value_int(argv[0]); a = 1; }
+    if (argNull(argv[a]) || argNull(argv[a + 1])) { sqlite3_result_null(ctx); return; }
+    const int pos = argText(argv[a]).indexOf(argText(argv[a + 1]), start - 1, Qt::CaseInsensitive);
+    sqlite3_result_int(ctx, pos + 1);
+}
+
+QDate argDate(sqlite3_value *v) {
+    const QString s = argText(v);
+    return QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+}
+QTime argTime(sqlite3_value *v) {
+    const QString s = argText(v);
+    return ParseTimeText(s.size() > 10 && s[4] == '-' ? s.mid(11) : s);
+}
+
+template <int (*Part)(sqlite3_value *)> void fnPart(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    if (argNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    const int v = Part(argv[0]);
+    if (v < 0) sqlite3_result_null(ctx);
+    else sqlite3_result_int(ctx, v);
+}
+int pYear(sqlite3_value *v) { QDate d = argDate(v); return d.isValid() ? d.year() : -1; }
+int pMonth(sqlite3_value *v) { QDate d = argDate(v); return d.isValid() ? d.month() : -1; }
+int pDay(sqlite3_value *v) { QDate d = argDate(v); return d.isValid() ? d.day() : -1; }
+// Weekday: 1 Sunday to 7 Saturday, as the run time counts by default.
+int pWeekday(sqlite3_value *v) { QDate d = argDate(v); return d.isValid() ? d.dayOfWeek() % 7 + 1 : -1; }
+int pHour(sqlite3_value *v) { QTime t = argTime(v); return t.isValid() ? t.hour() : -1; }
+int pMinute(sqlite3_value *v) { QTime t = argTime(v); return t.isValid() ? t.minute() : -1; }
+int pSecond(sqlite3_value *v) { QTime t = argTime(v); return t.isValid() ? t.second() : -1; }
+
+void fnDate(sqlite3_context *ctx, int, sqlite3_value **) { resultText(ctx, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))); }
+void fnTime(sqlite3_context *ctx, int, sqlite3_value **) { resultText(ctx, QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))); }
+void fnNow(sqlite3_context *ctx, int, sqlite3_value **) {
+    resultText(ctx, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+void fnDateSerial(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    QDate d(sqlite3_value_int(argv[0]), 1, 1);
+    d = d.addMonths(sqlite3_value_int(argv[1]) - 1).addDays(sqlite3_value_int(argv[2]) - 1);
+    resultText(ctx, d.toString(QStringLiteral("yyyy-MM-dd")));
+}
+void fnCStr(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    if (argNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    resultText(ctx, argText(argv[0]));
+}
+void fnCLng(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    if (argNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    const double v = sqlite3_value_double(argv[0]);
+    sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(std::nearbyint(v))); // halves to even
+}
+void fnCDbl(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    if (argNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    sqlite3_result_double(ctx, sqlite3_value_double(argv[0]));
+}
+void fnInt(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    if (argNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(std::floor(sqlite3_value_double(argv[0]))));
+}
+void fnFix(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    if (argNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(std::trunc(sqlite3_value_double(argv[0]))));
+}
+
+struct Fn {
+    const char *name;
+    int argc;
+    void (*fn)(sqlite3_context *, int, sqlite3_value **);
+    bool deterministic;
+};
+
+const Fn kFunctions[] = {
+    {"like", 2, fnLike, true},       {"like", 3, fnLike, true},       {"jet_left", 2, fnLeft, true},
+    {"jet_right", 2, fnRight, true}, {"mid", 2, fnMid, true},         {"mid", 3, fnMid, true},
+    {"len", 1, fnLen, true},         {"trim", 1, fnTrim, true},       {"ucase", 1, fnUCase, true},
+    {"lcase", 1, fnLCase, true},     {"nz", 1, fnNz, true},           {"nz", 2, fnNz, true},
+    {"val", 1, fnVal, true},         {"instr", 2, fnInStr, true},     {"instr", 3, fnInStr, true},
+    {"year", 1, fnPart<pYear>, true}, {"month", 1, fnPart<pMonth>, true}, {"day", 1, fnPart<pDay>, true},
+    {"weekday", 1, fnPart<pWeekday>, true}, {"hour", 1, fnPart<pHour>, true},
+    {"minute", 1, fnPart<pMinute>, true}, {"second", 1, fnPart<pSecond>, true},
+    {"date", 0, fnDate, false},      {"time", 0, fnTime, false},      {"now", 0, fnNow, false},
+    {"dateserial", 3, fnDateSerial, true}, {"cstr", 1, fnCStr, true}, {"clng", 1, fnCLng, true},
+    {"cint", 1, fnCLng, true},       {"cdbl", 1, fnCDbl, true},       {"csng", 1, fnCDbl, true},
+    {"int", 1, fnInt, true},         {"fix", 1, fnFix, true},
+};
+
+} // namespace
+
+void RegisterJetFunctions(sqlite3 *db) {
+    for (const Fn &f : kFunctions) {
+        int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
+        sqlite3_create_function_v2(db, f.name, f.argc, flags, nullptr, f.fn, nullptr, nullptr, nullptr);
+    }
+}
+
+} // namespace dao

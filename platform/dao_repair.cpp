@@ -1,0 +1,254 @@
+// Repair and compaction on SQLite's own means: the header of a damaged file
+// is mended in place, and compaction salvages every readable row of every
+// table into a new file, stepping over damaged pages.
+#include "platform/dao.h"
+#include "platform/dao_internal.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <fcntl.h>
+#include <limits>
+#include <unistd.h>
+
+namespace dao {
+
+namespace {
+
+// SQLite's lock bytes: the pending byte, the reserved byte and the shared range.
+constexpr off_t kLockStart = 0x40000000;
+constexpr off_t kLockLength = 512;
+
+const char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+
+[[noreturn]] void inUse(const QString &path) {
+    throw Error(errFileInUse, QStringLiteral("Could not use '%1'; file already in use.").arg(path));
+}
+
+// Mends the fixed fields of the file header: the magic text and the format
+// version bytes. Returns false when the file cannot be read or written.
+bool mendHeader(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite)) return false;
+    QByteArray h = f.read(100);
+    if (h.size() < 100) return false;
+    bool changed = false;
+    if (memcmp(h.constData(), kMagic, 16) != 0) {
+        h.replace(0, 16, QByteArray(kMagic, 16));
+        changed = true;
+    }
+    for (int i : {18, 19})
+        if (h[i] != 1 && h[i] != 2) {
+            h[i] = 1;
+            changed = true;
+        }
+    // Reserved space, payload fractions: fixed values in every file.
+    if (h[21] != 64 || h[22] != 32 || h[23] != 32) {
+        h[21] = 64;
+        h[22] = 32;
+        h[23] = 32;
+        changed = true;
+    }
+    if (!changed) return true;
+    f.seek(0);
+    return f.write(h) == h.size() && f.flush();
+}
+
+QString text(sqlite3_stmt *st, int i) {
+    const unsigned char *t = sqlite3_column_text(st, i);
+    return t ? QString::fromUtf8(reinterpret_cast<const char *>(t)) : QString();
+}
+
+struct Handle {
+    sqlite3 *db = nullptr;
+    ~Handle() { if (db) sqlite3_close_v2(db); }
+};
+
+// Whether reading the table from a rowid on works.
+bool readableFrom(sqlite3 *src, const QString &table, qint64 after) {
+    sqlite3_stmt *st = nullptr;
+    const QString q = QStringLiteral("SELECT rowid FROM %1 WHERE rowid > ? ORDER BY rowid LIMIT 1").arg(QuoteIdentifier(table));
+    if (sqlite3_prepare_v2(src, q.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    sqlite3_bind_int64(st, 1, after);
+    const int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+}
+
+// Copies the readable rows of one table, in rowid order. A damaged page makes
+// the read fail; the copy then finds the first rowid after it that can be
+// read and goes on from there.
+qint64 salvageTable(sqlite3 *src, sqlite3 *dst, const QString &table) {
+    const std::vector<ColumnInfo> cols = TableColumns(dst, table);
+    QStringList names, marks;
+    names << QStringLiteral("rowid");
+    marks << QStringLiteral("?");
+    QStringList selected;
+    for (const ColumnInfo &c : cols) {
+        if (c.autoNumber) continue; // the rowid carries it
+        names << QuoteIdentifier(c.name);
+        marks << QStringLiteral("?");
+        selected << QuoteIdentifier(c.name);
+    }
+    Stmt ins(dst, QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)").arg(QuoteIdentifier(table), names.join(", "), marks.join(", ")));
+    const QString select = QStringLiteral("SELECT rowid%1 FROM %2 WHERE rowid > ? ORDER BY rowid")
+                               .arg(selected.isEmpty() ? QString() : ", " + selected.join(", "), QuoteIdentifier(table));
+    qint64 last = std::numeric_limits<qint64>::min();
+    qint64 copied = 0;
+    for (int attempts = 0; attempts < 100000; ++attempts) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(src, select.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            return copied;
+        }
+        sqlite3_bind_int64(st, 1, last);
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            sqlite3_reset(ins.st);
+            for (int i = 0; i < sqlite3_column_count(st); ++i) sqlite3_bind_value(ins.st, i + 1, sqlite3_column_value(st, i));
+            if (sqlite3_step(ins.st) == SQLITE_DONE) ++copied;
+            last = sqlite3_column_int64(st, 0);
+        }
+        sqlite3_finalize(st);
+        if (rc == SQLITE_DONE) return copied;
+        // A damaged page: look ahead in growing steps for a readable start,
+        // then back for the first one.
+        qint64 lo = last == std::numeric_limits<qint64>::min() ? -1 : last;
+        qint64 hi = lo;
+        bool found = false;
+        for (int k = 0; k < 62; ++k) {
+            hi = lo + (qint64(1) << k);
+            if (readableFrom(src, table, hi)) { found = true; break; }
+        }
+        if (!found) return copied;
+        while (hi - lo > 1) {
+            const qint64 mid = lo + (hi - lo) / 2;
+            if (readableFrom(src, table, mid)) hi = mid;
+            else lo = mid;
+        }
+        last = hi;
+    }
+    return copied;
+}
+
+} // namespace
+
+FileLock::FileLock(const QString &path) {
+    ReleaseConnections(path);
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd_ < 0) {
+        if (!QFileInfo::exists(path)) throw Error(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+        inUse(path);
+    }
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kLockStart;
+    fl.l_len = kLockLength;
+    if (::fcntl(fd_, F_OFD_SETLK, &fl) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+        inUse(path);
+    }
+}
+
+FileLock::~FileLock() {
+    if (fd_ >= 0) ::close(fd_); // closing the descriptor drops its lock
+}
+
+void RepairDatabase(const QString &path) {
+    if (!QFileInfo::exists(path)) throw Error(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+    if (!mendHeader(path)) inUse(path);
+}
+
+void CompactDatabase(const QString &src, const QString &dst, const QString &srcConnect) {
+    if (!QFileInfo::exists(src)) throw Error(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(src));
+    if (QFileInfo::exists(dst)) throw Error(3204, QStringLiteral("Database already exists."));
+    // Work on a private copy (with its write-ahead log), so the source is
+    // read without any lock of its own and never changed.
+    const QString work = dst + QStringLiteral(".salvage");
+    QFile::remove(work);
+    QFile::remove(work + "-wal");
+    QFile::remove(work + "-shm");
+    if (!QFile::copy(src, work)) inUse(src);
+    if (QFileInfo::exists(src + "-wal")) QFile::copy(src + "-wal", work + "-wal");
+    auto cleanup = [&] {
+        QFile::remove(work);
+        QFile::remove(work + "-wal");
+        QFile::remove(work + "-shm");
+    };
+    try {
+        mendHeader(work);
+        Handle in;
+        int rc = sqlite3_open_v2(QFile::encodeName(work).constData(), &in.db, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc != SQLITE_OK) ThrowSqlite(in.db, rc, src);
+        struct Obj { QString type, name, sql; };
+        std::vector<Obj> objs;
+        {
+            sqlite3_stmt *st = nullptr;
+            rc = sqlite3_prepare_v2(in.db, "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL "
+                                           "ORDER BY CASE type WHEN 'table' THEN 0 WHEN 'index' THEN 1 ELSE 2 END", -1, &st, nullptr);
+            if (rc != SQLITE_OK) {
+                sqlite3_finalize(st);
+                ThrowSqlite(in.db, rc, src);
+            }
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) objs.push_back({text(st, 0), text(st, 1), text(st, 2)});
+            sqlite3_finalize(st);
+            if (rc != SQLITE_DONE) ThrowSqlite(in.db, rc, src);
+        }
+        // The copy keeps the password: check it as an opening would.
+        {
+            sqlite3_stmt *st = nullptr;
+            if (sqlite3_prepare_v2(in.db, "SELECT value FROM dao_meta WHERE key = 'password'", -1, &st, nullptr) == SQLITE_OK &&
+                sqlite3_step(st) == SQLITE_ROW) {
+                const QString stored = text(st, 0);
+                sqlite3_finalize(st);
+                if (!stored.isEmpty()) {
+                    // Reuses the check of OpenDatabase through a scratch opening
+                    // of the header-mended copy.
+                    Database probe = OpenDatabase(work, false, true, srcConnect);
+                    probe.Close();
+                    ReleaseConnections(work);
+                }
+            } else sqlite3_finalize(st);
+        }
+        Handle out;
+        rc = sqlite3_open_v2(QFile::encodeName(dst).constData(), &out.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc != SQLITE_OK) throw Error(errCannotOpenFile, QStringLiteral("The Microsoft Jet database engine cannot open the file '%1'.").arg(dst));
+        Exec(out.db, QStringLiteral("BEGIN"));
+        for (const Obj &o : objs)
+            if (o.type == "table" && !o.name.startsWith(QLatin1String("sqlite_"))) Exec(out.db, o.sql);
+        for (const Obj &o : objs)
+            if (o.type == "table" && !o.name.startsWith(QLatin1String("sqlite_"))) salvageTable(in.db, out.db, o.name);
+        // AutoNumber counters go on where they were.
+        {
+            sqlite3_stmt *st = nullptr;
+            if (sqlite3_prepare_v2(in.db, "SELECT name, seq FROM sqlite_sequence", -1, &st, nullptr) == SQLITE_OK) {
+                while (sqlite3_step(st) == SQLITE_ROW) {
+                    Stmt up(out.db, QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"));
+                    up.bind(1, static_cast<qlonglong>(sqlite3_column_int64(st, 1)));
+                    up.bind(2, text(st, 0));
+                    sqlite3_step(up.st);
+                }
+            }
+            sqlite3_finalize(st);
+        }
+        for (const Obj &o : objs) {
+            if (o.type == "table") continue;
+            // An index that the salvaged rows no longer satisfy is left out
+            // rather than failing the whole salvage.
+            sqlite3_exec(out.db, o.sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+        }
+        Exec(out.db, QStringLiteral("COMMIT"));
+        Exec(out.db, QStringLiteral("PRAGMA journal_mode=WAL"));
+    } catch (...) {
+        cleanup();
+        QFile::remove(dst);
+        throw;
+    }
+    cleanup();
+}
+
+} // namespace dao

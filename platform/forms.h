@@ -1,0 +1,118 @@
+// Helpers of the window run time: message and input boxes, file and print
+// dialogs (all through one replaceable responder), twips, DoEvents, the
+// program folder and the end of the program.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace platform {
+
+// Buttons, icons and answers of a message box, by their run-time values.
+enum MsgBoxStyle : int {
+    vbOKOnly = 0, vbOKCancel = 1, vbAbortRetryIgnore = 2, vbYesNoCancel = 3, vbYesNo = 4,
+    vbRetryCancel = 5, vbCritical = 16, vbQuestion = 32, vbExclamation = 48, vbInformation = 64,
+    vbDefaultButton2 = 256, vbDefaultButton3 = 512,
+};
+enum MsgBoxResult : int { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
+
+// What a program asks of the user.
+struct Prompt {
+    enum Kind { MessageBox, InputBox, OpenFile, SaveFile, Print };
+    Kind kind = MessageBox;
+    QString text;          // the prompt or message
+    QString title;         // the title as shown (the program's title when none was given)
+    int buttons = vbOKOnly; // message boxes: buttons + icon + default button
+    QString defaultText;   // input boxes: the default; file dialogs: the file name
+    QString filter;        // file dialogs: "*.MDB" or "Workbooks (*.xlsx)"
+    QString directory;     // file dialogs: the starting folder
+};
+
+// The user's answer.
+struct Answer {
+    int button = vbOK;     // message boxes
+    QString text;          // input boxes: the text typed; file dialogs: the chosen path
+    bool cancelled = false; // input boxes, file and print dialogs
+    int copies = 1;        // print dialogs
+    QString printer;       // print dialogs: printer name or a PDF file path
+    static Answer Button(int b) { Answer a; a.button = b; return a; }
+    static Answer Text(const QString &t) { Answer a; a.text = t; return a; }
+    static Answer Cancel() { Answer a; a.cancelled = true; a.button = vbCancel; return a; }
+};
+
+// The responder answers every prompt. The default one shows real Qt dialogs;
+// tests install a script (see ScriptedResponder).
+using Responder = std::function<Answer(const Prompt &)>;
+void SetResponder(Responder responder); // an empty function restores the dialogs
+Answer Ask(const Prompt &prompt);
+
+// The program's default title of boxes (its name).
+QString AppTitle();
+void SetAppTitle(const QString &title);
+
+// MsgBox(prompt, buttons, title): no title means the program's title.
+int MsgBox(const QString &prompt, int buttons = vbOKOnly,
+           const std::optional<QString> &title = std::nullopt);
+// InputBox: the typed text, "" when cancelled (cancelled tells which).
+QString InputBox(const QString &prompt, const std::optional<QString> &title = std::nullopt,
+                 const QString &defaultText = QString(), bool *cancelled = nullptr);
+// Open and save dialogs: the chosen path; cancelling raises run-time error
+// 32755 as the common dialog does when its CancelError is set.
+QString ShowOpen(const QString &title, const QString &fileName, const QString &filter = QString(),
+                 const QString &directory = QString());
+QString ShowSave(const QString &title, const QString &fileName, const QString &filter = QString(),
+                 const QString &directory = QString());
+// The print dialog: the printer chosen (or the PDF file) and the copies;
+// cancelling raises run-time error 32755 like the file dialogs.
+Answer ShowPrinter(const QString &title = QString());
+
+// A scripted responder for tests: answers in order and records every prompt.
+// When the script runs out it answers OK / cancels and counts the surprise.
+class ScriptedResponder {
+public:
+    ScriptedResponder();   // installs itself
+    ~ScriptedResponder();  // restores the responder it replaced
+    ScriptedResponder(const ScriptedResponder &) = delete;
+    ScriptedResponder &operator=(const ScriptedResponder &) = delete;
+    ScriptedResponder &then(const Answer &a) { answers_.push_back(a); return *this; }
+    ScriptedResponder &thenButton(int b) { return then(Answer::Button(b)); }
+    ScriptedResponder &thenText(const QString &t) { return then(Answer::Text(t)); }
+    ScriptedResponder &thenCancel() { return then(Answer::Cancel()); }
+    const QList<Prompt> &prompts() const { return prompts_; }
+    QStringList texts() const;     // the text of every prompt, in order
+    QStringList titles() const;    // the title of every prompt, in order
+    int unanswered() const { return unanswered_; }
+    void clear() { prompts_.clear(); answers_.clear(); unanswered_ = 0; }
+private:
+    QList<Prompt> prompts_;
+    QList<Answer> answers_;
+    int unanswered_ = 0;
+    Responder previous_;
+};
+
+// Positions and sizes: 15 twips to a pixel.
+constexpr int TwipsPerPixel = 15;
+constexpr int twips(int tw) { return tw / TwipsPerPixel; }
+constexpr int toTwips(int px) { return px * TwipsPerPixel; }
+
+// Lets the message loop run (DoEvents).
+void DoEvents();
+
+// The program folder (the folder of the executable), without a trailing '/'.
+// Tests may point it elsewhere.
+QString AppPath();
+void SetAppPath(const QString &path);
+// Joins a folder and a file name with one '/'.
+QString JoinPath(const QString &folder, const QString &name);
+
+// Ends the program at once, without running any window's closing handlers.
+// Tests install a hook that throws ProgramEnded instead of exiting.
+struct ProgramEnded { int code; };
+[[noreturn]] void EndProgram(int code = 0);
+void SetEndHook(std::function<void(int)> hook); // empty restores exit()
+
+} // namespace platform

@@ -1,0 +1,419 @@
+// The data-access layer on real SQLite files.
+#include "common/fixture.h"
+#include "platform/dao.h"
+
+#include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+const char *kSchema = R"(
+CREATE TABLE Poraki (Sifra INTEGER, Makedonski TEXT(255), English TEXT(255));
+CREATE UNIQUE INDEX Poraki_Sifra ON Poraki (Sifra);
+CREATE TABLE Razgovori (Indeks INTEGER PRIMARY KEY AUTOINCREMENT, Data DATE, Vreme TIME, Izvor TEXT(8),
+  Dialed TEXT(32), Traenje INTEGER, Charge BIT NOT NULL DEFAULT 0, Cena DOUBLE, Memo LONGTEXT);
+CREATE INDEX Razgovori_Data ON Razgovori (Data);
+CREATE TABLE Lokali (Lokal TEXT(8), Opis TEXT(50));
+INSERT INTO Poraki VALUES (95, 'Грешка', 'Error'), (10, 'Десет', 'Ten'), (20, NULL, 'Twenty'), (30, 'Триесет', 'Thirty');
+INSERT INTO Razgovori (Data, Vreme, Izvor, Dialed, Traenje, Charge, Cena) VALUES
+  ('2026-01-05', '08:15:00', '101', '0038923111', 65, 1, 3.0),
+  ('2026-01-05', '17:59:59', '102', '070123456', 10, 1, 1.5),
+  ('2026-01-06', '09:00:00', '101', '2123456', 200, 1, 4.5),
+  ('2026-02-01', '23:00:00', '103', '', 30, 0, NULL);
+INSERT INTO Lokali VALUES ('101', 'Reception'), ('102', 'Sales');
+)";
+
+class Dao : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path(const QString &name = "test.mdb") const { return dir.path() + "/" + name; }
+    QString make(const QString &name = "test.mdb", const QString &password = "secret") {
+        const QString sql = dir.path() + "/schema.sql";
+        QFile f(sql);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(kSchema);
+        f.close();
+        dao::CreateDatabase(path(name), {sql}, password);
+        return path(name);
+    }
+    dao::Database open(const QString &name = "test.mdb") { return dao::OpenDatabase(path(name), false, false, ";PWD=secret"); }
+    void TearDown() override { dao::ReleaseConnections(); }
+};
+
+long errorOf(const std::function<void()> &f) {
+    try {
+        f();
+    } catch (const dao::Error &e) {
+        return e.Number;
+    }
+    return 0;
+}
+
+TEST_F(Dao, OpeningFailsAsJetDoes) {
+    make();
+    QFile junk(path("junk.mdb"));
+    junk.open(QIODevice::WriteOnly);
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    struct Case { QString file, connect; long number; } cases[] = {
+        {path("missing.mdb"), ";PWD=secret", dao::errFileNotFound},
+        {dir.path() + "/no/such/dir/x.mdb", ";PWD=secret", dao::errInvalidPath},
+        {path("junk.mdb"), "", dao::errUnrecognizedFormat},
+        {path(), ";PWD=wrong", dao::errNotValidPassword},
+        {path(), "", dao::errNotValidPassword},
+        {path(), ";PWD=Secret", dao::errNotValidPassword},
+        {path(), ";PWD=secret", 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(errorOf([&] { dao::OpenDatabase(c.file, false, false, c.connect).Close(); }), c.number) << qPrintable(c.file + c.connect);
+    try {
+        dao::OpenDatabase(path(), false, false, ";PWD=nope");
+    } catch (const dao::Error &e) {
+        EXPECT_EQ(e.Description, "Not a valid password.");
+    }
+    // The file keeps a salted hash, never the password itself.
+    QFile f(path());
+    f.open(QIODevice::ReadOnly);
+    EXPECT_FALSE(f.readAll().contains("secret"));
+}
+
+TEST_F(Dao, TableIndexAndSeek) {
+    make();
+    auto db = open();
+    auto rs = db.OpenRecordset("Poraki", dao::dbOpenTable);
+    EXPECT_EQ(rs.RecordCount(), 4);
+    rs.setIndex("Sifra");
+    EXPECT_EQ(rs.Fields("Sifra").Value().toInt(), 10); // index order
+    rs.Seek("=", 30);
+    ASSERT_FALSE(rs.NoMatch());
+    EXPECT_EQ(rs.Fields("Makedonski").Value().toString(), "Триесет");
+    rs.Seek("=", 31);
+    EXPECT_TRUE(rs.NoMatch());
+    rs.Seek(">=", 11);
+    ASSERT_FALSE(rs.NoMatch());
+    EXPECT_EQ(rs.Fields("sifra").Value().toInt(), 20);   // field names ignore case
+    EXPECT_TRUE(rs.Fields("Makedonski").IsNull());
+    rs.MoveNext();
+    EXPECT_EQ(rs.Fields("Sifra").Value().toInt(), 30);
+    rs.MoveNext();
+    EXPECT_EQ(rs.Fields("Sifra").Value().toInt(), 95);
+    rs.MoveNext();
+    EXPECT_TRUE(rs.Eof());
+    EXPECT_EQ(errorOf([&] { rs.Fields("Sifra").Value(); }), dao::errNoCurrentRecord);
+    EXPECT_EQ(errorOf([&] { rs.Fields("Nema"); }), dao::errItemNotFound);
+    EXPECT_EQ(errorOf([&] { rs.setIndex("Nema"); }), 3800);
+    // Editing the sought row.
+    rs.Seek("=", 10);
+    rs.Edit();
+    rs.Fields("English") = QString("Ten!");
+    rs.Update();
+    EXPECT_EQ(db.OpenRecordset("SELECT English FROM Poraki WHERE Sifra = 10").Value("English").toString(), "Ten!");
+}
+
+TEST_F(Dao, DynasetNavigationFindAndBookmarks) {
+    make();
+    auto db = open();
+    auto rs = db.OpenRecordset("SELECT * FROM Razgovori ORDER BY Indeks", dao::dbOpenDynaset);
+    EXPECT_FALSE(rs.Eof());
+    EXPECT_EQ(rs.RecordCount(), 1); // Jet counts what has been reached
+    rs.MoveLast();
+    EXPECT_EQ(rs.RecordCount(), 4);
+    rs.MoveFirst();
+    EXPECT_EQ(rs.Value("Data").toDate(), QDate(2026, 1, 5));
+    EXPECT_EQ(rs.Value("Vreme").toTime(), QTime(8, 15, 0));
+    EXPECT_EQ(rs.Value("Charge").toBool(), true);
+    EXPECT_FALSE(rs.Fields("Cena").IsNull());
+
+    rs.FindFirst("[Dialed] like '07*'");
+    ASSERT_FALSE(rs.NoMatch());
+    EXPECT_EQ(rs.Value("Izvor").toString(), "102");
+    const QVariant mark = rs.Bookmark();
+    rs.FindNext("Izvor = '101' AND Data >= #1/6/2026#");
+    ASSERT_FALSE(rs.NoMatch());
+    EXPECT_EQ(rs.Value("Traenje").toInt(), 200);
+    rs.FindNext("Izvor = '101'");
+    EXPECT_TRUE(rs.NoMatch());
+    EXPECT_EQ(rs.Value("Traenje").toInt(), 200); // no match keeps the record
+    rs.FindPrevious("Razgovori.Izvor = '101'");  // qualified names are accepted
+    EXPECT_EQ(rs.Value("Traenje").toInt(), 65);
+    rs.FindLast("Charge = False");
+    EXPECT_EQ(rs.Value("Izvor").toString(), "103");
+    EXPECT_TRUE(rs.Fields("Cena").IsNull());
+    rs.setBookmark(mark);
+    EXPECT_EQ(rs.Value("Izvor").toString(), "102");
+    rs.MovePrevious();
+    rs.MovePrevious();
+    EXPECT_TRUE(rs.BOF());
+    EXPECT_EQ(errorOf([&] { rs.MovePrevious(); }), dao::errNoCurrentRecord);
+
+    auto empty = db.OpenRecordset("SELECT * FROM Razgovori WHERE Izvor = 'x'");
+    EXPECT_TRUE(empty.Eof());
+    EXPECT_TRUE(empty.BOF());
+    EXPECT_EQ(empty.RecordCount(), 0);
+    EXPECT_EQ(errorOf([&] { empty.MoveFirst(); }), dao::errNoCurrentRecord);
+
+    auto snap = db.OpenRecordset("Razgovori", dao::dbOpenSnapshot);
+    EXPECT_EQ(errorOf([&] { snap.Edit(); }), dao::errReadOnly);
+}
+
+TEST_F(Dao, AddEditDeleteAndAutoNumber) {
+    make();
+    auto db = open();
+    auto rs = db.OpenRecordset("SELECT * FROM Razgovori WHERE Charge = True");
+    rs.AddNew();
+    const qlonglong id = rs.Fields("Indeks").Value().toLongLong(); // visible before Update
+    EXPECT_EQ(id, 5);
+    rs.Fields("Data") = QDate(2026, 3, 1);
+    rs.Fields("Vreme") = QString("7:05:09");
+    rs.Fields("Izvor") = QString("104");
+    rs.Fields("Charge") = true;
+    EXPECT_EQ(errorOf([&] { rs.Fields("Izvor") = QString("123456789"); }), dao::errFieldTooSmall);
+    EXPECT_EQ(errorOf([&] { rs.Fields("Data") = QString("not a date"); }), 3421);
+    rs.Update();
+    EXPECT_EQ(rs.Value("Izvor").toString(), "101"); // the record current before AddNew
+    rs.setBookmark(rs.LastModified());
+    EXPECT_EQ(rs.Value("Indeks").toLongLong(), id);
+    EXPECT_EQ(rs.Value("Vreme").toTime(), QTime(7, 5, 9));
+    EXPECT_EQ(rs.Value("Charge").toBool(), true);
+
+    // A second recordset sees the stored text forms.
+    auto raw = db.OpenRecordset("SELECT Data || ' ' || Vreme AS t FROM Razgovori WHERE Indeks = " + QString::number(id));
+    EXPECT_EQ(raw.Value("t").toString(), "2026-03-01 07:05:09");
+
+    rs.MoveFirst();
+    rs.Edit();
+    rs.Fields("Cena") = 9.25;
+    rs.Update();
+    EXPECT_DOUBLE_EQ(rs.Value("Cena").toDouble(), 9.25);
+    rs.Delete();
+    EXPECT_EQ(errorOf([&] { rs.Value("Cena"); }), dao::errRecordDeleted);
+    rs.MoveNext();
+    EXPECT_EQ(rs.Value("Izvor").toString(), "102");
+    rs.MoveFirst();
+    EXPECT_EQ(rs.Value("Izvor").toString(), "102"); // deleted records are passed over
+    EXPECT_EQ(db.OpenRecordset("SELECT count(*) AS n FROM Razgovori").Value("n").toInt(), 4);
+
+    // An AutoNumber taken and abandoned is not given out again, as in Jet.
+    rs.AddNew();
+    const qlonglong abandoned = rs.Fields("Indeks").Value().toLongLong();
+    rs.CancelUpdate();
+    rs.AddNew();
+    rs.Fields("Izvor") = QString("105");
+    rs.Update();
+    auto last = db.OpenRecordset("SELECT max(Indeks) AS m FROM Razgovori");
+    EXPECT_GT(last.Value("m").toLongLong(), abandoned);
+}
+
+TEST_F(Dao, JoinsEditTheTableOfEachField) {
+    make();
+    auto db = open();
+    auto rs = db.OpenRecordset("SELECT Razgovori.Izvor, Razgovori.Traenje, Lokali.Opis FROM Lokali RIGHT JOIN Razgovori "
+                               "ON Lokali.Lokal = Razgovori.Izvor ORDER BY Razgovori.Indeks");
+    EXPECT_EQ(rs.Value("Opis").toString(), "Reception");
+    EXPECT_EQ(rs.Value("Lokali.Opis").toString(), "Reception");
+    rs.Edit();
+    rs.Fields("Opis") = QString("Front desk");
+    rs.Fields("Traenje") = 66;
+    rs.Update();
+    EXPECT_EQ(db.OpenRecordset("SELECT Opis FROM Lokali WHERE Lokal = '101'").Value("Opis").toString(), "Front desk");
+    EXPECT_EQ(db.OpenRecordset("SELECT Traenje FROM Razgovori WHERE Indeks = 1").Value("Traenje").toInt(), 66);
+    rs.MoveLast();
+    EXPECT_TRUE(rs.Fields("Opis").IsNull()); // extension 103 has no row
+}
+
+TEST_F(Dao, JetDialectTranslation) {
+    struct Case { const char *jet, *sqlite; } cases[] = {
+        {"SELECT * FROM Razgovori WHERE Data >= #1/5/2026# And Vreme < #9:5:0#",
+         "SELECT * FROM Razgovori WHERE Data >= '2026-01-05' And Vreme < '09:05:00'"},
+        {"select [Razgovori Query].Izvor from [Razgovori Query] where Charge = True",
+         "select \"Razgovori Query\".Izvor from \"Razgovori Query\" where Charge = 1"},
+        {"SELECT Opis & ' - ' & \"x\" FROM Lokali WHERE Opis <> 'it''s # [a] & *'",
+         "SELECT Opis || ' - ' || 'x' FROM Lokali WHERE Opis <> 'it''s # [a] & *'"},
+        {"DELETE * FROM Razgovori WHERE Charge = False", "DELETE FROM Razgovori WHERE Charge = 0"},
+        {"DELETE Razgovori.* FROM Razgovori", "DELETE FROM Razgovori"},
+        {"SELECT DISTINCTROW Izvor FROM Razgovori", "SELECT Izvor FROM Razgovori"},
+        {"SELECT TOP 5 Izvor FROM Razgovori ORDER BY Data", "SELECT Izvor FROM Razgovori ORDER BY Data LIMIT 5"},
+        {"SELECT Left(Dialed, 2), Right(Dialed,3) FROM Razgovori", "SELECT jet_left(Dialed, 2), jet_right(Dialed,3) FROM Razgovori"},
+        {"select * from Limit where Traenje Mod 60 = 0", "select * from \"Limit\" where Traenje % 60 = 0"},
+        {"SELECT * FROM T WHERE D = #12/31/2026 6:00:00 PM#", "SELECT * FROM T WHERE D = '2026-12-31 18:00:00'"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(dao::TranslateJet(c.jet), QString(c.sqlite)) << c.jet;
+    EXPECT_EQ(errorOf([] { dao::TranslateJet("SELECT * FROM T WHERE D = #13/45/2026#"); }), dao::errSyntax);
+    EXPECT_EQ(errorOf([] { dao::TranslateJet("SELECT 'open"); }), dao::errSyntax);
+}
+
+TEST_F(Dao, JetLikeWildcards) {
+    struct Case { const char *text, *pattern; bool match; } cases[] = {
+        {"0038923111", "00*", true},    {"070123456", "00*", false},  {"023111", "0[1-6,8-9]*", true},
+        {"070123", "0[1-6,8-9]*", false}, {"080123", "0[1-6,8-9]*", true}, {"abc", "a?c", true},
+        {"a1c", "a#c", true},           {"abc", "a#c", false},        {"Скопје", "скоп*", true},
+        {"SKOPJE", "skopje", true},     {"x", "[!a-c]", true},        {"b", "[!a-c]", false},
+        {"", "*", true},                {"abc", "*b*", true},         {"abc", "*d*", false},
+        {"a*c", "a[*]c", true},         {"abbc", "a*c", true},        {"ab", "a*c", false},
+    };
+    for (const Case &c : cases) EXPECT_EQ(dao::JetLike(c.text, c.pattern), c.match) << c.text << " like " << c.pattern;
+}
+
+TEST_F(Dao, ExecuteAndSqlFunctions) {
+    make();
+    auto db = open();
+    EXPECT_EQ(db.Execute("UPDATE Razgovori SET Cena = Null WHERE Dialed Like '00*' Or Dialed Like '07*'"), 2);
+    EXPECT_EQ(db.RecordsAffected(), 2);
+    auto rs = db.OpenRecordset("SELECT Left(Dialed, 3) AS p, Len(Dialed) AS n, Year(Data) AS y, Hour(Vreme) AS h, "
+                               "Nz(Cena, 0) AS c, UCase(Izvor) AS u, Mid(Dialed, 2, 2) AS m FROM Razgovori WHERE Indeks = 1");
+    EXPECT_EQ(rs.Value("p").toString(), "003");
+    EXPECT_EQ(rs.Value("n").toInt(), 10);
+    EXPECT_EQ(rs.Value("y").toInt(), 2026);
+    EXPECT_EQ(rs.Value("h").toInt(), 8);
+    EXPECT_EQ(rs.Value("c").toInt(), 0);
+    EXPECT_EQ(rs.Value("m").toString(), "03");
+    EXPECT_EQ(db.Execute("DELETE * FROM Razgovori WHERE Data < #1/6/2026#"), 2);
+    EXPECT_EQ(errorOf([&] { db.Execute("DELETE FROM Nema"); }), dao::errNoSuchTable);
+    EXPECT_EQ(errorOf([&] { db.OpenRecordset("Nema"); }), dao::errNoSuchTable);
+    EXPECT_EQ(errorOf([&] { db.Execute("INSERT INTO Poraki (Sifra) VALUES (95)"); }), dao::errDuplicateKey);
+}
+
+TEST_F(Dao, LinkedTablesKeepNoPassword) {
+    make("main.mdb");
+    make("calls.mdb");
+    {
+        auto m = open("main.mdb");
+        m.Execute("CREATE TABLE Telefonski_imenik (Broj TEXT(32), Opis TEXT(50))");
+        m.Execute("INSERT INTO Telefonski_imenik VALUES ('070123456', 'Mobile of the boss')");
+    }
+    {
+        auto db = open("calls.mdb");
+        dao::TableDef link = db.CreateTableDef("Telefonski_imenik_linked");
+        link.Connect = ";DATABASE=" + path("main.mdb") + ";PWD=secret";
+        link.SourceTableName = "Telefonski_imenik";
+        db.TableDefs_().Append(link);
+        try {
+            db.TableDefs_().Append(link);
+            ADD_FAILURE() << "a second link of the same name was accepted";
+        } catch (const dao::Error &e) {
+            EXPECT_EQ(e.Number, dao::errObjectExists);
+            EXPECT_EQ(e.Description, "Object 'Telefonski_imenik_linked' already exists.");
+        }
+    }
+    dao::ReleaseConnections();
+    {
+        // Opened again: the link is attached again and serves the join.
+        auto db = open("calls.mdb");
+        auto rs = db.OpenRecordset("SELECT Razgovori.Dialed, Telefonski_imenik_linked.Opis FROM Razgovori LEFT JOIN "
+                                   "Telefonski_imenik_linked ON Razgovori.Dialed = Telefonski_imenik_linked.Broj "
+                                   "WHERE Telefonski_imenik_linked.Opis Is Not Null");
+        ASSERT_FALSE(rs.Eof());
+        EXPECT_EQ(rs.Value("Opis").toString(), "Mobile of the boss");
+        EXPECT_EQ(db.TableDefs_().Item("telefonski_imenik_linked").SourceTableName, "Telefonski_imenik");
+        EXPECT_FALSE(db.TableDefs_().Item("Telefonski_imenik_linked").Connect.contains("PWD"));
+    }
+    dao::ReleaseConnections();
+    QFile f(path("calls.mdb"));
+    f.open(QIODevice::ReadOnly);
+    EXPECT_FALSE(f.readAll().contains("secret"));
+    {
+        auto db = open("calls.mdb");
+        db.TableDefs_().Delete("Telefonski_imenik_linked");
+        EXPECT_EQ(errorOf([&] { db.TableDefs_().Delete("Telefonski_imenik_linked"); }), dao::errItemNotFound);
+        EXPECT_EQ(errorOf([&] { db.OpenRecordset("Telefonski_imenik_linked"); }), dao::errNoSuchTable);
+    }
+}
+
+TEST_F(Dao, WriteLockHeldElsewhereIsError3261) {
+    make();
+    dao::SetBusyTimeout(200);
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(path().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO Lokali VALUES ('9','x');", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        auto db = open();
+        // Readers are not blocked by the writer.
+        auto rs = db.OpenRecordset("SELECT * FROM Razgovori");
+        EXPECT_FALSE(rs.Eof());
+        rs.AddNew();
+        rs.Fields("Izvor") = QString("200");
+        try {
+            rs.Update();
+            ADD_FAILURE() << "the write went through a held lock";
+        } catch (const dao::Error &e) {
+            EXPECT_EQ(e.Number, dao::errTableLocked);
+            EXPECT_TRUE(e.Description.startsWith("Table 'Razgovori' is exclusively locked by user 'Admin'")) << qPrintable(e.Description);
+        }
+        rs.CancelUpdate();
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        rs.AddNew();
+        rs.Fields("Izvor") = QString("200");
+        rs.Update(); // goes through once the lock is gone
+    }
+    sqlite3_close(other);
+    dao::SetBusyTimeout(3000);
+}
+
+TEST_F(Dao, RepairSalvagesTheReadableRowsOfADamagedFile) {
+    make();
+    const int rows = 3000;
+    {
+        auto db = open();
+        db.BeginTrans();
+        for (int i = 0; i < rows; ++i)
+            db.Execute(QString("INSERT INTO Razgovori (Data, Izvor, Memo) VALUES ('2026-01-01', '%1', '%2')")
+                           .arg(i % 1000)
+                           .arg(QString(200, QChar('a' + i % 26))));
+        db.CommitTrans();
+    }
+    dao::ReleaseConnections(); // the log is folded into the file when the last connection closes
+    // Damage: the header and one page in the middle of the calls.
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 size = f.size();
+    f.seek(0);
+    f.write("garbage header!!");
+    f.seek((size / 4096 / 2) * 4096);
+    f.write(QByteArray(4096, '\xA5'));
+    f.close();
+    QFile::copy(path(), path("damaged-copy"));
+
+    EXPECT_EQ(errorOf([&] { open(); }), dao::errUnrecognizedFormat);
+
+    {
+        // A repair needs the file to itself.
+        sqlite3 *other = nullptr;
+        QFile::copy(path("damaged-copy"), path("busy.mdb"));
+        dao::RepairDatabase(path("busy.mdb"));
+        ASSERT_EQ(sqlite3_open(path("busy.mdb").toUtf8().constData(), &other), SQLITE_OK);
+        sqlite3_exec(other, "BEGIN; SELECT count(*) FROM Lokali;", nullptr, nullptr, nullptr);
+        EXPECT_EQ(errorOf([&] { dao::FileLock lock(path("busy.mdb")); }), dao::errFileInUse);
+        sqlite3_close(other);
+        EXPECT_EQ(errorOf([&] { dao::FileLock lock(path("busy.mdb")); }), 0);
+    }
+
+    {
+        dao::FileLock lock(path());
+        dao::RepairDatabase(path());
+        EXPECT_EQ(errorOf([&] { dao::CompactDatabase(path(), path("rep.mdb"), ";PWD=wrong"); }), dao::errNotValidPassword);
+        dao::CompactDatabase(path(), path("rep.mdb"), ";PWD=secret");
+    }
+    auto db = dao::OpenDatabase(path("rep.mdb"), false, false, ";PWD=secret");
+    auto rs = db.OpenRecordset("SELECT count(*) AS n, min(Indeks) AS lo, max(Indeks) AS hi FROM Razgovori");
+    const int n = rs.Value("n").toInt();
+    EXPECT_LT(n, rows + 4);        // the damaged page is lost
+    EXPECT_GT(n, rows + 4 - 40);   // and nothing more than about one page of rows
+    EXPECT_EQ(rs.Value("lo").toInt(), 1);
+    EXPECT_EQ(rs.Value("hi").toInt(), rows + 4);
+    EXPECT_EQ(db.OpenRecordset("SELECT count(*) AS n FROM Poraki").Value("n").toInt(), 4);
+    // The AutoNumber goes on after the highest one.
+    auto add = db.OpenRecordset("Razgovori", dao::dbOpenTable);
+    add.AddNew();
+    EXPECT_EQ(add.Fields("Indeks").Value().toInt(), rows + 5);
+    add.CancelUpdate();
+    // The index on Data serves again.
+    auto seek = db.OpenRecordset("Razgovori", dao::dbOpenTable);
+    seek.setIndex("Data");
+    seek.Seek("=", QDate(2026, 1, 1));
+    EXPECT_FALSE(seek.NoMatch());
+}
+
+} // namespace
