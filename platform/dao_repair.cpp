@@ -148,7 +148,8 @@ FileLock::FileLock(const QString &path) {
     fl.l_start = kLockStart;
     fl.l_len = kLockLength;
     if (::fcntl(fd_, F_OFD_SETLK, &fl) != 0) {
-        ::close(fd_);
+        // The descriptor stays open: closing it would drop the record locks
+        // that connections of this process hold on the file.
         fd_ = -1;
         inUse(path);
     }

@@ -1,0 +1,286 @@
+// Window run-time helpers: the responder and its dialogs, the program
+// folder and the end of the program.
+#include "platform/forms.h"
+
+#include "platform/errors.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace platform {
+namespace {
+
+Responder &currentResponder() {
+    static Responder responder;
+    return responder;
+}
+
+std::optional<QString> &appTitle() {
+    static std::optional<QString> title;
+    return title;
+}
+
+std::optional<QString> &appPath() {
+    static std::optional<QString> path;
+    return path;
+}
+
+std::function<void(int)> &endHook() {
+    static std::function<void(int)> hook;
+    return hook;
+}
+
+QString withoutTrailingSlash(QString path) {
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+// ---- the real dialogs -------------------------------------------------------
+
+struct BoxButton {
+    QMessageBox::StandardButton qt;
+    int answer;
+};
+
+std::vector<BoxButton> boxButtons(int style) {
+    switch (style & 7) {
+    case vbOKCancel: return {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}};
+    case vbAbortRetryIgnore:
+        return {{QMessageBox::Abort, vbAbort}, {QMessageBox::Retry, vbRetry}, {QMessageBox::Ignore, vbIgnore}};
+    case vbYesNoCancel: return {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}};
+    case vbYesNo: return {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}};
+    case vbRetryCancel: return {{QMessageBox::Retry, vbRetry}, {QMessageBox::Cancel, vbCancel}};
+    default: return {{QMessageBox::Ok, vbOK}};
+    }
+}
+
+QMessageBox::Icon boxIcon(int style) {
+    switch (style & 0x70) {
+    case vbCritical: return QMessageBox::Critical;
+    case vbQuestion: return QMessageBox::Question;
+    case vbExclamation: return QMessageBox::Warning;
+    case vbInformation: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+Answer showMessageBox(const Prompt &p) {
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(p.title);
+    box.setText(p.text);
+    box.setIcon(boxIcon(p.buttons));
+    const std::vector<BoxButton> buttons = boxButtons(p.buttons);
+    for (const BoxButton &b : buttons)
+        box.addButton(b.qt);
+    const size_t defaultIndex = (p.buttons >> 8) & 3;
+    if (defaultIndex < buttons.size())
+        box.setDefaultButton(buttons[defaultIndex].qt);
+    box.exec();
+    const QMessageBox::StandardButton clicked = box.standardButton(box.clickedButton());
+    for (const BoxButton &b : buttons)
+        if (b.qt == clicked)
+            return Answer::Button(b.answer);
+    return Answer::Button(buttons.size() == 1 ? vbOK : vbCancel);
+}
+
+Answer showInputBox(const Prompt &p) {
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(p.title);
+    dialog.setLabelText(p.text);
+    dialog.setTextValue(p.defaultText);
+    if (dialog.exec() != QDialog::Accepted)
+        return Answer::Cancel();
+    return Answer::Text(dialog.textValue());
+}
+
+// A filter as the programs write it ("*.MDB", "Workbooks (*.xlsx)" or the
+// common dialog's "Name|*.x;*.y|...") in Qt's form ("Name (*.x *.y);;...").
+QString qtFilter(const QString &filter) {
+    if (filter.contains(QLatin1Char('|'))) {
+        const QStringList parts = filter.split(QLatin1Char('|'));
+        QStringList filters;
+        for (int i = 0; i + 1 < parts.size(); i += 2) {
+            QString patterns = parts[i + 1];
+            patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+            filters << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+        }
+        return filters.join(QStringLiteral(";;"));
+    }
+    if (!filter.contains(QStringLiteral(";;"))) {
+        QString single = filter;
+        return single.replace(QLatin1Char(';'), QLatin1Char(' '));
+    }
+    return filter;
+}
+
+Answer showFileDialog(const Prompt &p) {
+    QString start = p.directory;
+    if (!p.defaultText.isEmpty())
+        start = start.isEmpty() ? p.defaultText : JoinPath(start, p.defaultText);
+    QWidget *parent = QApplication::activeWindow();
+    const QString path = p.kind == Prompt::OpenFile
+                             ? QFileDialog::getOpenFileName(parent, p.title, start, qtFilter(p.filter))
+                             : QFileDialog::getSaveFileName(parent, p.title, start, qtFilter(p.filter));
+    if (path.isEmpty())
+        return Answer::Cancel();
+    return Answer::Text(path);
+}
+
+Answer showPrintDialog(const Prompt &p) {
+    QPrinter printer;
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    if (!p.title.isEmpty())
+        dialog.setWindowTitle(p.title);
+    if (dialog.exec() != QDialog::Accepted)
+        return Answer::Cancel();
+    Answer a;
+    a.copies = printer.copyCount();
+    a.printer = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+    return a;
+}
+
+Answer showDialog(const Prompt &p) {
+    switch (p.kind) {
+    case Prompt::MessageBox: return showMessageBox(p);
+    case Prompt::InputBox: return showInputBox(p);
+    case Prompt::OpenFile:
+    case Prompt::SaveFile: return showFileDialog(p);
+    case Prompt::Print: return showPrintDialog(p);
+    }
+    return Answer::Cancel();
+}
+
+QString fileDialog(Prompt::Kind kind, const QString &title, const QString &fileName, const QString &filter,
+                   const QString &directory) {
+    Prompt p;
+    p.kind = kind;
+    p.title = !title.isEmpty() ? title : kind == Prompt::OpenFile ? QStringLiteral("Open") : QStringLiteral("Save As");
+    p.defaultText = fileName;
+    p.filter = filter;
+    p.directory = directory;
+    const Answer a = Ask(p);
+    if (a.cancelled || a.text.isEmpty())
+        Raise(errCancel);
+    return a.text;
+}
+
+} // namespace
+
+void SetResponder(Responder responder) { currentResponder() = std::move(responder); }
+
+Answer Ask(const Prompt &prompt) {
+    const Responder &responder = currentResponder();
+    return responder ? responder(prompt) : showDialog(prompt);
+}
+
+QString AppTitle() { return appTitle().value_or(QCoreApplication::applicationName()); }
+void SetAppTitle(const QString &title) { appTitle() = title; }
+
+int MsgBox(const QString &prompt, int buttons, const std::optional<QString> &title) {
+    Prompt p;
+    p.kind = Prompt::MessageBox;
+    p.text = prompt;
+    p.title = title.value_or(AppTitle());
+    p.buttons = buttons;
+    return Ask(p).button;
+}
+
+QString InputBox(const QString &prompt, const std::optional<QString> &title, const QString &defaultText,
+                 bool *cancelled) {
+    Prompt p;
+    p.kind = Prompt::InputBox;
+    p.text = prompt;
+    p.title = title.value_or(AppTitle());
+    p.defaultText = defaultText;
+    const Answer a = Ask(p);
+    if (cancelled)
+        *cancelled = a.cancelled;
+    return a.cancelled ? QString() : a.text;
+}
+
+QString ShowOpen(const QString &title, const QString &fileName, const QString &filter, const QString &directory) {
+    return fileDialog(Prompt::OpenFile, title, fileName, filter, directory);
+}
+
+QString ShowSave(const QString &title, const QString &fileName, const QString &filter, const QString &directory) {
+    return fileDialog(Prompt::SaveFile, title, fileName, filter, directory);
+}
+
+Answer ShowPrinter(const QString &title) {
+    Prompt p;
+    p.kind = Prompt::Print;
+    p.title = title.isEmpty() ? QStringLiteral("Print") : title;
+    const Answer a = Ask(p);
+    if (a.cancelled)
+        Raise(errCancel);
+    return a;
+}
+
+ScriptedResponder::ScriptedResponder() : previous_(currentResponder()) {
+    currentResponder() = [this](const Prompt &p) {
+        prompts_.push_back(p);
+        if (!answers_.isEmpty())
+            return answers_.takeFirst();
+        ++unanswered_;
+        return p.kind == Prompt::MessageBox ? Answer::Button(vbOK) : Answer::Cancel();
+    };
+}
+
+ScriptedResponder::~ScriptedResponder() { currentResponder() = std::move(previous_); }
+
+QStringList ScriptedResponder::texts() const {
+    QStringList out;
+    for (const Prompt &p : prompts_)
+        out << p.text;
+    return out;
+}
+
+QStringList ScriptedResponder::titles() const {
+    QStringList out;
+    for (const Prompt &p : prompts_)
+        out << p.title;
+    return out;
+}
+
+void DoEvents() { QCoreApplication::processEvents(); }
+
+QString AppPath() {
+    return withoutTrailingSlash(appPath().value_or(QCoreApplication::applicationDirPath()));
+}
+
+void SetAppPath(const QString &path) {
+    if (path.isEmpty())
+        appPath().reset();
+    else
+        appPath() = path;
+}
+
+QString JoinPath(const QString &folder, const QString &name) {
+    if (folder.isEmpty())
+        return name;
+    QString tail = name;
+    while (tail.startsWith(QLatin1Char('/')))
+        tail.remove(0, 1);
+    const QString head = withoutTrailingSlash(folder);
+    return head.endsWith(QLatin1Char('/')) ? head + tail : head + QLatin1Char('/') + tail;
+}
+
+void EndProgram(int code) {
+    if (const auto hook = endHook())
+        hook(code);
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+void SetEndHook(std::function<void(int)> hook) { endHook() = std::move(hook); }
+
+} // namespace platform

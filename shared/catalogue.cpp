@@ -1,0 +1,189 @@
+#include "shared/catalogue.h"
+
+#include "platform/dao.h"
+#include "platform/errors.h"
+#include "platform/format.h"
+#include "platform/forms.h"
+#include "shared/config.h"
+#include "shared/scramble.h"
+
+#include <QWidget>
+#include <optional>
+
+namespace kvshared {
+
+namespace {
+
+const QString PorakiTable = QStringLiteral("Poraki");
+
+dao::Database openMainDb(bool readOnly) {
+    return dao::OpenDatabase(Pateka_Glavna_Baza, false, readOnly,
+                             ";PWD=" + Decode(Citaj_INI(QStringLiteral("option"), Pateka_INI)));
+}
+
+// The current language as a text column of Poraki; a name that is not one
+// is treated as the missing item it is.
+QString languageColumn(const dao::Database &db) {
+    if (Tekoven_Jazik.compare(QStringLiteral("Sifra"), Qt::CaseInsensitive) == 0 ||
+        !db.ColumnNames(PorakiTable).contains(Tekoven_Jazik))
+        throw dao::Error(dao::errItemNotFound, QStringLiteral("Item not found in this collection."));
+    return Tekoven_Jazik;
+}
+
+// The table Poraki positioned on a message, if it exists.
+dao::Recordset seekMessage(dao::Database &db, long sifra) {
+    dao::Recordset rs = db.OpenRecordset(PorakiTable, dao::dbOpenTable);
+    rs.setIndex(QStringLiteral("Sifra"));
+    rs.Seek(QStringLiteral("="), QVariant::fromValue<qlonglong>(sifra));
+    return rs;
+}
+
+// The title of the catalogue's own boxes: message 95, except for the box
+// about message 95 itself, which bears the program's title.
+std::optional<QString> boxTitle(long sifra) {
+    if (sifra == 95) return std::nullopt;
+    return Citaj_Poraka(95);
+}
+
+void notFound(long sifra) {
+    const std::optional<QString> title = boxTitle(sifra);
+    platform::MsgBox("Porakata " + QString::number(sifra) + " ne e najdena", platform::vbOKOnly, title);
+}
+
+// A Null value cannot go into a text or a number (run-time error 94).
+QVariant notNull(const dao::Field &field) {
+    const QVariant v = field.Value();
+    if (!v.isValid() || v.isNull()) platform::Raise(94); // Invalid use of Null
+    return v;
+}
+
+short wholeNumber(const dao::Field &field) {
+    const QVariant v = notNull(field);
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok) platform::Raise(platform::errTypeMismatch);
+    return platform::CInt(d);
+}
+
+bool yesNo(const dao::Field &field) {
+    const QVariant v = notNull(field);
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed();
+        if (s.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0) return true;
+        if (s.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0) return false;
+        return platform::CDbl(s) != 0;
+    }
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok) platform::Raise(platform::errTypeMismatch);
+    return d != 0;
+}
+
+} // namespace
+
+void Definiraj_Jazik() {
+    Tekoven_Jazik = Decode(Citaj_INI(QStringLiteral("language"), Pateka_INI));
+    Pismo = platform::CInt(platform::Val(Decode(Citaj_INI(QStringLiteral("font"), Pateka_INI))));
+    if (Tekoven_Jazik.isEmpty()) Tekoven_Jazik = QStringLiteral("Makedonski");
+    Definiraj_Font();
+}
+
+void Definiraj_Font() {
+    Font_Ime.clear();
+    Font_Kodna_Strana = 0;
+    Font_Golemina = 10;
+    Font_Bold = true;
+
+    platform::ResumeNext on([](const platform::RuntimeError &e) {
+        if (e.Number == dao::errItemNotFound)
+            platform::MsgBox(QStringLiteral("Definiraj_Font. Specified record was not found in the database."));
+        else
+            platform::MsgBox("Definiraj_Font. Error reading specified string. Error number " +
+                             QString::number(e.Number) + u'\n' + e.Description);
+    });
+    dao::Database db;
+    dao::Recordset rs;
+    // Steps on a database or table that did not open would only repeat its
+    // failure, so they are left out.
+    if (!on([&] { db = openMainDb(false); })) return;
+    if (on([&] { rs = db.OpenRecordset(QStringLiteral("Poraki_Font"), dao::dbOpenTable); })) {
+        bool found = false;
+        const bool sought = on([&] {
+            rs.setIndex(QStringLiteral("Jazik"));
+            rs.Seek(QStringLiteral("="), Tekoven_Jazik);
+            found = !rs.NoMatch();
+        });
+        if (sought && !found) {
+            platform::MsgBox("Fontot za " + Tekoven_Jazik + " ne e najden", platform::vbOKOnly,
+                             QStringLiteral("Greska"));
+        } else if (found) {
+            on([&] { Font_Ime = notNull(rs.Fields(QStringLiteral("Font"))).toString(); });
+            on([&] { Font_Kodna_Strana = wholeNumber(rs.Fields(QStringLiteral("Kodna_Strana"))); });
+            on([&] { Font_Golemina = wholeNumber(rs.Fields(QStringLiteral("Golemina"))); });
+            on([&] { Font_Bold = yesNo(rs.Fields(QStringLiteral("Bold"))); });
+        }
+        on([&] { rs.Close(); });
+    }
+    on([&] { db.Close(); });
+}
+
+QString Citaj_Poraka(long sifra) {
+    QString result;
+    platform::ReportAndReturn(
+        [&] {
+            dao::Database db = openMainDb(true);
+            dao::Recordset rs = seekMessage(db, sifra);
+            if (rs.NoMatch()) {
+                notFound(sifra);
+            } else {
+                const dao::Field field = rs.Fields(languageColumn(db));
+                if (field.IsNull()) {
+                    const std::optional<QString> title = boxTitle(sifra);
+                    platform::MsgBox("Porakata " + QString::number(sifra) + " ne e definirana za ovoj jazik",
+                                     platform::vbOKOnly, title);
+                    result = QStringLiteral(" ");
+                } else {
+                    result = field.toString();
+                }
+            }
+            if (result.endsWith(QChar(0x2026))) result = result.chopped(1) + QStringLiteral("...");
+            rs.Close();
+            db.Close();
+        },
+        [&](const platform::RuntimeError &e) {
+            platform::MsgBox("Citaj_Poraka. Error number " + QString::number(e.Number) + ". " + e.Description);
+        });
+    return result;
+}
+
+void Snimi_Poraka(long sifra, const QString &tekst) {
+    dao::Database db = openMainDb(false);
+    dao::Recordset rs = seekMessage(db, sifra);
+    if (rs.NoMatch()) {
+        notFound(sifra);
+    } else {
+        const QString column = languageColumn(db);
+        rs.Edit();
+        rs.Fields(column).setValue(tekst.left(255));
+        rs.Update();
+    }
+    rs.Close();
+    db.Close();
+}
+
+QFont Font_na_Jazik(const QFont &osnova) {
+    QFont f = osnova;
+    if (!Font_Ime.isEmpty()) f.setFamily(Font_Ime);
+    if (Font_Golemina > 0) f.setPointSize(Font_Golemina);
+    f.setBold(Font_Bold);
+    return f;
+}
+
+void Primeni_Font(QWidget *widget) {
+    if (!widget) return;
+    widget->setFont(Font_na_Jazik(widget->font()));
+    for (QWidget *child : widget->findChildren<QWidget *>())
+        child->setFont(Font_na_Jazik(child->font()));
+}
+
+} // namespace kvshared

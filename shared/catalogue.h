@@ -1,0 +1,46 @@
+// The message catalogue (table Poraki of the main database, one text column
+// per interface language) and the font of the interface language (table
+// Poraki_Font).
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+class QWidget;
+
+namespace kvshared {
+
+// The interface language: the name of a text column of Poraki and the key of
+// Poraki_Font.
+inline QString Tekoven_Jazik;
+// The language font.
+inline QString Font_Ime;
+inline short Font_Kodna_Strana = 0;
+inline short Font_Golemina = 10;
+inline bool Font_Bold = true;
+// The alphabet number of the key "font"; kept, not used further.
+inline short Pismo = 0;
+
+// Reads the language ("Makedonski" when none is configured) and the alphabet
+// number from the configuration file, then the font. No handler of its own.
+void Definiraj_Jazik();
+
+// Sets the four font values of Tekoven_Jazik (defaults when it has no row).
+void Definiraj_Font();
+
+// The text of a message in the current language: "" when the message does not
+// exist, " " when it has no text in this language (both after a message box).
+// A closing ellipsis character comes back as "...".
+QString Citaj_Poraka(long sifra);
+
+// Stores the first 255 characters of the text as the message in the current
+// language. No handler of its own: failures go to the caller.
+void Snimi_Poraka(long sifra, const QString &tekst);
+
+// The language font on top of a base font: the family when one is set, the
+// size and the weight. (Qt fonts carry no character set: text is Unicode.)
+QFont Font_na_Jazik(const QFont &osnova);
+// Applies the language font to a widget and every widget inside it.
+void Primeni_Font(QWidget *widget);
+
+} // namespace kvshared

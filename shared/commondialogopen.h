@@ -1,0 +1,32 @@
+// The window that points the desktop application at another call database:
+// it runs an open-file dialog while it loads, checks the chosen file and
+// stores its path under `baza`, and closes itself when activated.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+namespace kvshared {
+
+class CommonDialogOpen : public QWidget {
+    Q_OBJECT
+public:
+    // The common dialog control, used as an open-file dialog.
+    struct CommonDialog {
+        QString DialogTitle;
+        QString FileName = QStringLiteral("*.MDB");
+        bool CancelError = true;
+        void ShowOpen();
+    };
+    CommonDialog otvori;
+
+    explicit CommonDialogOpen(QWidget *parent = nullptr);
+    void Form_Load();
+    void Form_Activate();
+
+    // Shows the window, modal or not: the whole choice happens while it
+    // loads, and it unloads on its first activation.
+    static void Prikazi(bool modal);
+};
+
+} // namespace kvshared

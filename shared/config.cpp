@@ -1,0 +1,138 @@
+#include "shared/config.h"
+
+#include "platform/errors.h"
+#include "platform/forms.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace kvshared {
+
+namespace {
+
+// Whole file as single-byte text, one character per byte. Raises 53 or 76
+// when the file or its folder is missing, 75 when it cannot be read.
+QString readWhole(const QString &path) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        const bool folderThere = !path.isEmpty() && info.absoluteDir().exists();
+        platform::Raise(folderThere ? platform::errFileNotFound : platform::errPathNotFound);
+    }
+    QFile f(path);
+    if (!info.isFile() || !f.open(QIODevice::ReadOnly)) platform::Raise(platform::errPathFileAccess);
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) platform::Raise(platform::errDeviceIO);
+    return QString::fromLatin1(bytes);
+}
+
+// Where the line of the key begins: after an LF, or at the very start of the
+// text; -1 when the key is absent.
+qsizetype findKey(const QString &text, const QString &key) {
+    const QString withEquals = key + u'=';
+    const qsizetype afterLf = text.indexOf(u'\n' + withEquals);
+    if (afterLf >= 0) return afterLf + 1;
+    return text.indexOf(withEquals) == 0 ? 0 : -1;
+}
+
+// Only spaces count for trimming, as the settings were always written.
+QString trimSpaces(const QString &s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b] == u' ') ++b;
+    while (e > b && s[e - 1] == u' ') --e;
+    return s.mid(b, e - b);
+}
+
+QString chopLineEnds(QString s) {
+    while (!s.isEmpty() && (s.back() == u'\r' || s.back() == u'\n')) s.chop(1);
+    return s;
+}
+
+bool singleByte(const QString &s) {
+    for (QChar ch : s)
+        if (ch.unicode() > 255) return false;
+    return true;
+}
+
+void writeWhole(const QString &path, const QString &text, bool created) {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        platform::Raise(QFileInfo(path).absoluteDir().exists() ? platform::errPathFileAccess
+                                                               : platform::errPathNotFound);
+    if (created && !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        platform::Raise(platform::errPermissionDenied);
+    const QByteArray bytes = text.toLatin1();
+    if (f.write(bytes) != bytes.size()) platform::Raise(platform::errDeviceIO);
+    if (!f.commit()) platform::Raise(platform::errPathFileAccess);
+}
+
+void endIfMissing(const QString &path, const QString &message) {
+    if (QFileInfo(path).isFile()) return;
+    platform::MsgBox(message, platform::vbOKOnly, QStringLiteral("Critical error"));
+    platform::EndProgram();
+}
+
+} // namespace
+
+QString Citaj_INI(const QString &key, const QString &path) {
+    QString text;
+    platform::ResumeNext on([&](const platform::RuntimeError &e) {
+        if (e.Number == platform::errFileNotFound || e.Number == platform::errPathNotFound) {
+            platform::MsgBox("Citaj_INI. INI datotekata ne postoi: " + path);
+            platform::EndProgram();
+        }
+        platform::MsgBox("Citaj_INI. Run-time greska broj " + QString::number(e.Number) + ": " +
+                         e.Description);
+    });
+    on([&] { text = readWhole(path); });
+    const qsizetype start = findKey(text, key);
+    if (start < 0) return QString();
+    const qsizetype valueStart = start + key.size() + 1;
+    qsizetype end = text.indexOf(u'\r', valueStart);
+    if (end < 0) end = text.size();
+    return text.mid(valueStart, end - valueStart);
+}
+
+bool Snimi(const QString &key, const QString &value, const QString &path) {
+    const QString trimmed = trimSpaces(value);
+    const QString line = key + u'=' + trimmed;
+    if (line.contains(u'\r') || line.contains(u'\n') || !singleByte(line)) return false;
+    return platform::ReportAndReturn(
+        [&] {
+            if (!QFileInfo::exists(path)) {
+                writeWhole(path, "[Konfiguracija]\r\n" + line + "\r\n", true);
+                return;
+            }
+            const QString text = readWhole(path);
+            const qsizetype start = findKey(text, key);
+            QString out;
+            if (start >= 0) {
+                const qsizetype valueStart = start + key.size() + 1;
+                const qsizetype oldEnd = text.indexOf(u'\r', valueStart);
+                out = text.left(valueStart) + trimmed + (oldEnd >= 0 ? text.mid(oldEnd) : QString());
+                out = chopLineEnds(out) + "\r\n";
+            } else {
+                out = chopLineEnds(text) + "\r\n" + line + "\r\n";
+            }
+            writeWhole(path, out, false);
+        },
+        [&](const platform::RuntimeError &e) {
+            platform::MsgBox("Snimi. Run-time greska broj " + QString::number(e.Number) + ": " +
+                             e.Description);
+        });
+}
+
+void Proveri_INI_Datoteka() {
+    Pateka_INI = platform::JoinPath(platform::AppPath(), QStringLiteral("KVX.INI"));
+    endIfMissing(Pateka_INI, QStringLiteral("Main INI file not found. Please run Prelin.exe.\n\n"
+                                            "Terminating Orvel Kolvex."));
+}
+
+void Proveri_Glavna_Baza() {
+    Pateka_Glavna_Baza = platform::JoinPath(platform::AppPath(), QStringLiteral("RIRA_ZO.MDB"));
+    endIfMissing(Pateka_Glavna_Baza,
+                 QStringLiteral("Main database not found. Terminating Orvel Kolvex."));
+}
+
+} // namespace kvshared

@@ -1,0 +1,32 @@
+// The configuration files (KVX.INI, KVL.INI): key=value lines ended by CR LF,
+// single-byte text. A file this writer creates starts with "[Konfiguracija]".
+#pragma once
+
+#include <QString>
+
+namespace kvshared {
+
+// Full paths of the desktop application's configuration file and main
+// database, in the program folder; set by the start-up checks.
+inline QString Pateka_INI;
+inline QString Pateka_Glavna_Baza;
+
+// The value of a key (from its first occurrence, untrimmed, case-sensitive
+// key), or "" when the key is absent. A missing file or folder ends the
+// program after a message; any other failure is reported and reading goes
+// on, so an unreadable file yields "".
+QString Citaj_INI(const QString &key, const QString &path);
+
+// Sets the key to the value with its leading and trailing spaces removed,
+// creating the file (owner-only access) when it does not exist. The file is
+// replaced whole: a failure midway leaves the old file. Returns false, after
+// a message for a run-time failure, when nothing was written. A value holding
+// CR or LF, or a character without a single-byte code, is refused silently.
+bool Snimi(const QString &key, const QString &value, const QString &path);
+
+// Start-up checks: set the path and end the program with a message when the
+// file is missing from the program folder.
+void Proveri_INI_Datoteka();
+void Proveri_Glavna_Baza();
+
+} // namespace kvshared

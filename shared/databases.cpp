@@ -1,0 +1,161 @@
+#include "shared/databases.h"
+
+#include "platform/errors.h"
+#include "platform/forms.h"
+#include "shared/catalogue.h"
+#include "shared/commondialogopen.h"
+#include "shared/config.h"
+#include "shared/scramble.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace kvshared {
+
+namespace {
+
+QString errorText(const QString &procedure, const platform::RuntimeError &e, const char *phrase = ". Error number ") {
+    return procedure + QLatin1String(phrase) + QString::number(e.Number) + ". " + e.Description;
+}
+
+bool fileThere(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
+// Copies a file, raising the run-time error of a failed copy.
+void copyFile(const QString &from, const QString &to) {
+    QFile::remove(to);
+    if (!QFile::copy(from, to)) platform::Raise(platform::errPathFileAccess);
+}
+
+void removeFile(const QString &path) {
+    if (QFileInfo::exists(path) && !QFile::remove(path)) platform::Raise(platform::errPermissionDenied);
+}
+
+QString callsConnect() { return ";PWD=" + Decode(Citaj_INI(QStringLiteral("option1"), Pateka_INI)); }
+
+} // namespace
+
+dao::Database Popravi_Baza(const QString &pateka, const QString &konekcija, short &brojPopravki) {
+    if (brojPopravki >= 2) {
+        platform::MsgBox(QStringLiteral("Database repair unsuccessful! Contact Orvel for technical support."));
+        brojPopravki = 0;
+        platform::EndProgram();
+    }
+    ++brojPopravki;
+    const QString backup = platform::JoinPath(platform::AppPath(), QStringLiteral("log_backup.mdb"));
+    const QString rep = platform::JoinPath(platform::AppPath(), QStringLiteral("log_rep.mdb"));
+    // No other connection may use the file while it is replaced: a writer
+    // would go on storing into the old, unlinked file.
+    std::optional<dao::FileLock> lock;
+    if (fileThere(pateka)) lock.emplace(pateka);
+    removeFile(backup);
+    removeFile(backup + "-wal");
+    if (fileThere(pateka)) {
+        copyFile(pateka, backup);
+        if (QFileInfo::exists(pateka + "-wal")) copyFile(pateka + "-wal", backup + "-wal");
+    }
+    if (fileThere(pateka)) dao::RepairDatabase(pateka);
+    removeFile(rep);
+    if (fileThere(pateka)) dao::CompactDatabase(pateka, rep, konekcija);
+    // The compacted copy replaces the file by a rename beside it; nothing is
+    // deleted before the copy is in place.
+    if (fileThere(rep)) {
+        const QString temp = pateka + ".repaired";
+        copyFile(rep, temp);
+        // The old log belongs to the damaged file; its content is in the copy.
+        removeFile(pateka + "-wal");
+        removeFile(pateka + "-shm");
+        if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(pateka).constData()) != 0) {
+            QFile::remove(temp);
+            platform::Raise(platform::errPathFileAccess);
+        }
+    }
+    removeFile(rep);
+    lock.reset();
+    dao::Database db = dao::OpenDatabase(pateka, false, false, konekcija);
+    brojPopravki = 0;
+    return db;
+}
+
+dao::Database Otvori_Baza_na_Razgovori() {
+    Update_Lokacija_na_Razgovori();
+    const QString connect = callsConnect();
+    try {
+        return dao::OpenDatabase(Pateka_Baza_na_Razgovori, false, false, connect);
+    } catch (const dao::Error &e) {
+        if (e.Number == dao::errUnrecognizedFormat) return Popravi_Baza(Pateka_Baza_na_Razgovori, connect, Broj_Popravki);
+        platform::MsgBox(errorText(QStringLiteral("Otvori_Baza_na_Razgovori"), e));
+    } catch (const platform::RuntimeError &e) {
+        platform::MsgBox(errorText(QStringLiteral("Otvori_Baza_na_Razgovori"), e));
+    }
+    return dao::Database();
+}
+
+void Update_Lokacija_na_Razgovori() {
+    platform::ResumeNext on([](const platform::RuntimeError &e) {
+        if (e.Number == platform::errBadFileName || e.Number == platform::errObjectUnloaded) return;
+        platform::MsgBox(errorText(QStringLiteral("Update_Lokacija_na_Razgovori"), e));
+    });
+    on([] { Pateka_Baza_na_Razgovori = Citaj_INI(QStringLiteral("baza"), Pateka_INI); });
+    if (Pateka_Baza_na_Razgovori.isEmpty()) {
+        on([] { platform::MsgBox(Citaj_Poraka(510)); });
+        on([] { Prasaj_za_Nova_Baza(); });
+    } else if (!fileThere(Pateka_Baza_na_Razgovori)) {
+        on([] { platform::MsgBox(Citaj_Poraka(511)); });
+        on([] { Prasaj_za_Nova_Baza(); });
+    }
+}
+
+void Prasaj_za_Nova_Baza() {
+    platform::ResumeNext on([](const platform::RuntimeError &e) {
+        if (e.Number == platform::errBadFileName) return;
+        platform::MsgBox(errorText(QStringLiteral("Prasaj_za_Nova_Baza"), e));
+    });
+    on([] { CommonDialogOpen::Prikazi(true); });
+    on([] { Pateka_Baza_na_Razgovori = Citaj_INI(QStringLiteral("baza"), Pateka_INI); });
+    if (!fileThere(Pateka_Baza_na_Razgovori)) {
+        on([] {
+            platform::MsgBox(Citaj_Poraka(180) + '\r' + Citaj_Poraka(181), platform::vbOKOnly, Citaj_Poraka(95));
+        });
+        platform::EndProgram();
+    }
+}
+
+void Definiraj_Linkovi_kon_Tabeli() {
+    platform::ResumeNext on([](const platform::RuntimeError &e) {
+        if (e.Number == dao::errObjectExists && e.Description == "Object '" + Ime_na_Linkot + "' already exists.") return;
+        platform::MsgBox(errorText(QStringLiteral("Definiraj_Linkovi_kon_Tabeli"), e, ". Greska broj "));
+    });
+    dao::Database db;
+    on([&] { db = Otvori_Baza_na_Razgovori(); });
+    on([&] { Izbrisi_Tabela_od_Baza(db, Ime_na_Linkot); });
+    on([&] { db.Close(); });
+    on([&] { db = Otvori_Baza_na_Razgovori(); });
+    on([&] {
+        // The link keeps the main database's path; its password is given
+        // here, at every attaching, and never stored with the link.
+        Kreiraj_Link_kon_Tabela(db, Ime_na_Linkot,
+                                ";DATABASE=" + Pateka_Glavna_Baza + ";PWD=" + Decode(Citaj_INI(QStringLiteral("option"), Pateka_INI)),
+                                QStringLiteral("Telefonski_imenik"));
+    });
+    on([&] { db.Close(); });
+}
+
+void Kreiraj_Link_kon_Tabela(dao::Database &db, const QString &ime, const QString &konekcija, const QString &izvor) {
+    if (!db.isValid()) platform::Raise(91);
+    dao::TableDef td = db.CreateTableDef(ime);
+    td.Connect = konekcija;
+    td.SourceTableName = izvor;
+    db.TableDefs_().Append(td);
+}
+
+void Izbrisi_Tabela_od_Baza(dao::Database &db, const QString &ime) {
+    try {
+        if (!db.isValid()) platform::Raise(91);
+        db.TableDefs_().Delete(ime);
+    } catch (const platform::RuntimeError &e) {
+        if (e.Number == dao::errItemNotFound) return;
+        platform::MsgBox(errorText(QStringLiteral("Izbrisi_Tabela_od_Baza"), e));
+    }
+}
+
+} // namespace kvshared

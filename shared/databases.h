@@ -1,0 +1,39 @@
+// The call database: where it is, asking for another one, every opening with
+// the automatic repair of a damaged file, and the phone book of the main
+// database linked into it.
+#pragma once
+
+#include "platform/dao.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace kvshared {
+
+// The call database's path as last read from `baza`.
+inline QString Pateka_Baza_na_Razgovori;
+// Automatic repairs since the last successful one.
+inline short Broj_Popravki = 0;
+// The main window, once loaded: its caption shows the call database's path.
+inline bool Glavna_Forma_Vcitana = false;
+inline QWidget *MDIForma = nullptr;
+
+inline const QString Ime_na_Linkot = QStringLiteral("Telefonski_imenik_linked");
+
+// The call database, freshly opened; an invalid object when opening failed
+// for another reason than damage (after a message). A failing step of the
+// repair is thrown to the caller.
+dao::Database Otvori_Baza_na_Razgovori();
+void Update_Lokacija_na_Razgovori();
+void Prasaj_za_Nova_Baza();
+void Definiraj_Linkovi_kon_Tabeli();
+void Kreiraj_Link_kon_Tabela(dao::Database &db, const QString &ime, const QString &konekcija, const QString &izvor);
+void Izbrisi_Tabela_od_Baza(dao::Database &db, const QString &ime);
+
+// The steps of the automatic repair of a damaged call database at a path,
+// opening it again with the connect text; shared with the capture service's
+// own opener.
+dao::Database Popravi_Baza(const QString &pateka, const QString &konekcija, short &brojPopravki);
+
+} // namespace kvshared

@@ -1,0 +1,16 @@
+// Error entries of the desktop application in "LOG.TXT" (current folder).
+#pragma once
+
+#include <QString>
+
+namespace kvshared {
+
+// The logging switch; nothing in the desktop application turns it on.
+inline bool Zapisuvaj_Log = false;
+
+// Appends an empty line and "* ERROR *  <date> <time>. <procedure>. Error
+// number <n>, <description>" when the switch is on. A failure to write is
+// raised as a run-time error for the caller's handler.
+void Zapisi_Greska(const QString &procedura, long broj, const QString &opis);
+
+} // namespace kvshared

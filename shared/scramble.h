@@ -1,0 +1,48 @@
+// Scrambling of configuration values, logins and passwords (encode/Decode),
+// and the keyed tag of the start-up user (Kodiraj_so_Kluc).
+//
+// All three work on character codes 0 to 255, one character in, one out.
+// None of them is a cipher: they only keep values from being read at a
+// glance. Errors are raised as run-time errors for the caller's handler.
+#pragma once
+
+#include <QString>
+
+namespace kvshared {
+
+// encode: e = (c * Mnozitel - Pomestuvanje) mod Modul, the remainder keeping
+// the sign of the dividend. Every printable 7-bit code 32..126 lands on an
+// even code 42..230 without wrapping, so Decode undoes it exactly, and a
+// scrambled printable text never holds CR, LF or a space (a configuration
+// line keeps it whole, and trimming cannot eat into it).
+inline constexpr int Mnozitel = 2;       // M
+inline constexpr int Pomestuvanje = 22;  // A
+inline constexpr int Modul = 251;        // N
+
+// Kodiraj_so_Kluc: mixing constants and the base of the 64 tag characters
+// ('0' .. 'o': printable, never a space or a quote).
+inline constexpr int Kluc_C1 = 45;
+inline constexpr int Kluc_C2 = 2;
+inline constexpr int Kluc_C3 = 27;
+inline constexpr int Kluc_C4 = 15;
+inline constexpr int Kluc_C5 = 58;
+inline constexpr int Kluc_Baza = 48;     // B
+
+// The fixed 112-character key of the start-up user's tag.
+QString Kluc_Avtorizacija();
+
+// The scrambled form of a text. Raises error 5 for a character whose code
+// would go below 0 (control characters up to code 10) or that has no
+// single-byte code (above 255).
+QString encode(const QString &text);
+
+// The plain form of a scrambled text: v = (d + A) / M rounded to the nearest
+// whole number, halves to the even one. Raises error 5 for a character above
+// code 255.
+QString Decode(const QString &text);
+
+// The tag of a text under a key; the key must be at least as long as the
+// text (error 5 otherwise).
+QString Kodiraj_so_Kluc(const QString &text, const QString &key);
+
+} // namespace kvshared

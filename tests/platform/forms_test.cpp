@@ -1,0 +1,327 @@
+// The responder (scripted and real dialogs), error handlers, program folder
+// and end of program.
+#include "platform/errors.h"
+#include "platform/forms.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+// Runs `act` on the modal dialog of type T once it is shown.
+template <class T, class F> void whenModal(F act, int tries = 6000) {
+    QTimer::singleShot(10, [act, tries] {
+        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget()))
+            act(dialog);
+        else if (tries > 0)
+            whenModal<T>(act, tries - 1);
+        else
+            ADD_FAILURE() << "no dialog was shown";
+    });
+}
+
+TEST(Responder, MessageBoxRecordsTextTitleAndStyleAndReturnsTheScriptedButton) {
+    ScriptedResponder script;
+    script.thenButton(vbNo).thenButton(vbRetry).thenButton(vbOK);
+    EXPECT_EQ(MsgBox("Delete?", vbYesNo + vbQuestion + vbDefaultButton2), vbNo);
+    EXPECT_EQ(MsgBox("Again?", vbRetryCancel, QString("Errors")), vbRetry);
+    EXPECT_EQ(MsgBox("Empty title", vbOKOnly, QString("")), vbOK);
+
+    EXPECT_EQ(script.texts(), QStringList({"Delete?", "Again?", "Empty title"}));
+    // No title means the program's; an explicit empty title stays empty.
+    EXPECT_EQ(script.titles(), QStringList({"TestProgram", "Errors", ""}));
+    EXPECT_EQ(script.prompts()[0].buttons, vbYesNo + vbQuestion + vbDefaultButton2);
+    EXPECT_EQ(script.prompts()[0].kind, Prompt::MessageBox);
+    EXPECT_EQ(script.unanswered(), 0);
+}
+
+TEST(Responder, WhenTheScriptRunsOutBoxesGetOkAndDialogsAreCancelled) {
+    ScriptedResponder script;
+    EXPECT_EQ(MsgBox("one", vbYesNo), vbOK);
+    bool cancelled = false;
+    EXPECT_EQ(InputBox("two", std::nullopt, "default", &cancelled), "");
+    EXPECT_TRUE(cancelled);
+    EXPECT_THROW(ShowOpen("Open base", "x.MDB", "*.MDB"), RuntimeError);
+    EXPECT_EQ(script.unanswered(), 3);
+}
+
+TEST(Responder, InputBoxGivesTheTypedTextOrEmptyOnCancel) {
+    ScriptedResponder script;
+    script.thenText("203").thenCancel();
+    bool cancelled = true;
+    EXPECT_EQ(InputBox("Extension", QString("Find"), "100", &cancelled), "203");
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(InputBox("Extension", std::nullopt, "100", &cancelled), "");
+    EXPECT_TRUE(cancelled);
+    ASSERT_EQ(script.prompts().size(), 2);
+    EXPECT_EQ(script.prompts()[0].kind, Prompt::InputBox);
+    EXPECT_EQ(script.prompts()[0].defaultText, "100");
+    EXPECT_EQ(script.titles(), QStringList({"Find", "TestProgram"}));
+}
+
+TEST(Responder, FileDialogsReturnThePathAndRaiseCancelWhenCancelled) {
+    ScriptedResponder script;
+    script.thenText("/data/RIRA_ZO.MDB").thenCancel().thenText("/out/calls.xlsx").then(Answer::Text(""));
+    EXPECT_EQ(ShowOpen("", "RIRA_ZO.MDB", "*.MDB", "/data"), "/data/RIRA_ZO.MDB");
+    try {
+        ShowOpen("Locate", "RIRA_ZO.MDB", "*.MDB");
+        FAIL() << "cancel did not raise";
+    } catch (const RuntimeError &e) {
+        EXPECT_EQ(e.Number, errCancel);
+        EXPECT_EQ(e.Description, "Cancel was selected.");
+    }
+    EXPECT_EQ(ShowSave("Export", "calls.xlsx", "Workbooks (*.xlsx)"), "/out/calls.xlsx");
+    // An empty path counts as a cancel.
+    EXPECT_THROW(ShowSave("Export", "calls.xlsx"), RuntimeError);
+
+    const Prompt &open = script.prompts()[0];
+    EXPECT_EQ(open.kind, Prompt::OpenFile);
+    EXPECT_EQ(open.title, "Open");
+    EXPECT_EQ(open.defaultText, "RIRA_ZO.MDB");
+    EXPECT_EQ(open.filter, "*.MDB");
+    EXPECT_EQ(open.directory, "/data");
+    EXPECT_EQ(script.prompts()[2].kind, Prompt::SaveFile);
+    EXPECT_EQ(script.prompts()[2].title, "Export");
+    EXPECT_EQ(script.prompts()[3].title, "Export");
+}
+
+TEST(Responder, PrintDialogPassesTheChoiceOnAndRaisesCancel) {
+    ScriptedResponder script;
+    Answer chosen;
+    chosen.printer = "/tmp/out.pdf";
+    chosen.copies = 2;
+    script.then(chosen).thenCancel();
+    const Answer a = ShowPrinter();
+    EXPECT_EQ(a.printer, "/tmp/out.pdf");
+    EXPECT_EQ(a.copies, 2);
+    try {
+        ShowPrinter("Print calls");
+        FAIL() << "cancel did not raise";
+    } catch (const RuntimeError &e) {
+        EXPECT_EQ(e.Number, errCancel);
+    }
+    EXPECT_EQ(script.prompts()[1].kind, Prompt::Print);
+    EXPECT_EQ(script.titles(), QStringList({"Print", "Print calls"}));
+}
+
+TEST(Responder, ANestedScriptRestoresTheOuterOneWhenItEnds) {
+    ScriptedResponder outer;
+    outer.thenButton(vbYes);
+    {
+        ScriptedResponder inner;
+        inner.thenButton(vbNo);
+        EXPECT_EQ(MsgBox("inner"), vbNo);
+        EXPECT_EQ(inner.texts(), QStringList({"inner"}));
+    }
+    EXPECT_EQ(MsgBox("outer"), vbYes);
+    EXPECT_EQ(outer.texts(), QStringList({"outer"}));
+}
+
+TEST(Responder, SetResponderReplacesTheAnswererUntilCleared) {
+    QStringList seen;
+    SetResponder([&](const Prompt &p) {
+        seen << p.text;
+        return Answer::Button(vbIgnore);
+    });
+    const int answer = MsgBox("disk", vbAbortRetryIgnore);
+    SetResponder({});
+    EXPECT_EQ(answer, vbIgnore);
+    EXPECT_EQ(seen, QStringList({"disk"}));
+}
+
+// ---- the real dialogs, answered by a timer ----------------------------------
+
+TEST(Dialogs, MessageBoxShowsTheStyleAndHonoursTheDefaultButton) {
+    whenModal<QMessageBox>([](QMessageBox *box) {
+        EXPECT_EQ(box->windowTitle(), "Title");
+        EXPECT_EQ(box->text(), "Save changes?");
+        EXPECT_EQ(box->icon(), QMessageBox::Warning);
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Cancel));
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(MsgBox("Save changes?", vbYesNoCancel + vbExclamation + vbDefaultButton3, QString("Title")), vbNo);
+
+    whenModal<QMessageBox>([](QMessageBox *box) {
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Retry));
+        box->button(QMessageBox::Retry)->click();
+    });
+    EXPECT_EQ(MsgBox("Disk", vbAbortRetryIgnore + vbCritical + vbDefaultButton2), vbRetry);
+}
+
+TEST(Dialogs, InputBoxShowsPromptAndDefaultAndReturnsTheText) {
+    whenModal<QInputDialog>([](QInputDialog *dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "TestProgram");
+        EXPECT_EQ(dialog->labelText(), "Login");
+        EXPECT_EQ(dialog->textValue(), "admin");
+        dialog->setTextValue("operator");
+        dialog->accept();
+    });
+    EXPECT_EQ(InputBox("Login", std::nullopt, "admin"), "operator");
+
+    whenModal<QInputDialog>([](QInputDialog *dialog) { dialog->reject(); });
+    bool cancelled = false;
+    EXPECT_EQ(InputBox("Login", std::nullopt, "admin", &cancelled), "");
+    EXPECT_TRUE(cancelled);
+}
+
+TEST(Dialogs, OpenDialogTakesTheFilterAndFolderAndRaisesCancel) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile(dir.filePath("log.mdb")).open(QIODevice::WriteOnly);
+    QFile(dir.filePath("notes.txt")).open(QIODevice::WriteOnly);
+
+    whenModal<QFileDialog>([&dir](QFileDialog *dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "Locate");
+        EXPECT_EQ(dialog->directory().path(), dir.path());
+        EXPECT_EQ(dialog->nameFilters(), QStringList({"Databases (*.MDB *.mdb)", "All (*)"}));
+        dialog->reject();
+    });
+    EXPECT_THROW(ShowOpen("Locate", "", "Databases|*.MDB;*.mdb|All|*", dir.path()), RuntimeError);
+
+    whenModal<QFileDialog>([](QFileDialog *dialog) {
+        EXPECT_EQ(dialog->nameFilters(), QStringList({"*.MDB"}));
+        // As a user types the name into the dialog's name field.
+        auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText("log.mdb");
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    EXPECT_EQ(ShowOpen("Locate", "", "*.MDB", dir.path()), dir.filePath("log.mdb"));
+}
+
+// ---- error handlers ---------------------------------------------------------
+
+TEST(Errors, RaiseUsesTheStandardTextUnlessOneIsGiven) {
+    try {
+        Raise(errFileNotFound);
+    } catch (const RuntimeError &e) {
+        EXPECT_EQ(e.Number, 53);
+        EXPECT_EQ(e.Description, "File not found");
+        EXPECT_STREQ(e.what(), "File not found");
+    }
+    try {
+        Raise(3021, "No current record.");
+    } catch (const RuntimeError &e) {
+        EXPECT_EQ(e.Number, 3021);
+        EXPECT_EQ(e.Description, "No current record.");
+    }
+    const std::vector<std::pair<long, QString>> texts = {
+        {5, "Invalid procedure call or argument"},
+        {13, "Type mismatch"},
+        {75, "Path/File access error"},
+        {91, "Object variable or With block variable not set"},
+        {429, "ActiveX component can't create object"},
+        {32755, "Cancel was selected."},
+        {12345, "Application-defined or object-defined error"},
+    };
+    for (const auto &[number, text] : texts)
+        EXPECT_EQ(ErrorText(number), text) << number;
+}
+
+TEST(Errors, ResumeNextReportsEachFailingStepAndRunsTheNextOne) {
+    QStringList reports;
+    QStringList done;
+    ResumeNext on([&](const RuntimeError &e) { reports << QString::number(e.Number) + " " + e.Description; });
+    EXPECT_TRUE(on([&] { done << "1"; }));
+    EXPECT_FALSE(on([&] {
+        Raise(errPathNotFound);
+        done << "never";
+    }));
+    EXPECT_FALSE(on([&] { throw std::runtime_error("boom"); }));
+    EXPECT_TRUE(on([&] { done << "4"; }));
+
+    EXPECT_EQ(done, QStringList({"1", "4"}));
+    EXPECT_EQ(reports, QStringList({"76 Path not found", "5 boom"}));
+    EXPECT_TRUE(on.failed());
+    EXPECT_EQ(on.lastNumber(), 5);
+}
+
+TEST(Errors, ReportAndReturnStopsAtTheFirstFailure) {
+    QStringList done;
+    long reported = 0;
+    const bool ok = ReportAndReturn(
+        [&] {
+            done << "a";
+            Raise(errPermissionDenied);
+            done << "b";
+        },
+        [&](const RuntimeError &e) { reported = e.Number; });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(done, QStringList({"a"}));
+    EXPECT_EQ(reported, 70);
+
+    EXPECT_TRUE(ReportAndReturn([&] { done << "c"; }, [&](const RuntimeError &) { ADD_FAILURE(); }));
+}
+
+TEST(Errors, AnErrorNotTrappedGoesToTheCallersHandler) {
+    long reported = 0;
+    ReportAndReturn(
+        [&] {
+            // The inner procedure has no handler of its own.
+            auto inner = [] { Raise(errDiskFull); };
+            inner();
+        },
+        [&](const RuntimeError &e) { reported = e.Number; });
+    EXPECT_EQ(reported, 61);
+}
+
+// ---- program folder, twips and the end --------------------------------------
+
+TEST(Program, AppPathDefaultsToTheExecutablesFolderAndCanBeMoved) {
+    EXPECT_EQ(AppPath(), QCoreApplication::applicationDirPath());
+    SetAppPath("/srv/kolvex/");
+    EXPECT_EQ(AppPath(), "/srv/kolvex");
+    EXPECT_EQ(JoinPath(AppPath(), "KVX.INI"), "/srv/kolvex/KVX.INI");
+    SetAppPath("");
+    EXPECT_EQ(AppPath(), QCoreApplication::applicationDirPath());
+
+    EXPECT_EQ(JoinPath("/a/", "/b.txt"), "/a/b.txt");
+    EXPECT_EQ(JoinPath("/", "b.txt"), "/b.txt");
+    EXPECT_EQ(JoinPath("", "b.txt"), "b.txt");
+}
+
+TEST(Program, TwipsBecomePixelsAtFifteenAPixel) {
+    static_assert(twips(6975) == 465 && twips(6240) == 416);
+    static_assert(toTwips(465) == 6975);
+    EXPECT_EQ(twips(14), 0); // partial pixels are dropped
+}
+
+TEST(Program, EndProgramCallsTheHookWithTheCode) {
+    try {
+        EndProgram(3);
+        FAIL() << "EndProgram returned";
+    } catch (const ProgramEnded &e) {
+        EXPECT_EQ(e.code, 3);
+    }
+}
+
+TEST(Program, WithoutAHookEndProgramFlushesAndExitsAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SetEndHook({});
+            // An exit through exit() would run this handler and end with 99.
+            std::atexit([] { std::_Exit(99); });
+            static char buffer[256];
+            std::setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
+            std::fputs("pending output", stderr);
+            EndProgram(7);
+        },
+        ::testing::ExitedWithCode(7), "pending output");
+}
+
+} // namespace

@@ -1,0 +1,275 @@
+#include "common/fixture.h"
+#include "platform/dao.h"
+#include "platform/forms.h"
+#include "shared/catalogue.h"
+#include "shared/config.h"
+#include "shared/scramble.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <optional>
+
+using namespace kvshared;
+
+namespace {
+
+const QChar Ellipsis(0x2026);
+
+// A program folder with the main database and a configuration file that
+// holds its password; message 95 reads "Greska" / "Error".
+class Catalogue : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_.makeMainDb();
+        writeIni({});
+        Proveri_INI_Datoteka();
+        Proveri_Glavna_Baza();
+        exec("DELETE FROM Poraki WHERE Sifra = 95");
+        exec("INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (95, 'Greska', 'Error')");
+        Tekoven_Jazik = "English";
+    }
+    void writeIni(std::vector<std::pair<QString, QString>> keys) {
+        keys.insert(keys.begin(), {"option", encode(fixture::MainPassword())});
+        folder_.writeIni("KVX.INI", keys);
+    }
+    void exec(const QString &sql) {
+        dao::Database db = dao::OpenDatabase(Pateka_Glavna_Baza, false, false, ";PWD=" + fixture::MainPassword());
+        db.Execute(sql);
+        db.Close();
+    }
+    void addMessage(long code, const QString &mk, const QString &en) {
+        auto literal = [](QString s) { return s.isNull() ? QString("NULL") : "'" + s.replace("'", "''") + "'"; };
+        exec(QString("INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (%1, %2, %3)")
+                 .arg(code).arg(literal(mk), literal(en)));
+    }
+    fixture::ProgramFolder folder_;
+};
+
+struct LanguageCase {
+    const char *name;
+    std::optional<QString> language, font; // plain values, scrambled into the file
+    QString expectedLanguage;
+    short expectedPismo;
+};
+
+class DefinirajJazik : public Catalogue, public ::testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(DefinirajJazik, ReadsTheScrambledKeys) {
+    const LanguageCase &c = GetParam();
+    std::vector<std::pair<QString, QString>> keys;
+    if (c.language) keys.push_back({"language", encode(*c.language)});
+    if (c.font) keys.push_back({"font", encode(*c.font)});
+    writeIni(keys);
+    Tekoven_Jazik.clear();
+    Pismo = -1;
+    platform::ScriptedResponder boxes;
+    Definiraj_Jazik();
+    EXPECT_EQ(Tekoven_Jazik, c.expectedLanguage);
+    EXPECT_EQ(Pismo, c.expectedPismo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DefinirajJazik,
+    ::testing::Values(LanguageCase{"NoKeys", std::nullopt, std::nullopt, "Makedonski", 0},
+                      LanguageCase{"EmptyLanguage", QString(""), QString("1"), "Makedonski", 1},
+                      LanguageCase{"English", QString("English"), QString("0"), "English", 0},
+                      LanguageCase{"HalfRoundsToEven", QString("English"), QString("2.5"), "English", 2},
+                      LanguageCase{"LeadingNumberOnly", QString("English"), QString("3.5x"), "English", 4},
+                      LanguageCase{"NoNumber", QString("English"), QString("x1"), "English", 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Catalogue, FontOfTheLanguageIsRead) {
+    exec("INSERT INTO Poraki_Font (Jazik, Font, Kodna_Strana, Golemina, Bold) "
+         "VALUES ('Testski', 'Liberation Serif', 204, 12, False)");
+    Tekoven_Jazik = "Testski";
+    platform::ScriptedResponder boxes;
+    Definiraj_Font();
+    EXPECT_TRUE(boxes.prompts().isEmpty()) << boxes.texts().join('|').toStdString();
+    EXPECT_EQ(Font_Ime, "Liberation Serif");
+    EXPECT_EQ(Font_Kodna_Strana, 204);
+    EXPECT_EQ(Font_Golemina, 12);
+    EXPECT_FALSE(Font_Bold);
+}
+
+TEST_F(Catalogue, LanguageWithoutFontRowGetsTheDefaultsAfterOneBox) {
+    Font_Ime = "Stari";
+    Font_Kodna_Strana = 204;
+    Font_Golemina = 20;
+    Font_Bold = false;
+    Tekoven_Jazik = "Nepoznat";
+    platform::ScriptedResponder boxes;
+    Definiraj_Font();
+    EXPECT_EQ(boxes.texts(), QStringList{"Fontot za Nepoznat ne e najden"});
+    EXPECT_EQ(boxes.titles(), QStringList{"Greska"});
+    EXPECT_EQ(Font_Ime, "");
+    EXPECT_EQ(Font_Kodna_Strana, 0);
+    EXPECT_EQ(Font_Golemina, 10);
+    EXPECT_TRUE(Font_Bold);
+}
+
+TEST_F(Catalogue, UnreadableFontFieldKeepsItsDefaultAndTheOthersAreRead) {
+    exec("INSERT INTO Poraki_Font (Jazik, Font, Kodna_Strana, Golemina, Bold) "
+         "VALUES ('Testski', NULL, 204, 14, False)");
+    Tekoven_Jazik = "Testski";
+    platform::ScriptedResponder boxes;
+    Definiraj_Font();
+    EXPECT_EQ(boxes.texts(),
+              QStringList{"Definiraj_Font. Error reading specified string. Error number 94\nInvalid use of Null"});
+    EXPECT_EQ(Font_Ime, "");
+    EXPECT_EQ(Font_Kodna_Strana, 204);
+    EXPECT_EQ(Font_Golemina, 14);
+    EXPECT_FALSE(Font_Bold);
+}
+
+TEST_F(Catalogue, MissingFontFieldIsReportedAsARecordNotFound) {
+    exec("INSERT INTO Poraki_Font (Jazik, Font, Kodna_Strana, Golemina, Bold) "
+         "VALUES ('Testski', 'Liberation Serif', 204, 14, False)");
+    exec("ALTER TABLE Poraki_Font DROP COLUMN Golemina");
+    Tekoven_Jazik = "Testski";
+    platform::ScriptedResponder boxes;
+    Definiraj_Font();
+    EXPECT_EQ(boxes.texts(), QStringList{"Definiraj_Font. Specified record was not found in the database."});
+    EXPECT_EQ(Font_Ime, "Liberation Serif");
+    EXPECT_EQ(Font_Golemina, 10);
+    EXPECT_FALSE(Font_Bold);
+}
+
+struct TextCase {
+    const char *name;
+    QString language;
+    long code;
+    QString expected;
+};
+
+class CitajPorakaText : public Catalogue, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(CitajPorakaText, ReturnsTheColumnOfTheLanguageWithAClosingEllipsisSpelledOut) {
+    addMessage(90001, "Otvori" + QString(Ellipsis), "Open" + QString(Ellipsis));
+    addMessage(90002, "Kraj...", "End...");
+    addMessage(90003, "A" + QString(Ellipsis) + "B", "C" + QString(Ellipsis) + "D");
+    addMessage(90004, "Ime 'x'", "Name 'x'");
+    Tekoven_Jazik = GetParam().language;
+    platform::ScriptedResponder boxes;
+    EXPECT_EQ(Citaj_Poraka(GetParam().code), GetParam().expected);
+    EXPECT_TRUE(boxes.prompts().isEmpty()) << boxes.texts().join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CitajPorakaText,
+    ::testing::Values(TextCase{"ClosingEllipsisEn", "English", 90001, "Open..."},
+                      TextCase{"ClosingEllipsisMk", "Makedonski", 90001, "Otvori..."},
+                      TextCase{"ThreeStopsUnchanged", "English", 90002, "End..."},
+                      TextCase{"InnerEllipsisKept", "Makedonski", 90003, "A" + QString(Ellipsis) + "B"},
+                      TextCase{"Quotes", "English", 90004, "Name 'x'"},
+                      TextCase{"Title", "Makedonski", 95, "Greska"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Catalogue, MissingOrUndefinedMessagesAreReportedUnderMessage95) {
+    addMessage(90005, "Samo makedonski", QString());
+    platform::ScriptedResponder boxes;
+    EXPECT_EQ(Citaj_Poraka(90005), " ");
+    EXPECT_EQ(Citaj_Poraka(90099), "");
+    EXPECT_EQ(boxes.texts(), (QStringList{"Porakata 90005 ne e definirana za ovoj jazik",
+                                          "Porakata 90099 ne e najdena"}));
+    EXPECT_EQ(boxes.titles(), (QStringList{"Error", "Error"}));
+    boxes.clear();
+    Tekoven_Jazik = "Makedonski";
+    EXPECT_EQ(Citaj_Poraka(90005), "Samo makedonski");
+    EXPECT_TRUE(boxes.prompts().isEmpty());
+}
+
+struct TitleCase {
+    const char *name;
+    QString change95;
+    QString first;
+    QString title;
+};
+
+class MissingTitle : public Catalogue, public ::testing::WithParamInterface<TitleCase> {};
+
+TEST_P(MissingTitle, BoxAbout95HasTheProgramTitleAndTheNextItsFailedText) {
+    exec(GetParam().change95);
+    platform::ScriptedResponder boxes;
+    EXPECT_EQ(Citaj_Poraka(90099), "");
+    EXPECT_EQ(boxes.texts(), (QStringList{GetParam().first, "Porakata 90099 ne e najdena"}));
+    EXPECT_EQ(boxes.titles(), (QStringList{platform::AppTitle(), GetParam().title}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MissingTitle,
+    ::testing::Values(TitleCase{"Missing", "DELETE FROM Poraki WHERE Sifra = 95", "Porakata 95 ne e najdena", ""},
+                      TitleCase{"Null", "UPDATE Poraki SET English = NULL WHERE Sifra = 95",
+                                "Porakata 95 ne e definirana za ovoj jazik", " "}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Catalogue, LanguageThatIsNoTextColumnIsAMissingItem) {
+    addMessage(90001, "Da", "Yes");
+    for (const QString &language : {QString("Nepoznat"), QString("Sifra"), QString("English FROM Poraki --"),
+                                    QString("english")}) {
+        Tekoven_Jazik = language;
+        platform::ScriptedResponder boxes;
+        EXPECT_EQ(Citaj_Poraka(90001), "") << language.toStdString();
+        EXPECT_EQ(boxes.texts(), QStringList{"Citaj_Poraka. Error number 3265. Item not found in this collection."});
+        EXPECT_EQ(boxes.titles(), QStringList{platform::AppTitle()});
+        try {
+            Snimi_Poraka(90001, "Ne");
+            ADD_FAILURE() << "stored under " << language.toStdString();
+        } catch (const dao::Error &e) {
+            EXPECT_EQ(e.Number, dao::errItemNotFound);
+        }
+    }
+    Tekoven_Jazik = "English";
+    EXPECT_EQ(Citaj_Poraka(90001), "Yes");
+}
+
+TEST_F(Catalogue, UnopenableDatabaseIsReportedAndGivesEmptyText) {
+    folder_.writeIni("KVX.INI", {{"option", encode("pogresna")}});
+    platform::ScriptedResponder boxes;
+    EXPECT_EQ(Citaj_Poraka(95), "");
+    ASSERT_EQ(boxes.prompts().size(), 1);
+    EXPECT_TRUE(boxes.texts()[0].startsWith("Citaj_Poraka. Error number 3031. ")) << boxes.texts()[0].toStdString();
+}
+
+TEST_F(Catalogue, SnimiPorakaStoresThe255FirstCharactersInTheCurrentLanguage) {
+    addMessage(90010, "Zaglavie", "Header");
+    QString text;
+    for (int i = 0; i < 300; ++i) text += QChar(u'a' + i % 26);
+    platform::ScriptedResponder boxes;
+    Snimi_Poraka(90010, text);
+    EXPECT_EQ(Citaj_Poraka(90010), text.left(255));
+    Snimi_Poraka(90011, "nov");
+    EXPECT_EQ(boxes.texts(), QStringList{"Porakata 90011 ne e najdena"});
+    EXPECT_EQ(boxes.titles(), QStringList{"Error"});
+    boxes.clear();
+    Tekoven_Jazik = "Makedonski";
+    EXPECT_EQ(Citaj_Poraka(90010), "Zaglavie");
+    EXPECT_EQ(Citaj_Poraka(90011), "");
+}
+
+TEST(PrimeniFont, EveryWidgetInsideGetsTheLanguageFont) {
+    Font_Ime = "Liberation Serif";
+    Font_Golemina = 14;
+    Font_Bold = true;
+    QWidget window;
+    auto *label = new QLabel("x", &window);
+    auto *inner = new QWidget(&window);
+    auto *edit = new QLineEdit(inner);
+    edit->setFont(QFont("DejaVu Sans", 8)); // a font of its own is replaced too
+    Primeni_Font(&window);
+    for (QWidget *w : {&window, static_cast<QWidget *>(label), inner, static_cast<QWidget *>(edit)}) {
+        EXPECT_EQ(w->font().family(), "Liberation Serif");
+        EXPECT_EQ(w->font().pointSize(), 14);
+        EXPECT_TRUE(w->font().bold());
+    }
+    Font_Ime.clear();
+    Font_Bold = false;
+    Primeni_Font(&window);
+    EXPECT_EQ(edit->font().family(), "Liberation Serif"); // no name keeps the family
+    EXPECT_FALSE(edit->font().bold());
+    Font_Golemina = 10;
+    Font_Bold = true;
+}
+
+} // namespace

@@ -1,0 +1,250 @@
+// Locating, choosing, opening and repairing the call database, and the
+// phone-book link.
+#include "common/fixture.h"
+#include "platform/dao.h"
+#include "platform/forms.h"
+#include "shared/catalogue.h"
+#include "shared/commondialogopen.h"
+#include "shared/config.h"
+#include "shared/databases.h"
+#include "shared/scramble.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace kvshared;
+
+namespace {
+
+class CallDatabase : public ::testing::Test {
+protected:
+    fixture::ProgramFolder pf;
+    QString calls;
+
+    void SetUp() override {
+        pf.makeMainDb();
+        calls = pf.makeCallsDb();
+        writeIni(calls);
+        Proveri_INI_Datoteka();
+        Proveri_Glavna_Baza();
+        Tekoven_Jazik = "English";
+        Broj_Popravki = 0;
+        Glavna_Forma_Vcitana = false;
+        MDIForma = nullptr;
+    }
+    void writeIni(const QString &baza) {
+        pf.writeIni("KVX.INI", {{"option", encode(fixture::MainPassword())},
+                                {"option1", encode(fixture::CallsPassword())},
+                                {"baza", baza}});
+    }
+    QString baza() { return Citaj_INI("baza", Pateka_INI); }
+    static QString msg(long code) {
+        platform::ScriptedResponder quiet;
+        return Citaj_Poraka(code);
+    }
+};
+
+TEST_F(CallDatabase, OpensTheConfiguredFile) {
+    platform::ScriptedResponder ui;
+    dao::Database db = Otvori_Baza_na_Razgovori();
+    ASSERT_TRUE(db.isValid());
+    EXPECT_TRUE(db.HasTable("Razgovori"));
+    EXPECT_EQ(Pateka_Baza_na_Razgovori, calls);
+    EXPECT_TRUE(ui.prompts().isEmpty());
+}
+
+TEST_F(CallDatabase, EmptyBazaAsksAndEndsWhenNothingIsChosen) {
+    writeIni("");
+    const QString m510 = msg(510), m180 = msg(180), m181 = msg(181), m95 = msg(95);
+    platform::ScriptedResponder ui;
+    ui.thenButton(platform::vbOK).thenCancel().thenButton(platform::vbOK);
+    EXPECT_THROW(Otvori_Baza_na_Razgovori(), platform::ProgramEnded);
+    ASSERT_EQ(ui.prompts().size(), 3);
+    EXPECT_EQ(ui.texts()[0], m510);
+    EXPECT_EQ(ui.prompts()[1].kind, platform::Prompt::OpenFile);
+    EXPECT_EQ(ui.texts()[2], m180 + "\r" + m181);
+    EXPECT_EQ(ui.titles()[2], m95);
+}
+
+TEST_F(CallDatabase, MissingFileAsksForAnotherOne) {
+    const QString other = pf.makeCallsDb("other.mdb");
+    writeIni(pf.file("deleted.mdb"));
+    const QString m511 = msg(511), m360 = msg(360);
+    platform::ScriptedResponder ui;
+    ui.thenButton(platform::vbOK).thenText(other);
+    dao::Database db = Otvori_Baza_na_Razgovori();
+    ASSERT_TRUE(db.isValid());
+    EXPECT_EQ(ui.texts()[0], m511);
+    EXPECT_EQ(ui.titles()[1], m360);
+    EXPECT_EQ(baza(), other);
+    EXPECT_EQ(Pateka_Baza_na_Razgovori, other);
+}
+
+TEST_F(CallDatabase, ChooserChecksTheFileBeforeStoringIt) {
+    // A file with the right password but no Razgovori, and one with another password.
+    pf.makeMainDb("notcalls.mdb", fixture::CallsPassword());
+    const QString foreign = pf.makeCallsDb("foreign.mdb", "another");
+    const QString m180 = msg(180), m95 = msg(95);
+    struct Case { QString file; long number; } cases[] = {
+        {pf.file("notcalls.mdb"), dao::errNoSuchTable},
+        {foreign, dao::errNotValidPassword},
+        {pf.file("nothing.mdb"), dao::errFileNotFound},
+    };
+    for (const Case &c : cases) {
+        platform::ScriptedResponder ui;
+        ui.thenText(c.file);
+        CommonDialogOpen::Prikazi(false);
+        ASSERT_EQ(ui.prompts().size(), 2) << qPrintable(c.file);
+        EXPECT_EQ(ui.texts()[1], "CommonDialogForm_Load. Error number " + QString::number(c.number) + "\n" + m180);
+        EXPECT_EQ(ui.titles()[1], m95);
+        EXPECT_EQ(baza(), calls);
+    }
+    // Cancel: nothing said, nothing stored.
+    platform::ScriptedResponder ui;
+    ui.thenCancel();
+    CommonDialogOpen::Prikazi(false);
+    EXPECT_EQ(ui.prompts().size(), 1);
+    EXPECT_EQ(baza(), calls);
+}
+
+TEST_F(CallDatabase, ChooserShowsTheNewPathInTheMainWindow) {
+    const QString other = pf.makeCallsDb("other.mdb");
+    QWidget main;
+    main.setWindowTitle("before");
+    MDIForma = &main;
+    {
+        // During start-up the caption is left alone.
+        platform::ScriptedResponder ui;
+        ui.thenText(other);
+        CommonDialogOpen::Prikazi(true);
+        EXPECT_EQ(baza(), other);
+        EXPECT_EQ(main.windowTitle(), "before");
+    }
+    Glavna_Forma_Vcitana = true;
+    platform::ScriptedResponder ui;
+    ui.thenText(calls);
+    CommonDialogOpen::Prikazi(false);
+    EXPECT_EQ(baza(), calls);
+    EXPECT_EQ(main.windowTitle(), "Orvel Merudion - " + calls + "       ");
+}
+
+// Damages a database: its header and one page in the middle of the calls.
+void damage(const QString &path) {
+    dao::ReleaseConnections();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 size = f.size();
+    f.seek(0);
+    f.write("not a database!!");
+    f.seek(size - 3 * 4096);
+    f.write(QByteArray(4096, '\x5A'));
+}
+
+void addCalls(const QString &path, int n) {
+    auto db = dao::OpenDatabase(path, false, false, ";PWD=" + fixture::CallsPassword());
+    db.BeginTrans();
+    for (int i = 0; i < n; ++i)
+        db.Execute(QString("INSERT INTO Razgovori (Data, Vreme, Izvor, Destinacija, Traenje, Charge, Dialed) VALUES "
+                           "(#1/5/2026#, #10:00:00#, '%1', '701', %2, True, '070%3')").arg(100 + i % 50).arg(i).arg(i, 6, 10, QChar('0')));
+    db.CommitTrans();
+    db.Close();
+    dao::ReleaseConnections();
+}
+
+TEST_F(CallDatabase, DamagedFileIsRepairedAndKeptAsBackup) {
+    addCalls(calls, 2000);
+    damage(calls);
+    const QByteArray damaged = pf.readFile("log.mdb");
+    pf.writeFile("log_backup.mdb", "stale backup of an earlier repair");
+    platform::ScriptedResponder ui;
+    dao::Database db = Otvori_Baza_na_Razgovori();
+    ASSERT_TRUE(db.isValid());
+    EXPECT_TRUE(ui.prompts().isEmpty());
+    EXPECT_EQ(Broj_Popravki, 0);
+    EXPECT_EQ(pf.readFile("log_backup.mdb"), damaged);
+    EXPECT_FALSE(QFile::exists(pf.file("log_rep.mdb")));
+    const int n = db.OpenRecordset("SELECT count(*) AS n FROM Razgovori").Value("n").toInt();
+    EXPECT_GT(n, 1900);
+    EXPECT_LE(n, 2000);
+    // The catalogue and the password come through too.
+    EXPECT_GT(db.OpenRecordset("SELECT count(*) AS n FROM Poraki").Value("n").toInt(), 10);
+    db.Close();
+    EXPECT_THROW(dao::OpenDatabase(calls, false, false, ";PWD=wrong"), dao::Error);
+
+    // The counter went back to 0, so the next damage is repaired again.
+    damage(calls);
+    EXPECT_TRUE(Otvori_Baza_na_Razgovori().isValid());
+}
+
+TEST_F(CallDatabase, RepairRefusedWhileAnotherProgramUsesTheFile) {
+    dao::ReleaseConnections();
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(calls.toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN; SELECT count(*) FROM Poraki;", nullptr, nullptr, nullptr), SQLITE_OK);
+    // Damaged by another process: closing a descriptor of this process would
+    // drop the other connection's locks.
+    ASSERT_EQ(QProcess::execute("dd", {"if=/dev/zero", "of=" + calls, "bs=16", "count=1", "conv=notrunc", "status=none"}), 0);
+    // Read through another process too, for the same reason.
+    auto contents = [&] {
+        QProcess cat;
+        cat.start("cat", {calls});
+        cat.waitForFinished();
+        return cat.readAllStandardOutput();
+    };
+    const QByteArray before = contents();
+    platform::ScriptedResponder ui;
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        try {
+            Otvori_Baza_na_Razgovori();
+            ADD_FAILURE() << "a file in use was replaced";
+        } catch (const dao::Error &e) {
+            EXPECT_EQ(e.Number, dao::errFileInUse); // to the caller's handler
+        }
+        EXPECT_EQ(Broj_Popravki, attempt);
+        EXPECT_EQ(contents(), before); // nothing deleted
+    }
+    EXPECT_THROW(Otvori_Baza_na_Razgovori(), platform::ProgramEnded);
+    EXPECT_EQ(ui.texts().last(), "Database repair unsuccessful! Contact Orvel for technical support.");
+    EXPECT_EQ(Broj_Popravki, 0);
+    sqlite3_close(other);
+}
+
+TEST_F(CallDatabase, PhoneBookLinkIsMadeAgainAndNeverKeepsThePassword) {
+    {
+        auto m = dao::OpenDatabase(Pateka_Glavna_Baza, false, false, ";PWD=" + fixture::MainPassword());
+        m.Execute("INSERT INTO Telefonski_imenik (Broj, Opis) VALUES ('070000007', 'Boss')");
+    }
+    addCalls(calls, 10);
+    platform::ScriptedResponder ui;
+    Definiraj_Linkovi_kon_Tabeli();
+    Definiraj_Linkovi_kon_Tabeli(); // again: the old link is replaced
+    EXPECT_TRUE(ui.prompts().isEmpty()) << qPrintable(ui.texts().join(" | "));
+    dao::ReleaseConnections();
+    {
+        dao::Database db = Otvori_Baza_na_Razgovori();
+        auto rs = db.OpenRecordset("SELECT Telefonski_imenik_linked.Opis FROM Razgovori INNER JOIN Telefonski_imenik_linked "
+                                   "ON Razgovori.Dialed = Telefonski_imenik_linked.Broj");
+        ASSERT_FALSE(rs.Eof());
+        EXPECT_EQ(rs.Value("Opis").toString(), "Boss");
+        // Creating it while it exists fails with the text the handler passes over.
+        try {
+            Kreiraj_Link_kon_Tabela(db, Ime_na_Linkot, ";DATABASE=" + Pateka_Glavna_Baza + ";PWD=" + fixture::MainPassword(),
+                                    "Telefonski_imenik");
+            ADD_FAILURE() << "a second link was made";
+        } catch (const dao::Error &e) {
+            EXPECT_EQ(e.Number, dao::errObjectExists);
+            EXPECT_EQ(e.Description, "Object 'Telefonski_imenik_linked' already exists.");
+        }
+    }
+    EXPECT_FALSE(pf.readFile("log.mdb").contains(fixture::MainPassword().toUtf8()));
+    dao::Database db = Otvori_Baza_na_Razgovori();
+    Izbrisi_Tabela_od_Baza(db, Ime_na_Linkot);
+    Izbrisi_Tabela_od_Baza(db, Ime_na_Linkot); // missing: silent
+    EXPECT_TRUE(ui.prompts().isEmpty());
+    EXPECT_FALSE(db.HasTable(Ime_na_Linkot));
+}
+
+} // namespace

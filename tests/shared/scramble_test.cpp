@@ -1,0 +1,121 @@
+#include "platform/errors.h"
+#include "shared/scramble.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace kvshared;
+
+namespace {
+
+QString printable() {
+    QString s;
+    for (int c = 32; c <= 126; ++c) s += QChar(c);
+    return s;
+}
+
+long errorOf(const std::function<void()> &call) {
+    try {
+        call();
+    } catch (const platform::RuntimeError &e) {
+        return e.Number;
+    }
+    return 0;
+}
+
+TEST(Scramble, EmptyTextsStayEmpty) {
+    EXPECT_EQ(encode(""), "");
+    EXPECT_EQ(Decode(""), "");
+    EXPECT_EQ(Kodiraj_so_Kluc("", ""), "");
+}
+
+TEST(Scramble, PrintableTextComesBackAndNeverBecomesALineBreakOrSpace) {
+    const QString all = printable();
+    const QString scrambled = encode(all);
+    ASSERT_EQ(scrambled.size(), all.size());
+    EXPECT_EQ(Decode(scrambled), all);
+    EXPECT_EQ(Decode(encode("Mrd2004kvx")), "Mrd2004kvx");
+    for (QChar ch : scrambled) {
+        const int e = ch.unicode();
+        EXPECT_GE(e, 1);
+        EXPECT_LT(e, Modul);
+        EXPECT_NE(e, '\r');
+        EXPECT_NE(e, '\n');
+        EXPECT_NE(e, ' ');
+    }
+    EXPECT_NE(scrambled, all);
+}
+
+TEST(Scramble, EachCharacterIsScrambledOnItsOwn) {
+    EXPECT_EQ(encode("admin" + QString("secret")), encode("admin") + encode("secret"));
+    const QString s = encode("abca");
+    EXPECT_EQ(s[0], s[3]);
+    EXPECT_NE(s[0], s[1]);
+}
+
+TEST(Scramble, HighCodesWrapButStillCompareInScrambledForm) {
+    // Single-byte letters beyond 7 bits give valid codes, equal for equal
+    // input, though they need not come back unchanged.
+    const QString high = QString(QChar(0xe8)) + QChar(0xfc) + QChar(0xff);
+    const QString scrambled = encode(high);
+    for (QChar ch : scrambled) EXPECT_LT(ch.unicode(), Modul);
+    EXPECT_EQ(encode(high), scrambled);
+    EXPECT_NE(Decode(scrambled), high);
+}
+
+TEST(Scramble, DecodeRoundsHalvesToEven) {
+    // (d + 22) / 2 for odd d lies halfway between two whole numbers.
+    EXPECT_EQ(Decode(QString(QChar(1))), QString(QChar(12)));  // 11.5
+    EXPECT_EQ(Decode(QString(QChar(3))), QString(QChar(12)));  // 12.5
+    EXPECT_EQ(Decode(QString(QChar(42))), QString(QChar(32)));
+}
+
+TEST(Scramble, InvalidCharactersRaiseError5) {
+    EXPECT_EQ(errorOf([] { encode("ab\tc"); }), platform::errInvalidCall);
+    EXPECT_EQ(errorOf([] { encode(QString(QChar(10))); }), platform::errInvalidCall);
+    EXPECT_EQ(errorOf([] { encode(QString(QChar(11))); }), 0); // the lowest code that scrambles
+    EXPECT_EQ(errorOf([] { encode("Жарко"); }), platform::errInvalidCall);
+    EXPECT_EQ(errorOf([] { Decode("Ж"); }), platform::errInvalidCall);
+}
+
+TEST(KodirajSoKluc, TagIsPrintableWithoutSpacesAndKeepsTheLength) {
+    const QString key = Kluc_Avtorizacija();
+    ASSERT_EQ(key.size(), 112);
+    QString text = printable();
+    text += text.left(112 - text.size());
+    const QString tag = Kodiraj_so_Kluc(text, key);
+    ASSERT_EQ(tag.size(), text.size());
+    for (QChar ch : tag) {
+        EXPECT_GE(ch.unicode(), Kluc_Baza);
+        EXPECT_LT(ch.unicode(), Kluc_Baza + 64);
+        EXPECT_GT(ch.unicode(), ' ');
+        EXPECT_LE(ch.unicode(), 126);
+    }
+    // A tag is printable 7-bit text, so its scrambled form comes back whole.
+    EXPECT_EQ(Decode(encode(tag)), tag);
+    EXPECT_EQ(Kodiraj_so_Kluc(text, key), tag);
+}
+
+TEST(KodirajSoKluc, AChangedCharacterChangesItsTagCharacterAndTheRest) {
+    const QString key = Kluc_Avtorizacija();
+    const QString a = Kodiraj_so_Kluc("korisnikLozinka1", key);
+    const QString b = Kodiraj_so_Kluc("korisnikLozinka2", key);
+    const QString c = Kodiraj_so_Kluc("korisnjkLozinka1", key);
+    EXPECT_EQ(a.left(15), b.left(15));
+    EXPECT_NE(a[15], b[15]);
+    EXPECT_EQ(a.left(6), c.left(6));
+    EXPECT_NE(a[6], c[6]);
+    EXPECT_NE(a.mid(7), c.mid(7));
+    // Not a per-character map: equal characters give different tag characters.
+    const QString same = Kodiraj_so_Kluc("aaaaaaaa", key);
+    EXPECT_NE(same, QString(8, same[0]));
+}
+
+TEST(KodirajSoKluc, KeyDecidesTheTagAndMustCoverTheText) {
+    const QString key = Kluc_Avtorizacija();
+    EXPECT_NE(Kodiraj_so_Kluc("admin", key), Kodiraj_so_Kluc("admin", key.mid(1)));
+    EXPECT_EQ(Kodiraj_so_Kluc("admin", "12345").size(), 5);
+    EXPECT_EQ(errorOf([] { Kodiraj_so_Kluc("admin", "1234"); }), platform::errInvalidCall);
+}
+
+} // namespace
