@@ -145,6 +145,86 @@ QString quoteIdent(const QString &name) {
     return '"' + r + '"';
 }
 
+bool isName(const Token &t) {
+    static const char *const keywords[] = {"ON", "AS", "JOIN", "LEFT", "RIGHT", "INNER", "OUTER", "FROM", "WHERE", "SELECT"};
+    if (t.kind == Tok::Bracket || t.kind == Tok::Quoted) return true;
+    if (t.kind != Tok::Word) return false;
+    for (const char *k : keywords)
+        if (isWord(t, k)) return false;
+    return true;
+}
+
+// Rewrites every "A RIGHT [OUTER] JOIN B ON c" as "B LEFT JOIN A ON c".
+// Both mean the same, and SQLite plans a left join far better: the preserved
+// table drives the loop, so its indexes serve the WHERE and ORDER BY of a
+// call list. Jet puts every join but the first in parentheses, so each
+// operand is one table (with its alias) or one parenthesised group.
+void rewriteRightJoins(std::vector<Token> &toks) {
+    auto skipBack = [&](long i) {
+        while (i >= 0 && toks[i].kind == Tok::Space) --i;
+        return i;
+    };
+    auto skipFwd = [&](size_t i) {
+        while (i < toks.size() && toks[i].kind == Tok::Space) ++i;
+        return i;
+    };
+    for (size_t r = 0; r < toks.size(); ++r) {
+        if (!isWord(toks[r], "RIGHT")) continue;
+        size_t j = skipFwd(r + 1);
+        if (j < toks.size() && isWord(toks[j], "OUTER")) j = skipFwd(j + 1);
+        if (j >= toks.size() || !isWord(toks[j], "JOIN")) continue;
+        // Left operand.
+        long le = skipBack(long(r) - 1);
+        if (le < 0) continue;
+        long ls = le;
+        if (toks[le].kind == Tok::Punct && toks[le].text == ")") {
+            int depth = 0;
+            for (ls = le; ls >= 0; --ls) {
+                if (toks[ls].kind == Tok::Punct && toks[ls].text == ")") ++depth;
+                if (toks[ls].kind == Tok::Punct && toks[ls].text == "(" && --depth == 0) break;
+            }
+            if (ls < 0) continue;
+        } else if (isName(toks[le])) {
+            const long p = skipBack(le - 1);
+            if (p >= 0 && isWord(toks[p], "AS")) {
+                const long t = skipBack(p - 1);
+                if (t >= 0 && isName(toks[t])) ls = t;
+            } else if (p >= 0 && isName(toks[p])) {
+                const long t = skipBack(p - 1);
+                if (t >= 0 && (isWord(toks[t], "FROM") || (toks[t].kind == Tok::Punct && toks[t].text == "("))) ls = p;
+            }
+        } else continue;
+        // Right operand.
+        size_t rs = skipFwd(j + 1);
+        if (rs >= toks.size()) continue;
+        size_t re = rs;
+        if (toks[rs].kind == Tok::Punct && toks[rs].text == "(") {
+            int depth = 0;
+            for (re = rs; re < toks.size(); ++re) {
+                if (toks[re].kind == Tok::Punct && toks[re].text == "(") ++depth;
+                if (toks[re].kind == Tok::Punct && toks[re].text == ")" && --depth == 0) break;
+            }
+            if (re >= toks.size()) continue;
+        } else if (isName(toks[rs])) {
+            size_t a = skipFwd(rs + 1);
+            if (a < toks.size() && isWord(toks[a], "AS")) {
+                const size_t t = skipFwd(a + 1);
+                if (t < toks.size() && isName(toks[t])) re = t;
+            } else if (a < toks.size() && isName(toks[a])) re = a;
+        } else continue;
+        std::vector<Token> swapped(toks.begin() + rs, toks.begin() + re + 1);
+        swapped.push_back({Tok::Space, QStringLiteral(" ")});
+        swapped.push_back({Tok::Word, QStringLiteral("LEFT")});
+        swapped.push_back({Tok::Space, QStringLiteral(" ")});
+        swapped.push_back({Tok::Word, QStringLiteral("JOIN")});
+        swapped.push_back({Tok::Space, QStringLiteral(" ")});
+        swapped.insert(swapped.end(), toks.begin() + ls, toks.begin() + le + 1);
+        toks.erase(toks.begin() + ls, toks.begin() + re + 1);
+        toks.insert(toks.begin() + ls, swapped.begin(), swapped.end());
+        r = size_t(ls);
+    }
+}
+
 } // namespace
 
 QString QuoteIdentifier(const QString &name) { return quoteIdent(name); }
@@ -169,6 +249,7 @@ QString TranslateJet(const QString &jetSql) { return TranslateJetTokens(jetSql, 
 
 QString TranslateJetTokens(const QString &jetSql, bool stripQualifiers) {
     std::vector<Token> toks = tokenize(jetSql);
+    rewriteRightJoins(toks);
     // Index of the next token that is not white space.
     auto next = [&](size_t i) {
         size_t j = i + 1;

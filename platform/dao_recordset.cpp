@@ -793,62 +793,41 @@ struct Finder {
 
 } // namespace
 
-void Recordset::FindFirst(const QString &criteria) {
-    need();
-    Finder f(*d, criteria);
-    for (long k = 0; d->have(k); ++k) {
-        if (!d->rows[k].deleted && f.matches(d->rows[k])) {
-            d->pos = k;
-            d->bof = d->eof = false;
-            d->noMatch = false;
+// Looks for the next record that meets the criteria from position k in
+// steps of +1 or -1; no match leaves the current record.
+static void findFrom(RecordsetImpl &r, const QString &criteria, long k, int step) {
+    Finder f(r, criteria);
+    for (; k >= 0 && r.have(k); k += step) {
+        if (!r.rows[k].deleted && f.matches(r.rows[k])) {
+            r.pos = k;
+            r.bof = r.eof = false;
+            r.noMatch = false;
             return;
         }
     }
-    d->noMatch = true;
+    r.noMatch = true;
+}
+
+void Recordset::FindFirst(const QString &criteria) {
+    need();
+    findFrom(*d, criteria, 0, 1);
 }
 
 void Recordset::FindNext(const QString &criteria) {
     need();
-    Finder f(*d, criteria);
-    for (long k = d->bof ? 0 : d->pos + 1; d->have(k); ++k) {
-        if (!d->rows[k].deleted && f.matches(d->rows[k])) {
-            d->pos = k;
-            d->bof = d->eof = false;
-            d->noMatch = false;
-            return;
-        }
-    }
-    d->noMatch = true;
+    findFrom(*d, criteria, d->bof ? 0 : d->pos + 1, 1);
 }
 
 void Recordset::FindLast(const QString &criteria) {
     need();
     d->fetchAll();
-    Finder f(*d, criteria);
-    for (long k = long(d->rows.size()) - 1; k >= 0; --k) {
-        if (!d->rows[k].deleted && f.matches(d->rows[k])) {
-            d->pos = k;
-            d->bof = d->eof = false;
-            d->noMatch = false;
-            return;
-        }
-    }
-    d->noMatch = true;
+    findFrom(*d, criteria, long(d->rows.size()) - 1, -1);
 }
 
 void Recordset::FindPrevious(const QString &criteria) {
     need();
     if (d->eof) d->fetchAll();
-    Finder f(*d, criteria);
-    for (long k = std::min<long>(d->pos, long(d->rows.size())) - 1; k >= 0; --k) {
-        if (!d->rows[k].deleted && f.matches(d->rows[k])) {
-            d->pos = k;
-            d->bof = d->eof = false;
-            d->noMatch = false;
-            return;
-        }
-    }
-    d->noMatch = true;
+    findFrom(*d, criteria, std::min<long>(d->pos, long(d->rows.size())) - 1, -1);
 }
 
 bool Recordset::NoMatch() const { need(); return d->noMatch; }

@@ -27,13 +27,22 @@ QString readWhole(const QString &path) {
     return QString::fromLatin1(bytes);
 }
 
-// Where the line of the key begins: after an LF, or at the very start of the
-// text; -1 when the key is absent.
-qsizetype findKey(const QString &text, const QString &key) {
+// Where the value of a key runs: from the character after "=" to the CR
+// that ends it (-1 when none does). The key counts only at the very start of
+// the text or right after an LF; valueStart is -1 when it is absent.
+struct ValueSpan {
+    qsizetype valueStart = -1;
+    qsizetype crAfter = -1;
+};
+
+ValueSpan findValue(const QString &text, const QString &key) {
     const QString withEquals = key + u'=';
-    const qsizetype afterLf = text.indexOf(u'\n' + withEquals);
-    if (afterLf >= 0) return afterLf + 1;
-    return text.indexOf(withEquals) == 0 ? 0 : -1;
+    qsizetype keyStart = text.indexOf(u'\n' + withEquals);
+    if (keyStart >= 0) ++keyStart;
+    else if (text.startsWith(withEquals)) keyStart = 0;
+    else return {};
+    const qsizetype valueStart = keyStart + withEquals.size();
+    return {valueStart, text.indexOf(u'\r', valueStart)};
 }
 
 // Only spaces count for trimming, as the settings were always written.
@@ -86,12 +95,10 @@ QString Citaj_INI(const QString &key, const QString &path) {
                          e.Description);
     });
     on([&] { text = readWhole(path); });
-    const qsizetype start = findKey(text, key);
-    if (start < 0) return QString();
-    const qsizetype valueStart = start + key.size() + 1;
-    qsizetype end = text.indexOf(u'\r', valueStart);
-    if (end < 0) end = text.size();
-    return text.mid(valueStart, end - valueStart);
+    const ValueSpan span = findValue(text, key);
+    if (span.valueStart < 0) return QString();
+    const qsizetype end = span.crAfter >= 0 ? span.crAfter : text.size();
+    return text.mid(span.valueStart, end - span.valueStart);
 }
 
 bool Snimi(const QString &key, const QString &value, const QString &path) {
@@ -105,12 +112,11 @@ bool Snimi(const QString &key, const QString &value, const QString &path) {
                 return;
             }
             const QString text = readWhole(path);
-            const qsizetype start = findKey(text, key);
+            const ValueSpan span = findValue(text, key);
             QString out;
-            if (start >= 0) {
-                const qsizetype valueStart = start + key.size() + 1;
-                const qsizetype oldEnd = text.indexOf(u'\r', valueStart);
-                out = text.left(valueStart) + trimmed + (oldEnd >= 0 ? text.mid(oldEnd) : QString());
+            if (span.valueStart >= 0) {
+                out = text.left(span.valueStart) + trimmed +
+                      (span.crAfter >= 0 ? text.mid(span.crAfter) : QString());
                 out = chopLineEnds(out) + "\r\n";
             } else {
                 out = chopLineEnds(text) + "\r\n" + line + "\r\n";

@@ -239,6 +239,15 @@ TEST_F(Dao, JetDialectTranslation) {
         {"SELECT Left(Dialed, 2), Right(Dialed,3) FROM Razgovori", "SELECT jet_left(Dialed, 2), jet_right(Dialed,3) FROM Razgovori"},
         {"select * from Limit where Traenje Mod 60 = 0", "select * from \"Limit\" where Traenje % 60 = 0"},
         {"SELECT * FROM T WHERE D = #12/31/2026 6:00:00 PM#", "SELECT * FROM T WHERE D = '2026-12-31 18:00:00'"},
+        // Right joins are turned round, nested groups included.
+        {"SELECT * FROM Lokali RIGHT JOIN Razgovori ON Lokali.Lokal = Razgovori.Izvor",
+         "SELECT * FROM Razgovori LEFT JOIN Lokali ON Lokali.Lokal = Razgovori.Izvor"},
+        {"SELECT * FROM (Izlezni_linii RIGHT OUTER JOIN Razgovori AS R ON Izlezna_linija = R.Destinacija) "
+         "LEFT JOIN Lokali ON R.Izvor = Lokal",
+         "SELECT * FROM (Razgovori AS R LEFT JOIN Izlezni_linii ON Izlezna_linija = R.Destinacija) "
+         "LEFT JOIN Lokali ON R.Izvor = Lokal"},
+        {"SELECT * FROM Korisnici RIGHT JOIN (Izlezni_linii RIGHT JOIN [Razgovori] ON a = b) ON c = d",
+         "SELECT * FROM (\"Razgovori\" LEFT JOIN Izlezni_linii ON a = b) LEFT JOIN Korisnici ON c = d"},
     };
     for (const Case &c : cases) EXPECT_EQ(dao::TranslateJet(c.jet), QString(c.sqlite)) << c.jet;
     EXPECT_EQ(errorOf([] { dao::TranslateJet("SELECT * FROM T WHERE D = #13/45/2026#"); }), dao::errSyntax);

@@ -53,6 +53,7 @@ struct LanguageCase {
     QString expectedLanguage;
     short expectedPismo;
 };
+void PrintTo(const LanguageCase &c, std::ostream *os) { *os << c.name; }
 
 class DefinirajJazik : public Catalogue, public ::testing::WithParamInterface<LanguageCase> {};
 
@@ -142,6 +143,7 @@ struct TextCase {
     long code;
     QString expected;
 };
+void PrintTo(const TextCase &c, std::ostream *os) { *os << c.name; }
 
 class CitajPorakaText : public Catalogue, public ::testing::WithParamInterface<TextCase> {};
 
@@ -186,6 +188,7 @@ struct TitleCase {
     QString first;
     QString title;
 };
+void PrintTo(const TitleCase &c, std::ostream *os) { *os << c.name; }
 
 class MissingTitle : public Catalogue, public ::testing::WithParamInterface<TitleCase> {};
 

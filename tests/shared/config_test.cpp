@@ -20,6 +20,7 @@ struct ReadCase {
     QString key;
     QString expected;
 };
+void PrintTo(const ReadCase &c, std::ostream *os) { *os << c.name; }
 
 class CitajIni : public ::testing::TestWithParam<ReadCase> {};
 
@@ -91,6 +92,7 @@ struct WriteCase {
     QString value;
     QByteArray after;
 };
+void PrintTo(const WriteCase &c, std::ostream *os) { *os << c.name; }
 
 class SnimiCases : public ::testing::TestWithParam<WriteCase> {};
 
@@ -189,6 +191,7 @@ struct CheckCase {
     const char *file;
     const char *message;
 };
+void PrintTo(const CheckCase &c, std::ostream *os) { *os << c.name; }
 
 class StartupChecks : public ::testing::TestWithParam<CheckCase> {};
 
