@@ -128,3 +128,5 @@ VALUES (
 INSERT INTO Tip_na_Razgovor (Centrala, Kod, Charge, Makedonski, English, Log) VALUES (2, 'O', 1, 'Излезен', 'Outgoing', 1);
 INSERT INTO Tip_na_Razgovor (Centrala, Kod, Charge, Makedonski, English, Log) VALUES (2, 'I', 0, 'Дојдовен', 'Incoming', 1);
 INSERT INTO Tip_na_Razgovor (Centrala, Kod, Charge, Makedonski, English, Log) VALUES (2, 'IT', 0, 'Внатрешен', 'Internal', 0);
+
+INSERT INTO Redica_na_Zapisi (Posleden) VALUES (0);

@@ -257,3 +257,10 @@ FROM Razgovori LEFT JOIN Korisnici ON Korisnici.Access_code = Razgovori.Kod;
 CREATE VIEW "Izlezni_linii Query" AS
 SELECT Razgovori.*, Izlezni_linii.Telefonski_broj, Izlezni_linii.Opis
 FROM Razgovori LEFT JOIN Izlezni_linii ON Izlezni_linii.Izlezna_linija = Razgovori.Destinacija;
+
+-- The capture service keeps the lines it could not store yet in a queue file
+-- of its folder; the number of the last queued line it stored is written in
+-- the same transaction as that line's row, so a line is never stored twice.
+CREATE TABLE Redica_na_Zapisi (
+  Posleden INTEGER NOT NULL DEFAULT 0
+);

@@ -332,9 +332,16 @@ QHash<QString, QString> gVerified;
 
 constexpr int kMaxIdle = 8;
 
+// Canonical paths, remembered: resolving one reads every link on the way.
 QString canonical(const QString &path) {
+    static QHash<QString, QString> known;
+    auto it = known.constFind(path);
+    if (it != known.constEnd()) return it.value();
     const QString c = QFileInfo(path).canonicalFilePath();
-    return c.isEmpty() ? QFileInfo(path).absoluteFilePath() : c;
+    if (c.isEmpty()) return QFileInfo(path).absoluteFilePath(); // not there yet: not remembered
+    if (known.size() > 256) known.clear();
+    known.insert(path, c);
+    return c;
 }
 
 bool fileIdentity(const QString &path, dev_t &dev, ino_t &ino) {
@@ -520,6 +527,7 @@ std::shared_ptr<Conn> OpenConnection(const QString &path, bool readOnly) {
             if ((*it)->path == canon && (*it)->readOnly == readOnly && (*it)->dev == dev && (*it)->ino == ino) {
                 auto c = *it;
                 gIdle.erase(it);
+                sqlite3_busy_timeout(c->db, gBusyTimeout);
                 return c;
             }
         }

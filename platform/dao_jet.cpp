@@ -232,15 +232,16 @@ QString QuoteLiteral(const QString &text) { return quoteString(text); }
 
 QTime ParseTimeText(const QString &text) {
     static const QRegularExpression re(
-        QStringLiteral("^\\s*(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?\\s*([AaPp][Mm])?\\s*$"));
+        QStringLiteral("^\\s*(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?\\s*([AaPp][Mm]?)?\\s*$"));
     auto m = re.match(text);
     if (!m.hasMatch()) return QTime();
     int h = m.captured(1).toInt(), mi = m.captured(2).toInt(), se = m.captured(3).isEmpty() ? 0 : m.captured(3).toInt();
-    const QString ap = m.captured(4).toUpper();
+    // AM/PM, also as the single letter A or P.
+    const QString ap = m.captured(4).left(1).toUpper();
     if (!ap.isEmpty()) {
         if (h < 1 || h > 12) return QTime();
-        if (ap == "PM" && h != 12) h += 12;
-        if (ap == "AM" && h == 12) h = 0;
+        if (ap == "P" && h != 12) h += 12;
+        if (ap == "A" && h == 12) h = 0;
     }
     return QTime(h, mi, se);
 }

@@ -33,6 +33,7 @@ struct Row {
     QVector<QVariant> v;
     QVector<qint64> rowids; // one per RsTable, 0 when the join gave no row
     bool deleted = false;
+    bool stale = false;     // added here: read back from the table when reached
 };
 
 [[noreturn]] void noCurrent() { throw Error(errNoCurrentRecord, QStringLiteral("No current record.")); }
@@ -120,6 +121,10 @@ struct RecordsetImpl {
     std::unique_ptr<Stmt> live;
     std::shared_ptr<Conn> reader; // the connection of the live statement
     bool done = true;
+    // A recordset runs its query only when a record is first reached, so
+    // one opened only to add rows reads nothing.
+    bool unstarted = false;
+    bool unpositioned = false;
     QSet<qint64> appended; // rowids added here, skipped when the fetch meets them
     std::vector<Row> pending;       // added before the fetch was complete
     std::vector<long> pendingIndex; // where each one landed
@@ -146,6 +151,7 @@ struct RecordsetImpl {
 
     // ---- fetching
     void start(const QString &query, const QVariantList &binds = {}) {
+        unstarted = false;
         live.reset();
         sqlite3 *d = h();
         // Inside a transaction the list must see its own changes; otherwise
@@ -162,6 +168,10 @@ struct RecordsetImpl {
     }
 
     bool fetchOne() {
+        if (unstarted) {
+            unstarted = false;
+            start(sql);
+        }
         while (!done) {
             const int rc = sqlite3_step(live->st);
             if (rc == SQLITE_ROW) {
@@ -223,7 +233,14 @@ struct RecordsetImpl {
         noMatch = false;
     }
 
+    void settle() {
+        if (!unpositioned) return;
+        unpositioned = false;
+        positionFirst();
+    }
+
     void positionFirst() {
+        unpositioned = false;
         const long k = firstFrom(0);
         if (k < 0) {
             pos = -1;
@@ -235,9 +252,15 @@ struct RecordsetImpl {
     }
 
     Row &current() {
+        settle();
         if (bof || eof || pos < 0 || pos >= long(rows.size())) noCurrent();
         Row &r = rows[pos];
         if (r.deleted) throw Error(errRecordDeleted, QStringLiteral("Record is deleted."));
+        if (r.stale) {
+            const int base = baseTable();
+            if (auto re = reread(base, r.rowids[base])) r.v = re->v;
+            r.stale = false;
+        }
         return r;
     }
 
@@ -409,9 +432,14 @@ struct RecordsetImpl {
             if (type == dbOpenTable) throw Error(errOperationInvalid, QStringLiteral("Invalid operation."));
             planSelect(TranslateJet(src));
         }
-        start(sql);
-        describe(live->st);
-        positionFirst();
+        {
+            Stmt probe(h(), sql);
+            describe(probe.st);
+        }
+        live.reset();
+        done = false;
+        unstarted = true;
+        unpositioned = true;
     }
 
     // ---- editing helpers
@@ -482,8 +510,16 @@ void Recordset::need() const {
     if (d->closed) throw Error(3420, QStringLiteral("Object invalid or no longer set."));
 }
 
-bool Recordset::Eof() const { need(); return d->eof; }
-bool Recordset::BOF() const { need(); return d->bof; }
+bool Recordset::Eof() const {
+    need();
+    d->settle();
+    return d->eof;
+}
+bool Recordset::BOF() const {
+    need();
+    d->settle();
+    return d->bof;
+}
 
 void Recordset::MoveFirst() {
     need();
@@ -494,6 +530,7 @@ void Recordset::MoveFirst() {
 
 void Recordset::MoveLast() {
     need();
+    d->settle();
     d->edit = dbEditNone;
     d->fetchAll();
     const long k = d->lastBefore(long(d->rows.size()) - 1);
@@ -504,6 +541,7 @@ void Recordset::MoveLast() {
 
 void Recordset::MoveNext() {
     need();
+    d->settle();
     if (d->eof) noCurrent();
     d->edit = dbEditNone;
     const long k = d->firstFrom(d->pos + 1);
@@ -519,6 +557,7 @@ void Recordset::MoveNext() {
 
 void Recordset::MovePrevious() {
     need();
+    d->settle();
     if (d->bof) noCurrent();
     d->edit = dbEditNone;
     const long k = d->lastBefore(d->pos - 1);
@@ -534,6 +573,7 @@ void Recordset::MovePrevious() {
 
 void Recordset::Move(long n) {
     need();
+    d->settle();
     if (n == 0) {
         d->current();
         return;
@@ -546,6 +586,7 @@ void Recordset::Move(long n) {
 
 long Recordset::RecordCount() const {
     need();
+    d->settle();
     if (d->type == dbOpenTable && !d->tableName.isEmpty()) {
         Stmt st(d->h(), QStringLiteral("SELECT count(*) FROM %1").arg(QuoteIdentifier(d->tableName)));
         if (sqlite3_step(st.st) == SQLITE_ROW) return long(sqlite3_column_int64(st.st, 0));
@@ -555,6 +596,7 @@ long Recordset::RecordCount() const {
 
 long Recordset::AbsolutePosition() const {
     need();
+    d->settle();
     if (d->bof || d->eof) return -1;
     long n = 0;
     for (long k = 0; k < d->pos; ++k)
@@ -568,6 +610,7 @@ void Recordset::setAbsolutePosition(long p) {
     for (long k = 0; d->have(k); ++k) {
         if (d->rows[k].deleted) continue;
         if (++n == p) {
+            d->unpositioned = false;
             d->pos = k;
             d->bof = d->eof = false;
             return;
@@ -673,13 +716,14 @@ void Recordset::Update() {
         const int rc = sqlite3_step(st.st);
         if (rc != SQLITE_DONE) ThrowSqlite(h, rc, q);
         const qint64 rowid = sqlite3_last_insert_rowid(h);
+        // The new record is read back from the table only when it is reached.
         Row row;
-        if (auto re = r.reread(base, rowid)) row = *re;
-        else {
-            row.v = r.buf;
-            row.rowids = QVector<qint64>(int(r.tables.size()), 0);
-            row.rowids[base] = rowid;
-        }
+        row.v = r.buf;
+        row.rowids = QVector<qint64>(int(r.tables.size()), 0);
+        row.rowids[base] = rowid;
+        row.stale = true;
+        for (size_t i = 0; i < r.cols.size(); ++i)
+            if (r.cols[i].autoNumber && r.cols[i].table == base) row.v[int(i)] = QVariant(static_cast<qlonglong>(rowid));
         r.appended.insert(rowid);
         // Added records join the end of the list; while it is still being
         // fetched they wait behind the rows not fetched yet.
@@ -690,10 +734,6 @@ void Recordset::Update() {
         } else {
             r.pending.push_back(row);
             r.lastModified = QVariant(static_cast<qlonglong>(kPendingMark + qint64(r.pendingIndex.size() + r.pending.size() - 1)));
-        }
-        if (r.bof && r.eof) {
-            // An empty recordset keeps no current record.
-            r.pos = -1;
         }
     } else {
         Row &cur = r.current();
@@ -743,6 +783,7 @@ QVariant Recordset::LastModified() const { need(); return d->lastModified; }
 
 QVariant Recordset::Bookmark() const {
     need();
+    d->settle();
     d->current();
     return QVariant(static_cast<qlonglong>(d->pos));
 }
@@ -760,6 +801,7 @@ void Recordset::setBookmark(const QVariant &bookmark) {
     if (!ok || k < 0 || !d->have(k)) throw Error(3159, QStringLiteral("Not a valid bookmark."));
     if (d->rows[k].deleted) throw Error(errRecordDeleted, QStringLiteral("Record is deleted."));
     d->edit = dbEditNone;
+    d->unpositioned = false;
     d->pos = k;
     d->bof = d->eof = false;
 }
@@ -810,22 +852,26 @@ static void findFrom(RecordsetImpl &r, const QString &criteria, long k, int step
 
 void Recordset::FindFirst(const QString &criteria) {
     need();
+    d->settle();
     findFrom(*d, criteria, 0, 1);
 }
 
 void Recordset::FindNext(const QString &criteria) {
     need();
+    d->settle();
     findFrom(*d, criteria, d->bof ? 0 : d->pos + 1, 1);
 }
 
 void Recordset::FindLast(const QString &criteria) {
     need();
+    d->settle();
     d->fetchAll();
     findFrom(*d, criteria, long(d->rows.size()) - 1, -1);
 }
 
 void Recordset::FindPrevious(const QString &criteria) {
     need();
+    d->settle();
     if (d->eof) d->fetchAll();
     findFrom(*d, criteria, std::min<long>(d->pos, long(d->rows.size())) - 1, -1);
 }
@@ -935,6 +981,7 @@ void Recordset::Seek(const QString &comparison, const QVariantList &keys) {
     r.start(QStringLiteral("SELECT rowid AS __dao_r0, * FROM %1 WHERE (%2) > (%3) ORDER BY %4")
                 .arg(QuoteIdentifier(r.tableName), allCols.join(", "), cont.join(", "), ascOrder.join(", ")),
             after);
+    r.unpositioned = false;
     r.pos = 0;
     r.bof = r.eof = false;
     r.noMatch = false;

@@ -10,11 +10,7 @@
 
 namespace kvshared {
 
-namespace {
-
-// Whole file as single-byte text, one character per byte. Raises 53 or 76
-// when the file or its folder is missing, 75 when it cannot be read.
-QString readWhole(const QString &path) {
+QString Procitaj_INI_Datoteka(const QString &path) {
     const QFileInfo info(path);
     if (!info.exists()) {
         const bool folderThere = !path.isEmpty() && info.absoluteDir().exists();
@@ -26,6 +22,8 @@ QString readWhole(const QString &path) {
     if (f.error() != QFileDevice::NoError) platform::Raise(platform::errDeviceIO);
     return QString::fromLatin1(bytes);
 }
+
+namespace {
 
 // Where the value of a key runs: from the character after "=" to the CR
 // that ends it (-1 when none does). The key counts only at the very start of
@@ -94,7 +92,11 @@ QString Citaj_INI(const QString &key, const QString &path) {
         platform::MsgBox("Citaj_INI. Run-time greska broj " + QString::number(e.Number) + ": " +
                          e.Description);
     });
-    on([&] { text = readWhole(path); });
+    on([&] { text = Procitaj_INI_Datoteka(path); });
+    return Vrednost_od_INI(text, key);
+}
+
+QString Vrednost_od_INI(const QString &text, const QString &key) {
     const ValueSpan span = findValue(text, key);
     if (span.valueStart < 0) return QString();
     const qsizetype end = span.crAfter >= 0 ? span.crAfter : text.size();
@@ -111,7 +113,7 @@ bool Snimi(const QString &key, const QString &value, const QString &path) {
                 writeWhole(path, "[Konfiguracija]\r\n" + line + "\r\n", true);
                 return;
             }
-            const QString text = readWhole(path);
+            const QString text = Procitaj_INI_Datoteka(path);
             const ValueSpan span = findValue(text, key);
             QString out;
             if (span.valueStart >= 0) {

@@ -27,6 +27,13 @@ bool Snimi(const QString &key, const QString &value, const QString &path);
 // Start-up checks: set the path and end the program with a message when the
 // file is missing from the program folder.
 void Proveri_INI_Datoteka();
+
+// The pieces of the reader, for a program's own reader with its own failure
+// handling: the whole file as single-byte text (raises 53 or 76 when the file
+// or its folder is missing, 75 or 57 when it cannot be read), and the value of
+// a key in such a text ("" when the key is absent).
+QString Procitaj_INI_Datoteka(const QString &path);
+QString Vrednost_od_INI(const QString &text, const QString &key);
 void Proveri_Glavna_Baza();
 
 } // namespace kvshared

@@ -1,0 +1,153 @@
+#include "capture/config.h"
+
+#include "capture/debuglog.h"
+#include "capture/globals.h"
+#include "platform/errors.h"
+#include "platform/format.h"
+#include "platform/forms.h"
+#include "shared/config.h"
+#include "shared/databases.h"
+#include "shared/scramble.h"
+
+namespace sentrel {
+
+namespace {
+
+QString errorText(const QString &procedure, const platform::RuntimeError &e) {
+    return procedure + ". Error number " + QString::number(e.Number) + ". " + e.Description;
+}
+
+// A Null value cannot go into a text or a number (run-time error 94).
+QVariant notNull(const QVariant &v) {
+    if (!v.isValid() || v.isNull()) platform::Raise(94);
+    return v;
+}
+
+} // namespace
+
+void Definiraj_INI_Pateka() { Pateka_INI = platform::JoinPath(platform::AppPath(), QStringLiteral("KVL.INI")); }
+
+QString Citaj_INI(const QString &kluc, const QString &pateka) {
+    try {
+        return kvshared::Vrednost_od_INI(kvshared::Procitaj_INI_Datoteka(pateka), kluc);
+    } catch (const platform::RuntimeError &e) {
+        Zapisi_Greska(QStringLiteral("Citaj_INI"), e.Number, e.Description);
+        if (e.Number == platform::errFileNotFound || e.Number == platform::errPathNotFound) {
+            platform::MsgBox("Citaj_INI. INI file does not exist: " + pateka + "\n\nPlease run Prelin.exe", platform::vbOKOnly,
+                             QStringLiteral("Critical error"));
+            platform::EndProgram();
+        }
+        platform::MsgBox("Citaj_INI. Run-time error " + QString::number(e.Number) + ": " + e.Description);
+    }
+    return QString();
+}
+
+void Update_Lokacija_na_Razgovori() {
+    try {
+        Pateka_Baza_na_Razgovori = Citaj_INI(QStringLiteral("baza"), Pateka_INI);
+        if (Pateka_Baza_na_Razgovori.isEmpty())
+            Pateka_Baza_na_Razgovori = platform::JoinPath(platform::AppPath(), QStringLiteral("log.mdb"));
+    } catch (const platform::RuntimeError &e) {
+        platform::MsgBox(errorText(QStringLiteral("Update_Lokacija_na_Razgovori"), e));
+    }
+}
+
+dao::Database Otvori_Baza_na_Razgovori() {
+    const QString connect = ";PWD=" + kvshared::Decode(Citaj_INI(QStringLiteral("option1"), Pateka_INI));
+    try {
+        return dao::OpenDatabase(Pateka_Baza_na_Razgovori, false, false, connect);
+    } catch (const platform::RuntimeError &e) {
+        Zapisi_Greska(QStringLiteral("Otvori_Baza_na_Razgovori"), e.Number, e.Description);
+        if (e.Number == dao::errUnrecognizedFormat)
+            return kvshared::Popravi_Baza(Pateka_Baza_na_Razgovori, connect, Broj_Popravki);
+        platform::MsgBox(errorText(QStringLiteral("Otvori_Baza_na_Razgovori"), e));
+    }
+    return dao::Database();
+}
+
+void Definiraj_Font() {
+    Font_Ime.clear();
+    Font_Kodna_Strana = 0;
+    Font_Golemina = 10;
+    Font_Bold = true;
+    platform::ResumeNext on([](const platform::RuntimeError &e) {
+        Zapisi_Greska(QStringLiteral("Definiraj_Font"), e.Number, e.Description);
+        if (e.Number == dao::errItemNotFound)
+            platform::MsgBox(QStringLiteral("Definiraj_Font. Specified record was not found in the database."));
+        else
+            platform::MsgBox("Definiraj_Font. Error reading specified string. Error number " + QString::number(e.Number) +
+                             QChar(10) + e.Description);
+    });
+    dao::Database db;
+    dao::Recordset rs;
+    // Steps on a database or table that did not open would only repeat its
+    // failure, so they are left out.
+    if (!on([&] { db = Otvori_Baza_na_Razgovori(); }) || !db.isValid()) return;
+    if (on([&] { rs = db.OpenRecordset(QStringLiteral("Poraki_Font"), dao::dbOpenTable); })) {
+        bool found = false;
+        const bool sought = on([&] {
+            rs.setIndex(QStringLiteral("Jazik"));
+            rs.Seek(QStringLiteral("="), Tekoven_Jazik);
+            found = !rs.NoMatch();
+        });
+        if (sought && !found) {
+            platform::MsgBox("Fontot za " + Tekoven_Jazik + " ne e najden", platform::vbOKOnly, QStringLiteral("Greska"));
+        } else if (found) {
+            on([&] { Font_Ime = notNull(rs.Value(QStringLiteral("Font"))).toString(); });
+            on([&] { Font_Kodna_Strana = platform::CInt(notNull(rs.Value(QStringLiteral("Kodna_Strana"))).toDouble()); });
+            on([&] { Font_Golemina = platform::CInt(notNull(rs.Value(QStringLiteral("Golemina"))).toDouble()); });
+            on([&] { Font_Bold = notNull(rs.Value(QStringLiteral("Bold"))).toBool(); });
+        }
+        on([&] { rs.Close(); });
+    }
+    on([&] { db.Close(); });
+}
+
+QString Citaj_Poraka(long sifra) {
+    QString result;
+    int step = 1;
+    platform::ResumeNext on([&](const platform::RuntimeError &e) {
+        Zapisi_Greska("Citaj_Poraka, Poraka: " + QString::number(sifra) + " Linija: " + QString::number(step) + ".", e.Number,
+                      e.Description);
+        if (e.Number == dao::errItemNotFound)
+            platform::MsgBox(QStringLiteral("Citaj_Poraka. Specified message was not found in the database."));
+        else
+            platform::MsgBox("Citaj_Poraka. Error reading specified message. Error number " + QString::number(e.Number) +
+                             QChar(10) + e.Description);
+    });
+    dao::Database db;
+    dao::Recordset rs;
+    auto needDb = [&] {
+        if (!db.isValid()) platform::Raise(91);
+    };
+    auto needRs = [&] {
+        if (!rs.isValid()) platform::Raise(91);
+    };
+    on([&] { db = Otvori_Baza_na_Razgovori(); needDb(); });
+    step = 2;
+    on([&] { needDb(); rs = db.OpenRecordset(QStringLiteral("Poraki"), dao::dbOpenTable); });
+    step = 3;
+    on([&] { needRs(); rs.setIndex(QStringLiteral("Sifra")); });
+    step = 4;
+    on([&] { needRs(); rs.Seek(QStringLiteral("="), QVariant::fromValue<qlonglong>(sifra)); });
+    step = 5;
+    on([&] {
+        needRs();
+        if (rs.NoMatch()) {
+            platform::MsgBox("Porakata " + QString::number(sifra) + " ne e najdena", platform::vbOKOnly, QStringLiteral("Greska"));
+            return;
+        }
+        // The language names a text column; only a real one is read.
+        if (Tekoven_Jazik.compare(QLatin1String("Sifra"), Qt::CaseInsensitive) == 0 ||
+            !db.ColumnNames(QStringLiteral("Poraki")).contains(Tekoven_Jazik, Qt::CaseInsensitive))
+            throw dao::Error(dao::errItemNotFound, QStringLiteral("Item not found in this collection."));
+        result = notNull(rs.Value(Tekoven_Jazik)).toString();
+    });
+    step = 6;
+    on([&] { needRs(); rs.Close(); });
+    step = 7;
+    on([&] { needDb(); db.Close(); });
+    return result;
+}
+
+} // namespace sentrel

@@ -1,0 +1,20 @@
+// The capture service's own configuration reader, call database opener,
+// language font and message catalogue (in the call database).
+#pragma once
+
+#include "platform/dao.h"
+
+#include <QString>
+
+namespace sentrel {
+
+void Definiraj_INI_Pateka();
+QString Citaj_INI(const QString &kluc, const QString &pateka);
+void Update_Lokacija_na_Razgovori();
+// The call database, freshly opened; an invalid object after a reported
+// failure. A failing step of the automatic repair is thrown to the caller.
+dao::Database Otvori_Baza_na_Razgovori();
+void Definiraj_Font();
+QString Citaj_Poraka(long sifra);
+
+} // namespace sentrel

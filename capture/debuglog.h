@@ -1,0 +1,24 @@
+// The debug log "LOG.TXT" of the capture service: written only in debug mode
+// (the setting Debug is exactly "1"), appended entry by entry, opened and
+// closed at every write.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace sentrel {
+
+// Whether debug mode is on.
+bool Debug_Vklucen();
+
+// ERROR entry: an empty line, then "* ERROR *  " date time. procedure. Error number n, description.
+void Zapisi_Greska(const QString &procedura, long broj, const QString &opis);
+// INFO entry: an empty line, then "* INFO *  " date time. procedure. text.
+void Zapisi_Info(const QString &procedura, const QString &tekst);
+// The start banner of a run.
+void Zapisi_Pocetok();
+// Appends text as it stands (the caller gives its line ends). Returns false
+// when the file could not be written; the log never stops the service.
+bool Zapisi_Tekst(const QString &tekst);
+
+} // namespace sentrel

@@ -1,0 +1,156 @@
+#include "capture/fields.h"
+
+#include "capture/globals.h"
+#include "platform/errors.h"
+#include "platform/format.h"
+
+namespace sentrel {
+
+namespace {
+
+struct Pozicija {
+    QString Polinja::*pole;
+    QChar bukva;
+    const short *prva;
+    const short *vtora;
+};
+
+const Pozicija kPozicii[] = {
+    {&Polinja::A, 'A', &A1, &A2}, {&Polinja::B, 'B', &B1, &B2}, {&Polinja::C, 'C', &C1, &C2},
+    {&Polinja::D, 'D', &D1, &D2}, {&Polinja::E, 'E', &E1, &E2}, {&Polinja::F, 'F', &F1, &F2},
+    {&Polinja::G, 'G', &G1, &G2}, {&Polinja::H, 'H', &H1, &H2}, {&Polinja::I, 'I', &I1, &I2},
+    {&Polinja::J, 'J', &J1, &J2},
+};
+
+constexpr int kNajmnoguPolinja = 100;
+
+bool JeSeparator(QChar c) { return c == QLatin1Char('\t') || c == QLatin1Char(' '); }
+bool JeGolemaBukva(QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Char('Z'); }
+
+// Leading and trailing spaces (only code 32) removed.
+QString BezPrazni(const QString &s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b] == QLatin1Char(' ')) ++b;
+    while (e > b && s[e - 1] == QLatin1Char(' ')) --e;
+    return s.mid(b, e - b);
+}
+
+// The year completed by the two-digit rule, then months and days carried.
+QDate DatumOdDelovi(short year, short month, short day) {
+    int y = year;
+    if (y >= 0 && y <= 29) y += 2000;
+    else if (y >= 30 && y <= 99) y += 1900;
+    const int m0 = month - 1;
+    const int carry = m0 >= 0 ? m0 / 12 : -((-m0 + 11) / 12);
+    y += carry;
+    const int m = m0 - carry * 12 + 1;
+    if (y < 100 || y > 9999) platform::Raise(platform::errInvalidCall);
+    const QDate date = QDate(y, m, 1).addDays(day - 1);
+    if (!date.isValid() || date.year() < 100 || date.year() > 9999) platform::Raise(platform::errInvalidCall);
+    return date;
+}
+
+QString DveCifri(const QString &component) { return platform::Format(platform::Val(component), QStringLiteral("00")); }
+
+} // namespace
+
+std::vector<QString> Podeli_Linija(const QString &line) {
+    std::vector<QString> fields;
+    const qsizetype length = line.size();
+    qsizetype p = 0, k = 0;  // 1-based start of a field and its length
+    for (int n = 1; n <= kNajmnoguPolinja; ++n) {
+        p = p + k + 1;
+        k = 0;
+        if (p > length) break;
+        while (p + k <= length && !JeSeparator(line[p + k - 1])) ++k;
+        fields.push_back(line.mid(p - 1, k));
+    }
+    return fields;
+}
+
+Polinja Iseci_Polinja(const QString &line) {
+    Polinja result;
+    if (Tab_Delimited) {
+        const std::vector<QString> fields = Podeli_Linija(line);
+        for (const Pozicija &x : kPozicii) {
+            const short n = *x.prva;
+            if (n < 1 || n > kNajmnoguPolinja) {
+                result.Greski.push_back({x.bukva, 9});
+                continue;
+            }
+            if (size_t(n) <= fields.size()) result.*x.pole = fields[size_t(n) - 1];
+        }
+    } else {
+        for (const Pozicija &x : kPozicii) {
+            const short start = *x.prva, length = *x.vtora;
+            if (start <= 0) continue;
+            if (length < 0) {
+                result.Greski.push_back({x.bukva, platform::errInvalidCall});
+                continue;
+            }
+            if (start <= line.size()) result.*x.pole = line.mid(start - 1, length);
+        }
+    }
+    return result;
+}
+
+bool Proveri_Format(const QString &value, const QString &mask) {
+    if (value.size() > mask.size()) return false;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (JeGolemaBukva(mask[i])) continue;
+        if (mask[i] != value[i]) return false;
+    }
+    return true;
+}
+
+QString Izvadi_Del(const QString &value, const QString &mask, const QString &letter) {
+    if (letter.isEmpty()) return QString();
+    const qsizetype start = mask.indexOf(letter, 0, Qt::CaseSensitive);
+    if (start < 0) return QString();
+    qsizetype end = start;
+    while (end < mask.size() && mask.mid(end, letter.size()) == letter) end += letter.size();
+    return value.mid(start, end - start);
+}
+
+bool Proveri_Datum(const QString &value, const QString &mask) {
+    if (!Proveri_Format(value, mask)) return false;
+    for (const char *letter : {"Y", "M", "D"})
+        if (!platform::IsNumeric(Izvadi_Del(value, mask, QLatin1String(letter)))) return false;
+    return true;
+}
+
+bool Proveri_Vreme(const QString &value, const QString &mask) {
+    if (!Proveri_Format(value, mask)) return false;
+    for (const char *letter : {"H", "M", "S"}) {
+        const QString part = BezPrazni(Izvadi_Del(value, mask, QLatin1String(letter)));
+        if (!part.isEmpty() && !platform::IsNumeric(part)) return false;
+    }
+    return true;
+}
+
+QDate Datum_od_Pole(const QString &value, const QString &mask) {
+    auto part = [&](const char *letter) {
+        return platform::CInt(platform::Val(Izvadi_Del(value, mask, QLatin1String(letter))));
+    };
+    const short year = part("Y"), month = part("M"), day = part("D");
+    return DatumOdDelovi(year, month, day);
+}
+
+QString Vreme_od_Pole(const QString &value, const QString &mask) {
+    return DveCifri(Izvadi_Del(value, mask, QStringLiteral("H"))) + QLatin1Char(':') +
+           DveCifri(Izvadi_Del(value, mask, QStringLiteral("M"))) + QLatin1Char(':') +
+           DveCifri(Izvadi_Del(value, mask, QStringLiteral("S"))) + QLatin1Char(' ') +
+           Izvadi_Del(value, mask, QStringLiteral("T"));
+}
+
+long Sekundi_od_Pole(const QString &value, const QString &mask) {
+    auto part = [&](const char *letter) { return platform::Val(Izvadi_Del(value, mask, QLatin1String(letter))); };
+    return platform::CLng(part("S") + 60.0 * part("M") + 3600.0 * part("H"));
+}
+
+QString Format_Traenje(long seconds) { return platform::DurationText(seconds, true); }
+
+long Sekundi_od_Vreme(const QTime &time) { return long(time.hour()) * 3600 + time.minute() * 60 + time.second(); }
+long Sekundi_od_Vreme(const QDateTime &moment) { return Sekundi_od_Vreme(moment.time()); }
+
+} // namespace sentrel

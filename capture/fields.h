@@ -1,0 +1,85 @@
+// The fields of an exchange record: cutting a line into the ten field texts
+// A to J by the profile's positions, testing a field against its mask,
+// taking components out of it by the mask's letters, and turning them into
+// a date, a time of day or a number of seconds. Pure functions; errors are
+// raised as run-time errors for the caller's handler.
+//
+// A mask has the shape of its field: every capital letter A to Z stands for
+// any one character, every other character must appear as written. Y, M, D
+// name the year, month and day of a date; H, M, S the hours, minutes and
+// seconds and T the time marker (AM/PM) of a time, a duration or a ring time.
+#pragma once
+
+#include <QChar>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+#include <vector>
+
+namespace sentrel {
+
+// A field that could not be cut, with the run-time error it stands for:
+// 9 for a separated-layout position outside 1..100, 5 for a negative length
+// in the fixed layout.
+struct Greska_na_Pole {
+    QChar Pole;  // 'A' to 'J'
+    long Broj;
+};
+
+// The ten field texts of a record (A date, B time, C source, D destination,
+// E dialled number, F duration, G accounting code, H call-type code, I price
+// or pulses, J ring time).
+struct Polinja {
+    QString A, B, C, D, E, F, G, H, I, J;
+    // The fields whose position was unusable, in the order A to J; each of
+    // them is empty. The caller reports one error per entry.
+    std::vector<Greska_na_Pole> Greski;
+};
+
+// Cuts a line by the profile in globals.h (Tab_Delimited, A1..J2). Never
+// raises: a field that cannot be cut is left empty and listed in Greski.
+Polinja Iseci_Polinja(const QString &line);
+
+// The fields of the separated layout: each single Tab or space ends a field,
+// at most 100 fields, the line end stays in the last one.
+std::vector<QString> Podeli_Linija(const QString &line);
+
+// True when the value fits the mask. A value shorter than its mask is
+// compared as far as it goes; a value longer than its mask does not fit.
+bool Proveri_Format(const QString &value, const QString &mask);
+
+// The characters of the value under the first run of the letter in the mask
+// (fewer when the value is shorter); empty when the mask lacks the letter.
+QString Izvadi_Del(const QString &value, const QString &mask, const QString &letter);
+
+// A date field fits its mask and its Y, M and D components are numeric.
+bool Proveri_Datum(const QString &value, const QString &mask);
+// A time field fits its mask and its H, M and S components, with spaces
+// trimmed, are numeric or empty. T is not tested.
+bool Proveri_Vreme(const QString &value, const QString &mask);
+
+// The date of the Y, M and D components: a month outside 1..12 carries into
+// the year, a day outside the month into the months around it; years 0..29
+// are 2000..2029 and 30..99 are 1930..1999. Error 6 for a component beyond
+// 16 bits, 5 for a date outside the years 100..9999.
+QDate Datum_od_Pole(const QString &value, const QString &mask);
+
+// The time of day as text: hours, minutes and seconds with at least two
+// digits joined by ":", a space and the T component as cut ("07:05:09 P",
+// "07:05:09 " without T).
+QString Vreme_od_Pole(const QString &value, const QString &mask);
+
+// Seconds of a duration or ring time: S + 60 M + 3600 H, each the leading
+// number of its component (0 when the mask lacks the letter), rounded to a
+// whole number. Error 6 when it does not fit 32 bits.
+long Sekundi_od_Pole(const QString &value, const QString &mask);
+
+// A duration as hours:minutes'seconds" (3725 gives 01:02'05").
+QString Format_Traenje(long seconds);
+
+// Seconds since midnight of a time of day.
+long Sekundi_od_Vreme(const QTime &time);
+long Sekundi_od_Vreme(const QDateTime &moment);
+
+} // namespace sentrel

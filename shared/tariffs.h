@@ -1,0 +1,77 @@
+// Tariff zones and the pulse count of one call: the in-memory tariff table
+// loaded from `Tarifi`, its ordering by key length, the lookup of a row by
+// key and the pricing procedure `Presmetaj`.
+#pragma once
+
+#include "platform/dao.h"
+#include "shared/errlog.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringView>
+#include <QTime>
+#include <QVariant>
+#include <functional>
+#include <vector>
+
+namespace kvshared {
+
+// One tariff row: each cell holds the field's value as read (an empty field
+// is a Null, an invalid QVariant).
+struct Tarifa {
+    QVariant Broj, Sekundi_impuls, Starten_trosok, Prag, Pocetok;
+};
+
+// The program-wide tariff table: row i (from 1) at index i - 1, ordered by
+// decreasing length of `Broj` after loading. Lookups go through an index
+// that Napolni_Tarifi, Sortiraj_Tarifi and Zameni_Tarifi keep up to date;
+// code that changes the table by itself calls Indeksiraj_Tarifi afterwards.
+inline std::vector<Tarifa> Niza_Tarifi;
+
+// Where Presmetaj sends its error entries (procedure, number, description)
+// before it decides whether to show them. The desktop application keeps the
+// switched-off log of errlog.h; the capture service points it at its debug
+// log. An empty function writes nothing.
+inline std::function<void(const QString &, long, const QString &)> Zapisnik_na_Greski = Zapisi_Greska;
+
+// Loads every row of "select * from Tarifi" into Niza_Tarifi and sorts it.
+// The first form opens the call database with Otvori_Baza_na_Razgovori and
+// closes it again; the second reads an open database and leaves it open.
+// Errors go to the caller (3021 on an empty table); on any error the
+// previous table stays.
+void Napolni_Tarifi();
+void Napolni_Tarifi(dao::Database &db);
+
+// Shell sort of Niza_Tarifi on the length of `Broj`, longest first; rows of
+// equal length keep the order the gap passes leave them in.
+void Sortiraj_Tarifi();
+
+// Swaps the five cells of rows a and b (from 1); error 9 outside the table.
+void Zameni_Tarifi(int a, int b);
+
+// The number (from 1) of the first row of the table whose `Broj` equals the
+// key (exact) or is a prefix of it (not exact), 0 when none. A row whose
+// `Broj` is Null matches nothing. On Niza_Tarifi the answer comes from the
+// index; any other table is scanned row by row.
+int Najdi_Tarifa(const std::vector<Tarifa> &table, QStringView key, bool exact);
+
+// Rebuilds the lookup index of Niza_Tarifi from its present rows.
+void Indeksiraj_Tarifi();
+
+// The price of one pulse: `Sekundi_impuls` of the row Najdi_Tarifa finds for
+// "-" in prefix mode. Error 9 when there is no such row, 94 when the cell is
+// Null, 13 when it is not a number.
+double Cena_na_Impuls();
+
+// The pulses of one call from its `Dialed`, `Traenje`, `Vreme` and `Data`
+// as they come from the call row (Null allowed everywhere). Errors inside
+// are written through Zapisnik_na_Greski; error 94 is then passed over, any
+// other one is shown in a box "Presmetaj. Error number <n>" LF <description>
+// and sets *greska, and the computation goes on with its next step. An
+// error of the entry writer itself goes to the caller.
+double Presmetaj(const QVariant &number, const QVariant &duration, const QVariant &time, const QVariant &date,
+                 bool *greska = nullptr);
+// The same for values already typed; an invalid time or date is reduced rate.
+double Presmetaj(QStringView number, double duration, QTime time, QDate date, bool *greska = nullptr);
+
+} // namespace kvshared

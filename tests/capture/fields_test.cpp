@@ -1,0 +1,228 @@
+// Record fields: cutting a line, masks, components and the values made of them.
+#include "capture/fields.h"
+#include "capture/globals.h"
+#include "common/fixture.h"
+#include "platform/errors.h"
+
+#include <array>
+#include <gtest/gtest.h>
+
+using namespace sentrel;
+
+namespace {
+
+QStringList Tekstovi(const Polinja &p) { return {p.A, p.B, p.C, p.D, p.E, p.F, p.G, p.H, p.I, p.J}; }
+
+QString Greski(const Polinja &p) {
+    QString s;
+    for (const Greska_na_Pole &g : p.Greski) s += QString(g.Pole) + QString::number(g.Broj) + " ";
+    return s.trimmed();
+}
+
+// The layout part of a profile: separated or fixed, and A1, A2 ... J1, J2.
+class Raspored : public ::testing::Test {
+protected:
+    void postavi(bool tab, const std::array<short, 20> &p) {
+        Tab_Delimited = tab;
+        short *vars[] = {&A1, &A2, &B1, &B2, &C1, &C2, &D1, &D2, &E1, &E2, &F1, &F2, &G1, &G2, &H1, &H2, &I1, &I2, &J1, &J2};
+        for (size_t i = 0; i < 20; ++i) *vars[i] = p[i];
+    }
+    void TearDown() override { postavi(false, {}); }
+};
+
+TEST_F(Raspored, FixedLayoutCutsColumns) {
+    postavi(false, {1, 8, 10, 8, 19, 4, 24, 2, 27, 20, 48, 8, 0, 5, 57, 1, 0, 0, -1, 3});
+    const QString line = "12/03/05 14:07:33  203 01 0123456789           00:02:15 O\n";
+    Polinja p = Iseci_Polinja(line);
+    EXPECT_EQ(Tekstovi(p), (QStringList{"12/03/05", "14:07:33", " 203", "01", "0123456789          ", "00:02:15", "", "O",
+                                        "", ""}));
+    EXPECT_TRUE(p.Greski.empty());
+
+    // A field running past the end is shorter; one starting beyond it is empty.
+    postavi(false, {1, 8, 56, 8, 60, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    p = Iseci_Polinja(line);
+    EXPECT_EQ(p.B, " O\n");
+    EXPECT_EQ(p.C, "");
+
+    // A negative length is an invalid call for that field alone.
+    postavi(false, {1, 8, 10, -2, 19, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    p = Iseci_Polinja(line);
+    EXPECT_EQ(Greski(p), "B5");
+    EXPECT_EQ(p.A, "12/03/05");
+    EXPECT_EQ(p.B, "");
+    EXPECT_EQ(p.C, " 203");
+}
+
+TEST(PodeliLinija, SplitsAtEachTabOrSpace) {
+    struct Case { QString line; QStringList fields; } cases[] = {
+        {"05.03.12 A B\n", {"05.03.12", "A", "B\n"}},
+        {"x  y", {"x", "", "y"}},
+        {"x y ", {"x", "y"}},
+        {" x", {"", "x"}},
+        {"a\tb\t\tc\r\n", {"a", "b", "", "c\r\n"}},
+        {"", {}},
+        {"\n", {"\n"}},
+    };
+    for (const Case &c : cases) {
+        const std::vector<QString> got = Podeli_Linija(c.line);
+        EXPECT_EQ(QStringList(got.begin(), got.end()), c.fields) << c.line.toStdString();
+    }
+    // Whatever follows the 100th field is ignored.
+    QStringList many;
+    for (int i = 1; i <= 105; ++i) many << QString::number(i);
+    const std::vector<QString> got = Podeli_Linija(many.join(' '));
+    ASSERT_EQ(got.size(), 100u);
+    EXPECT_EQ(got.back(), "100");
+}
+
+TEST_F(Raspored, SeparatedLayoutTakesFieldsByNumber) {
+    postavi(true, {1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0, 9, 0, 10, 0});
+    Polinja p = Iseci_Polinja("2005-03-12 14:07 203 01 0123456789 135 42 O 45 08\n");
+    EXPECT_EQ(Tekstovi(p), (QStringList{"2005-03-12", "14:07", "203", "01", "0123456789", "135", "42", "O", "45", "08\n"}));
+    EXPECT_TRUE(p.Greski.empty());
+    EXPECT_EQ(Sekundi_od_Pole(p.J, "SS"), 8);
+
+    // An empty price field: two separators in a row.
+    p = Iseci_Polinja("2005-03-12 14:07 203 01 0123456789 135 42 O  08\n");
+    EXPECT_EQ(p.I, "");
+    EXPECT_EQ(p.J, "08\n");
+
+    // Numbers beyond the fields give empty texts; numbers outside 1..100 are
+    // errors 9 of their own fields while the others are still cut.
+    postavi(true, {0, 0, 2, 0, 101, 0, 4, 0, 50, 0, 100, 0, -3, 0, 1, 0, 1, 0, 1, 0});
+    p = Iseci_Polinja("a b c d");
+    EXPECT_EQ(Tekstovi(p), (QStringList{"", "b", "", "d", "", "", "", "a", "a", "a"}));
+    EXPECT_EQ(Greski(p), "A9 C9 G9");
+}
+
+TEST(Maska, ProveriFormat) {
+    struct Case { QString value, mask; bool fits; } cases[] = {
+        {"12/03/05", "DD/MM/YY", true},
+        {"12-03-05", "DD/MM/YY", false},  // the mask's "/" must be there
+        {"12/03", "DD/MM/YY", true},       // a shorter value as far as it goes
+        {"", "DD/MM/YY", true},
+        {"12/03/055", "DD/MM/YY", false},  // a longer value does not fit
+        {"12/03/05", "", false},
+        {"ab1", "xXZ", false},             // small letters are literal
+        {"xb1", "xXZ", true},
+        {"1 2", "H H", true},
+        {"1_2", "H H", false},
+        {"0'05", "M'SS", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Proveri_Format(c.value, c.mask), c.fits) << c.value.toStdString() << " / " << c.mask.toStdString();
+}
+
+TEST(Maska, IzvadiDel) {
+    struct Case { QString value, mask, letter, part; } cases[] = {
+        {"14:07:33", "HH:MM:SS", "M", "07"},
+        {"0207P", "HHMMT", "M", "07"},      // the run of M ends before the T
+        {"123", "HHMM", "S", ""},            // no S in the mask
+        {"123", "HHMM", "M", "3"},           // the value is shorter
+        {"12/03/05", "DD/MM/YY", "Y", "05"},
+        {"1a2b", "MXMX", "M", "1"},          // only the first run counts
+        {"abc", "hhh", "H", ""},             // capital letters only
+        {"2005-03-12", "YYYY-MM-DD", "Y", "2005"},
+        {"12\r\n", "SSS", "S", "12\r"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Izvadi_Del(c.value, c.mask, c.letter), c.part) << c.value.toStdString() << " / " << c.mask.toStdString();
+}
+
+TEST(Maska, DateValidity) {
+    struct Case { QString value, mask; bool valid; } cases[] = {
+        {"12/03/05", "DD/MM/YY", true},
+        {" 1/03/05", "DD/MM/YY", true},    // blanks around a number are allowed
+        {"1a/03/05", "DD/MM/YY", false},
+        {"12-03-05", "DD/MM/YY", false},
+        {"12/03", "DD/MM/YY", false},      // an empty year is not numeric
+        {"12/03/05", "DD/MM/XX", false},   // a mask without Y
+        {"\r\n", "DD/MM/YY", false},       // a line holding only its end
+        {"2005-03-12", "YYYY-MM-DD", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Proveri_Datum(c.value, c.mask), c.valid) << c.value.toStdString() << " / " << c.mask.toStdString();
+}
+
+TEST(Maska, TimeValidityAndText) {
+    struct Case { QString value, mask; bool valid; QString text; } cases[] = {
+        {"14:07", "HH:MM", true, "14:07:00 "},
+        {" 9:07", "HH:MM", true, "09:07:00 "},
+        {"14:07:33", "HH:MM:SS", true, "14:07:33 "},
+        {"07:05:09 P", "HH:MM:SS T", true, "07:05:09 P"},
+        {"0705PM", "HHMMTT", true, "07:05:00 PM"},
+        {"  :07", "HH:MM", true, "00:07:00 "},   // an empty component counts
+        {"14:0x", "HH:MM", false, ""},
+        {"14-07", "HH:MM", false, ""},
+        {"1 :07", "HH:MM", true, "01:07:00 "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value.toStdString() + " / " + c.mask.toStdString());
+        EXPECT_EQ(Proveri_Vreme(c.value, c.mask), c.valid);
+        if (c.valid) {
+            EXPECT_EQ(Vreme_od_Pole(c.value, c.mask), c.text);
+        }
+    }
+}
+
+TEST(Maska, DateFromParts) {
+    struct Case { QString value, mask; QDate date; } cases[] = {
+        {"12/03/05", "DD/MM/YY", QDate(2005, 3, 12)},
+        {"2005-03-12", "YYYY-MM-DD", QDate(2005, 3, 12)},
+        {"01/01/29", "DD/MM/YY", QDate(2029, 1, 1)},
+        {"01/01/30", "DD/MM/YY", QDate(1930, 1, 1)},
+        {"31/12/99", "DD/MM/YY", QDate(1999, 12, 31)},
+        {"01/01/0050", "DD/MM/YYYY", QDate(1950, 1, 1)},  // any year below 100
+        {"32/01/05", "DD/MM/YY", QDate(2005, 2, 1)},
+        {"00/03/05", "DD/MM/YY", QDate(2005, 2, 28)},
+        {"29/02/04", "DD/MM/YY", QDate(2004, 2, 29)},
+        {"01/13/05", "DD/MM/YY", QDate(2006, 1, 1)},
+        {"01/00/05", "DD/MM/YY", QDate(2004, 12, 1)},
+        {"01/13/99", "DD/MM/YY", QDate(2000, 1, 1)},     // the century first, then the carry
+        {"1.5/03/05", "DDD/MM/YY", QDate(2005, 3, 2)},   // halves to even
+    };
+    for (const Case &c : cases) EXPECT_EQ(Datum_od_Pole(c.value, c.mask), c.date) << c.value.toStdString();
+
+    struct Bad { QString value, mask; long number; } bad[] = {
+        {"01/01/99999", "DD/MM/YYYYY", platform::errOverflow},
+        {"01/01/10000", "DD/MM/YYYYY", platform::errInvalidCall},
+    };
+    for (const Bad &b : bad) {
+        try {
+            Datum_od_Pole(b.value, b.mask);
+            ADD_FAILURE() << b.value.toStdString();
+        } catch (const platform::RuntimeError &e) {
+            EXPECT_EQ(e.Number, b.number) << b.value.toStdString();
+        }
+    }
+}
+
+TEST(Maska, SecondsOfADuration) {
+    struct Case { QString value, mask; long seconds; } cases[] = {
+        {"00:02:15", "HH:MM:SS", 135},
+        {"0215", "MMSS", 135},
+        {"135", "SSS", 135},
+        {"1:00:00", "H:MM:SS", 3600},
+        {"0'05", "M'SS", 5},
+        {"  135", "SSSSS", 135},
+        {"1x5", "SSS", 1},             // the leading number only
+        {"", "HH:MM:SS", 0},
+        {"00:02:15", "", 0},
+        {"99:59:59", "HH:MM:SS", 359999},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Sekundi_od_Pole(c.value, c.mask), c.seconds) << c.value.toStdString() << " / " << c.mask.toStdString();
+}
+
+TEST(Vreme, FormatTraenjeAndSecondsOfTheDay) {
+    struct Case { long seconds; QString text; } cases[] = {
+        {3725, "01:02'05\""}, {360000, "100:00'00\""}, {0, "00:00'00\""}, {59, "00:00'59\""}, {135, "00:02'15\""},
+    };
+    for (const Case &c : cases) EXPECT_EQ(Format_Traenje(c.seconds), c.text) << c.seconds;
+
+    EXPECT_EQ(Sekundi_od_Vreme(QTime(14, 7, 33)), 50853);
+    EXPECT_EQ(Sekundi_od_Vreme(QTime(0, 0, 0)), 0);
+    EXPECT_EQ(Sekundi_od_Vreme(QDateTime(QDate(2005, 3, 12), QTime(23, 59, 59))), 86399);
+}
+
+} // namespace

@@ -1,0 +1,439 @@
+// Record lines through Vnesi_nov_Zapis into a real call database: the rows
+// stored column by column, the lines dropped, the debug log, and the queue
+// that keeps lines the database could not take.
+#include "capture/config.h"
+#include "capture/debuglog.h"
+#include "capture/globals.h"
+#include "capture/profile.h"
+#include "capture/queue.h"
+#include "capture/record.h"
+#include "common/fixture.h"
+#include "platform/dao.h"
+#include "platform/format.h"
+#include "platform/forms.h"
+#include "shared/scramble.h"
+#include "shared/tariffs.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <map>
+#include <sqlite3.h>
+
+using namespace sentrel;
+
+namespace {
+
+using Row = std::map<QString, QVariant>;
+
+class Capture : public ::testing::Test {
+protected:
+    fixture::ProgramFolder pf;
+    QString calls;
+    QString oldCwd;
+    platform::ScriptedResponder ui; // every box answered OK, every text kept
+
+    void SetUp() override {
+        calls = pf.makeCallsDb();
+        pf.writeIni("KVL.INI", {{"option1", kvshared::encode(fixture::CallsPassword())}});
+        oldCwd = QDir::currentPath();
+        QDir::setCurrent(pf.path()); // LOG.TXT lies in the current folder
+        Definiraj_INI_Pateka();
+        Update_Lokacija_na_Razgovori();
+        Tekoven_Jazik = "English";
+        Debug_Mod.clear();
+        Vreme_od_PC.clear();
+        Ignoriraj_Naplatlivi = Ignoriraj_Nenaplatlivi = false;
+        Minimalna_Dolzina = 0;
+        Broj_Naplatlivi = Broj_Nenaplatlivi = Vkupno_Razgovori = Vkupno_Traenje = 0;
+        Traenje_Naplatlivi = Traenje_Nenaplatlivi = 0;
+        Zaboravi_Redica();
+        Osvezi_Status = nullptr;
+        Postavi_Tip = nullptr;
+        kvshared::Zapisnik_na_Greski = sentrel::Zapisi_Greska;
+        load("SMDR Fixed");
+        auto db = Otvori_Baza_na_Razgovori();
+        kvshared::Napolni_Tarifi(db);
+    }
+    void TearDown() override {
+        QDir::setCurrent(oldCwd);
+        dao::SetBusyTimeout(3000);
+        dao::ReleaseConnections();
+    }
+    void load(const QString &profile) {
+        Tip_Centrala = profile;
+        Centrala(profile);
+        ASSERT_FALSE(Centrala_ne_Postoi);
+    }
+    std::vector<Row> rows() {
+        std::vector<Row> out;
+        auto db = dao::OpenDatabase(calls, false, true, ";PWD=" + fixture::CallsPassword());
+        auto rs = db.OpenRecordset("select * from Razgovori order by Indeks", dao::dbOpenSnapshot);
+        for (; !rs.Eof(); rs.MoveNext()) {
+            Row r;
+            for (const QString &f : rs.FieldNames()) r[f] = rs.Value(f);
+            out.push_back(r);
+        }
+        return out;
+    }
+    QString log() { return QString::fromUtf8(pf.readFile("LOG.TXT")); }
+};
+
+// The profile of the worked fixed-column example, built by hand.
+void fixedExampleProfile() {
+    Tab_Delimited = false;
+    A1 = 1, A2 = 8, B1 = 10, B2 = 8, C1 = 19, C2 = 4, D1 = 24, D2 = 2, E1 = 27, E2 = 20, F1 = 48, F2 = 8, H1 = 57, H2 = 1;
+    G1 = G2 = I1 = I2 = J1 = J2 = 0;
+    Date_Format = "DD/MM/YY", Time_Format = "HH:MM:SS", Duration_Format = "HH:MM:SS", Ring_Time_Format.clear();
+    Cena_od_Centrala = Cena_od_Centrala_vo_Impulsi = false;
+    Niza_Tipovi = {{QString(), true, "Unknown type", true}, {"O", true, "Outgoing", true}, {"I", false, "Incoming", true}};
+    Sortiraj_Tipovi_na_Razgovor();
+}
+
+void separatedExampleProfile() {
+    fixedExampleProfile();
+    Tab_Delimited = true;
+    A1 = 1, B1 = 2, C1 = 3, D1 = 4, E1 = 5, F1 = 6, G1 = 7, H1 = 8, I1 = 9, J1 = 10;
+    Date_Format = "YYYY-MM-DD", Time_Format = "HH:MM", Duration_Format = "SSSSS", Ring_Time_Format = "SS";
+    Cena_od_Centrala = true;
+}
+
+TEST_F(Capture, DeliveredFixedProfileStoresItsSampleLines) {
+    Vnesi_nov_Zapis("12/03/26 09:15:42  201 03 071234567            00:03:27 O 0'05 4711      \r\n");
+    Vnesi_nov_Zapis("12/03/26 09:21:05  205 01 023117788            00:00:48 I 0'14           \r\n");
+    const auto r = rows();
+    ASSERT_EQ(r.size(), 2u);
+    const Row &a = r[0];
+    EXPECT_EQ(a.at("Data").toDate(), QDate(2026, 3, 12));
+    EXPECT_EQ(a.at("Vreme").toTime(), QTime(9, 15, 42));
+    EXPECT_EQ(a.at("Izvor").toString(), "201");
+    EXPECT_EQ(a.at("Destinacija").toString(), "03");
+    EXPECT_EQ(a.at("Traenje_na_Zvonenje").toInt(), 5);
+    EXPECT_EQ(a.at("Traenje").toInt(), 207);
+    EXPECT_EQ(a.at("Traenje_String").toString(), "00:03'27\"");
+    EXPECT_EQ(a.at("Tip").toString(), "Outgoing");
+    EXPECT_EQ(a.at("Charge").toBool(), true);
+    EXPECT_EQ(a.at("Dialed").toString(), "071234567");
+    EXPECT_DOUBLE_EQ(a.at("Cena").toDouble(), 18.0);
+    EXPECT_EQ(a.at("Kod").toString(), "4711");
+    EXPECT_EQ(a.at("Centrala").toString(), "SMDR Fixed");
+    const Row &b = r[1];
+    EXPECT_EQ(b.at("Charge").toBool(), false);
+    EXPECT_EQ(b.at("Tip").toString(), "Incoming");
+    EXPECT_DOUBLE_EQ(b.at("Cena").toDouble(), 0.0);
+    EXPECT_EQ(b.at("Kod").toString(), "");
+    EXPECT_EQ(b.at("Traenje_na_Zvonenje").toInt(), 14);
+    EXPECT_EQ(Broj_Naplatlivi, 1);
+    EXPECT_EQ(Broj_Nenaplatlivi, 1);
+    EXPECT_EQ(Vkupno_Razgovori, 2);
+    EXPECT_EQ(Vkupno_Traenje, 255);
+    EXPECT_TRUE(ui.prompts().isEmpty()) << qPrintable(ui.texts().join(" | "));
+}
+
+TEST_F(Capture, DeliveredTabProfileTakesTheExchangePrice) {
+    load("SMDR Tab");
+    Vnesi_nov_Zapis("2026-03-13\t10:02:37\t204\t02\t0038111234567\t415\t1001\tO\t87.50\t12\r\n");
+    Vnesi_nov_Zapis("2026-03-13\t10:05:10\t210\t01\t075123456\t62\t\tI\t0\t25\r\n");
+    Vnesi_nov_Zapis("2026-03-13\t10:06:00\t210\t01\t\t5\t\tIT\t0\t1\r\n"); // internal: not stored
+    const auto r = rows();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].at("Vreme").toTime(), QTime(10, 2, 37));
+    EXPECT_EQ(r[0].at("Dialed").toString(), "0038111234567");
+    EXPECT_EQ(r[0].at("Traenje_String").toString(), "00:06'55\"");
+    EXPECT_EQ(r[0].at("Traenje_na_Zvonenje").toInt(), 12);
+    EXPECT_EQ(r[0].at("Kod").toString(), "1001");
+    EXPECT_DOUBLE_EQ(r[0].at("Cena").toDouble(), 87.5);
+    EXPECT_EQ(r[1].at("Charge").toBool(), false);
+    EXPECT_DOUBLE_EQ(r[1].at("Cena").toDouble(), 0.0);
+    EXPECT_EQ(r[1].at("Centrala").toString(), "SMDR Tab");
+}
+
+TEST_F(Capture, WorkedExamples) {
+    fixedExampleProfile();
+    Vnesi_nov_Zapis("12/03/05 14:07:33  203 01 0123456789           00:02:15 O\n");
+    Vnesi_nov_Zapis("12/03/05 14:07:33  203 01 0123456789           00:02:15 I\n");
+    separatedExampleProfile();
+    Vnesi_nov_Zapis("2005-03-12 14:07 203 01 0123456789 135 42 O 45 08\n");
+    Vnesi_nov_Zapis("2005-03-12 14:07 203 01 0123456789 135 42 O  08\n"); // no price
+    const auto r = rows();
+    ASSERT_EQ(r.size(), 4u);
+    // 0123456789 on the delivered tariffs: zone "0", 60 s + 1 start pulse, full rate (Saturday is not).
+    bool greska = false;
+    const double pulses = kvshared::Presmetaj(QString("0123456789"), 135.0, QTime(14, 7, 33), QDate(2005, 3, 12), &greska);
+    EXPECT_FALSE(greska);
+    EXPECT_DOUBLE_EQ(r[0].at("Cena").toDouble(), pulses * kvshared::Cena_na_Impuls());
+    EXPECT_EQ(r[0].at("Data").toDate(), QDate(2005, 3, 12));
+    EXPECT_EQ(r[0].at("Izvor").toString(), "203");
+    EXPECT_EQ(r[0].at("Dialed").toString(), "0123456789");
+    EXPECT_EQ(r[0].at("Traenje").toInt(), 135);
+    EXPECT_EQ(r[0].at("Traenje_na_Zvonenje").toInt(), 0);
+    EXPECT_EQ(r[1].at("Charge").toBool(), false);
+    EXPECT_DOUBLE_EQ(r[1].at("Cena").toDouble(), 0.0);
+    EXPECT_EQ(r[2].at("Vreme").toTime(), QTime(14, 7, 0));
+    EXPECT_EQ(r[2].at("Traenje_na_Zvonenje").toInt(), 8);
+    EXPECT_EQ(r[2].at("Kod").toString(), "42");
+    EXPECT_DOUBLE_EQ(r[2].at("Cena").toDouble(), 45.0);
+    EXPECT_TRUE(r[3].at("Cena").isNull()); // stored without a price, after the box
+    ASSERT_EQ(ui.texts().size(), 1);
+    EXPECT_TRUE(ui.texts()[0].startsWith("Vnesi_nov_Zapis. Error number 13\n")) << qPrintable(ui.texts()[0]);
+}
+
+TEST_F(Capture, FieldCuttingRulesAndTheDialledNumberOfTypedCalls) {
+    fixedExampleProfile();
+    // An extension field of nine characters, and one with leading spaces.
+    C1 = 19, C2 = 10;
+    Vnesi_nov_Zapis("12/03/05 14:07:33 123456789 0123456789           00:02:15 O\n");
+    Vnesi_nov_Zapis("12/03/05 14:07:33    1234567123456789           00:02:15 O\n");
+    // Type code and number in one field: the code and the character after it go.
+    fixedExampleProfile();
+    Niza_Tipovi = {{QString(), true, "Unknown type", true}, {"IN", false, "Incoming", true}};
+    Sortiraj_Tipovi_na_Razgovor();
+    H1 = E1, H2 = E2;
+    Vnesi_nov_Zapis("12/03/05 14:07:33  203 01 IN 0123456789        00:02:15  \n");
+    Vnesi_nov_Zapis("12/03/05 14:07:33  203 01 IN                   00:02:15  \n");
+    // Type names are cut to 25 characters, durations text to 9.
+    fixedExampleProfile();
+    Niza_Tipovi = {{"O", true, "A very long name of a call type", true}};
+    Vnesi_nov_Zapis("12/03/05 14:07:33  203 01 0123456789           99:59:59 O\n");
+    const auto r = rows();
+    ASSERT_EQ(r.size(), 5u);
+    EXPECT_EQ(r[0].at("Izvor").toString(), "12345678");
+    EXPECT_EQ(r[1].at("Izvor").toString(), "12345");
+    EXPECT_EQ(r[2].at("Dialed").toString(), "0123456789");
+    EXPECT_EQ(r[3].at("Dialed").toString(), "");
+    EXPECT_EQ(r[4].at("Tip").toString(), "A very long name of a cal");
+    EXPECT_EQ(r[4].at("Traenje_String").toString(), "99:59'59\"");
+}
+
+TEST_F(Capture, LinesDroppedByMasksAndFilters) {
+    fixedExampleProfile();
+    Niza_Tipovi = {{QString(), true, "Unknown type", true}, {"O", true, "Outgoing", true},
+                   {"I", false, "Incoming", true}, {"N", false, "Internal", false}};
+    Sortiraj_Tipovi_na_Razgovor();
+    auto line = [](const char *dialed, char type) {
+        return QString("12/03/05 14:07:33  203 01 %1 00:02:15 %2\n").arg(QString(dialed).leftJustified(20)).arg(type);
+    };
+    struct Case {
+        QString line;
+        short minimum;
+        bool ignoreCharged, ignoreNotCharged;
+        bool stored;
+    } cases[] = {
+        {"12/03/0x 14:07:33  203 01 0123456789           00:02:15 O\n", 0, false, false, false}, // date mask
+        {"12-03-05 14:07:33  203 01 0123456789           00:02:15 O\n", 0, false, false, false},
+        {"1a/03/05 14:07:33  203 01 0123456789           00:02:15 O\n", 0, false, false, false},
+        {"12/03/05 14.07.33  203 01 0123456789           00:02:15 O\n", 0, false, false, false}, // time mask
+        {"\n", 0, false, false, false},                                                          // a bare line end
+        {line("0123456789", 'N'), 0, false, false, false},                                       // type not logged
+        {line("1234", 'O'), 5, false, false, false},
+        {line("12345", 'O'), 5, false, false, true},
+        {line("1", 'I'), 5, false, false, true},
+        {line("", 'O'), 0, false, false, true},
+        {line("0123456789", 'I'), 0, false, true, false},
+        {line("0123456789", 'O'), 0, false, true, true},
+        {line("0123456789", 'O'), 0, true, false, false},
+        {line("0123456789", 'I'), 0, true, false, true},
+    };
+    size_t expected = 0;
+    for (const Case &c : cases) {
+        Minimalna_Dolzina = c.minimum;
+        Ignoriraj_Naplatlivi = c.ignoreCharged;
+        Ignoriraj_Nenaplatlivi = c.ignoreNotCharged;
+        Vnesi_nov_Zapis(c.line);
+        if (c.stored) ++expected;
+        EXPECT_EQ(rows().size(), expected) << qPrintable(c.line);
+    }
+    EXPECT_EQ(Vkupno_Razgovori, long(expected));
+    // The PC clock's date and time do not let a line with a bad date through.
+    Ignoriraj_Naplatlivi = Ignoriraj_Nenaplatlivi = false;
+    Vreme_od_PC = "1";
+    Vnesi_nov_Zapis("1x/03/05 14:07:33  203 01 0123456789           00:02:15 O\n");
+    Vnesi_nov_Zapis("12/03/05 14:07:33  203 01 0123456789           00:02:15 O\n");
+    const auto r = rows();
+    ASSERT_EQ(r.size(), expected + 1);
+    EXPECT_EQ(r.back().at("Data").toDate(), QDate::currentDate());
+    EXPECT_TRUE(ui.prompts().isEmpty());
+}
+
+TEST_F(Capture, DebugLogShowsInputStoredRowAndFilterNotices) {
+    fixedExampleProfile();
+    Niza_Tipovi.push_back({"N", false, "Internal", false});
+    Sortiraj_Tipovi_na_Razgovor();
+    Debug_Mod = "1";
+    Minimalna_Dolzina = 3;
+    Vnesi_nov_Zapis("12/03/05 14:07:33  203 01 0123456789           00:02:15 O\r\n");
+    Vnesi_nov_Zapis("12/03/05 14:07:33  203 01 12                   00:02:15 O\n");
+    Vnesi_nov_Zapis("12/03/05 14:07:33  203 01 12                   00:02:15 N\n");
+    const QString text = log();
+    const QString input =
+        "- Input from PBX -\r\n"
+        "  Raw PBX Input : 12/03/05 14:07:33  203 01 0123456789           00:02:15 O\r\n\r\n"
+        "      Time type : \r\n"
+        "           Date : 12/03/05\r\n"
+        "           Time : 14:07:33\r\n"
+        "         Source :  203\r\n"
+        "    Destination : 01\r\n"
+        "   Type of call : O\r\n"
+        "         Dialed : 0123456789          \r\n"
+        "       Duration : 00:02:15\r\n"
+        "      Ring time : \r\n"
+        "Accounting Code : \r\n"
+        "      PBX Price : \r\n\r\n";
+    EXPECT_TRUE(text.contains(input)) << qPrintable(text);
+    const auto r = rows();
+    ASSERT_EQ(r.size(), 1u);
+    const QString stored =
+        "- Stored Database Record Information: -\r\n"
+        "           Date : 3/12/2005\r\n"
+        "           Time : 2:07:33 PM\r\n"
+        "         Source : 203\r\n"
+        "    Destination : 01\r\n"
+        "   Type of call : Outgoing\r\n"
+        "         Charge : True\r\n"
+        "         Dialed : 0123456789\r\n"
+        "       Duration : 135\r\n"
+        "Duration String : 00:02'15\"\r\n"
+        "      Ring time : 0\r\n"
+        "Accounting Code : \r\n"
+        "          Price : " + platform::CStr(r[0].at("Cena").toDouble()) + "\r\n"
+        "     Call Index : " + r[0].at("Indeks").toString() + "\r\n"
+        "       PBX Type : SMDR Fixed\r\n\r\n";
+    EXPECT_TRUE(text.contains(stored)) << qPrintable(text);
+    EXPECT_TRUE(text.contains("- Stored Database Record Information: -\r\n* Record not logged because software is set not "
+                              "to log calls with number shorter than 3 digits *\r\n\r\n\r\n"));
+    EXPECT_TRUE(text.contains("* Record not logged because software is set not to log this type of call: <Internal>*"));
+    // Outside debug mode nothing is written.
+    QFile::remove(pf.file("LOG.TXT"));
+    Debug_Mod = "01";
+    Vnesi_nov_Zapis("12/03/05 14:07:33  203 01 0123456789           00:02:15 O\n");
+    EXPECT_FALSE(QFile::exists(pf.file("LOG.TXT")));
+}
+
+TEST_F(Capture, APricingErrorStoresTheCallWithoutAPrice) {
+    fixedExampleProfile();
+    Debug_Mod = "1";
+    // A tariff table without a default row: a number no prefix matches cannot be priced.
+    kvshared::Niza_Tarifi = {{"-", 1.5, QVariant(), QVariant(), QVariant()}, {"07", 20, 1, QVariant(), QVariant()}};
+    kvshared::Sortiraj_Tarifi();
+    Vnesi_nov_Zapis("12/03/05 14:07:33  203 01 0123456789           00:02:15 O\n");
+    Vnesi_nov_Zapis("12/03/05 14:07:33  203 01 071234567            00:02:15 O\n");
+    const auto r = rows();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_TRUE(r[0].at("Cena").isNull());
+    EXPECT_DOUBLE_EQ(r[1].at("Cena").toDouble(), 8 * 1.5);
+    EXPECT_TRUE(log().contains(". Presmetaj. Error number ")) << qPrintable(log());
+    EXPECT_EQ(Vkupno_Razgovori, 2);
+}
+
+// Holds the call database's write lock from another connection, as the
+// desktop application does while it writes.
+struct WriteLock {
+    sqlite3 *db = nullptr;
+    explicit WriteLock(const QString &path) {
+        sqlite3_open(path.toUtf8().constData(), &db);
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    }
+    void release() {
+        if (db) sqlite3_close(db);
+        db = nullptr;
+    }
+    ~WriteLock() { release(); }
+};
+
+TEST_F(Capture, LockedTableKeepsLinesInTheQueueAcrossARestart) {
+    fixedExampleProfile();
+    dao::SetBusyTimeout(100);
+    int refreshed = 0;
+    Osvezi_Status = [&] { ++refreshed; };
+    auto line = [](int i) {
+        return QString("12/03/05 14:%1:00  2%2 01 0123456789           00:00:%3 O\n").arg(i, 2, 10, QChar('0')).arg(i, 2, 10, QChar('0')).arg(i, 2, 10, QChar('0'));
+    };
+    Vnesi_nov_Zapis(line(1));
+    {
+        WriteLock lock(calls);
+        Vnesi_nov_Zapis(line(2));
+        Vnesi_nov_Zapis(line(3));
+        Obraboti_Redica(); // a tick while still locked
+        EXPECT_EQ(rows().size(), 1u);
+        EXPECT_EQ(Redica().size(), 2u);
+        EXPECT_EQ(Vkupno_Razgovori, 1); // only a saved row counts
+        EXPECT_TRUE(ui.prompts().isEmpty()); // a lock is no news
+    }
+    // The service stops here and starts again: the queue file holds the lines.
+    const QByteArray queueFile = pf.readFile("QUEUE.TXT");
+    Zaboravi_Redica();
+    Vkupno_Razgovori = 0;
+    Obraboti_Redica();
+    EXPECT_TRUE(Redica_Prazna());
+    Vnesi_nov_Zapis(line(4));
+    auto r = rows();
+    ASSERT_EQ(r.size(), 4u);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(r[i].at("Izvor").toString(), QString("2%1").arg(i + 1, 2, 10, QChar('0')));
+    EXPECT_EQ(Vkupno_Razgovori, 3);
+    EXPECT_GT(refreshed, 0);
+
+    // A stop right after the rows were stored but before the file was
+    // rewritten: the stored lines are recognised and not stored again.
+    pf.writeFile("QUEUE.TXT", queueFile);
+    Zaboravi_Redica();
+    Obraboti_Redica();
+    EXPECT_TRUE(Redica_Prazna());
+    EXPECT_EQ(rows().size(), 4u);
+}
+
+TEST_F(Capture, AFailingDatabaseKeepsTheLineAndReportsOnce) {
+    fixedExampleProfile();
+    dao::ReleaseConnections();
+    QFile::rename(calls, calls + ".away");
+    Vnesi_nov_Zapis("12/03/05 14:07:33  203 01 0123456789           00:02:15 O\n");
+    EXPECT_EQ(Redica().size(), 1u);
+    const int boxes = ui.prompts().size();
+    EXPECT_GE(boxes, 1);
+    Obraboti_Redica();
+    Obraboti_Redica(); // ticks while the file is away: no box each second
+    EXPECT_EQ(ui.prompts().size(), boxes);
+    QFile::rename(calls + ".away", calls);
+    Obraboti_Redica();
+    EXPECT_TRUE(Redica_Prazna());
+    EXPECT_EQ(rows().size(), 1u);
+    EXPECT_EQ(Vkupno_Razgovori, 1);
+}
+
+TEST_F(Capture, ABatchStoresTheLinesOfOneChunkTogether) {
+    fixedExampleProfile();
+    Pocni_Serija();
+    for (int i = 0; i < 50; ++i) Vnesi_nov_Zapis(QString("12/03/05 14:07:33  %1 01 0123456789           00:00:10 O\n").arg(200 + i));
+    EXPECT_EQ(Vkupno_Razgovori, 0); // counted once durable
+    Zavrsi_Serija();
+    EXPECT_EQ(rows().size(), 50u);
+    EXPECT_EQ(Vkupno_Razgovori, 50);
+    EXPECT_EQ(Vkupno_Traenje, 500);
+    // A lock taken in the middle: what was stored goes first, the rest waits in order.
+    dao::SetBusyTimeout(100);
+    Pocni_Serija();
+    Vnesi_nov_Zapis("12/03/05 14:07:33  301 01 0123456789           00:00:10 O\n");
+    Zavrsi_Serija();
+    {
+        WriteLock lock(calls);
+        Pocni_Serija(); // cannot begin: lines go their own way, into the queue
+        Vnesi_nov_Zapis("12/03/05 14:07:33  302 01 0123456789           00:00:10 O\n");
+        Vnesi_nov_Zapis("12/03/05 14:07:33  303 01 0123456789           00:00:10 O\n");
+        Zavrsi_Serija();
+    }
+    Obraboti_Redica();
+    const auto r = rows();
+    ASSERT_EQ(r.size(), 53u);
+    EXPECT_EQ(r[50].at("Izvor").toString(), "301");
+    EXPECT_EQ(r[51].at("Izvor").toString(), "302");
+    EXPECT_EQ(r[52].at("Izvor").toString(), "303");
+}
+
+TEST_F(Capture, TipNamesTheCounters) {
+    Broj_Naplatlivi = 12;
+    Broj_Nenaplatlivi = 3;
+    const QString tip = Tekst_na_Tip();
+    EXPECT_TRUE(tip.startsWith("Orvel Kolvex Sentrel\n<12 ")) << qPrintable(tip);
+    EXPECT_LE(tip.size(), 63);
+}
+
+} // namespace
