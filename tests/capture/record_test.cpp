@@ -174,6 +174,14 @@ TEST_F(Capture, WorkedExamples) {
     EXPECT_EQ(r[2].at("Kod").toString(), "42");
     EXPECT_DOUBLE_EQ(r[2].at("Cena").toDouble(), 45.0);
     EXPECT_TRUE(r[3].at("Cena").isNull()); // stored without a price, after the box
+    // The exchange's price in pulses, for every call, charged or not.
+    Cena_od_Centrala_vo_Impulsi = true;
+    Vnesi_nov_Zapis("2005-03-12 14:07 203 01 0123456789 135 42 O 12 08\n");
+    Vnesi_nov_Zapis("2005-03-12 14:07 203 01 0123456789 135 42 I 3x 08\n");
+    const auto p = rows();
+    ASSERT_EQ(p.size(), 6u);
+    EXPECT_DOUBLE_EQ(p[4].at("Cena").toDouble(), 12 * kvshared::Cena_na_Impuls());
+    EXPECT_DOUBLE_EQ(p[5].at("Cena").toDouble(), 3 * kvshared::Cena_na_Impuls()); // the leading number
     ASSERT_EQ(ui.texts().size(), 1);
     EXPECT_TRUE(ui.texts()[0].startsWith("Vnesi_nov_Zapis. Error number 13\n")) << qPrintable(ui.texts()[0]);
 }
