@@ -64,4 +64,17 @@ inline double Traenje_Nenaplatlivi = 0;
 inline long Vkupno_Razgovori = 0;
 inline long Vkupno_Traenje = 0;
 
+// The tariff table could not be loaded at start (reported once): calls that
+// need it are stored without a price, for the desktop's re-pricing.
+inline bool Tarifi_Nedostapni = false;
+
+// The service may close (set by the stop authorisation and the fatal paths
+// of the main window's load).
+inline bool Izlez_Dozvolen = false;
+
+// Received text not yet taken by the terminal window (the newest
+// Terminal_Granica characters at most).
+inline QString Tekst_za_Terminal;
+inline constexpr int Terminal_Granica = 16000;
+
 } // namespace sentrel

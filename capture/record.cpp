@@ -192,6 +192,8 @@ double store(dao::Database &db, const Odluka &o, const QDateTime &primen, bool t
     on([&] { rs.Fields("Charge") = o.naplatliv; });
     on([&] { rs.Fields("Dialed") = dialed(o); });
     on([&] {
+        const bool needsTariffs = Cena_od_Centrala ? Cena_od_Centrala_vo_Impulsi : o.naplatliv;
+        if (needsTariffs && Tarifi_Nedostapni) return; // no price now; re-pricing fills it
         if (Cena_od_Centrala) {
             const double cena = Cena_od_Centrala_vo_Impulsi ? platform::Val(o.p.I) * kvshared::Cena_na_Impuls()
                                                             : platform::CDbl(o.p.I);
@@ -241,8 +243,8 @@ void apply(Prirast &d) {
     Vkupno_Razgovori += d.vkupno;
     for (double s : d.sekundi) Vkupno_Traenje = long(platform::RoundHalfEvenLL(double(Vkupno_Traenje) + s));
     d = Prirast();
-    if (Osvezi_Status) Osvezi_Status();
-    if (Postavi_Tip) Postavi_Tip(Tekst_na_Tip());
+    if (Kuka_Osvezi_Status) Kuka_Osvezi_Status();
+    if (Kuka_Postavi_Tip) Kuka_Postavi_Tip(Tekst_na_Tip());
 }
 
 // One line on an open database (in a transaction, or committing itself).

@@ -11,8 +11,8 @@ namespace sentrel {
 
 // Set by the main window: refreshes its labels, and sets the tip of the
 // notification-area icon.
-inline std::function<void()> Osvezi_Status;
-inline std::function<void(const QString &)> Postavi_Tip;
+inline std::function<void()> Kuka_Osvezi_Status;
+inline std::function<void(const QString &)> Kuka_Postavi_Tip;
 
 // Processes one complete line (with the line end it arrived with).
 void Vnesi_nov_Zapis(const QString &linija);

@@ -48,8 +48,8 @@ protected:
         Broj_Naplatlivi = Broj_Nenaplatlivi = Vkupno_Razgovori = Vkupno_Traenje = 0;
         Traenje_Naplatlivi = Traenje_Nenaplatlivi = 0;
         Zaboravi_Redica();
-        Osvezi_Status = nullptr;
-        Postavi_Tip = nullptr;
+        Kuka_Osvezi_Status = nullptr;
+        Kuka_Postavi_Tip = nullptr;
         kvshared::Zapisnik_na_Greski = sentrel::Zapisi_Greska;
         load("SMDR Fixed");
         auto db = Otvori_Baza_na_Razgovori();
@@ -352,7 +352,7 @@ TEST_F(Capture, LockedTableKeepsLinesInTheQueueAcrossARestart) {
     fixedExampleProfile();
     dao::SetBusyTimeout(100);
     int refreshed = 0;
-    Osvezi_Status = [&] { ++refreshed; };
+    Kuka_Osvezi_Status = [&] { ++refreshed; };
     auto line = [](int i) {
         return QString("12/03/05 14:%1:00  2%2 01 0123456789           00:00:%3 O\n").arg(i, 2, 10, QChar('0')).arg(i, 2, 10, QChar('0')).arg(i, 2, 10, QChar('0'));
     };

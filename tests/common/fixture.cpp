@@ -1,11 +1,18 @@
 #include "common/fixture.h"
 
+#include "platform/crypto.h"
 #include "platform/dao.h"
 #include "platform/forms.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QTest>
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace fixture {
 
@@ -64,6 +71,59 @@ QByteArray ProgramFolder::readFile(const QString &name) const {
     QFile f(file(name));
     if (!f.open(QIODevice::ReadOnly)) return QByteArray();
     return f.readAll();
+}
+
+QString ProgramFolder::writeMaster() {
+    QFile f(QStringLiteral(DATA_DIR "/master.ini"));
+    if (!f.open(QIODevice::ReadOnly)) return QString();
+    return writeFile(QStringLiteral("MASTER.INI"), f.readAll());
+}
+
+QString ProgramFolder::writeMaster(const QString &name, const QString &password) {
+    const QByteArray bytes = "MasterName=" + platform::HashSecret(name.toLower(), 1000).toLatin1() +
+                             "\r\nMasterPassword=" + platform::HashSecret(password, 1000).toLatin1() + "\r\n";
+    return writeFile(QStringLiteral("MASTER.INI"), bytes);
+}
+
+Pty::Pty() {
+    char name[256] = {};
+    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) return;
+    termios t;
+    for (int fd : {master, slave}) {
+        ::tcgetattr(fd, &t);
+        ::cfmakeraw(&t); // no echo of early bytes before the port sets the line
+        ::tcsetattr(fd, TCSANOW, &t);
+    }
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    // A program the test starts must not inherit them: closing the master
+    // is how a test pulls the cable.
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+    slavePath = QString::fromLocal8Bit(name);
+}
+
+Pty::~Pty() { close(); }
+
+void Pty::close() {
+    if (slave >= 0) ::close(slave);
+    if (master >= 0) ::close(master);
+    slave = master = -1;
+}
+
+bool Pty::write(const QByteArray &bytes) const {
+    return ::write(master, bytes.constData(), size_t(bytes.size())) == bytes.size();
+}
+
+QByteArray Pty::read(int waitMs) const {
+    QByteArray out;
+    char buf[512];
+    const QDeadlineTimer deadline(waitMs);
+    for (;;) {
+        ssize_t n;
+        while ((n = ::read(master, buf, sizeof buf)) > 0) out.append(buf, int(n));
+        if (!out.isEmpty() || deadline.hasExpired()) return out;
+        QTest::qWait(10);
+    }
 }
 
 } // namespace fixture

@@ -35,9 +35,31 @@ public:
     QString writeFile(const QString &name, const QByteArray &bytes);
     QByteArray readFile(const QString &name) const;
 
+    // MASTER.INI: the delivered master login (a copy of data/master.ini), or
+    // one of the test's own (hashed here; few iterations, to stay quick).
+    QString writeMaster();
+    QString writeMaster(const QString &name, const QString &password);
+
 private:
     QTemporaryDir dir_;
     QString oldAppPath_;
+};
+
+// A pseudo-terminal pair, both sides raw; the slave stands for a serial
+// device (link COM1 of a program folder to slavePath), the master for the
+// exchange at the far end. Master reads do not block.
+struct Pty {
+    int master = -1, slave = -1;
+    QString slavePath; // empty when no pair could be made
+    Pty();
+    ~Pty();
+    Pty(const Pty &) = delete;
+    Pty &operator=(const Pty &) = delete;
+    bool write(const QByteArray &bytes) const;
+    // What the far end has received; with waitMs, waits that long at most for
+    // the first bytes (letting events run meanwhile).
+    QByteArray read(int waitMs = 0) const;
+    void close();
 };
 
 } // namespace fixture

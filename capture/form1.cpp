@@ -1,0 +1,591 @@
+#include "capture/form1.h"
+
+#include "capture/config.h"
+#include "capture/debuglog.h"
+#include "capture/fields.h"
+#include "capture/form2.h"
+#include "capture/frmlogin.h"
+#include "capture/globals.h"
+#include "capture/izlez.h"
+#include "capture/link.h"
+#include "capture/profile.h"
+#include "capture/record.h"
+#include "platform/errors.h"
+#include "platform/format.h"
+#include "platform/forms.h"
+#include "shared/databases.h"
+#include "shared/scramble.h"
+
+#include <QCloseEvent>
+#include <QPainter>
+#include <QPointer>
+
+namespace sentrel {
+
+namespace {
+
+// Program-wide values of the window.
+QString Pocetna_Data, Tekovna_Data; // "DD/MM/YYYY"
+QTime Pocetno_Vreme, Tekovno_Vreme;
+bool Tajmer_Slobodno = true;
+short Brojac_Period = 0, Brojac_Skrivanje = 0;
+bool Skrij_po_Start = false;
+bool Status_CD = false, Status_CTS = false, Status_DSR = false;
+long Primeni_Karakteri = 0;
+// A port that could not be opened, or was lost, is opened again from the
+// timer every so many ticks while recording is on.
+int Brojac_Povtorno = 0;
+bool Port_Izguben = false;
+constexpr int Povtorno_na_Sekundi = 5;
+
+const QString kOff = QStringLiteral("&Aktiviraj go snimaweto");
+const QString kOn = QStringLiteral("&Deaktiviraj go snimaweto");
+
+QString ddmmyyyy(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
+
+QString kluc(const char *key) { return kvshared::Decode(Citaj_INI(QString::fromLatin1(key), Pateka_INI)); }
+
+// The two pictures: a handset beside a device, and the same crossed out.
+QPixmap slika(bool povrzana) {
+    QPixmap p(32, 32);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(QPen(Qt::black, 1));
+    g.setBrush(QColor(90, 90, 90));
+    g.drawRoundedRect(16, 14, 14, 14, 2, 2);        // the device
+    g.setBrush(QColor(20, 20, 20));
+    g.drawRoundedRect(2, 4, 12, 24, 5, 5);          // the handset
+    if (!povrzana) {
+        g.setPen(QPen(QColor(200, 0, 0), 4));
+        g.drawLine(3, 3, 29, 29);
+        g.drawLine(29, 3, 3, 29);
+    }
+    return p;
+}
+
+void place(QWidget *w, int left, int top, int width, int height) {
+    w->setGeometry(platform::twips(left), platform::twips(top), platform::twips(width), platform::twips(height));
+}
+
+QLabel *label(QWidget *parent, const QString &text, int left, int top, int width = 2000, int height = 255) {
+    auto *l = new QLabel(text, parent);
+    place(l, left, top, width, height);
+    return l;
+}
+
+void reportTo(const QString &procedure, const platform::RuntimeError &e, const QString &text) {
+    Zapisi_Greska(procedure, e.Number, e.Description);
+    platform::MsgBox(text);
+}
+
+} // namespace
+
+Form1::Form1(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Orvel Merudion"));
+    setFixedSize(platform::twips(6975), platform::twips(6240));
+
+    Label19 = label(this, QString(), 150, 180, 6705);
+    Frame1 = new QGroupBox(this);
+    place(Frame1, 150, 540, 6675, 1515);
+    Label31 = label(Frame1, QStringLiteral("Активност на централата"), 120, 0, 4000);
+    Label1 = label(Frame1, QStringLiteral("Појдовни разговори:"), 120, 390);
+    Label9 = label(Frame1, QStringLiteral("0"), 2200, 390, 900);
+    Label4 = label(Frame1, QStringLiteral("Време:"), 3300, 390, 900);
+    Label11 = label(Frame1, QString(), 4300, 390, 1800);
+    Label2 = label(Frame1, QStringLiteral("Дојдовни разговори:"), 120, 660);
+    Label10 = label(Frame1, QStringLiteral("0"), 2200, 660, 900);
+    Label5 = label(Frame1, QStringLiteral("Време:"), 3300, 660, 900);
+    Label12 = label(Frame1, QString(), 4300, 660, 1800);
+    Label3 = label(Frame1, QStringLiteral("Вкупно разговори:"), 120, 1080);
+    Label13 = label(Frame1, QStringLiteral("0"), 2200, 1080, 900);
+    Label6 = label(Frame1, QStringLiteral("Време:"), 3300, 1110, 900);
+    Label14 = label(Frame1, QString(), 4300, 1110, 1800);
+    Picture2 = new QLabel(Frame1);
+    place(Picture2, 6240, 600, 300, 300);
+    Picture2->setPixmap(slika(false).scaled(Picture2->size()));
+
+    Frame2 = new QGroupBox(this);
+    place(Frame2, 150, 2190, 6675, 1095);
+    Label32 = label(Frame2, QStringLiteral("Активност на програмот"), 120, 0, 4000);
+    Label7 = label(Frame2, QStringLiteral("Снимањето е активно од:"), 120, 390, 2600);
+    Label15 = label(Frame2, QString(), 2800, 390, 1400);
+    Label17 = label(Frame2, QString(), 4300, 390, 1400);
+    Label8 = label(Frame2, QStringLiteral("Тековна дата и време:"), 120, 690, 2600);
+    Label16 = label(Frame2, QString(), 2800, 690, 1400);
+    Label18 = label(Frame2, QString(), 4300, 690, 1400);
+    Command1 = new QPushButton(kOff, Frame2);
+    place(Command1, 5820 - 150, 2760 - 2190, 375, 255);
+    Command1->setEnabled(false);
+
+    Frame3 = new QGroupBox(this);
+    place(Frame3, 150, 3420, 6675, 1005);
+    Label44 = label(Frame3, QStringLiteral("Комуникација"), 120, 0, 4000);
+    Label36 = label(Frame3, QStringLiteral("Статус на поврзување:"), 120, 300, 2600);
+    lblPBXStatus = label(Frame3, QStringLiteral("Централата не е поврзана"), 2800, 300, 3600);
+    Label21 = label(Frame3, QStringLiteral("Примени карактери:"), 120, 600, 2600);
+    Label20 = label(Frame3, QStringLiteral("0"), 2800, 600, 1400);
+
+    Frame4 = new QGroupBox(this);
+    place(Frame4, 150, 4530, 6675, 1575);
+    Label34 = label(Frame4, QStringLiteral("Комуникациони параметри"), 120, 0, 4000);
+    Label23 = label(Frame4, QString(), 120, 300, 1500);
+    Label22 = label(Frame4, QStringLiteral("0"), 1700, 300, 1000);
+    Label25 = label(Frame4, QString(), 120, 600, 1500);
+    Label24 = label(Frame4, QStringLiteral("0"), 1700, 600, 800);
+    Label30 = label(Frame4, QString(), 2500, 600, 700);
+    Label27 = label(Frame4, QString(), 120, 900, 1500);
+    Label26 = label(Frame4, QStringLiteral("0"), 1700, 900, 1000);
+    Label29 = label(Frame4, QString(), 120, 1200, 1500);
+    Label28 = label(Frame4, QStringLiteral("0"), 1700, 1200, 1000);
+    Label42 = label(Frame4, QStringLiteral("CD статус:"), 3400, 300, 1500);
+    lblCDStatus = label(Frame4, QStringLiteral("False"), 5000, 300, 1000);
+    Label40 = label(Frame4, QStringLiteral("CTS статус:"), 3400, 600, 1500);
+    lblCTSStatus = label(Frame4, QStringLiteral("False"), 5000, 600, 1000);
+    Label41 = label(Frame4, QStringLiteral("DSR статус:"), 3400, 900, 1500);
+    lblDSRStatus = label(Frame4, QStringLiteral("False"), 5000, 900, 1000);
+
+    Picture1 = new QLabel(this);
+    place(Picture1, 6390, 780, 300, 300);
+    Picture1->setPixmap(slika(true).scaled(Picture1->size()));
+    Picture1->hide(); // it only carries the connected picture for the icon
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
+
+    Comm1 = new platform::Comm(this);
+    connect(Comm1, &platform::Comm::OnComm, this, &Form1::Comm1_OnComm);
+    connect(Comm1, &platform::Comm::DeviceLost, this, [this] {
+        // The device went away (a pulled adapter, a cut cable): what came
+        // before is read, the loss is told, and the timer opens it again.
+        Primi_Podatoci();
+        Port_Izguben = true;
+        Brojac_Povtorno = 0;
+        const platform::RuntimeError e(8020, QStringLiteral("The serial device was lost; it will be opened again."));
+        reportTo(QStringLiteral("Comm1_OnComm"), e, "Comm1_OnComm. Error number 8020. " + e.Description);
+        Proveri_Komunikacionen_Status();
+    });
+
+    mnuPopUp = new QMenu(QStringLiteral("PopUp Meni"), this);
+    mnuShow = mnuPopUp->addAction(QStringLiteral("Telefonski &razgovori"), this, &Form1::mnuShow_Click);
+    mnuTerminal = mnuPopUp->addAction(QStringLiteral("&Terminal"), this, &Form1::mnuTerminal_Click);
+    mnuPopUp->addSeparator();
+    mnuClose = mnuPopUp->addAction(QStringLiteral("&Izlez"), this, &Form1::mnuClose_Click);
+    mnuPopUp->addSeparator();
+    mnuAbout = mnuPopUp->addAction(QStringLiteral("Z&a Orvel Sentrel"), this, &Form1::mnuAbout_Click);
+    QFont bold = mnuShow->font();
+    bold.setBold(true);
+    mnuShow->setFont(bold);
+    mnuPopUp->setDefaultAction(mnuShow);
+
+    Ikona_Podatoci = new platform::TrayIcon(this);
+    Ikona_Podatoci->setMenu(mnuPopUp);
+    connect(Ikona_Podatoci, &platform::TrayIcon::doubleClicked, this, &Form1::Picture1_DoubleClick);
+
+    form1 = this;
+}
+
+Form1::~Form1() {
+    if (form1 == this) form1 = nullptr;
+}
+
+bool Form1::Snimanjeto_Aktivno() const { return Command1->text() != kOff; }
+
+void Form1::Form_Load() {
+    try {
+        Izlez_Dozvolen = false;
+        Tajmer_Slobodno = true;
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, pal.color(QPalette::Button));
+        setPalette(pal);
+        setAutoFillBackground(true);
+
+        Ikona_Podatoci->Add(QIcon(slika(true)), "Orvel Kolvex " + Citaj_Poraka(51));
+
+        mnuShow->setText(Citaj_Poraka(41));
+        mnuClose->setText(Citaj_Poraka(42));
+        mnuAbout->setText(Citaj_Poraka(43));
+        mnuTerminal->setText(Citaj_Poraka(44));
+
+        const std::pair<QLabel *, long> captions[] = {
+            {Label31, 1}, {Label32, 18}, {Label1, 2},  {Label2, 3},  {Label3, 4},  {Label4, 5},  {Label5, 6},
+            {Label6, 7},  {Label7, 8},   {Label8, 9},  {Label34, 60}, {Label23, 62}, {Label25, 63}, {Label30, 64},
+            {Label27, 65}, {Label29, 66}, {Label21, 61}, {Label36, 69}, {Label44, 59},
+        };
+        for (const auto &[l, code] : captions) l->setText(Citaj_Poraka(code));
+
+        for (QLabel *l : {Label31, Label32, Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8, Label15, Label16,
+                          Label34, Label23, Label25, Label30, Label27, Label29, Label20, Label22, Label24, Label26, Label28,
+                          Label21, Label36, Label44}) {
+            QFont f = l->font();
+            if (!Font_Ime.isEmpty()) f.setFamily(Font_Ime);
+            f.setPointSize(Font_Golemina > 0 ? Font_Golemina : f.pointSize());
+            l->setFont(f);
+        }
+        for (QLabel *l : {Label31, Label32, Label34}) {
+            QFont f = l->font();
+            f.setBold(Font_Bold);
+            l->setFont(f);
+        }
+
+        Broj_Naplatlivi = Broj_Nenaplatlivi = Vkupno_Razgovori = Vkupno_Traenje = 0;
+        Traenje_Naplatlivi = Traenje_Nenaplatlivi = 0;
+        const QDateTime now = QDateTime::currentDateTime();
+        Pocetna_Data = Tekovna_Data = ddmmyyyy(now.date());
+        Pocetno_Vreme = Tekovno_Vreme = QTime(now.time().hour(), now.time().minute(), now.time().second());
+        Brojac_Period = Brojac_Skrivanje = 0;
+        Skrij_po_Start = true;
+
+        {
+            dao::Database db = Otvori_Baza_na_Razgovori();
+            if (!db.isValid()) platform::Raise(91);
+            dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Periodi_na_snimanje"));
+            rs.AddNew();
+            rs.Fields("Data_start") = now.date();
+            rs.Fields("Data_end") = now.date();
+            rs.Fields("Vreme_start") = Pocetno_Vreme;
+            rs.Fields("Vreme_end") = Pocetno_Vreme;
+            rs.Update();
+            rs.Close();
+            db.Close();
+        }
+
+        Debug_Mod = kluc("Debug");
+        if (!Debug_Vklucen()) {
+            Frame4->hide();
+            setFixedSize(width(), platform::twips(4940));
+        } else {
+            Label22->setText(kluc("system"));
+            Label24->setText(kluc("system1"));
+            Label26->setText(kluc("system2"));
+            Label28->setText(kluc("system5"));
+            Zapisi_Pocetok();
+        }
+
+        Tip_Centrala = kluc("PBX");
+        Label19->setText(Tip_Centrala);
+        Centrala(Tip_Centrala);
+        if (Centrala_ne_Postoi) {
+            platform::MsgBox(Citaj_Poraka(17));
+            Izlez_Dozvolen = true;
+            Zatvori();
+            platform::EndProgram();
+        }
+        Ikona_Podatoci->Modify("Orvel Kolvex Sentrel " + QString(QChar(10)) + Citaj_Poraka(51));
+
+        Vreme_od_PC = kluc("Time");
+        Ignoriraj_Nenaplatlivi = kluc("System10") == QLatin1String("1");
+        Ignoriraj_Naplatlivi = kluc("System11") == QLatin1String("1");
+        const QString minimum = kluc("System12");
+        if (!minimum.isEmpty()) Minimalna_Dolzina = platform::CInt(platform::Val(minimum));
+
+        Kuka_Osvezi_Status = [] { sentrel::Osvezi_Status(); };
+        Kuka_Postavi_Tip = [this](const QString &tip) { Ikona_Podatoci->Modify(tip); };
+
+        Command1_Click();
+        Timer1->start();
+    } catch (const platform::RuntimeError &e) {
+        Zapisi_Greska(QStringLiteral("Form1_Load"), e.Number, e.Description);
+        if (e.Number == 424) {
+            platform::MsgBox("Form1_Load. Error number " + QString::number(e.Number) + ". " + e.Description);
+            return;
+        }
+        if (e.Number == dao::errUnrecognizedFormat) {
+            // The opener's repair could not save the file: nothing more to try here.
+            platform::MsgBox(QStringLiteral("Database repair unsuccessful! Contact Orvel for technical support."));
+            Broj_Popravki = 0;
+        } else {
+            platform::MsgBox("Form1_Load. Error number " + QString::number(e.Number) + ". " + e.Description +
+                             "Database repair unsuccessful! Close all the applications that may be using the database and "
+                             "run this program again.");
+        }
+        Izlez_Dozvolen = true;
+        Zatvori();
+        platform::EndProgram();
+    }
+}
+
+void Form1::Command1_Click() {
+    if (Snimanjeto_Aktivno()) {
+        // Every character already received is read and stored first.
+        do {
+            platform::DoEvents();
+            Primi_Podatoci();
+        } while (Comm1->PortOpen() && Comm1->InBufferCount() > 0);
+        Deaktiviraj_COM_Port();
+        Frame1->setEnabled(false);
+        Command1->setText(kOff);
+        setWindowTitle(QStringLiteral("Orvel Kolvex Sentrel - Deactivated"));
+    } else {
+        Aktiviraj_COM_Port();
+        Frame1->setEnabled(true);
+        Command1->setText(kOn);
+        setWindowTitle(QStringLiteral("Orvel Kolvex Sentrel - Active"));
+    }
+    Proveri_Komunikacionen_Status();
+}
+
+void Form1::Aktiviraj_COM_Port() {
+    platform::ResumeNext on([](const platform::RuntimeError &e) {
+        reportTo(QStringLiteral("Aktiviraj_COM_Port"), e,
+                 "Aktiviraj_COM_Port. Error number " + QString::number(e.Number) + QChar(10) + e.Description);
+    });
+    QString port, speed, parity, bits, stop, hand;
+    on([&] {
+        port = kluc("system");
+        speed = kluc("system1");
+        parity = kluc("system2");
+        bits = kluc("system3");
+        stop = kluc("system4");
+        hand = kluc("system5");
+    });
+    on([&] { Comm1->setCommPort(platform::CInt(platform::Val(port))); });
+    on([&] { Comm1->setSettings(speed + "," + parity.toUpper() + "," + bits + "," + stop); });
+    on([&] { Comm1->setHandshaking(platform::CInt(platform::Val(hand))); });
+    const bool opened = on([&] { Comm1->setPortOpen(true); });
+    Port_Izguben = !opened;
+    Brojac_Povtorno = 0;
+    if (Send_Init_String) on([&] { Comm1->Output(Init_String + "\r\n"); });
+}
+
+void Form1::Deaktiviraj_COM_Port() {
+    platform::ResumeNext on([](const platform::RuntimeError &e) {
+        if (e.Number == 8012)
+            reportTo(QStringLiteral("Deaktiviraj_COM_Port"), e,
+                     QStringLiteral("Deaktiviraj_COM_Port. Problems with the COM port. Check if any other application is using it."));
+        else
+            reportTo(QStringLiteral("Deaktiviraj_COM_Port"), e,
+                     "Deaktiviraj_COM_Port. Error number " + QString::number(e.Number) + QChar(10) + e.Description);
+    });
+    // A port that is already gone needs no closing.
+    if (Comm1->PortOpen() || !Port_Izguben) on([&] { Comm1->setPortOpen(false); });
+    Port_Izguben = false;
+    platform::DoEvents();
+}
+
+void Form1::Proveri_Komunikacionen_Status() {
+    platform::ResumeNext on([](const platform::RuntimeError &e) {
+        reportTo(QStringLiteral("Proveri_Komunikacionen_Status"), e,
+                 "Proveri_Komunikacionen_Status. Error number " + QString::number(e.Number) + ". " + e.Description);
+    });
+    on([&] {
+        const bool open = Comm1->PortOpen();
+        Status_CD = open && Comm1->CDHolding();
+        Status_CTS = open && Comm1->CTSHolding();
+        Status_DSR = open && Comm1->DSRHolding();
+    });
+    auto tf = [](bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); };
+    lblCDStatus->setText(tf(Status_CD));
+    lblCTSStatus->setText(tf(Status_CTS));
+    lblDSRStatus->setText(tf(Status_DSR));
+    on([&] {
+        if (Status_DSR) {
+            lblPBXStatus->setText(Citaj_Poraka(67));
+            lblPBXStatus->setStyleSheet(QStringLiteral("color: rgb(0,0,128)"));
+            Ikona_Podatoci->Modify(QIcon(slika(true)));
+        } else {
+            lblPBXStatus->setText(Citaj_Poraka(68));
+            lblPBXStatus->setStyleSheet(QStringLiteral("color: rgb(192,0,0)"));
+            Ikona_Podatoci->Modify(QIcon(slika(false)));
+        }
+    });
+    Zapisi_Info(QStringLiteral("Proveri_Komunikacionen_Status"),
+                "PBX_Status_CD = " + tf(Status_CD) + ". PBX_Status_CTS = " + tf(Status_CTS) + ". PBX_Status_DSR = " +
+                    tf(Status_DSR) + ". PBX_Connected = " + tf(Status_DSR));
+}
+
+void Form1::Comm1_OnComm() {
+    try {
+        switch (Comm1->CommEvent()) {
+        case 5:
+            Zapisi_Info(QStringLiteral("Comm1_OnComm"), QStringLiteral("Change in the CD Line"));
+            Proveri_Komunikacionen_Status();
+            break;
+        case 3:
+            Zapisi_Info(QStringLiteral("Comm1_OnComm"), QStringLiteral("Change in the CTS Line"));
+            Proveri_Komunikacionen_Status();
+            break;
+        case 4:
+            Zapisi_Info(QStringLiteral("Comm1_OnComm"), QStringLiteral("Change in the DSR Line"));
+            Proveri_Komunikacionen_Status();
+            break;
+        case 2: Primi_Podatoci(); break;
+        default: break;
+        }
+    } catch (const platform::RuntimeError &e) {
+        reportTo(QStringLiteral("Comm1_OnComm"), e, "Comm1_OnComm. Error number " + QString::number(e.Number) + ". " + e.Description);
+    }
+}
+
+void Form1::Primi_Podatoci() {
+    if (!Comm1->PortOpen() && Comm1->InBufferCount() < 1) return;
+    if (Comm1->InBufferCount() < 1) return;
+    const QString del = Comm1->Input();
+    // Answers to the exchange: a failure is told, and the chunk still goes
+    // on to be assembled and stored.
+    if (Use_Line_Limits) {
+        try {
+            const bool enq = platform::CLng(Send_ENQ_String.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0    ? QStringLiteral("-1")
+                                            : Send_ENQ_String.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 ? QStringLiteral("0")
+                                                                                                                          : Send_ENQ_String) != 0;
+            auto scan = [&](const QString &what, bool send, const QString &answer) {
+                int p = 1;
+                while (p < del.size()) {
+                    const int at = del.indexOf(what, p - 1);
+                    if (at < 0 || !send) break;
+                    Comm1->Output(answer);
+                    p = at + 1 + 1;
+                }
+            };
+            scan(EOL, enq, ACK_String);
+            scan(ACK_String, Send_ACK_String, ENQ_String);
+        } catch (const platform::RuntimeError &e) {
+            reportTo(QStringLiteral("Primi_Podatoci"), e,
+                     "Primi_Podatoci. Error number " + QString::number(e.Number) + ". " + e.Description);
+        }
+    }
+    Pocni_Serija();
+    Obraboti_Bafer(del);
+    Zavrsi_Serija();
+    Dodadi_za_Terminal(del);
+    if (Debug_Vklucen()) {
+        Primeni_Karakteri += del.size();
+        Label20->setText(QString::number(Primeni_Karakteri));
+    }
+}
+
+void Form1::Timer1_Timer() {
+    if (!Tajmer_Slobodno) return;
+    Tajmer_Slobodno = false;
+    platform::ResumeNext on([](const platform::RuntimeError &e) {
+        reportTo(QStringLiteral("Timer1_Timer"), e, "Timer1_Timer. Error number " + QString::number(e.Number) + ". " + e.Description);
+    });
+    const QDateTime now = QDateTime::currentDateTime();
+    Tekovna_Data = ddmmyyyy(now.date());
+    Tekovno_Vreme = QTime(now.time().hour(), now.time().minute(), now.time().second());
+    on([&] { Primi_Podatoci(); });
+    // A port that could not be opened or was lost is tried again.
+    if (Snimanjeto_Aktivno() && !Comm1->PortOpen() && ++Brojac_Povtorno >= Povtorno_na_Sekundi) {
+        Brojac_Povtorno = 0;
+        on([&] {
+            try {
+                Comm1->setPortOpen(true);
+                Port_Izguben = false;
+                Zapisi_Info(QStringLiteral("Timer1_Timer"), QStringLiteral("The serial port was opened again."));
+                if (Send_Init_String) Comm1->Output(Init_String + "\r\n");
+            } catch (const platform::RuntimeError &e) {
+                Zapisi_Greska(QStringLiteral("Timer1_Timer"), e.Number, e.Description); // quiet until it works
+            }
+            Proveri_Komunikacionen_Status();
+        });
+    }
+    on([&] { Obraboti_Redica(); });
+    if (++Brojac_Period >= 60) {
+        Brojac_Period = 0;
+        on([&] {
+            dao::Database db = Otvori_Baza_na_Razgovori();
+            if (!db.isValid()) return;
+            dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Periodi_na_snimanje"));
+            const QDate start = QDate::fromString(Pocetna_Data, QStringLiteral("dd/MM/yyyy"));
+            rs.FindFirst(QStringLiteral("[Data_Start] = #%1/%2/%3# and [Vreme_Start] = #%4#")
+                             .arg(start.month())
+                             .arg(start.day())
+                             .arg(start.year())
+                             .arg(Pocetno_Vreme.toString(QStringLiteral("H:mm:ss"))));
+            if (!rs.NoMatch()) {
+                rs.Edit();
+                rs.Fields("Data_end") = QDate::fromString(Tekovna_Data, QStringLiteral("dd/MM/yyyy"));
+                rs.Fields("Vreme_end") = Tekovno_Vreme;
+                rs.Update();
+            }
+            rs.Close();
+            db.Close();
+        });
+    }
+    on([&] { sentrel::Osvezi_Status(); });
+    if (Skrij_po_Start && ++Brojac_Skrivanje >= 3) {
+        Brojac_Skrivanje = 0;
+        Skrij_po_Start = false;
+        showMinimized();
+        hide();
+    }
+    Tajmer_Slobodno = true;
+}
+
+bool Form1::Zatvori() {
+    if (Izlez_Dozvolen) {
+        if (Snimanjeto_Aktivno()) Command1_Click();
+        Timer1->stop();
+        Ikona_Podatoci->Delete();
+        return false;
+    }
+    showMinimized();
+    hide();
+    return true;
+}
+
+void Form1::closeEvent(QCloseEvent *event) {
+    if (Zatvori()) event->ignore();
+    else event->accept();
+}
+
+void Form1::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) Form_Resize();
+}
+
+void Form1::Form_Resize() {
+    if (windowState() & Qt::WindowMinimized) hide();
+}
+
+void Form1::Picture1_DoubleClick() {
+    if (isHidden() || (windowState() & Qt::WindowMinimized)) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        showNormal();
+    } else {
+        showMinimized();
+        hide();
+    }
+}
+
+void Form1::mnuShow_Click() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    showNormal();
+}
+
+void Form1::mnuTerminal_Click() {
+    static QPointer<frmLogin> login;
+    if (!login) login = new frmLogin;
+    login->show();
+}
+
+void Form1::mnuClose_Click() {
+    static QPointer<Izlez> izlez;
+    if (!izlez) izlez = new Izlez;
+    izlez->show();
+}
+
+void Form1::mnuAbout_Click() {
+    static QPointer<Form2> about;
+    if (!about) about = new Form2;
+    about->show();
+}
+
+void Osvezi_Status() {
+    if (!form1) return;
+    Form1 &f = *form1;
+    f.Label9->setText(QString::number(Broj_Naplatlivi));
+    f.Label10->setText(QString::number(Broj_Nenaplatlivi));
+    f.Label13->setText(QString::number(Vkupno_Razgovori));
+    f.Label15->setText(Pocetna_Data);
+    f.Label16->setText(Tekovna_Data);
+    f.Label11->setText(Format_Traenje(long(Traenje_Naplatlivi)));
+    f.Label12->setText(Format_Traenje(long(Traenje_Nenaplatlivi)));
+    f.Label14->setText(Format_Traenje(Vkupno_Traenje));
+    f.Label17->setText(Format_Traenje(Sekundi_od_Vreme(Pocetno_Vreme)));
+    f.Label18->setText(Format_Traenje(Sekundi_od_Vreme(Tekovno_Vreme)));
+}
+
+} // namespace sentrel

@@ -1,0 +1,81 @@
+// The capture service's main window: counters and status, the recording
+// switch, the one-second timer, the serial port and the notification-area
+// icon with its menu.
+#pragma once
+
+#include "platform/comm.h"
+#include "platform/tray.h"
+
+#include <QDateTime>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+namespace sentrel {
+
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form1(QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // Controls, named as the window has always named them.
+    QLabel *Label19;
+    QGroupBox *Frame1, *Frame2, *Frame3, *Frame4;
+    QLabel *Label31, *Label32, *Label44, *Label34;
+    QLabel *Label1, *Label9, *Label4, *Label11;
+    QLabel *Label2, *Label10, *Label5, *Label12;
+    QLabel *Label3, *Label13, *Label6, *Label14;
+    QLabel *Label7, *Label15, *Label17;
+    QLabel *Label8, *Label16, *Label18;
+    QLabel *Label36, *lblPBXStatus;
+    QLabel *Label21, *Label20;
+    QLabel *Label23, *Label22, *Label25, *Label24, *Label30, *Label27, *Label26, *Label29, *Label28;
+    QLabel *Label42, *lblCDStatus, *Label40, *lblCTSStatus, *Label41, *lblDSRStatus;
+    QLabel *Picture1, *Picture2;
+    QPushButton *Command1;
+    QTimer *Timer1;
+    platform::Comm *Comm1;
+    QMenu *mnuPopUp;
+    QAction *mnuShow, *mnuTerminal, *mnuClose, *mnuAbout;
+    platform::TrayIcon *Ikona_Podatoci;
+
+    // Events and procedures.
+    void Form_Load();
+    void Form_Resize();
+    void Command1_Click();
+    void Timer1_Timer();
+    // True: the window must not close (it was hidden instead).
+    bool Zatvori();
+    void Picture1_DoubleClick();
+    void mnuShow_Click();
+    void mnuTerminal_Click();
+    void mnuClose_Click();
+    void mnuAbout_Click();
+
+    // The serial link.
+    void Aktiviraj_COM_Port();
+    void Deaktiviraj_COM_Port();
+    void Proveri_Komunikacionen_Status();
+    void Comm1_OnComm();
+    void Primi_Podatoci();
+
+    // Whether recording is on (the caption of Command1).
+    bool Snimanjeto_Aktivno() const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+};
+
+// The main window of the running service.
+inline Form1 *form1 = nullptr;
+
+// Refreshes the labels of the counters, dates and times.
+void Osvezi_Status();
+
+} // namespace sentrel

@@ -1,0 +1,72 @@
+#include "capture/frmlogin.h"
+
+#include "capture/config.h"
+#include "capture/frmterminal.h"
+#include "capture/izlez.h"
+#include "platform/forms.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QStyle>
+
+namespace sentrel {
+
+frmLogin::frmLogin(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(platform::twips(5400), platform::twips(1950));
+
+    Image2 = new QLabel(this);
+    Postavi_Polozba(Image2, 120, 120, 480, 480);
+    Image2->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
+    // A focused button takes Enter itself; elsewhere Enter is OK and Esc is
+    // Cancel (keyPressEvent).
+    Napravi_Najava(this, 210);
+    OKButton->setDefault(true);
+
+    Form_Load();
+    Timer1->start();
+}
+
+void frmLogin::Form_Load() {
+    setWindowTitle(Citaj_Poraka(130));
+    Label10->setText(Citaj_Poraka(85));
+    Label11->setText(Citaj_Poraka(86));
+    OKButton->setText(Citaj_Poraka(83));
+    CancelButton->setText(Citaj_Poraka(84));
+    Postavi_Font_na_Jazik({Label10, Label11, Text16, Text1, OKButton, CancelButton});
+    Postavi_Bold_na_Jazik({Label10, Label11, OKButton, CancelButton});
+}
+
+bool frmLogin::event(QEvent *e) {
+    if (e->type() == QEvent::WindowActivate) Form_Activate();
+    return QWidget::event(e);
+}
+
+void frmLogin::keyPressEvent(QKeyEvent *e) {
+    if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier) {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return OKButton_Click();
+        if (e->key() == Qt::Key_Escape) return CancelButton_Click();
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void frmLogin::Form_Activate() { Text16->setFocus(); }
+
+void frmLogin::OKButton_Click() {
+    const Avtorizacija a = Avtoriziraj(Text16->text(), Text1->text(), QStringLiteral("frmLogin_OKButton_Click"));
+    if (a.ishod == Avtorizacija::Dozvoleno) {
+        Zapisi_Avtorizacija(QChar('-'), QStringLiteral("Terminal was shown on "), a.korisnik);
+        Prikazi_frmTerminal();
+    } else {
+        platform::MsgBox(Citaj_Poraka(a.ishod == Avtorizacija::Odbieno ? 87 : 131), platform::vbOKOnly, Citaj_Poraka(88));
+    }
+    // One attempt per opening: the user chooses the terminal item to retry.
+    Timer1->stop();
+    close();
+}
+
+void frmLogin::CancelButton_Click() { close(); }
+
+void frmLogin::Timer1_Timer() { close(); }
+
+} // namespace sentrel

@@ -1,0 +1,241 @@
+#include "capture/frmterminal.h"
+
+#include "capture/config.h"
+#include "capture/debuglog.h"
+#include "capture/form1.h"
+#include "capture/globals.h"
+#include "capture/izlez.h"
+#include "platform/comm.h"
+#include "platform/errors.h"
+#include "platform/forms.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTextBlock>
+#include <QTextCursor>
+
+namespace sentrel {
+
+namespace {
+
+// What one ShowData does to the box's text: characters cut from its front,
+// whether its last character is replaced, and the text added.
+struct Izmena {
+    qsizetype odsecheni = 0;
+    bool izbran = false;
+    QString dodaden;
+};
+
+Izmena primeni(QString &Term, QString Data) {
+    Izmena iz;
+    if (Term.size() > Terminal_Granica) {
+        iz.odsecheni = Term.size() - Terminal_Granica;
+        Term.remove(0, iz.odsecheni);
+    }
+    if (Data.size() > Terminal_Granica) Data = Data.right(Terminal_Granica);
+    // Backspaces, first to last: one erases the character before it in Data;
+    // with nothing before it, it selects the box's last character (the same
+    // one for every such backspace).
+    QString d;
+    d.reserve(Data.size());
+    for (QChar c : Data) {
+        if (c != QChar(8)) d += c;
+        else if (!d.isEmpty()) d.chop(1);
+        else if (!Term.isEmpty()) iz.izbran = true;
+    }
+    d.remove(QChar(10));
+    d.replace(QChar(13), QStringLiteral("\r\n"));
+    if (iz.izbran) Term.chop(1);
+    Term += d;
+    iz.dodaden = d;
+    return iz;
+}
+
+// The box shows its text without carriage returns: CR LF is one line break.
+qsizetype prikazani(const QString &s) { return s.size() - s.count(QChar(13)); }
+
+} // namespace
+
+void ShowData(QString &Term, QString Data) { primeni(Term, std::move(Data)); }
+
+frmTerminal::frmTerminal(QWidget *parent) : QWidget(parent, Qt::Window) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(platform::twips(9000), platform::twips(6000));
+
+    Frame1 = new QGroupBox(this);
+    Postavi_Polozba(Frame1, 45, 45, 4800, 1410);
+    Label33 = new QLabel(Frame1);
+    Postavi_Polozba(Label33, 120, 135, 4500, 240);
+    const auto red = [this](QLabel *&naslov, QLabel *&vrednost, int top) {
+        naslov = new QLabel(Frame1);
+        Postavi_Polozba(naslov, 120, top, 1800, 240);
+        vrednost = new QLabel(QStringLiteral("0"), Frame1);
+        Postavi_Polozba(vrednost, 1980, top, 900, 240);
+    };
+    red(Label23, Label22, 390);
+    red(Label25, Label24, 630);
+    Label30 = new QLabel(Frame1);
+    Postavi_Polozba(Label30, 2940, 630, 1500, 240);
+    red(Label27, Label26, 870);
+    red(Label29, Label28, 1110);
+
+    chkReceive = new QCheckBox(this);
+    Postavi_Polozba(chkReceive, 5040, 240, 285, 255);
+    lblReceive = new QLabel(this);
+    Postavi_Polozba(lblReceive, 5370, 240, 3500, 255);
+    chkSend = new QCheckBox(this);
+    Postavi_Polozba(chkSend, 5040, 600, 285, 255);
+    lblSend = new QLabel(this);
+    Postavi_Polozba(lblSend, 5370, 600, 3500, 255);
+
+    txtTerminal = new QPlainTextEdit(this);
+    Postavi_Polozba(txtTerminal, 45, 1500, 8900, 4430);
+    txtTerminal->setReadOnly(true);
+    txtTerminal->setUndoRedoEnabled(false);
+    txtTerminal->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont courier(QStringLiteral("Courier New"));
+    courier.setStyleHint(QFont::Monospace);
+    txtTerminal->setFont(courier);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(150);
+    connect(Timer1, &QTimer::timeout, this, &frmTerminal::Timer1_Timer);
+
+    // Keys reach the window before its controls; the labels take clicks.
+    installEventFilter(this);
+    for (QWidget *w : findChildren<QWidget *>()) w->installEventFilter(this);
+
+    Form_Load();
+    Timer1->start();
+}
+
+void frmTerminal::Form_Load() {
+    setWindowTitle(QStringLiteral("Orvel Kolvex Sentrel Terminal"));
+    lblReceive->setText(Citaj_Poraka(121));
+    lblSend->setText(Citaj_Poraka(120));
+    Label33->setText(Citaj_Poraka(60));
+    Label23->setText(Citaj_Poraka(62));
+    Label25->setText(Citaj_Poraka(63));
+    Label30->setText(Citaj_Poraka(64));
+    Label27->setText(Citaj_Poraka(65));
+    Label29->setText(Citaj_Poraka(66));
+    chkReceive->setChecked(true);
+    chkSend->setChecked(false);
+    Postavi_Font_na_Jazik({Label33}, false);
+    Postavi_Font_na_Jazik({Label23, Label25, Label30, Label27, Label29, lblSend, lblReceive});
+    // The port values as the main window shows them.
+    if (form1) {
+        Label22->setText(form1->Label22->text());
+        Label24->setText(form1->Label24->text());
+        Label26->setText(form1->Label26->text());
+        Label28->setText(form1->Label28->text());
+    }
+}
+
+bool frmTerminal::event(QEvent *e) {
+    if (e->type() == QEvent::WindowActivate) Form_Activate();
+    return QWidget::event(e);
+}
+
+void frmTerminal::Form_Activate() { txtTerminal->setFocus(); }
+
+void frmTerminal::resizeEvent(QResizeEvent *e) {
+    QWidget::resizeEvent(e);
+    Form_Resize();
+}
+
+void frmTerminal::Form_Resize() {
+    const int sirina = platform::toTwips(width()) - 100;
+    const int visina = platform::toTwips(height()) - 1570;
+    if (sirina > 0) txtTerminal->resize(platform::twips(sirina), txtTerminal->height());
+    if (visina > 0) txtTerminal->resize(txtTerminal->width(), platform::twips(visina));
+}
+
+bool frmTerminal::eventFilter(QObject *watched, QEvent *e) {
+    if (e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        // Characters only, as typed; Tab still moves the focus, and keys that
+        // type nothing (arrows, Delete) go on to the controls.
+        const QString text = k->text();
+        if (text.isEmpty() || k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab || k->key() == Qt::Key_Delete)
+            return QWidget::eventFilter(watched, e);
+        for (QChar c : text) Form_KeyPress(c.unicode());
+        return true; // the key never reaches the text box
+    }
+    if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
+        if (watched == lblReceive) lblReceive_Click();
+        else if (watched == lblSend) lblSend_Click();
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void frmTerminal::Form_KeyPress(int KeyAscii) {
+    // A closed port (recording switched off) or no main window: the key is
+    // reported, and neither sent nor shown.
+    try {
+        if (!form1 || !form1->Comm1 || !form1->Comm1->PortOpen())
+            platform::Raise(platform::comPortNotOpen, QStringLiteral("Operation valid only when the port is open"));
+        form1->Comm1->Output(KeyAscii == 13 ? QStringLiteral("\r\n") : QString(QChar(KeyAscii)));
+        if (chkSend->isChecked()) ShowData(QString(QChar(KeyAscii)));
+    } catch (const platform::RuntimeError &e) {
+        Zapisi_Greska(QStringLiteral("frmTerminal.Form_KeyPress"), e.Number, e.Description);
+        platform::MsgBox("frmTerminal.Form_KeyPress. Error number " + QString::number(e.Number) + ". " + e.Description);
+    }
+}
+
+void frmTerminal::ShowData(const QString &Data) {
+    platform::ResumeNext on([](const platform::RuntimeError &e) {
+        Zapisi_Greska(QStringLiteral("frmTerminal.Show_Data"), e.Number, e.Description);
+        platform::MsgBox("frmTerminal.Show_Data. Error number " + QString::number(e.Number) + ". " + e.Description);
+    });
+    on([&] {
+        // The same change on the box's text and on what it shows.
+        const QString pred = tekst_;
+        const Izmena iz = primeni(tekst_, Data);
+        QTextCursor c(txtTerminal->document());
+        c.beginEditBlock();
+        if (iz.odsecheni > 0) {
+            c.setPosition(0);
+            c.setPosition(int(prikazani(pred.left(iz.odsecheni))), QTextCursor::KeepAnchor);
+            c.removeSelectedText();
+        }
+        c.movePosition(QTextCursor::End);
+        // The replaced last character; a carriage return shows as nothing.
+        if (iz.izbran && pred.at(pred.size() - 1) != QChar(13)) c.deletePreviousChar();
+        QString prikaz = iz.dodaden;
+        c.insertText(prikaz.remove(QChar(13)));
+        c.endEditBlock();
+        txtTerminal->moveCursor(QTextCursor::End);
+        txtTerminal->ensureCursorVisible();
+    });
+}
+
+void frmTerminal::lblReceive_Click() { chkReceive->setChecked(!chkReceive->isChecked()); }
+
+void frmTerminal::lblSend_Click() { chkSend->setChecked(!chkSend->isChecked()); }
+
+void frmTerminal::Timer1_Timer() {
+    platform::ResumeNext on([](const platform::RuntimeError &) {});
+    if (!chkReceive->isChecked()) {
+        // What arrives while the box is off is dropped, not shown later.
+        on([] { Tekst_za_Terminal.clear(); });
+    } else if (!Tekst_za_Terminal.isEmpty()) {
+        const QString kopija = Tekst_za_Terminal;
+        on([&] { ShowData(kopija); });
+        on([&] { Tekst_za_Terminal.remove(0, kopija.size()); });
+    }
+    on([] { platform::DoEvents(); });
+}
+
+frmTerminal *Prikazi_frmTerminal() {
+    static QPointer<frmTerminal> terminal;
+    if (!terminal) terminal = new frmTerminal;
+    terminal->show();
+    terminal->raise();
+    terminal->activateWindow();
+    return terminal;
+}
+
+} // namespace sentrel

@@ -1,0 +1,145 @@
+#include "capture/izlez.h"
+
+#include "capture/config.h"
+#include "capture/debuglog.h"
+#include "capture/form1.h"
+#include "capture/globals.h"
+#include "platform/errors.h"
+#include "platform/format.h"
+#include "platform/forms.h"
+#include "shared/credentials.h"
+
+#include <QDateTime>
+#include <QEvent>
+#include <QStyle>
+
+namespace sentrel {
+
+namespace {
+
+// The report of a run-time error in an authorisation's button.
+platform::ResumeNext::Handler javi(const QString &procedura) {
+    return [procedura](const platform::RuntimeError &e) {
+        platform::MsgBox(procedura + ". Error number " + QString::number(e.Number) + QChar(10) + e.Description);
+    };
+}
+
+} // namespace
+
+Avtorizacija Avtoriziraj(const QString &ime, const QString &lozinka, const QString &procedura) {
+    platform::ResumeNext on(javi(procedura));
+    dao::Database db;
+    on([&] { db = Otvori_Baza_na_Razgovori(); });
+    const kvshared::Najava n = kvshared::Proveri_Najava(db, ime, lozinka, javi(procedura));
+    on([&] {
+        if (db.isValid()) db.Close();
+    });
+
+    Avtorizacija a;
+    // The master login is named by its role: its name is a secret of the
+    // installation and has no place in a readable log.
+    a.korisnik = n.Master ? QStringLiteral("master login") : n.Login;
+    if (!n.Prifatena) a.ishod = Avtorizacija::Odbieno;
+    else if (!n.Master && n.Nivo < 5) a.ishod = Avtorizacija::Nisko_Nivo;
+    else a.ishod = Avtorizacija::Dozvoleno;
+    return a;
+}
+
+void Zapisi_Avtorizacija(QChar znak, const QString &nastan, const QString &korisnik) {
+    const QDateTime t = QDateTime::currentDateTime();
+    const QString linija(57, znak);
+    const QString crlf = QStringLiteral("\r\n");
+    Zapisi_Tekst(linija + crlf + nastan + platform::FormatShortDate(t.date()) + ", " + platform::FormatLongTime(t.time()) +
+                 crlf + "Authorization by user <" + korisnik + ">" + crlf + linija + crlf + crlf);
+}
+
+void Postavi_Polozba(QWidget *w, int left, int top, int width, int height) {
+    w->setGeometry(platform::twips(left), platform::twips(top), platform::twips(width), platform::twips(height));
+}
+
+void Postavi_Font_na_Jazik(std::initializer_list<QWidget *> kontroli, bool golemina) {
+    for (QWidget *w : kontroli) {
+        QFont f = w->font();
+        if (!Font_Ime.isEmpty()) f.setFamily(Font_Ime);
+        if (golemina && Font_Golemina > 0) f.setPointSize(Font_Golemina);
+        w->setFont(f);
+    }
+}
+
+void Postavi_Bold_na_Jazik(std::initializer_list<QWidget *> kontroli) {
+    for (QWidget *w : kontroli) {
+        QFont f = w->font();
+        f.setBold(Font_Bold);
+        w->setFont(f);
+    }
+}
+
+Izlez::Izlez(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(platform::twips(5400), platform::twips(2760));
+
+    Image1 = new QLabel(this);
+    Postavi_Polozba(Image1, 120, 120, 480, 480);
+    Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+    Label1 = new QLabel(this);
+    Postavi_Polozba(Label1, 720, 120, 4560, 495);
+    Label1->setWordWrap(true);
+    Label2 = new QLabel(this);
+    Postavi_Polozba(Label2, 720, 660, 4560, 495);
+    Label2->setWordWrap(true);
+    // No default and no cancel button: Enter presses only a focused button,
+    // Esc does nothing.
+    Napravi_Najava(this, 1245);
+
+    Form_Load();
+    Timer1->start();
+}
+
+void Izlez::Form_Load() {
+    setWindowTitle(Citaj_Poraka(80));
+    Label1->setText(Citaj_Poraka(81));
+    Label2->setText(Citaj_Poraka(82));
+    OKButton->setText(Citaj_Poraka(83));
+    CancelButton->setText(Citaj_Poraka(84));
+    Label10->setText(Citaj_Poraka(85));
+    Label11->setText(Citaj_Poraka(86));
+    Postavi_Font_na_Jazik({Label1, Label2, Label10, Label11, Text16, Text1, OKButton, CancelButton});
+    Postavi_Bold_na_Jazik({Label1, Label2, Label10, Label11, OKButton, CancelButton});
+}
+
+bool Izlez::event(QEvent *e) {
+    if (e->type() == QEvent::WindowActivate) Form_Activate();
+    return QWidget::event(e);
+}
+
+void Izlez::Form_Activate() { Text16->setFocus(); }
+
+void Izlez::OKButton_Click() {
+    const Avtorizacija a = Avtoriziraj(Text16->text(), Text1->text(), QStringLiteral("Izlez_Command1_Click"));
+    if (a.ishod == Avtorizacija::Dozvoleno) {
+        Zapisi_Avtorizacija(QChar('*'), QStringLiteral("Orvel Sentrel was terminated on "), a.korisnik);
+        Izlez_Dozvolen = true;
+        // The main window stops recording (storing every line already
+        // received) and removes its icon. Without a main window nothing holds
+        // the service back; a failing close still ends it.
+        bool otkazano = false;
+        if (form1) {
+            platform::ResumeNext on(javi(QStringLiteral("Izlez_Command1_Click")));
+            on([&] { otkazano = form1->Zatvori(); });
+        }
+        if (!otkazano) platform::EndProgram();
+    } else {
+        platform::MsgBox(Citaj_Poraka(a.ishod == Avtorizacija::Odbieno ? 87 : 89), platform::vbOKOnly, Citaj_Poraka(88));
+        Text16->clear();
+        Text1->clear();
+        Text16->setFocus();
+    }
+    // After an attempt the window waits without a time limit.
+    Timer1->stop();
+}
+
+void Izlez::CancelButton_Click() { close(); }
+
+void Izlez::Timer1_Timer() { close(); }
+
+} // namespace sentrel

@@ -1,0 +1,105 @@
+// The stop authorisation of the capture service (window Izlez), and the
+// pieces it shares with the terminal's authorisation: the check of a typed
+// name and password against the call database, the debug-log block of an
+// accepted authorisation, and the placing and language font of the controls
+// of the service's small windows.
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <initializer_list>
+
+namespace sentrel {
+
+// The outcome of an authorisation.
+struct Avtorizacija {
+    enum Ishod {
+        Dozvoleno,   // a program user of level 5 or more, or the master login
+        Odbieno,     // unknown name or wrong password
+        Nisko_Nivo,  // name and password right, level below 5
+    };
+    Ishod ishod = Odbieno;
+    // The user the debug log names: the lower-case login, or "master login".
+    QString korisnik;
+};
+
+// Checks a typed name and password for the stop or the terminal: opens the
+// call database, checks through the suite's credential check and closes the
+// database. A run-time error is shown as procedura + ". Error number " + n +
+// LF + description, and the check goes on (an unreadable user table lets only
+// the master login pass).
+Avtorizacija Avtoriziraj(const QString &ime, const QString &lozinka, const QString &procedura);
+
+// In debug mode, the five lines of an accepted authorisation in LOG.TXT:
+// a line of 57 `znak`, nastan + date + ", " + time, "Authorization by user <"
+// + korisnik + ">", the line of 57 again, and an empty line.
+void Zapisi_Avtorizacija(QChar znak, const QString &nastan, const QString &korisnik);
+
+// A control's position and size, in twips.
+void Postavi_Polozba(QWidget *w, int left, int top, int width, int height);
+
+// The language font on controls: its name, and its size unless golemina is
+// false (Qt fonts carry no character set: the texts are Unicode).
+void Postavi_Font_na_Jazik(std::initializer_list<QWidget *> kontroli, bool golemina = true);
+// The language font's bold setting on controls.
+void Postavi_Bold_na_Jazik(std::initializer_list<QWidget *> kontroli);
+
+// The controls both authorisation windows have, connected to the window's
+// event procedures: the user-name and password rows from `top` (twips) down,
+// OK and Cancel below them (Enter presses a focused button), and the timer
+// of 30 seconds, not yet started.
+template <class Prozorec> void Napravi_Najava(Prozorec *w, int top) {
+    w->Label10 = new QLabel(w);
+    Postavi_Polozba(w->Label10, 720, top + 45, 1500, 255);
+    w->Text16 = new QLineEdit(w);
+    Postavi_Polozba(w->Text16, 2280, top, 3000, 315);
+    w->Label11 = new QLabel(w);
+    Postavi_Polozba(w->Label11, 720, top + 465, 1500, 255);
+    w->Text1 = new QLineEdit(w);
+    Postavi_Polozba(w->Text1, 2280, top + 420, 3000, 315);
+    w->Text1->setEchoMode(QLineEdit::Password);
+    w->OKButton = new QPushButton(w);
+    Postavi_Polozba(w->OKButton, 2280, top + 975, 1395, 375);
+    w->CancelButton = new QPushButton(w);
+    Postavi_Polozba(w->CancelButton, 3885, top + 975, 1395, 375);
+    w->OKButton->setAutoDefault(true);
+    w->CancelButton->setAutoDefault(true);
+    QWidget::setTabOrder(w->Text16, w->Text1);
+    QWidget::setTabOrder(w->Text1, w->OKButton);
+    QWidget::setTabOrder(w->OKButton, w->CancelButton);
+    w->Timer1 = new QTimer(w);
+    w->Timer1->setInterval(30000);
+    QObject::connect(w->Timer1, &QTimer::timeout, w, &Prozorec::Timer1_Timer);
+    QObject::connect(w->OKButton, &QPushButton::clicked, w, &Prozorec::OKButton_Click);
+    QObject::connect(w->CancelButton, &QPushButton::clicked, w, &Prozorec::CancelButton_Click);
+}
+
+// The window that asks for a level-5 user (or the master login) before the
+// service stops. Not modal; it closes itself 30 seconds after it was loaded
+// unless an attempt was made. It is deleted when it closes.
+class Izlez : public QWidget {
+    Q_OBJECT
+public:
+    explicit Izlez(QWidget *parent = nullptr);
+
+    QLabel *Label1, *Label2, *Label10, *Label11;
+    QLineEdit *Text16; // user name
+    QLineEdit *Text1;  // password, shown as '*'
+    QPushButton *OKButton, *CancelButton;
+    QLabel *Image1;
+    QTimer *Timer1;
+
+    void Form_Load();
+    void Form_Activate();
+    void OKButton_Click();
+    void CancelButton_Click();
+    void Timer1_Timer();
+
+protected:
+    bool event(QEvent *e) override;
+};
+
+} // namespace sentrel

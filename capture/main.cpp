@@ -1,0 +1,56 @@
+// Sentrel, the capture service: reads the configuration, locates the call
+// database, sets the language and its font, loads the tariff zones and shows
+// the main window, which lives on in the notification area.
+#include "capture/config.h"
+#include "capture/debuglog.h"
+#include "capture/form1.h"
+#include "capture/globals.h"
+#include "capture/record.h"
+#include "platform/dao.h"
+#include "platform/errors.h"
+#include "platform/forms.h"
+#include "shared/scramble.h"
+#include "shared/tariffs.h"
+
+#include <QApplication>
+
+namespace sentrel {
+
+void Main() {
+    Broj_Popravki = 0;
+    Definiraj_INI_Pateka();
+    Update_Lokacija_na_Razgovori();
+    Tekoven_Jazik = kvshared::Decode(Citaj_INI(QStringLiteral("language"), Pateka_INI));
+    Definiraj_Font();
+    // Pricing errors of the service go to its debug log.
+    kvshared::Zapisnik_na_Greski = Zapisi_Greska;
+    try {
+        dao::Database db = Otvori_Baza_na_Razgovori();
+        if (!db.isValid()) platform::Raise(91);
+        kvshared::Napolni_Tarifi(db);
+        Tarifi_Nedostapni = false;
+    } catch (const platform::RuntimeError &e) {
+        // Told once; the service runs on and stores calls without a price.
+        Tarifi_Nedostapni = true;
+        Zapisi_Greska(QStringLiteral("Napolni_Tarifi"), e.Number, e.Description);
+        platform::MsgBox("Napolni_Tarifi. Error number " + QString::number(e.Number) + ". " + e.Description);
+    }
+    auto *form = new Form1;
+    form->Form_Load();
+    form->show();
+    // What the queue still holds from an earlier run is stored now.
+    Obraboti_Redica();
+}
+
+} // namespace sentrel
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false); // the service lives on in the notification area
+    platform::SetAppTitle(QStringLiteral("Sentrel"));
+    // The service never waits long on a lock: a record that cannot be stored
+    // at once waits in the queue instead.
+    dao::SetBusyTimeout(500);
+    sentrel::Main();
+    return app.exec();
+}

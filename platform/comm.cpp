@@ -1,0 +1,376 @@
+// The serial communications control on QSerialPort.
+#include "platform/comm.h"
+
+#include "platform/errors.h"
+#include "platform/forms.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSerialPort>
+#include <QTimer>
+#include <termios.h>
+
+namespace platform {
+
+namespace {
+
+constexpr int LinePollMs = 250;
+
+[[noreturn]] void raiseComm(long number) {
+    static const QHash<long, QString> texts = {
+        {comInvalidPortNumber, QStringLiteral("Invalid port number")},
+        {comPortAlreadyOpen, QStringLiteral("Port already open")},
+        {comPortNotAvailable, QStringLiteral("The hardware is not available (locked by another device)")},
+        {comDeviceNotOpen, QStringLiteral("The device is not open")},
+        {comSetCommStateFailed, QStringLiteral("Could not set comm state")},
+        {comPortNotOpen, QStringLiteral("Operation valid only when the port is open")},
+        {comReadFailed, QStringLiteral("Error reading comm device")},
+        {comInvalidPropertyValue, QStringLiteral("Invalid property value")},
+    };
+    Raise(number, texts.value(number));
+}
+
+// The control's error for a port that would not open.
+long openErrorNumber(QSerialPort::SerialPortError error) {
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return comInvalidPortNumber;
+    case QSerialPort::OpenError:
+        return comPortAlreadyOpen;
+    case QSerialPort::UnsupportedOperationError:
+        return comSetCommStateFailed;
+    default: // busy, locked, no permission and the rest
+        return comPortNotAvailable;
+    }
+}
+
+// Whether the line really took the frame: some devices (pseudo-terminals)
+// accept the call but keep 8 data bits without parity.
+bool lineHasFrame(int fd, const CommSettings &s) {
+    termios t{};
+    if (fd < 0 || tcgetattr(fd, &t) != 0)
+        return true; // nothing to check against
+    static const tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
+    return (t.c_cflag & CSIZE) == sizes[s.dataBits - 5] &&
+           bool(t.c_cflag & PARENB) == (s.parity != 'N') &&
+           (s.stopBits == CommSettings::OneAndHalfStop || bool(t.c_cflag & CSTOPB) == (s.stopBits == CommSettings::TwoStop));
+}
+
+bool isLoss(int error) {
+    return error == QSerialPort::ReadError || error == QSerialPort::ResourceError ||
+           error == QSerialPort::WriteError;
+}
+
+} // namespace
+
+std::optional<CommSettings> ParseCommSettings(const QString &text) {
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return std::nullopt;
+    const QString speed = parts[0].trimmed();
+    const QString parity = parts[1].trimmed().toUpper();
+    const QString dataBits = parts[2].trimmed();
+    const QString stopBits = parts[3].trimmed();
+
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    CommSettings s;
+    if (!digits.match(speed).hasMatch() || (s.speed = speed.toInt()) <= 0)
+        return std::nullopt;
+    if (parity.size() != 1 || !QStringLiteral("NEOMS").contains(parity))
+        return std::nullopt;
+    s.parity = parity.at(0).toLatin1();
+    if (dataBits.size() != 1 || dataBits < QLatin1String("5") || dataBits > QLatin1String("8"))
+        return std::nullopt;
+    s.dataBits = dataBits.toInt();
+    if (stopBits == QLatin1String("1"))
+        s.stopBits = CommSettings::OneStop;
+    else if (stopBits == QLatin1String("1.5"))
+        s.stopBits = CommSettings::OneAndHalfStop;
+    else if (stopBits == QLatin1String("2"))
+        s.stopBits = CommSettings::TwoStop;
+    else
+        return std::nullopt;
+    return s;
+}
+
+QString ComDevice(int port) {
+    const QString link = JoinPath(AppPath(), QStringLiteral("COM") + QString::number(port));
+    const QFileInfo info(link);
+    if (info.isSymLink())
+        return info.symLinkTarget(); // also when dangling: the open then fails as a missing device
+    if (info.exists())
+        return link;
+    return QStringLiteral("/dev/ttyS") + QString::number(port - 1);
+}
+
+Comm::Comm(QObject *parent) : QObject(parent), port_(new QSerialPort(this)), linePoll_(new QTimer(this)) {
+    linePoll_->setInterval(LinePollMs);
+    connect(linePoll_, &QTimer::timeout, this, &Comm::pollLines);
+    connect(port_, &QSerialPort::readyRead, this, &Comm::onReadyRead);
+    connect(port_, &QSerialPort::errorOccurred, this,
+            [this](QSerialPort::SerialPortError error) { onError(error); });
+}
+
+Comm::~Comm() {
+    if (port_->isOpen())
+        closePort();
+}
+
+void Comm::setCommPort(short port) {
+    if (port_->isOpen())
+        raiseComm(comPortAlreadyOpen);
+    if (port < 1)
+        raiseComm(comInvalidPortNumber);
+    commPort_ = port;
+}
+
+void Comm::setSettings(const QString &settings) {
+    const auto parsed = ParseCommSettings(settings);
+    if (!parsed)
+        raiseComm(comInvalidPropertyValue);
+    if (port_->isOpen()) {
+        try {
+            applySettings(*parsed);
+        } catch (const RuntimeError &) {
+            try {
+                applySettings(*ParseCommSettings(settings_)); // back to what the line had
+            } catch (const RuntimeError &) {
+            }
+            throw;
+        }
+    }
+    settings_ = settings;
+}
+
+void Comm::setHandshaking(int mode) {
+    if (mode < comNone || mode > comRTSXOnXOff)
+        raiseComm(comInvalidPropertyValue);
+    if (port_->isOpen())
+        applyHandshaking(mode);
+    handshaking_ = mode;
+}
+
+void Comm::setInputLen(int length) {
+    if (length < 0)
+        raiseComm(comInvalidPropertyValue);
+    inputLen_ = length;
+}
+
+void Comm::setRThreshold(int threshold) {
+    if (threshold < 0)
+        raiseComm(comInvalidPropertyValue);
+    rThreshold_ = threshold;
+}
+
+bool Comm::PortOpen() const { return port_->isOpen(); }
+
+QString Comm::Device() const { return port_->isOpen() ? device_ : ComDevice(commPort_); }
+
+void Comm::setPortOpen(bool open) {
+    if (!open) {
+        if (!port_->isOpen())
+            raiseComm(comDeviceNotOpen);
+        closePort();
+        input_.clear();
+        return;
+    }
+    if (port_->isOpen())
+        raiseComm(comPortAlreadyOpen);
+    device_ = ComDevice(commPort_);
+    port_->setPortName(device_);
+    if (!port_->open(QIODevice::ReadWrite)) {
+        const auto error = port_->error();
+        port_->clearError();
+        raiseComm(openErrorNumber(error));
+    }
+    lossPending_ = false;
+    try {
+        applySettings(*ParseCommSettings(settings_));
+        applyHandshaking(handshaking_);
+    } catch (...) {
+        closePort();
+        throw;
+    }
+    lines_ = readLines();
+    linesReported_ = lines_ >= 0;
+    if (linesReported_)
+        linePoll_->start();
+    else
+        lines_ = 0;
+}
+
+void Comm::applySettings(const CommSettings &s) {
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    switch (s.parity) {
+    case 'E': parity = QSerialPort::EvenParity; break;
+    case 'O': parity = QSerialPort::OddParity; break;
+    case 'M': parity = QSerialPort::MarkParity; break;
+    case 'S': parity = QSerialPort::SpaceParity; break;
+    default: break;
+    }
+    const QSerialPort::StopBits stop = s.stopBits == CommSettings::TwoStop ? QSerialPort::TwoStop
+                                       : s.stopBits == CommSettings::OneAndHalfStop
+                                           ? QSerialPort::OneAndHalfStop
+                                           : QSerialPort::OneStop;
+    const bool ok = port_->setBaudRate(s.speed) && port_->setParity(parity) &&
+                    port_->setDataBits(static_cast<QSerialPort::DataBits>(s.dataBits)) &&
+                    port_->setStopBits(stop) && lineHasFrame(port_->handle(), s);
+    if (!ok) {
+        port_->clearError();
+        raiseComm(comSetCommStateFailed);
+    }
+}
+
+void Comm::applyHandshaking(int mode) {
+    // Both kinds at once cannot be asked for; hardware flow control stands in for mode 3.
+    const QSerialPort::FlowControl flow = mode == comXOnXoff ? QSerialPort::SoftwareControl
+                                          : mode == comNone  ? QSerialPort::NoFlowControl
+                                                             : QSerialPort::HardwareControl;
+    if (!port_->setFlowControl(flow)) {
+        port_->clearError();
+        raiseComm(comSetCommStateFailed);
+    }
+}
+
+void Comm::closePort() {
+    linePoll_->stop();
+    lines_ = 0;
+    linesReported_ = false;
+    if (port_->isOpen()) {
+        pull();
+        port_->flush();
+        port_->close();
+    }
+    port_->clearError();
+    lossPending_ = false;
+}
+
+void Comm::pull() {
+    if (port_->isOpen() && port_->bytesAvailable() > 0)
+        input_.append(port_->readAll());
+}
+
+void Comm::onReadyRead() {
+    const qsizetype before = input_.size();
+    pull();
+    // The event is raised from the event loop rather than from inside the
+    // port's notification, so a handler may yield (and see further receive
+    // events), show a box or close the port.
+    if (input_.size() > before && !receivePending_) {
+        receivePending_ = true;
+        QMetaObject::invokeMethod(this, &Comm::deliverReceive, Qt::QueuedConnection);
+    }
+}
+
+void Comm::deliverReceive() {
+    receivePending_ = false;
+    if (port_->isOpen() && rThreshold_ > 0 && input_.size() >= rThreshold_)
+        raiseEvent(comEvReceive);
+}
+
+void Comm::onError(int error) {
+    if (error == QSerialPort::UnsupportedOperationError) {
+        // Modem-line calls on devices without those lines (pseudo-terminals).
+        port_->clearError();
+        return;
+    }
+    if (!isLoss(error) || !port_->isOpen() || lossPending_)
+        return;
+    // Closing from inside the port's own notification is avoided: the loss is
+    // handled once control is back in the event loop.
+    lossPending_ = true;
+    QMetaObject::invokeMethod(this, &Comm::handleLoss, Qt::QueuedConnection);
+}
+
+void Comm::handleLoss() {
+    if (!lossPending_ || !port_->isOpen())
+        return;
+    closePort(); // keeps the waiting input
+    emit DeviceLost();
+}
+
+int Comm::readLines() const {
+    if (!port_->isOpen())
+        return -1;
+    const QSerialPort::PinoutSignals pins = port_->pinoutSignals();
+    if (port_->error() == QSerialPort::UnsupportedOperationError) {
+        port_->clearError();
+        return -1;
+    }
+    int lines = 0;
+    if (pins & QSerialPort::DataCarrierDetectSignal)
+        lines |= LineCD;
+    if (pins & QSerialPort::ClearToSendSignal)
+        lines |= LineCTS;
+    if (pins & QSerialPort::DataSetReadySignal)
+        lines |= LineDSR;
+    return lines;
+}
+
+void Comm::pollLines() {
+    if (!port_->isOpen() || !linesReported_)
+        return;
+    const int now = readLines();
+    if (now < 0) {
+        linesReported_ = false;
+        linePoll_->stop();
+        return;
+    }
+    const int changed = now ^ lines_;
+    lines_ = now;
+    if (changed & LineCTS)
+        raiseEvent(comEvCTS);
+    if (changed & LineDSR)
+        raiseEvent(comEvDSR);
+    if (changed & LineCD)
+        raiseEvent(comEvCD);
+}
+
+bool Comm::CDHolding() const {
+    const int lines = linesReported_ ? readLines() : -1;
+    return lines > 0 && (lines & LineCD);
+}
+
+bool Comm::CTSHolding() const {
+    const int lines = linesReported_ ? readLines() : -1;
+    return lines > 0 && (lines & LineCTS);
+}
+
+bool Comm::DSRHolding() const {
+    const int lines = linesReported_ ? readLines() : -1;
+    return lines > 0 && (lines & LineDSR);
+}
+
+void Comm::raiseEvent(int code) {
+    commEvent_ = code;
+    emit OnComm();
+}
+
+int Comm::InBufferCount() {
+    pull();
+    return static_cast<int>(input_.size());
+}
+
+QString Comm::Input() {
+    pull();
+    const qsizetype n = inputLen_ > 0 ? qMin<qsizetype>(inputLen_, input_.size()) : input_.size();
+    const QString text = QString::fromLatin1(input_.constData(), n);
+    input_.remove(0, n);
+    return text;
+}
+
+void Comm::Output(const QString &text) {
+    if (!port_->isOpen())
+        raiseComm(comPortNotOpen);
+    const QByteArray bytes = text.toLatin1();
+    if (bytes.isEmpty())
+        return;
+    if (port_->write(bytes) != bytes.size())
+        Raise(errDeviceIO);
+    port_->flush();
+    if (lossPending_ || isLoss(port_->error()))
+        Raise(errDeviceIO);
+}
+
+} // namespace platform

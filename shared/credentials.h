@@ -1,0 +1,61 @@
+// The one check of a user name and a password that every login of the suite
+// uses, and the stored forms it checks against.
+//
+// Program users are the rows of Programski_Korisnici: Login is the scrambled
+// (encode) lower-case user name, by which a user is found; Password is a
+// salted slow hash of the password (Hash_na_Lozinka). The master login is a
+// setting of the installation, the file MASTER.INI in the program folder:
+//
+//     MasterName=<salted hash of the lower-case user name>
+//     MasterPassword=<salted hash of the password>
+//
+// Without the file, or with either key empty or malformed, there is no master
+// login. Nothing is cached: a changed or removed file counts at the next check.
+#pragma once
+
+#include "platform/dao.h"
+#include "platform/errors.h"
+
+#include <QString>
+#include <functional>
+
+namespace kvshared {
+
+// The outcome of a check.
+struct Najava {
+    bool Prifatena = false; // the name and the password were accepted
+    bool Master = false;    // accepted as the master login
+    bool Najden = false;    // a program user's row has the typed name
+    short Nivo = 0;         // access level: the row's Nivo (0 when unreadable), 5 for the master
+    QString Login;          // the typed name in lower case
+};
+
+// Reports a failure inside the check (a table that cannot be opened or read).
+using Greska_vo_Najava = std::function<void(const platform::RuntimeError &)>;
+
+// Checks a typed name and password against the program users of the call
+// database db and the master login:
+// - The name is lower-cased. It is the master name when it matches
+//   MasterName; then only the master password (compared exactly) is
+//   accepted, with level 5, whether or not a program user has that name.
+// - Otherwise the first row of Programski_Korisnici whose Login is the
+//   scrambled name is the user; the password is accepted when it matches the
+//   row's Password hash, and the level is the row's Nivo.
+// The caller decides which level is enough. With a reporter, a failure in
+// reading the users is reported and counts as no matching row, so that only
+// the master login can pass; without one it is thrown. An invalid db counts
+// as a failure (error 91). db is not closed.
+Najava Proveri_Najava(dao::Database &db, const QString &login, const QString &password,
+                      const Greska_vo_Najava &naGreska = {});
+
+// Whether the name (lower-cased) and password are the master login.
+bool Master_Najava(const QString &login, const QString &password);
+
+// The stored form of a program user's password (for writers of
+// Programski_Korisnici.Password).
+QString Hash_na_Lozinka(const QString &password);
+
+// The settings file of the master login: AppPath()/MASTER.INI.
+QString Pateka_na_Master();
+
+} // namespace kvshared

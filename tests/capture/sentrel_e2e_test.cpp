@@ -1,0 +1,153 @@
+// The capture service end to end: the program started in a program folder,
+// its port COM1 linked to one side of a pseudo-terminal, record lines
+// written into the other side; every valid line must become its row.
+#include "common/fixture.h"
+#include "platform/dao.h"
+#include "shared/scramble.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#ifdef SENTREL_EXE
+
+namespace {
+
+using fixture::Pty;
+
+class Sentrel : public ::testing::Test {
+protected:
+    fixture::ProgramFolder pf;
+    QProcess service;
+    QString calls;
+
+    void SetUp() override {
+        calls = pf.makeCallsDb();
+        // The program folder is the folder of the executable.
+        ASSERT_TRUE(QFile::copy(SENTREL_EXE, pf.file("sentrel")));
+        QFile::setPermissions(pf.file("sentrel"), QFile::permissions(pf.file("sentrel")) | QFile::ExeOwner);
+        auto s = [](const char *v) { return kvshared::encode(v); };
+        pf.writeIni("KVL.INI", {{"option1", kvshared::encode(fixture::CallsPassword())},
+                                {"language", s("English")},
+                                {"PBX", s("SMDR Tab")},
+                                {"Debug", s("1")},
+                                {"system", s("1")},
+                                {"system1", s("9600")},
+                                {"system2", s("n")},
+                                {"system3", s("8")},
+                                {"system4", s("1")},
+                                {"system5", s("0")}});
+    }
+    void TearDown() override {
+        if (service.state() != QProcess::NotRunning) {
+            service.kill();
+            service.waitForFinished(5000);
+        }
+    }
+    void link(const Pty &pty) {
+        QFile::remove(pf.file("COM1"));
+        ASSERT_TRUE(QFile::link(pty.slavePath, pf.file("COM1")));
+    }
+    void start() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        service.setProcessEnvironment(env);
+        service.setWorkingDirectory(pf.path());
+        service.start(pf.file("sentrel"), {});
+        ASSERT_TRUE(service.waitForStarted(10000));
+    }
+    int count(const QString &where = QString()) {
+        try {
+            auto db = dao::OpenDatabase(calls, false, true, ";PWD=" + fixture::CallsPassword());
+            auto rs = db.OpenRecordset("select count(*) as n from Razgovori" + where, dao::dbOpenSnapshot);
+            return rs.Value("n").toInt();
+        } catch (const dao::Error &) {
+            return -1;
+        }
+    }
+    bool logHas(const QString &text) { return QString::fromUtf8(pf.readFile("LOG.TXT")).contains(text); }
+};
+
+QByteArray record(int i, const char *end) {
+    return QString("2026-03-13\t10:%1:00\t2%2\t02\t07123%3\t%4\t\tO\t1.50\t3")
+               .arg(i % 60, 2, 10, QChar('0'))
+               .arg(i % 100, 2, 10, QChar('0'))
+               .arg(i, 4, 10, QChar('0'))
+               .arg(10 + i)
+               .toLatin1() +
+           end;
+}
+
+TEST_F(Sentrel, LinesFromTheExchangeBecomeRows) {
+    Pty pty;
+    ASSERT_GE(pty.master, 0);
+    link(pty);
+    start();
+    // The load writes the recording period and opens the port.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logHas("PBX_Connected = "); }, 20000)) << pf.readFile("LOG.TXT").constData();
+
+    QByteArray stream;
+    const char *ends[] = {"\r\n", "\n", "\r\n", "\r", "\n"};
+    for (int i = 1; i <= 20; ++i) stream += record(i, ends[i % 5]);
+    stream += "garbage line without a date\r\n";
+    // Odd-sized chunks, cutting records and line ends apart.
+    for (int at = 0, step = 1; at < stream.size(); at += step, step = step % 37 + 7) {
+        ASSERT_TRUE(pty.write(stream.mid(at, step)));
+        QTest::qWait(5);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count() == 20; }, 20000)) << count();
+    EXPECT_EQ(count(" where Cena = 1.5 and Centrala = 'SMDR Tab'"), 20);
+    // The profile answers every CR LF with ACK: records that arrive whole
+    // are answered once each.
+    QTest::qWait(300);
+    pty.read();
+    for (int i = 21; i <= 23; ++i) {
+        pty.write(record(i, "\r\n"));
+        QTest::qWait(200);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count() == 23; }, 20000)) << count();
+    QByteArray acks;
+    QTest::qWaitFor([&] {
+        acks += pty.read();
+        return acks.count('\x06') >= 3;
+    }, 10000);
+    QTest::qWait(200);
+    acks += pty.read();
+    EXPECT_EQ(acks, QByteArray(3, '\x06'));
+    auto db = dao::OpenDatabase(calls, false, true, ";PWD=" + fixture::CallsPassword());
+    auto periods = db.OpenRecordset("select * from Periodi_na_snimanje", dao::dbOpenSnapshot);
+    ASSERT_FALSE(periods.Eof());
+    EXPECT_EQ(periods.Value("Data_start").toDate(), QDate::currentDate());
+}
+
+TEST_F(Sentrel, ALostDeviceIsOpenedAgainAndNothingIsLost) {
+    auto first = std::make_unique<Pty>();
+    link(*first);
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logHas("PBX_Connected = "); }, 20000));
+    for (int i = 1; i <= 3; ++i) first->write(record(i, "\r\n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count() == 3; }, 20000)) << count();
+    // Record 4 whole and the head of record 5; once the service has read them
+    // (record 4 is stored) the cable is pulled in the middle of record 5.
+    const QByteArray five = record(5, "\r\n");
+    first->write(record(4, "\r\n") + five.left(20));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count() == 4; }, 20000)) << count();
+    first->close();
+    first.reset();
+
+    Pty second;
+    link(second);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logHas("The serial port was opened again."); }, 30000))
+        << pf.readFile("LOG.TXT").right(2000).constData();
+    second.write(five.mid(20));
+    for (int i = 6; i <= 7; ++i) second.write(record(i, "\r\n"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count() == 7; }, 20000)) << "rows: " << count();
+    EXPECT_EQ(count(" where Izvor = '205' and Traenje = 15"), 1); // the record cut by the gap, whole
+    EXPECT_EQ(service.state(), QProcess::Running);
+}
+
+} // namespace
+
+#endif

@@ -1,0 +1,158 @@
+// The suite's credential check: program users by their scrambled login and
+// hashed password, and the master login read from MASTER.INI.
+#include "common/fixture.h"
+#include "platform/crypto.h"
+#include "platform/dao.h"
+#include "shared/credentials.h"
+#include "shared/scramble.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace kvshared;
+
+namespace {
+
+// The master login of these tests, not the delivered one.
+const QString kMasterName = "Chief";
+const QString kMasterPassword = "Boss-Key";
+
+class Credentials : public ::testing::Test {
+protected:
+    fixture::ProgramFolder pf;
+    dao::Database db;
+
+    void SetUp() override {
+        db = dao::OpenDatabase(pf.makeCallsDb(), false, false, ";PWD=" + fixture::CallsPassword());
+        pf.writeMaster(kMasterName, kMasterPassword);
+        addUser("admin", "Secret5", 5);
+        addUser("clerk", "Secret4", 4);
+        addUser("chief", "own-pw", 2); // a program user named like the master
+        addUser("o'neil", "q'pw", 5);
+        // A login whose scrambled form holds a single quote.
+        addUser(QString("x") + QChar(0x9c) + "y", "pw9c", 5);
+    }
+    void TearDown() override { db.Close(); }
+
+    void addUser(const QString &login, const QString &password, int level) {
+        auto rs = db.OpenRecordset("SELECT * FROM Programski_Korisnici");
+        rs.AddNew();
+        rs.Fields("Login") = encode(login);
+        rs.Fields("Password") = Hash_na_Lozinka(password);
+        rs.Fields("Nivo") = level;
+        rs.Update();
+        rs.Close();
+    }
+};
+
+TEST_F(Credentials, AcceptsAndRefusesByTheRules) {
+    ASSERT_TRUE(encode(QString("x") + QChar(0x9c) + "y").contains('\''));
+    const struct {
+        const char *what;
+        QString login, password;
+        bool accepted, master, found;
+        short level;
+    } cases[] = {
+        {"master name in other case", "CHIEF", kMasterPassword, true, true, true, 5},
+        {"master password in wrong case", "chief", "boss-key", false, false, true, 2},
+        {"user named like the master, own password", "chief", "own-pw", false, false, true, 2},
+        {"level-5 user, name in capitals", "Admin", "Secret5", true, false, true, 5},
+        {"level-5 user, password in wrong case", "admin", "secret5", false, false, true, 5},
+        {"level-4 user", "clerk", "Secret4", true, false, true, 4},
+        {"user with the master password", "admin", kMasterPassword, false, false, true, 5},
+        {"unknown user", "nobody", "Secret5", false, false, false, 0},
+        {"unknown user with the master password", "nobody", kMasterPassword, false, false, false, 0},
+        {"quote in the typed name", "O'Neil", "q'pw", true, false, true, 5},
+        {"quote in the scrambled name", QString("X") + QChar(0x9c) + "Y", "pw9c", true, false, true, 5},
+        {"a condition smuggled in the name", "x' or 'a'='a", "Secret5", false, false, false, 0},
+        {"control character in the name", "ad\tmin", "Secret5", false, false, false, 0},
+        {"name without single-byte codes", QString::fromUtf8("админ"), "Secret5", false, false, false, 0},
+        {"empty name and password", "", "", false, false, false, 0},
+    };
+    for (const auto &c : cases) {
+        int reports = 0;
+        const Najava n = Proveri_Najava(db, c.login, c.password, [&](const platform::RuntimeError &) { ++reports; });
+        EXPECT_EQ(n.Prifatena, c.accepted) << c.what;
+        EXPECT_EQ(n.Master, c.master) << c.what;
+        EXPECT_EQ(n.Najden, c.found) << c.what;
+        EXPECT_EQ(n.Nivo, c.level) << c.what;
+        EXPECT_EQ(n.Login, c.login.toLower()) << c.what;
+        EXPECT_EQ(reports, 0) << c.what;
+    }
+    EXPECT_TRUE(Master_Najava("CHIEF", kMasterPassword));
+    EXPECT_FALSE(Master_Najava("chief", "own-pw"));
+}
+
+TEST_F(Credentials, TheMasterLoginIsTheSettingsFile) {
+    // Without the file (or with an empty or malformed key) there is no master
+    // login, and the program user of that name logs in as any other.
+    const QByteArray variants[] = {
+        QByteArray(),
+        "MasterName=\r\nMasterPassword=" + platform::HashSecret(kMasterPassword, 1000).toLatin1() + "\r\n",
+        "MasterName=" + platform::HashSecret("chief", 1000).toLatin1() + "\r\nMasterPassword=Boss-Key\r\n",
+    };
+    for (const QByteArray &content : variants) {
+        if (content.isEmpty()) QFile::remove(pf.file("MASTER.INI"));
+        else pf.writeFile("MASTER.INI", content);
+        EXPECT_FALSE(Proveri_Najava(db, kMasterName, kMasterPassword).Prifatena) << content.toStdString();
+        const Najava own = Proveri_Najava(db, "chief", "own-pw");
+        EXPECT_TRUE(own.Prifatena && !own.Master && own.Nivo == 2) << content.toStdString();
+    }
+    // A changed file counts at the next check; LF line ends, blanks and
+    // comments are read too.
+    pf.writeFile("MASTER.INI", "; installer's master login\n[Master]\n MasterName = " +
+                                   platform::HashSecret("warden", 1000).toLatin1() + " \nMasterPassword=" +
+                                   platform::HashSecret("Gate 7", 1000).toLatin1() + "\n");
+    EXPECT_TRUE(Proveri_Najava(db, "Warden", "Gate 7").Master);
+    EXPECT_FALSE(Proveri_Najava(db, kMasterName, kMasterPassword).Prifatena);
+}
+
+TEST_F(Credentials, UnreadableUsersLeaveOnlyTheMasterLogin) {
+    db.Execute("DROP TABLE Programski_Korisnici");
+    QList<long> reported;
+    const auto report = [&](const platform::RuntimeError &e) { reported << e.Number; };
+    EXPECT_FALSE(Proveri_Najava(db, "admin", "Secret5", report).Prifatena);
+    const Najava master = Proveri_Najava(db, kMasterName, kMasterPassword, report);
+    EXPECT_TRUE(master.Prifatena && master.Master);
+    EXPECT_EQ(reported, (QList<long>{dao::errNoSuchTable, dao::errNoSuchTable}));
+    // Without a reporter the failure goes to the caller.
+    EXPECT_THROW(Proveri_Najava(db, "admin", "Secret5"), platform::RuntimeError);
+
+    // A database that did not open: error 91, and still the master login.
+    dao::Database none;
+    reported.clear();
+    EXPECT_TRUE(Proveri_Najava(none, kMasterName, kMasterPassword, report).Master);
+    EXPECT_EQ(reported, QList<long>{91});
+}
+
+TEST_F(Credentials, MasterNeedsNoProgramUsers) {
+    db.Execute("DELETE FROM Programski_Korisnici");
+    const Najava n = Proveri_Najava(db, kMasterName, kMasterPassword);
+    EXPECT_TRUE(n.Prifatena && n.Master && !n.Najden);
+    EXPECT_EQ(n.Nivo, 5);
+}
+
+TEST(CredentialsStored, PasswordsAndTheDeliveredMasterAreSaltedHashes) {
+    const QString a = Hash_na_Lozinka("Secret5"), b = Hash_na_Lozinka("Secret5");
+    EXPECT_TRUE(platform::IsSecretHash(a));
+    EXPECT_NE(a, b);
+    EXPECT_FALSE(a.contains("Secret5"));
+
+    fixture::ProgramFolder pf;
+    ASSERT_FALSE(pf.writeMaster().isEmpty());
+    EXPECT_EQ(Pateka_na_Master(), pf.file("MASTER.INI"));
+    QStringList keys, values;
+    for (const QByteArray &line : pf.readFile("MASTER.INI").split('\n')) {
+        const QString s = QString::fromLatin1(line).trimmed();
+        if (s.isEmpty() || s.startsWith(';')) continue;
+        keys << s.section('=', 0, 0);
+        values << s.section('=', 1);
+    }
+    EXPECT_EQ(keys, (QStringList{"MasterName", "MasterPassword"}));
+    ASSERT_EQ(values.size(), 2);
+    EXPECT_TRUE(platform::IsSecretHash(values[0]) && platform::IsSecretHash(values[1]));
+    EXPECT_NE(values[0].section('$', 2, 2), values[1].section('$', 2, 2)); // salts differ
+    EXPECT_FALSE(Master_Najava("", ""));
+}
+
+} // namespace
