@@ -559,18 +559,24 @@ void Form1::mnuTerminal_Click() {
     static QPointer<frmLogin> login;
     if (!login) login = new frmLogin;
     login->show();
+    login->raise();
+    login->activateWindow();
 }
 
 void Form1::mnuClose_Click() {
     static QPointer<Izlez> izlez;
     if (!izlez) izlez = new Izlez;
     izlez->show();
+    izlez->raise();
+    izlez->activateWindow();
 }
 
 void Form1::mnuAbout_Click() {
     static QPointer<Form2> about;
     if (!about) about = new Form2;
     about->show();
+    about->raise();
+    about->activateWindow();
 }
 
 void Osvezi_Status() {

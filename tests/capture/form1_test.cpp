@@ -1,0 +1,161 @@
+// The capture service's main window in the test process: its load, its
+// timer, the recording switch and the authorised close.
+#include "capture/form1.h"
+#include "capture/globals.h"
+#include "capture/queue.h"
+#include "capture/record.h"
+#include "platform/format.h"
+#include "shared/tariffs.h"
+#include "windows_fixture.h"
+
+#include <QFile>
+#include <QTest>
+#include <memory>
+
+using namespace sentrel;
+
+namespace {
+
+class MainWindow : public windows_fixture::CaptureWindows {
+protected:
+    fixture::Pty pty;
+    platform::ScriptedResponder ui;
+    std::unique_ptr<Form1> form;
+
+    void SetUp() override {
+        CaptureWindows::SetUp();
+        ASSERT_FALSE(pty.slavePath.isEmpty());
+        ASSERT_TRUE(QFile::link(pty.slavePath, pf.file("COM1")));
+        Zaboravi_Redica();
+        auto db = Otvori_Baza_na_Razgovori();
+        kvshared::Napolni_Tarifi(db);
+    }
+    void TearDown() override {
+        if (form) {
+            Izlez_Dozvolen = true;
+            form->Zatvori();
+            form.reset();
+        }
+        CaptureWindows::TearDown();
+    }
+    void settings(const QString &debug, const QString &pbx = "SMDR Fixed") {
+        auto s = [](const QString &v) { return kvshared::encode(v); };
+        pf.writeIni("KVL.INI", {{"option1", kvshared::encode(fixture::CallsPassword())}, {"Debug", s(debug)},
+                                {"PBX", s(pbx)}, {"system", s("1")}, {"system1", s("9600")}, {"system2", s("N")},
+                                {"system3", s("8")}, {"system4", s("1")}, {"system5", s("0")}, {"System12", s("3")}});
+    }
+    void load() {
+        form = std::make_unique<Form1>();
+        form->Form_Load();
+        form->Timer1->stop(); // the test gives the ticks
+        form->show();
+    }
+    int rows(const QString &table) {
+        auto db = Otvori_Baza_na_Razgovori();
+        return db.OpenRecordset("select count(*) as n from " + table, dao::dbOpenSnapshot).Value("n").toInt();
+    }
+};
+
+TEST_F(MainWindow, LoadShowsTheCatalogueTextsAndStartsRecording) {
+    settings("0");
+    load();
+    EXPECT_EQ(form->Label31->text(), Citaj_Poraka(1));
+    EXPECT_EQ(form->Label36->text(), Citaj_Poraka(69));
+    EXPECT_EQ(form->mnuShow->text(), Citaj_Poraka(41));
+    EXPECT_EQ(form->Label19->text(), "SMDR Fixed");
+    EXPECT_EQ(form->windowTitle(), "Orvel Kolvex Sentrel - Active");
+    EXPECT_EQ(form->Command1->text(), "&Deaktiviraj go snimaweto");
+    EXPECT_TRUE(form->Comm1->PortOpen());
+    EXPECT_TRUE(form->Frame4->isHidden()); // not in debug mode
+    EXPECT_EQ(form->height(), platform::twips(4940));
+    EXPECT_EQ(Minimalna_Dolzina, 3);
+    EXPECT_EQ(form->lblPBXStatus->text(), Citaj_Poraka(68)); // a pseudo-terminal has no DSR
+    EXPECT_EQ(form->Ikona_Podatoci->Tip(), "Orvel Kolvex Sentrel \n" + Citaj_Poraka(51));
+    EXPECT_EQ(rows("Periodi_na_snimanje"), 1);
+    EXPECT_TRUE(ui.prompts().isEmpty()) << qPrintable(ui.texts().join(" | "));
+}
+
+TEST_F(MainWindow, TicksStoreLinesHideTheWindowAndRefreshThePeriod) {
+    settings("1");
+    load();
+    EXPECT_FALSE(form->Frame4->isHidden());
+    EXPECT_EQ(form->Label24->text(), "9600");
+    ASSERT_TRUE(pty.write("12/03/26 09:15:42  201 03 071234567            00:03:27 O 0'05 4711      \r\n"
+                          "12/03/26 09:21:05  205 01 023117788            00:00:48 I 0'14           \r\n"));
+    QTest::qWait(100);
+    for (int tick = 1; tick <= 3; ++tick) {
+        EXPECT_TRUE(form->isVisible()) << tick;
+        form->Timer1_Timer();
+    }
+    EXPECT_FALSE(form->isVisible()); // hidden on the third tick
+    EXPECT_EQ(rows("Razgovori"), 2);
+    EXPECT_EQ(form->Label9->text(), "1");
+    EXPECT_EQ(form->Label10->text(), "1");
+    EXPECT_EQ(form->Label13->text(), "2");
+    EXPECT_EQ(form->Label14->text(), "00:04'15\"");
+    EXPECT_TRUE(form->Ikona_Podatoci->Tip().startsWith("Orvel Kolvex Sentrel\n<1 "));
+    EXPECT_EQ(form->Label20->text(), "150"); // two lines of 73 characters and CR LF
+
+    // The end of this run's period is written every sixty ticks.
+    auto db = Otvori_Baza_na_Razgovori();
+    auto before = db.OpenRecordset("select * from Periodi_na_snimanje", dao::dbOpenSnapshot);
+    const QTime start = before.Value("Vreme_start").toTime();
+    before.Close();
+    db.Close();
+    QTest::qWait(1100);
+    for (int tick = 4; tick <= 60; ++tick) form->Timer1_Timer();
+    auto after = Otvori_Baza_na_Razgovori().OpenRecordset("select * from Periodi_na_snimanje", dao::dbOpenSnapshot);
+    EXPECT_EQ(after.Value("Vreme_start").toTime(), start);
+    EXPECT_GT(after.Value("Vreme_end").toTime(), start);
+    // The log has the start banner.
+    EXPECT_TRUE(QString::fromUtf8(pf.readFile("LOG.TXT")).contains("Orvel Sentrel was started on "));
+}
+
+TEST_F(MainWindow, CloseHidesUnlessAllowedAndTheAllowedCloseStoresWhatCame) {
+    settings("0");
+    load();
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(form->Comm1->PortOpen()); // recording goes on
+    // Lines received but not yet read when the stop is allowed are stored.
+    ASSERT_TRUE(pty.write("12/03/26 09:15:42  201 03 071234567            00:03:27 O 0'05 4711      \r\n"));
+    QTest::qWait(50);
+    Izlez_Dozvolen = true;
+    EXPECT_FALSE(form->Zatvori());
+    EXPECT_EQ(rows("Razgovori"), 1);
+    EXPECT_FALSE(form->Comm1->PortOpen());
+    EXPECT_FALSE(form->Ikona_Podatoci->Added());
+    EXPECT_EQ(form->windowTitle(), "Orvel Kolvex Sentrel - Deactivated");
+    form.reset();
+}
+
+TEST_F(MainWindow, AnUnknownExchangeEndsTheService) {
+    settings("0", "No such exchange");
+    form = std::make_unique<Form1>();
+    EXPECT_THROW(form->Form_Load(), platform::ProgramEnded);
+    EXPECT_EQ(ui.texts().last(), Citaj_Poraka(17));
+    EXPECT_FALSE(form->Ikona_Podatoci->Added());
+    EXPECT_EQ(rows("Periodi_na_snimanje"), 1); // written before the profile was looked for
+    form.reset();
+}
+
+TEST_F(MainWindow, APortThatCannotBeOpenedIsToldAndTriedAgain) {
+    settings("0");
+    QFile::remove(pf.file("COM1"));
+    ASSERT_TRUE(QFile::link(pf.file("no-such-device"), pf.file("COM1"))); // an adapter not plugged in
+    load();
+    ASSERT_FALSE(ui.texts().isEmpty());
+    EXPECT_TRUE(ui.texts()[0].startsWith("Aktiviraj_COM_Port. Error number 8002\n")) << qPrintable(ui.texts()[0]);
+    EXPECT_EQ(form->lblPBXStatus->text(), Citaj_Poraka(68));
+    EXPECT_FALSE(form->Comm1->PortOpen());
+    QFile::remove(pf.file("COM1"));
+    ASSERT_TRUE(QFile::link(pty.slavePath, pf.file("COM1")));
+    for (int tick = 0; tick < 6; ++tick) form->Timer1_Timer();
+    EXPECT_TRUE(form->Comm1->PortOpen());
+    ASSERT_TRUE(pty.write("12/03/26 09:15:42  201 03 071234567            00:03:27 O 0'05 4711      \r\n"));
+    QTest::qWait(100);
+    form->Timer1_Timer();
+    EXPECT_EQ(rows("Razgovori"), 1);
+}
+
+} // namespace
