@@ -33,12 +33,18 @@ struct ValueSpan {
     qsizetype crAfter = -1;
 };
 
-ValueSpan findValue(const QString &text, const QString &key) {
+ValueSpan findValue(const QString &text, const QString &key, Baranje_na_Kluc baranje) {
     const QString withEquals = key + u'=';
-    qsizetype keyStart = text.indexOf(u'\n' + withEquals);
-    if (keyStart >= 0) ++keyStart;
-    else if (text.startsWith(withEquals)) keyStart = 0;
-    else return {};
+    qsizetype keyStart = -1;
+    if (baranje == Baranje_na_Kluc::Bilo_Kade) {
+        keyStart = text.indexOf(withEquals);
+        if (keyStart < 0) return {};
+    } else {
+        keyStart = text.indexOf(u'\n' + withEquals);
+        if (keyStart >= 0) ++keyStart;
+        else if (text.startsWith(withEquals)) keyStart = 0;
+        else return {};
+    }
     const qsizetype valueStart = keyStart + withEquals.size();
     return {valueStart, text.indexOf(u'\r', valueStart)};
 }
@@ -96,14 +102,14 @@ QString Citaj_INI(const QString &key, const QString &path) {
     return Vrednost_od_INI(text, key);
 }
 
-QString Vrednost_od_INI(const QString &text, const QString &key) {
-    const ValueSpan span = findValue(text, key);
+QString Vrednost_od_INI(const QString &text, const QString &key, Baranje_na_Kluc baranje) {
+    const ValueSpan span = findValue(text, key, baranje);
     if (span.valueStart < 0) return QString();
     const qsizetype end = span.crAfter >= 0 ? span.crAfter : text.size();
     return text.mid(span.valueStart, end - span.valueStart);
 }
 
-bool Snimi(const QString &key, const QString &value, const QString &path) {
+bool Snimi(const QString &key, const QString &value, const QString &path, Baranje_na_Kluc baranje) {
     const QString trimmed = trimSpaces(value);
     const QString line = key + u'=' + trimmed;
     if (line.contains(u'\r') || line.contains(u'\n') || !singleByte(line)) return false;
@@ -114,7 +120,7 @@ bool Snimi(const QString &key, const QString &value, const QString &path) {
                 return;
             }
             const QString text = Procitaj_INI_Datoteka(path);
-            const ValueSpan span = findValue(text, key);
+            const ValueSpan span = findValue(text, key, baranje);
             QString out;
             if (span.valueStart >= 0) {
                 out = text.left(span.valueStart) + trimmed +

@@ -6,6 +6,11 @@
 
 namespace kvshared {
 
+// Where a key is looked for: only at the start of a line (the readers of the
+// desktop application and the capture service), or anywhere in the file (the
+// setup tool's, where a key named xsystem also answers for system).
+enum class Baranje_na_Kluc { Na_Pocetok_na_Linija, Bilo_Kade };
+
 // Full paths of the desktop application's configuration file and main
 // database, in the program folder; set by the start-up checks.
 inline QString Pateka_INI;
@@ -22,7 +27,8 @@ QString Citaj_INI(const QString &key, const QString &path);
 // replaced whole: a failure midway leaves the old file. Returns false, after
 // a message for a run-time failure, when nothing was written. A value holding
 // CR or LF, or a character without a single-byte code, is refused silently.
-bool Snimi(const QString &key, const QString &value, const QString &path);
+bool Snimi(const QString &key, const QString &value, const QString &path,
+           Baranje_na_Kluc baranje = Baranje_na_Kluc::Na_Pocetok_na_Linija);
 
 // Start-up checks: set the path and end the program with a message when the
 // file is missing from the program folder.
@@ -33,7 +39,8 @@ void Proveri_INI_Datoteka();
 // or its folder is missing, 75 or 57 when it cannot be read), and the value of
 // a key in such a text ("" when the key is absent).
 QString Procitaj_INI_Datoteka(const QString &path);
-QString Vrednost_od_INI(const QString &text, const QString &key);
+QString Vrednost_od_INI(const QString &text, const QString &key,
+                        Baranje_na_Kluc baranje = Baranje_na_Kluc::Na_Pocetok_na_Linija);
 void Proveri_Glavna_Baza();
 
 } // namespace kvshared

@@ -1,0 +1,33 @@
+// The setup tool's configuration files: KVL.INI and KVX.INI of the program
+// folder, read and written by the tool's own reader and writer (a key is
+// found anywhere in the file), and the tool's own settings.
+#pragma once
+
+#include <QString>
+
+namespace prelin {
+
+// Paths of the two files (the program folder joined with the names).
+inline QString Pateka_KVL;
+inline QString Pateka_KVX;
+void Definiraj_Pateki();
+
+// The value of a key in the file at the path; "" when the key or the file
+// is missing (other failures are reported and give "").
+QString Citaj_Kluc(const QString &kluc, const QString &pateka);
+// Writes the key with the value (spaces trimmed) into the file; False when
+// writing failed (after the writer's own message). A new file is readable by
+// its owner only; the old file is replaced whole only once the new one is
+// written.
+bool Snimi(const QString &kluc, const QString &vrednost, const QString &pateka);
+// The login window's reader: the key in the program folder's file of that
+// name, "" on any failure.
+QString citaj_ini(const QString &Parametar, const QString &datoteka);
+
+// The tool's settings: the passwords the delivered database files carry,
+// from PRELIN.INI of the program folder (the delivered values when the file
+// or a key is missing is no case: without them the fields stay empty).
+QString Dostavena_Lozinka_Razgovori();
+QString Dostavena_Lozinka_Glavna();
+
+} // namespace prelin

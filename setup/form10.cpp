@@ -1,0 +1,90 @@
+#include "setup/form10.h"
+
+#include "platform/errors.h"
+#include "platform/forms.h"
+#include "setup/config.h"
+#include "setup/form1.h"
+#include "shared/credentials.h"
+#include "shared/scramble.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace prelin {
+
+namespace {
+
+void place(QWidget *w, int left, int top, int width, int height) {
+    w->setGeometry(platform::twips(left), platform::twips(top), platform::twips(width), platform::twips(height));
+}
+
+// The form in which this tool takes the master name: capitalised.
+bool capitalised(const QString &name) {
+    return !name.isEmpty() && name == name.left(1).toUpper() + name.mid(1).toLower();
+}
+
+// encode of a typed text; a character it cannot take matches nothing.
+QString scrambled(const QString &text) {
+    try {
+        return kvshared::encode(text);
+    } catch (const platform::RuntimeError &) {
+        return QString();
+    }
+}
+
+} // namespace
+
+Form10::Form10(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Form10"));
+    setWindowTitle(QStringLiteral("Login"));
+    setFixedSize(platform::twips(4200), platform::twips(1900));
+    Label1 = new QLabel(QStringLiteral("Username:"), this);
+    place(Label1, 240, 240, 1200, 285);
+    Text16 = new QLineEdit(this);
+    place(Text16, 1500, 240, 2400, 315);
+    Label2 = new QLabel(QStringLiteral("Password:"), this);
+    place(Label2, 240, 720, 1200, 285);
+    Text1 = new QLineEdit(this);
+    place(Text1, 1500, 720, 2400, 315);
+    for (QLineEdit *t : {Text16, Text1}) t->setEchoMode(QLineEdit::Password);
+    Command1 = new QPushButton(QStringLiteral("&OK"), this);
+    place(Command1, 1500, 1260, 1200, 375);
+    Command1->setDefault(true);
+    setTabOrder(Text16, Text1);
+    setTabOrder(Text1, Command1);
+    connect(Command1, &QPushButton::clicked, this, &Form10::Command1_Click);
+    // Enter in the name box clicks the default button; in the password box
+    // it runs the check as well (once: the window is gone after it).
+    connect(Text16, &QLineEdit::returnPressed, this, &Form10::Command1_Click);
+    connect(Text1, &QLineEdit::returnPressed, this, [this] { Text1_KeyUp(Qt::Key_Return); });
+}
+
+void Form10::Form_Load() {
+    if (QScreen *screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
+}
+
+bool Form10::Prifatena(const QString &ime, const QString &lozinka) {
+    const bool master = capitalised(ime) && kvshared::Master_Najava(ime, lozinka);
+    const QString pozicija1 = citaj_ini(QStringLiteral("pozicija1"), QStringLiteral("KVX.INI"));
+    const QString pozicija2 = citaj_ini(QStringLiteral("pozicija2"), QStringLiteral("KVX.INI"));
+    const QString ime_s = scrambled(ime), lozinka_s = scrambled(lozinka);
+    const bool stored = !ime_s.isEmpty() && ime_s == pozicija1 && !lozinka_s.isEmpty() && lozinka_s == pozicija2;
+    return master || stored;
+}
+
+void Form10::Command1_Click() {
+    if (!isVisible() && property("checked").toBool()) return; // one check per press
+    setProperty("checked", true);
+    if (!Prifatena(Text16->text(), Text1->text())) platform::EndProgram();
+    hide();
+    auto *settings = new Form1;
+    settings->setAttribute(Qt::WA_DeleteOnClose);
+    settings->Form_Load();
+    settings->show();
+}
+
+void Form10::Text1_KeyUp(int keyCode) {
+    if (keyCode == Qt::Key_Return || keyCode == Qt::Key_Enter) Command1_Click();
+}
+
+} // namespace prelin
