@@ -5,6 +5,7 @@
 #include "platform/errors.h"
 #include "platform/format.h"
 #include "platform/forms.h"
+#include "shared/catalogue.h"
 #include "shared/config.h"
 #include "shared/databases.h"
 #include "shared/scramble.h"
@@ -79,27 +80,10 @@ void Definiraj_Font() {
                              QChar(10) + e.Description);
     });
     dao::Database db;
-    dao::Recordset rs;
-    // Steps on a database or table that did not open would only repeat its
-    // failure, so they are left out.
+    // Steps on a database that did not open would only repeat its failure,
+    // so they are left out.
     if (!on([&] { db = Otvori_Baza_na_Razgovori(); }) || !db.isValid()) return;
-    if (on([&] { rs = db.OpenRecordset(QStringLiteral("Poraki_Font"), dao::dbOpenTable); })) {
-        bool found = false;
-        const bool sought = on([&] {
-            rs.setIndex(QStringLiteral("Jazik"));
-            rs.Seek(QStringLiteral("="), Tekoven_Jazik);
-            found = !rs.NoMatch();
-        });
-        if (sought && !found) {
-            platform::MsgBox("Fontot za " + Tekoven_Jazik + " ne e najden", platform::vbOKOnly, QStringLiteral("Greska"));
-        } else if (found) {
-            on([&] { Font_Ime = notNull(rs.Value(QStringLiteral("Font"))).toString(); });
-            on([&] { Font_Kodna_Strana = platform::CInt(notNull(rs.Value(QStringLiteral("Kodna_Strana"))).toDouble()); });
-            on([&] { Font_Golemina = platform::CInt(notNull(rs.Value(QStringLiteral("Golemina"))).toDouble()); });
-            on([&] { Font_Bold = notNull(rs.Value(QStringLiteral("Bold"))).toBool(); });
-        }
-        on([&] { rs.Close(); });
-    }
+    kvshared::Procitaj_Font(db, Tekoven_Jazik, on, Font_Ime, Font_Kodna_Strana, Font_Golemina, Font_Bold);
     on([&] { db.Close(); });
 }
 

@@ -15,7 +15,7 @@ inline QString Pateka_Baza_na_Razgovori;  // the call database, located once at 
 inline short Broj_Popravki = 0;           // automatic repairs since the last successful one
 inline QString Tekoven_Jazik;             // interface language: a text column of Poraki
 inline QString Font_Ime;
-inline int Font_Kodna_Strana = 0;
+inline short Font_Kodna_Strana = 0;
 inline short Font_Golemina = 10;
 inline bool Font_Bold = true;
 

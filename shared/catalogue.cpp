@@ -102,29 +102,32 @@ void Definiraj_Font() {
                              QString::number(e.Number) + u'\n' + e.Description);
     });
     dao::Database db;
-    dao::Recordset rs;
-    // Steps on a database or table that did not open would only repeat its
-    // failure, so they are left out.
+    // Steps on a database that did not open would only repeat its failure,
+    // so they are left out.
     if (!on([&] { db = openMainDb(false); })) return;
-    if (on([&] { rs = db.OpenRecordset(QStringLiteral("Poraki_Font"), dao::dbOpenTable); })) {
-        bool found = false;
-        const bool sought = on([&] {
-            rs.setIndex(QStringLiteral("Jazik"));
-            rs.Seek(QStringLiteral("="), Tekoven_Jazik);
-            found = !rs.NoMatch();
-        });
-        if (sought && !found) {
-            platform::MsgBox("Fontot za " + Tekoven_Jazik + " ne e najden", platform::vbOKOnly,
-                             QStringLiteral("Greska"));
-        } else if (found) {
-            on([&] { Font_Ime = notNull(rs.Fields(QStringLiteral("Font"))).toString(); });
-            on([&] { Font_Kodna_Strana = wholeNumber(rs.Fields(QStringLiteral("Kodna_Strana"))); });
-            on([&] { Font_Golemina = wholeNumber(rs.Fields(QStringLiteral("Golemina"))); });
-            on([&] { Font_Bold = yesNo(rs.Fields(QStringLiteral("Bold"))); });
-        }
-        on([&] { rs.Close(); });
-    }
+    Procitaj_Font(db, Tekoven_Jazik, on, Font_Ime, Font_Kodna_Strana, Font_Golemina, Font_Bold);
     on([&] { db.Close(); });
+}
+
+void Procitaj_Font(dao::Database &db, const QString &jazik, platform::ResumeNext &on, QString &ime, short &kodnaStrana,
+                   short &golemina, bool &bold) {
+    dao::Recordset rs;
+    if (!on([&] { rs = db.OpenRecordset(QStringLiteral("Poraki_Font"), dao::dbOpenTable); })) return;
+    bool found = false;
+    const bool sought = on([&] {
+        rs.setIndex(QStringLiteral("Jazik"));
+        rs.Seek(QStringLiteral("="), jazik);
+        found = !rs.NoMatch();
+    });
+    if (sought && !found) {
+        platform::MsgBox("Fontot za " + jazik + " ne e najden", platform::vbOKOnly, QStringLiteral("Greska"));
+    } else if (found) {
+        on([&] { ime = notNull(rs.Fields(QStringLiteral("Font"))).toString(); });
+        on([&] { kodnaStrana = wholeNumber(rs.Fields(QStringLiteral("Kodna_Strana"))); });
+        on([&] { golemina = wholeNumber(rs.Fields(QStringLiteral("Golemina"))); });
+        on([&] { bold = yesNo(rs.Fields(QStringLiteral("Bold"))); });
+    }
+    on([&] { rs.Close(); });
 }
 
 QString Citaj_Poraka(long sifra) {

@@ -3,6 +3,9 @@
 // Poraki_Font).
 #pragma once
 
+#include "platform/dao.h"
+#include "platform/errors.h"
+
 #include <QFont>
 #include <QString>
 
@@ -27,6 +30,13 @@ void Definiraj_Jazik();
 
 // Sets the four font values of Tekoven_Jazik (defaults when it has no row).
 void Definiraj_Font();
+
+// The font row of a language in an open database's Poraki_Font (through its
+// index Jazik) read into the four values, each step under the handler, so a
+// value that cannot be read keeps what it had; a language without a row is
+// told in a box. The capture service reads its own database's row with it.
+void Procitaj_Font(dao::Database &db, const QString &jazik, platform::ResumeNext &on, QString &ime, short &kodnaStrana,
+                   short &golemina, bool &bold);
 
 // The text of a message in the current language: "" when the message does not
 // exist, " " when it has no text in this language (both after a message box).

@@ -82,7 +82,7 @@ TEST_F(MainWindow, TicksStoreLinesHideTheWindowAndRefreshThePeriod) {
     EXPECT_EQ(form->Label24->text(), "9600");
     ASSERT_TRUE(pty.write("12/03/26 09:15:42  201 03 071234567            00:03:27 O 0'05 4711      \r\n"
                           "12/03/26 09:21:05  205 01 023117788            00:00:48 I 0'14           \r\n"));
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Comm1->InBufferCount() >= 150 || rows("Razgovori") == 2; }, 10000));
     for (int tick = 1; tick <= 3; ++tick) {
         EXPECT_TRUE(form->isVisible()) << tick;
         form->Timer1_Timer();
@@ -119,7 +119,7 @@ TEST_F(MainWindow, CloseHidesUnlessAllowedAndTheAllowedCloseStoresWhatCame) {
     EXPECT_TRUE(form->Comm1->PortOpen()); // recording goes on
     // Lines received but not yet read when the stop is allowed are stored.
     ASSERT_TRUE(pty.write("12/03/26 09:15:42  201 03 071234567            00:03:27 O 0'05 4711      \r\n"));
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Comm1->InBufferCount() > 0 || rows("Razgovori") == 1; }, 10000));
     Izlez_Dozvolen = true;
     EXPECT_FALSE(form->Zatvori());
     EXPECT_EQ(rows("Razgovori"), 1);
@@ -153,9 +153,10 @@ TEST_F(MainWindow, APortThatCannotBeOpenedIsToldAndTriedAgain) {
     for (int tick = 0; tick < 6; ++tick) form->Timer1_Timer();
     EXPECT_TRUE(form->Comm1->PortOpen());
     ASSERT_TRUE(pty.write("12/03/26 09:15:42  201 03 071234567            00:03:27 O 0'05 4711      \r\n"));
-    QTest::qWait(100);
-    form->Timer1_Timer();
-    EXPECT_EQ(rows("Razgovori"), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        form->Timer1_Timer();
+        return rows("Razgovori") == 1;
+    }, 10000));
 }
 
 } // namespace

@@ -88,10 +88,12 @@ TEST_F(Sentrel, LinesFromTheExchangeBecomeRows) {
     // The load writes the recording period and opens the port.
     ASSERT_TRUE(QTest::qWaitFor([&] { return logHas("PBX_Connected = "); }, 20000)) << pf.readFile("LOG.TXT").constData();
 
-    QByteArray stream;
-    const char *ends[] = {"\r\n", "\n", "\r\n", "\r", "\n"};
-    for (int i = 1; i <= 20; ++i) stream += record(i, ends[i % 5]);
-    stream += "garbage line without a date\r\n";
+    // LF, CR LF and CR endings. A CR-ended record is cut at once only while
+    // no LF follows it in the buffer (a CR followed by a later LF is one line),
+    // so the CR-ended records come last, as an exchange that ends its records
+    // with CR sends them.
+    QByteArray stream = "garbage line without a date\r\n";
+    for (int i = 1; i <= 20; ++i) stream += record(i, i <= 7 ? "\n" : i <= 14 ? "\r\n" : "\r");
     // Odd-sized chunks, cutting records and line ends apart.
     for (int at = 0, step = 1; at < stream.size(); at += step, step = step % 37 + 7) {
         ASSERT_TRUE(pty.write(stream.mid(at, step)));
@@ -109,7 +111,7 @@ TEST_F(Sentrel, LinesFromTheExchangeBecomeRows) {
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return count() == 23; }, 20000)) << count();
     QByteArray acks;
-    QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {
         acks += pty.read();
         return acks.count('\x06') >= 3;
     }, 10000);

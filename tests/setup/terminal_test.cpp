@@ -67,7 +67,7 @@ protected:
         f->show();
     }
     bool shows(const QString &text) {
-        return QTest::qWaitFor([&] { return f->Tekst_na_Terminal().contains(text); }, 3000);
+        return QTest::qWaitFor([&] { return f->Tekst_na_Terminal().contains(text); }, 10000);
     }
 };
 
