@@ -63,6 +63,19 @@ void BM_RecordsOneByOne(benchmark::State &state) {
     if (sentrel::Vkupno_Razgovori < i) state.SkipWithError("records were not stored");
 }
 
+// As the service runs it: every stored call also refreshes the icon's tip,
+// which reads three texts of the catalogue.
+void BM_RecordsOneByOneWithTip(benchmark::State &state) {
+    Folder f;
+    QString tip;
+    sentrel::Kuka_Postavi_Tip = [&tip](const QString &t) { tip = t; };
+    long i = 0;
+    for (auto _ : state) sentrel::Vnesi_nov_Zapis(line(i++));
+    sentrel::Kuka_Postavi_Tip = nullptr;
+    state.SetItemsProcessed(i);
+    if (!tip.contains(QString::number(sentrel::Broj_Naplatlivi))) state.SkipWithError("the tip was not set");
+}
+
 void BM_BurstOf20000(benchmark::State &state) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -77,8 +90,9 @@ void BM_BurstOf20000(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * 20000);
 }
 
-BENCHMARK(BM_RecordsOneByOne)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
-BENCHMARK(BM_BurstOf20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RecordsOneByOne)->Unit(benchmark::kMicrosecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_RecordsOneByOneWithTip)->Unit(benchmark::kMicrosecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_BurstOf20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

@@ -80,10 +80,10 @@ void BM_CallListLastScreen(benchmark::State &state) {
     }
 }
 
-BENCHMARK(BM_CallListWholeYearByDate)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CallListOneMonthOneExtension)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CallListInternationalLike)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CallListLastScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CallListWholeYearByDate)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CallListOneMonthOneExtension)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CallListInternationalLike)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CallListLastScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

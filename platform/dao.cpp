@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <atomic>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,6 +112,29 @@ Stmt::Stmt(sqlite3 *db, const QString &sql) {
 }
 
 void Stmt::bind(int i, const QVariant &v) { BindValue(st, i, v); }
+
+CachedStmt::CachedStmt(Conn &c, const QString &sql) {
+    auto it = c.statements.constFind(sql);
+    if (it != c.statements.constEnd()) {
+        st = it.value();
+        return;
+    }
+    const QByteArray b = sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(c.db, b.constData(), b.size(), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    if (rc != SQLITE_OK) {
+        st = nullptr;
+        ThrowSqlite(c.db, rc, sql);
+    }
+    c.statements.insert(sql, st);
+}
+
+CachedStmt::~CachedStmt() {
+    if (!st) return;
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+}
+
+void CachedStmt::bind(int i, const QVariant &v) { BindValue(st, i, v); }
 
 void BindValue(sqlite3_stmt *st, int i, const QVariant &v) {
     if (!v.isValid() || v.isNull()) {
@@ -282,20 +306,94 @@ void Exec(sqlite3 *db, const QString &sql) {
     if (rc != SQLITE_OK) ThrowSqlite(db, rc, sql);
 }
 
+namespace {
+std::mutex gSchemaMutex;
+QHash<sqlite3 *, QHash<QString, std::vector<ColumnInfo>>> gColumns;
+QHash<sqlite3 *, QHash<QString, QStringList>> gFacts;
+QHash<sqlite3 *, QHash<QString, std::shared_ptr<const void>>> gPlans;
+} // namespace
+
+void ForgetSchema(sqlite3 *db) {
+    std::lock_guard<std::mutex> lock(gSchemaMutex);
+    gColumns.remove(db);
+    gFacts.remove(db);
+    gPlans.remove(db);
+}
+
+std::shared_ptr<const void> CachedPlan(sqlite3 *db, const QString &key) {
+    std::lock_guard<std::mutex> lock(gSchemaMutex);
+    auto it = gPlans.constFind(db);
+    if (it == gPlans.constEnd()) return nullptr;
+    return it->value(key);
+}
+
+void CachePlan(sqlite3 *db, const QString &key, std::shared_ptr<const void> plan) {
+    std::lock_guard<std::mutex> lock(gSchemaMutex);
+    auto &plans = gPlans[db];
+    if (plans.size() > 200) plans.clear(); // a program that builds many different queries
+    plans.insert(key, std::move(plan));
+}
+
+QStringList SchemaFact(sqlite3 *db, const QString &key, const std::function<QStringList()> &read) {
+    {
+        std::lock_guard<std::mutex> lock(gSchemaMutex);
+        auto it = gFacts.constFind(db);
+        if (it != gFacts.constEnd()) {
+            auto jt = it->constFind(key);
+            if (jt != it->constEnd()) return *jt;
+        }
+    }
+    const QStringList value = read();
+    std::lock_guard<std::mutex> lock(gSchemaMutex);
+    gFacts[db].insert(key, value);
+    return value;
+}
+
+static std::vector<ColumnInfo> readTableColumns(sqlite3 *db, const QString &table);
+
 std::vector<ColumnInfo> TableColumns(sqlite3 *db, const QString &table) {
+    const QString key = table.toLower();
+    {
+        std::lock_guard<std::mutex> lock(gSchemaMutex);
+        auto it = gColumns.constFind(db);
+        if (it != gColumns.constEnd()) {
+            auto jt = it->constFind(key);
+            if (jt != it->constEnd()) return *jt;
+        }
+    }
+    std::vector<ColumnInfo> cols = readTableColumns(db, table);
+    if (!cols.empty()) {
+        std::lock_guard<std::mutex> lock(gSchemaMutex);
+        gColumns[db].insert(key, cols);
+    }
+    return cols;
+}
+
+QString DeclaredType(const char *decl, int *size) {
+    *size = 0;
+    if (!decl) return QString();
+    // "TEXT(8)" is TEXT of 8 characters; the rest stands as it is.
+    QString t = QString::fromUtf8(decl).toUpper().trimmed();
+    const int open = t.indexOf('(');
+    if (open > 0 && t.endsWith(')')) {
+        bool ok = false;
+        const int n = t.mid(open + 1, t.size() - open - 2).trimmed().toInt(&ok);
+        if (ok) {
+            *size = n;
+            t = t.left(open).trimmed();
+        }
+    }
+    return t;
+}
+
+static std::vector<ColumnInfo> readTableColumns(sqlite3 *db, const QString &table) {
     std::vector<ColumnInfo> cols;
     Stmt st(db, QStringLiteral("PRAGMA table_info(%1)").arg(QuoteIdentifier(table)));
     int pkCount = 0;
     while (sqlite3_step(st.st) == SQLITE_ROW) {
         ColumnInfo c;
         c.name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.st, 1)));
-        QString type = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.st, 2))).toUpper().trimmed();
-        static const QRegularExpression sized(QStringLiteral("^(\\w+)\\s*\\((\\d+)\\)$"));
-        if (auto m = sized.match(type); m.hasMatch()) {
-            c.size = m.captured(2).toInt();
-            type = m.captured(1);
-        }
-        c.type = type;
+        c.type = DeclaredType(reinterpret_cast<const char *>(sqlite3_column_text(st.st, 2)), &c.size);
         if (sqlite3_column_type(st.st, 4) != SQLITE_NULL) {
             QString d = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.st, 4)));
             if (d.size() >= 2 && d.startsWith('\'') && d.endsWith('\'')) c.deflt = d.mid(1, d.size() - 2).replace("''", "'");
@@ -344,14 +442,6 @@ QString canonical(const QString &path) {
     return c;
 }
 
-bool fileIdentity(const QString &path, dev_t &dev, ino_t &ino) {
-    struct stat sb;
-    if (::stat(QFile::encodeName(path).constData(), &sb) != 0) return false;
-    dev = sb.st_dev;
-    ino = sb.st_ino;
-    return true;
-}
-
 QString metaValue(sqlite3 *db, const QString &key, bool *hasMeta = nullptr) {
     sqlite3_stmt *st = nullptr;
     int rc = sqlite3_prepare_v2(db, "SELECT value FROM dao_meta WHERE key = ?", -1, &st, nullptr);
@@ -375,22 +465,35 @@ QString metaValue(sqlite3 *db, const QString &key, bool *hasMeta = nullptr) {
 }
 
 void checkPassword(Conn &c, const QString &password) {
+    if (c.passwordChecked && c.password == password) return;
     bool hasMeta = false;
     const QString stored = metaValue(c.db, QStringLiteral("password"), &hasMeta);
-    if (stored.isEmpty()) return; // no password set
+    const auto accepted = [&] {
+        c.passwordChecked = true;
+        c.password = password;
+    };
+    if (stored.isEmpty()) return accepted(); // no password set
     const QString key = c.path + '\n' + stored;
     {
         std::lock_guard<std::mutex> lock(gMutex);
         auto it = gVerified.find(key);
-        if (it != gVerified.end() && it.value() == password) return;
+        if (it != gVerified.end() && it.value() == password) return accepted();
     }
     if (!platform::VerifySecret(stored, password)) throw Error(errNotValidPassword, QStringLiteral("Not a valid password."));
     std::lock_guard<std::mutex> lock(gMutex);
     gVerified.insert(key, password);
+    accepted();
 }
+
+// Bumped whenever this process appends or deletes a link: connections then
+// look at the file's links again.
+std::atomic<quint64> gLinksGeneration{1};
 
 // Re-attaches the linked tables the file keeps, as temporary views.
 void attachLinks(Conn &c) {
+    const quint64 generation = gLinksGeneration.load();
+    if (c.linksGeneration == generation) return;
+    c.linksGeneration = generation;
     sqlite3_stmt *st = nullptr;
     if (sqlite3_prepare_v2(c.db, "SELECT name, dbpath, source FROM dao_links", -1, &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
@@ -453,6 +556,7 @@ void AttachLink(Conn &c, const QString &name, const QString &path, const QString
         throw;
     }
     c.attached.insert(name.toLower(), schema);
+    ForgetSchema(c.db);
 }
 
 void DetachLink(Conn &c, const QString &name) {
@@ -464,10 +568,14 @@ void DetachLink(Conn &c, const QString &name) {
                  nullptr, nullptr, nullptr);
     sqlite3_exec(c.db, QStringLiteral("DETACH DATABASE %1").arg(QuoteIdentifier(schema)).toUtf8().constData(), nullptr,
                  nullptr, nullptr);
+    ForgetSchema(c.db);
 }
 
 Conn::~Conn() {
-    if (db) sqlite3_close_v2(db);
+    if (!db) return;
+    for (sqlite3_stmt *st : std::as_const(statements)) sqlite3_finalize(st);
+    ForgetSchema(db);
+    sqlite3_close_v2(db);
 }
 
 DatabaseImpl::~DatabaseImpl() { ReturnConnection(std::move(conn)); }
@@ -511,16 +619,19 @@ void ReleaseConnections(const QString &path) {
 }
 
 std::shared_ptr<Conn> OpenConnection(const QString &path, bool readOnly) {
-    const QFileInfo fi(path);
-    if (path.isEmpty() || !fi.dir().exists())
-        throw Error(errInvalidPath, QStringLiteral("'%1' isn't a valid path.  Make sure that the path name is spelled "
-                                                   "correctly and that you are connected to the server on which the "
-                                                   "file resides.").arg(path));
-    if (!fi.exists() || fi.isDir()) throw Error(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+    // One look at the file; the reasons of a failure are sought only then.
+    struct stat sb;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &sb) != 0 || S_ISDIR(sb.st_mode)) {
+        const QFileInfo fi(path);
+        if (path.isEmpty() || !fi.dir().exists())
+            throw Error(errInvalidPath, QStringLiteral("'%1' isn't a valid path.  Make sure that the path name is spelled "
+                                                       "correctly and that you are connected to the server on which the "
+                                                       "file resides.").arg(path));
+        throw Error(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+    }
     const QString canon = canonical(path);
-    dev_t dev = 0;
-    ino_t ino = 0;
-    fileIdentity(canon, dev, ino);
+    const dev_t dev = sb.st_dev;
+    const ino_t ino = sb.st_ino;
     {
         std::lock_guard<std::mutex> lock(gMutex);
         for (auto it = gIdle.begin(); it != gIdle.end(); ++it) {
@@ -610,6 +721,8 @@ long Database::Execute(const QString &sql, int options) {
     while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) {}
     if (rc != SQLITE_DONE) ThrowSqlite(h, rc, translated);
     d->recordsAffected = sqlite3_changes(h);
+    static const QRegularExpression ddl(QStringLiteral("^\\s*(CREATE|DROP|ALTER)\\b"), QRegularExpression::CaseInsensitiveOption);
+    if (ddl.match(translated).hasMatch()) ForgetSchema(h);
     return d->recordsAffected;
 }
 
@@ -652,11 +765,11 @@ bool Database::HasTable(const QString &name) const {
 }
 
 QStringList Database::ColumnNames(const QString &table) const {
-    if (!HasTable(table))
-        throw Error(errNoSuchTable, QStringLiteral("The Microsoft Jet database engine cannot find the input table or query "
-                                                   "'%1'. Make sure it exists and that its name is spelled correctly.").arg(table));
     QStringList names;
     for (const ColumnInfo &c : TableColumns(d->db(), table)) names << c.name;
+    if (names.isEmpty())
+        throw Error(errNoSuchTable, QStringLiteral("The Microsoft Jet database engine cannot find the input table or query "
+                                                   "'%1'. Make sure it exists and that its name is spelled correctly.").arg(table));
     return names;
 }
 
@@ -733,6 +846,8 @@ void TableDefs::Append(const TableDef &def) {
         DetachLink(c, def.Name);
         ThrowSqlite(c.db, rc, QStringLiteral("dao_links"));
     }
+    c.linksGeneration = ++gLinksGeneration;
+    ForgetSchema(c.db);
 }
 
 void TableDefs::Delete(const QString &name) {
@@ -745,9 +860,11 @@ void TableDefs::Delete(const QString &name) {
         st.bind(1, def.Name);
         const int rc = sqlite3_step(st.st);
         if (rc != SQLITE_DONE) ThrowSqlite(c.db, rc, QStringLiteral("dao_links"));
+        c.linksGeneration = ++gLinksGeneration;
     } else {
         Exec(c.db, QStringLiteral("DROP TABLE %1").arg(QuoteIdentifier(def.Name)));
     }
+    ForgetSchema(c.db);
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QTime>
+#include <functional>
 #include <sqlite3.h>
 #include <sys/types.h>
 
@@ -26,8 +27,39 @@ struct Conn {
     ino_t ino = 0;
     bool readOnly = false;
     QHash<QString, QString> attached; // link name -> schema name
+    // What this connection has learnt of the file: the password it was
+    // opened with, and the link generation it has attached.
+    bool passwordChecked = false;
+    QString password;
+    quint64 linksGeneration = 0;
+    // Statements the layer runs again and again (inserts, seeks), prepared
+    // once per connection.
+    QHash<QString, sqlite3_stmt *> statements;
     ~Conn();
 };
+
+// A statement from the connection's cache, reset for the next use when it
+// goes out of scope.
+struct CachedStmt {
+    sqlite3_stmt *st = nullptr;
+    CachedStmt(Conn &c, const QString &sql);
+    ~CachedStmt();
+    CachedStmt(const CachedStmt &) = delete;
+    CachedStmt &operator=(const CachedStmt &) = delete;
+    void bind(int i, const QVariant &v);
+};
+
+// Table layouts are read once per connection: the programs never change a
+// table's layout while they run, and the layer forgets what it knows of a
+// connection whenever it changes the schema itself (an action query that
+// creates, drops or alters, a table definition appended or deleted).
+void ForgetSchema(sqlite3 *db);
+// How a recordset source is read on a connection (its query, tables and
+// columns), kept under a key while the schema stands.
+std::shared_ptr<const void> CachedPlan(sqlite3 *db, const QString &key);
+void CachePlan(sqlite3 *db, const QString &key, std::shared_ptr<const void> plan);
+// Any other fact of the schema, read once per connection under a key.
+QStringList SchemaFact(sqlite3 *db, const QString &key, const std::function<QStringList()> &read);
 
 struct DatabaseImpl {
     std::shared_ptr<Conn> conn;
@@ -49,6 +81,8 @@ struct ColumnInfo {
     QVariant deflt;
 };
 std::vector<ColumnInfo> TableColumns(sqlite3 *db, const QString &table);
+// A declared SQL type in upper case without its size, which goes to *size.
+QString DeclaredType(const char *decl, int *size);
 
 // Turns the last failure of a connection into a Jet error and throws it.
 [[noreturn]] void ThrowSqlite(sqlite3 *db, int rc, const QString &context = QString());

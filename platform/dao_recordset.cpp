@@ -95,6 +95,17 @@ std::vector<SToken> sqlTokens(const QString &s) {
 
 bool tokIs(const SToken &t, const char *w) { return t.ident && !t.quoted && t.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; }
 
+// How a source is read: kept per connection, so opening the same source
+// again needs no planning and no description of its columns.
+struct Plan {
+    int type;
+    QString tableName, baseSql, sql;
+    int hidden;
+    std::vector<RsColumn> cols;
+    std::vector<RsTable> tables;
+    QHash<QString, int> byName;
+};
+
 } // namespace
 
 // Bookmarks of records added while the list was still being fetched: they
@@ -125,6 +136,16 @@ struct RecordsetImpl {
     // one opened only to add rows reads nothing.
     bool unstarted = false;
     bool unpositioned = false;
+    QString startQuery;        // what runs when the first record is reached
+    QVariantList startBinds;
+
+    void defer(const QString &query, const QVariantList &binds = {}) {
+        live.reset();
+        done = false;
+        unstarted = true;
+        startQuery = query;
+        startBinds = binds;
+    }
     QSet<qint64> appended; // rowids added here, skipped when the fetch meets them
     std::vector<Row> pending;       // added before the fetch was complete
     std::vector<long> pendingIndex; // where each one landed
@@ -170,7 +191,7 @@ struct RecordsetImpl {
     bool fetchOne() {
         if (unstarted) {
             unstarted = false;
-            start(sql);
+            start(startQuery, startBinds);
         }
         while (!done) {
             const int rc = sqlite3_step(live->st);
@@ -281,13 +302,7 @@ struct RecordsetImpl {
             RsColumn c;
             c.name = QString::fromUtf8(sqlite3_column_name(st, i));
             const char *dt = sqlite3_column_decltype(st, i);
-            QString decl = dt ? QString::fromUtf8(dt).toUpper().trimmed() : QString();
-            static const QRegularExpression sized(QStringLiteral("^(\\w+)\\s*\\((\\d+)\\)$"));
-            if (auto m = sized.match(decl); m.hasMatch()) {
-                c.size = m.captured(2).toInt();
-                decl = m.captured(1);
-            }
-            c.decl = decl;
+            c.decl = DeclaredType(dt, &c.size);
             const char *tn = sqlite3_column_table_name(st, i);
             const char *on = sqlite3_column_origin_name(st, i);
             if (tn && on) {
@@ -315,11 +330,23 @@ struct RecordsetImpl {
                 byName.insert(cols[i].qualified.toLower(), int(i));
     }
 
+    // The name and kind ("table", "view") of a table or query; empty when
+    // there is none.
+    QStringList object(const QString &name) {
+        return SchemaFact(h(), "object\n" + name.toLower(), [&] {
+            Stmt st(h(), QStringLiteral("SELECT name, type FROM sqlite_master WHERE name = ? COLLATE NOCASE "
+                                        "UNION ALL SELECT name, type FROM sqlite_temp_master WHERE name = ? COLLATE NOCASE"));
+            st.bind(1, name);
+            st.bind(2, name);
+            if (sqlite3_step(st.st) != SQLITE_ROW) return QStringList();
+            return QStringList{QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.st, 0))),
+                               QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.st, 1)))};
+        });
+    }
+
     bool isRealTable(const QString &name) {
-        Stmt st(db->db(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
-        st.bind(1, name);
-        if (sqlite3_step(st.st) != SQLITE_ROW) return false;
-        return true;
+        const QStringList o = object(name);
+        return o.size() == 2 && o[1] == QLatin1String("table");
     }
 
     // Finds the tables of the outermost FROM clause of a SELECT and adds
@@ -392,23 +419,35 @@ struct RecordsetImpl {
     void open(const QString &src, int t) {
         source = src;
         type = t;
+        const QString key = QString::number(t) + QChar('\n') + src;
+        if (auto cached = std::static_pointer_cast<const Plan>(CachedPlan(h(), key))) {
+            type = cached->type;
+            tableName = cached->tableName;
+            baseSql = cached->baseSql;
+            sql = cached->sql;
+            hidden = cached->hidden;
+            cols = cached->cols;
+            tables = cached->tables;
+            byName = cached->byName;
+        } else {
+            plan(src);
+            CachePlan(h(), key, std::make_shared<const Plan>(Plan{type, tableName, baseSql, sql, hidden, cols, tables, byName}));
+        }
+        defer(sql);
+        unpositioned = true;
+    }
+
+    void plan(const QString &src) {
         QString name = src.trimmed();
         if (name.startsWith('[') && name.endsWith(']')) name = name.mid(1, name.size() - 2);
         static const QRegularExpression sqlStart(QStringLiteral("^\\s*(SELECT|TRANSFORM|PARAMETERS|WITH)\\b"),
                                                  QRegularExpression::CaseInsensitiveOption);
         const bool isSql = sqlStart.match(src).hasMatch();
         if (!isSql) {
-            bool found = false;
-            Stmt st(h(), QStringLiteral("SELECT name, type FROM sqlite_master WHERE name = ? COLLATE NOCASE "
-                                        "UNION ALL SELECT name, type FROM sqlite_temp_master WHERE name = ? COLLATE NOCASE"));
-            st.bind(1, name);
-            st.bind(2, name);
-            bool real = false;
-            if (sqlite3_step(st.st) == SQLITE_ROW) {
-                found = true;
-                name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.st, 0)));
-                real = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.st, 1))) == "table";
-            }
+            const QStringList o = object(name);
+            const bool found = o.size() == 2;
+            const bool real = found && o[1] == QLatin1String("table");
+            if (found) name = o[0];
             if (!found)
                 throw Error(errNoSuchTable, QStringLiteral("The Microsoft Jet database engine cannot find the input table "
                                                            "or query '%1'. Make sure it exists and that its name is spelled "
@@ -432,14 +471,8 @@ struct RecordsetImpl {
             if (type == dbOpenTable) throw Error(errOperationInvalid, QStringLiteral("Invalid operation."));
             planSelect(TranslateJet(src));
         }
-        {
-            Stmt probe(h(), sql);
-            describe(probe.st);
-        }
-        live.reset();
-        done = false;
-        unstarted = true;
-        unpositioned = true;
+        Stmt probe(h(), sql);
+        describe(probe.st);
     }
 
     // ---- editing helpers
@@ -711,7 +744,7 @@ void Recordset::Update() {
                               ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(QuoteIdentifier(r.tables[base].name))
                               : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                     .arg(QuoteIdentifier(r.tables[base].name), names.join(", "), marks.join(", "));
-        Stmt st(h, q);
+        CachedStmt st(*r.db->conn, q);
         for (int i = 0; i < values.size(); ++i) st.bind(i + 1, values[i]);
         const int rc = sqlite3_step(st.st);
         if (rc != SQLITE_DONE) ThrowSqlite(h, rc, q);
@@ -894,25 +927,30 @@ void Recordset::setIndex(const QString &name) {
     }
     if (cols.isEmpty()) {
         // Index names are kept as <table>_<name>; a plain name is accepted too.
-        for (const QString &candidate : {r.tableName + '_' + name, name}) {
-            Stmt st(r.h(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? COLLATE NOCASE AND name = ? COLLATE NOCASE"));
-            st.bind(1, r.tableName);
-            st.bind(2, candidate);
-            if (sqlite3_step(st.st) != SQLITE_ROW) continue;
-            const QString idx = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.st, 0)));
-            Stmt info(r.h(), QStringLiteral("PRAGMA index_info(%1)").arg(QuoteIdentifier(idx)));
-            while (sqlite3_step(info.st) == SQLITE_ROW)
-                cols << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(info.st, 2)));
-            break;
-        }
+        cols = SchemaFact(r.h(), "index\n" + r.tableName.toLower() + "\n" + name.toLower(), [&] {
+            QStringList found;
+            for (const QString &candidate : {r.tableName + '_' + name, name}) {
+                Stmt st(r.h(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? COLLATE NOCASE AND name = ? COLLATE NOCASE"));
+                st.bind(1, r.tableName);
+                st.bind(2, candidate);
+                if (sqlite3_step(st.st) != SQLITE_ROW) continue;
+                const QString idx = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.st, 0)));
+                Stmt info(r.h(), QStringLiteral("PRAGMA index_info(%1)").arg(QuoteIdentifier(idx)));
+                while (sqlite3_step(info.st) == SQLITE_ROW)
+                    found << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(info.st, 2)));
+                break;
+            }
+            return found;
+        });
     }
     if (cols.isEmpty()) throw Error(3800, QStringLiteral("'%1' is not an index in this table.").arg(name));
     r.indexName = name;
     r.indexCols = cols;
     r.reset();
     r.sql = r.orderedTableSql();
-    r.start(r.sql);
-    r.positionFirst();
+    // Run in index order from the first record, once a record is reached.
+    r.defer(r.sql);
+    r.unpositioned = true;
 }
 
 void Recordset::Seek(const QString &comparison, const QVariantList &keys) {
@@ -949,7 +987,8 @@ void Recordset::Seek(const QString &comparison, const QVariantList &keys) {
     const QString where = QStringLiteral("(%1) %2 (%3)").arg(lhs.join(", "), op, marks.join(", "));
     const QString q = QStringLiteral("SELECT rowid AS __dao_r0, * FROM %1 WHERE %2 ORDER BY %3 LIMIT 1")
                           .arg(QuoteIdentifier(r.tableName), where, order.join(", "));
-    Stmt st(r.h(), q);
+    r.h();
+    CachedStmt st(*r.db->conn, q);
     for (int i = 0; i < binds.size(); ++i) st.bind(i + 1, binds[i]);
     const int rc = sqlite3_step(st.st);
     if (rc != SQLITE_ROW) {
@@ -978,7 +1017,7 @@ void Recordset::Seek(const QString &comparison, const QVariantList &keys) {
     r.reset();
     r.rows.push_back(found);
     r.liveCount = 1;
-    r.start(QStringLiteral("SELECT rowid AS __dao_r0, * FROM %1 WHERE (%2) > (%3) ORDER BY %4")
+    r.defer(QStringLiteral("SELECT rowid AS __dao_r0, * FROM %1 WHERE (%2) > (%3) ORDER BY %4")
                 .arg(QuoteIdentifier(r.tableName), allCols.join(", "), cont.join(", "), ascOrder.join(", ")),
             after);
     r.unpositioned = false;

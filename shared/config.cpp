@@ -11,13 +11,17 @@
 namespace kvshared {
 
 QString Procitaj_INI_Datoteka(const QString &path) {
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        const bool folderThere = !path.isEmpty() && info.absoluteDir().exists();
-        platform::Raise(folderThere ? platform::errFileNotFound : platform::errPathNotFound);
-    }
     QFile f(path);
-    if (!info.isFile() || !f.open(QIODevice::ReadOnly)) platform::Raise(platform::errPathFileAccess);
+    if (!f.open(QIODevice::ReadOnly)) {
+        // The reasons are sought only when the file would not open.
+        const QFileInfo info(path);
+        if (!info.exists()) {
+            const bool folderThere = !path.isEmpty() && info.absoluteDir().exists();
+            platform::Raise(folderThere ? platform::errFileNotFound : platform::errPathNotFound);
+        }
+        platform::Raise(platform::errPathFileAccess);
+    }
+    if (!QFileInfo(path).isFile()) platform::Raise(platform::errPathFileAccess);
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError) platform::Raise(platform::errDeviceIO);
     return QString::fromLatin1(bytes);
