@@ -82,9 +82,10 @@ void BM_BurstOf20000(benchmark::State &state) {
         Folder f;
         sentrel::Vkupno_Razgovori = 0;
         state.ResumeTiming();
-        sentrel::Pocni_Serija();
-        for (long i = 0; i < 20000; ++i) sentrel::Vnesi_nov_Zapis(line(i));
-        sentrel::Zavrsi_Serija();
+        std::vector<std::pair<QString, QDateTime>> lines;
+        for (long i = 0; i < 20000; ++i) lines.emplace_back(line(i), QDateTime::currentDateTime());
+        sentrel::TakeLines(lines, nullptr);
+        sentrel::StoreQueued();
         if (sentrel::Vkupno_Razgovori != 20000) state.SkipWithError("records were not stored");
     }
     state.SetItemsProcessed(state.iterations() * 20000);

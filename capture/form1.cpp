@@ -8,6 +8,8 @@
 #include "capture/globals.h"
 #include "capture/izlez.h"
 #include "capture/link.h"
+#include "capture/notice.h"
+#include "capture/queue.h"
 #include "capture/profile.h"
 #include "capture/record.h"
 #include "platform/errors.h"
@@ -37,6 +39,17 @@ long Primeni_Karakteri = 0;
 int Brojac_Povtorno = 0;
 bool Port_Izguben = false;
 constexpr int Povtorno_na_Sekundi = 5;
+
+// The window's heights with and without the debug frame; each keeps room
+// below the frames for the notice line.
+constexpr int kNoticeHeight = 480;
+constexpr int kHeightDebug = 6240 + kNoticeHeight;
+constexpr int kHeightPlain = 4940 + kNoticeHeight;
+
+// Received text that may not stay in memory beyond this many characters
+// when the queue file cannot take it: the port is then read no further and
+// the device (or its driver) keeps the rest.
+constexpr qint64 kHeldLimit = 8 * 1024 * 1024;
 
 const QString kOff = QStringLiteral("&Aktiviraj go snimaweto");
 const QString kOn = QStringLiteral("&Deaktiviraj go snimaweto");
@@ -74,17 +87,13 @@ QLabel *label(QWidget *parent, const QString &text, int left, int top, int width
     return l;
 }
 
-void reportTo(const QString &procedure, const platform::RuntimeError &e, const QString &text) {
-    Zapisi_Greska(procedure, e.Number, e.Description);
-    platform::MsgBox(text);
-}
 
 } // namespace
 
 Form1::Form1(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Orvel Merudion"));
-    setFixedSize(platform::twips(6975), platform::twips(6240));
+    setFixedSize(platform::twips(6975), platform::twips(kHeightDebug));
 
     Label19 = label(this, QString(), 150, 180, 6705);
     Frame1 = new QGroupBox(this);
@@ -146,6 +155,11 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
     Label41 = label(Frame4, QStringLiteral("DSR статус:"), 3400, 900, 1500);
     lblDSRStatus = label(Frame4, QStringLiteral("False"), 5000, 900, 1000);
 
+    lblNotice = label(this, QString(), 150, 6150, 6675, kNoticeHeight - 60);
+    lblNotice->setWordWrap(true);
+    lblNotice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblNotice->setStyleSheet(QStringLiteral("color: rgb(192,0,0)"));
+
     Picture1 = new QLabel(this);
     place(Picture1, 6390, 780, 300, 300);
     Picture1->setPixmap(slika(true).scaled(Picture1->size()));
@@ -163,8 +177,8 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
         Primi_Podatoci();
         Port_Izguben = true;
         Brojac_Povtorno = 0;
-        const platform::RuntimeError e(8020, QStringLiteral("The serial device was lost; it will be opened again."));
-        reportTo(QStringLiteral("Comm1_OnComm"), e, "Comm1_OnComm. Error number 8020. " + e.Description);
+        Report(NoticeDeviceLost, QStringLiteral("Comm1_OnComm"),
+               platform::RuntimeError(8020, QStringLiteral("The serial device was lost; it will be opened again.")));
         Proveri_Komunikacionen_Status();
     });
 
@@ -188,57 +202,86 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
 }
 
 Form1::~Form1() {
-    if (form1 == this) form1 = nullptr;
+    if (form1 == this) {
+        form1 = nullptr;
+        Kuka_Izvestuvanje = nullptr;
+    }
+}
+
+void Form1::ShowNotice(const QString &text) {
+    lblNotice->setText(text);
+    lblNotice->setToolTip(text);
+    Ikona_Podatoci->ShowMessage(QStringLiteral("Orvel Sentrel"), text);
 }
 
 bool Form1::Snimanjeto_Aktivno() const { return Command1->text() != kOff; }
 
 void Form1::Form_Load() {
+    // One handler for the whole load: 424 is shown and the load goes on with
+    // its next step; any other error ends the service as below.
+    auto step = [](auto &&body) {
+        try {
+            body();
+        } catch (const platform::RuntimeError &e) {
+            if (e.Number != 424) throw;
+            Zapisi_Greska(QStringLiteral("Form1_Load"), e.Number, e.Description);
+            platform::MsgBox("Form1_Load. Error number " + QString::number(e.Number) + ". " + e.Description);
+        }
+    };
     try {
-        Izlez_Dozvolen = false;
-        Tajmer_Slobodno = true;
-        QPalette pal = palette();
-        pal.setColor(QPalette::Window, pal.color(QPalette::Button));
-        setPalette(pal);
-        setAutoFillBackground(true);
+        step([&] {
+            Izlez_Dozvolen = false;
+            Tajmer_Slobodno = true;
+            QPalette pal = palette();
+            pal.setColor(QPalette::Window, pal.color(QPalette::Button));
+            setPalette(pal);
+            setAutoFillBackground(true);
+            // Notices of the service: read while the database is there.
+            LoadNoticeTexts();
+            Kuka_Izvestuvanje = [this](const QString &text) { ShowNotice(text); };
+            if (!LastNotice().isEmpty()) ShowNotice(LastNotice());
+        });
+        step([&] { Ikona_Podatoci->Add(QIcon(slika(true)), "Orvel Kolvex " + Citaj_Poraka(51)); });
+        step([&] {
+            mnuShow->setText(Citaj_Poraka(41));
+            mnuClose->setText(Citaj_Poraka(42));
+            mnuAbout->setText(Citaj_Poraka(43));
+            mnuTerminal->setText(Citaj_Poraka(44));
+        });
+        step([&] {
+            const std::pair<QLabel *, long> captions[] = {
+                {Label31, 1}, {Label32, 18}, {Label1, 2},  {Label2, 3},  {Label3, 4},  {Label4, 5},  {Label5, 6},
+                {Label6, 7},  {Label7, 8},   {Label8, 9},  {Label34, 60}, {Label23, 62}, {Label25, 63}, {Label30, 64},
+                {Label27, 65}, {Label29, 66}, {Label21, 61}, {Label36, 69}, {Label44, 59},
+            };
+            for (const auto &[l, code] : captions) l->setText(Citaj_Poraka(code));
+        });
+        step([&] {
+            for (QLabel *l : {Label31, Label32, Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8, Label15,
+                              Label16, Label34, Label23, Label25, Label30, Label27, Label29, Label20, Label22, Label24,
+                              Label26, Label28, Label21, Label36, Label44}) {
+                QFont f = l->font();
+                if (!Font_Ime.isEmpty()) f.setFamily(Font_Ime);
+                f.setPointSize(Font_Golemina > 0 ? Font_Golemina : f.pointSize());
+                l->setFont(f);
+            }
+            for (QLabel *l : {Label31, Label32, Label34}) {
+                QFont f = l->font();
+                f.setBold(Font_Bold);
+                l->setFont(f);
+            }
+        });
 
-        Ikona_Podatoci->Add(QIcon(slika(true)), "Orvel Kolvex " + Citaj_Poraka(51));
-
-        mnuShow->setText(Citaj_Poraka(41));
-        mnuClose->setText(Citaj_Poraka(42));
-        mnuAbout->setText(Citaj_Poraka(43));
-        mnuTerminal->setText(Citaj_Poraka(44));
-
-        const std::pair<QLabel *, long> captions[] = {
-            {Label31, 1}, {Label32, 18}, {Label1, 2},  {Label2, 3},  {Label3, 4},  {Label4, 5},  {Label5, 6},
-            {Label6, 7},  {Label7, 8},   {Label8, 9},  {Label34, 60}, {Label23, 62}, {Label25, 63}, {Label30, 64},
-            {Label27, 65}, {Label29, 66}, {Label21, 61}, {Label36, 69}, {Label44, 59},
-        };
-        for (const auto &[l, code] : captions) l->setText(Citaj_Poraka(code));
-
-        for (QLabel *l : {Label31, Label32, Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8, Label15, Label16,
-                          Label34, Label23, Label25, Label30, Label27, Label29, Label20, Label22, Label24, Label26, Label28,
-                          Label21, Label36, Label44}) {
-            QFont f = l->font();
-            if (!Font_Ime.isEmpty()) f.setFamily(Font_Ime);
-            f.setPointSize(Font_Golemina > 0 ? Font_Golemina : f.pointSize());
-            l->setFont(f);
-        }
-        for (QLabel *l : {Label31, Label32, Label34}) {
-            QFont f = l->font();
-            f.setBold(Font_Bold);
-            l->setFont(f);
-        }
-
-        Broj_Naplatlivi = Broj_Nenaplatlivi = Vkupno_Razgovori = Vkupno_Traenje = 0;
-        Traenje_Naplatlivi = Traenje_Nenaplatlivi = 0;
         const QDateTime now = QDateTime::currentDateTime();
-        Pocetna_Data = Tekovna_Data = ddmmyyyy(now.date());
-        Pocetno_Vreme = Tekovno_Vreme = QTime(now.time().hour(), now.time().minute(), now.time().second());
-        Brojac_Period = Brojac_Skrivanje = 0;
-        Skrij_po_Start = true;
-
-        {
+        step([&] {
+            Broj_Naplatlivi = Broj_Nenaplatlivi = Vkupno_Razgovori = Vkupno_Traenje = 0;
+            Traenje_Naplatlivi = Traenje_Nenaplatlivi = 0;
+            Pocetna_Data = Tekovna_Data = ddmmyyyy(now.date());
+            Pocetno_Vreme = Tekovno_Vreme = QTime(now.time().hour(), now.time().minute(), now.time().second());
+            Brojac_Period = Brojac_Skrivanje = 0;
+            Skrij_po_Start = true;
+        });
+        step([&] {
             dao::Database db = Otvori_Baza_na_Razgovori();
             if (!db.isValid()) platform::Raise(91);
             dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Periodi_na_snimanje"));
@@ -250,52 +293,66 @@ void Form1::Form_Load() {
             rs.Update();
             rs.Close();
             db.Close();
-        }
+        });
 
-        Debug_Mod = kluc("Debug");
-        if (!Debug_Vklucen()) {
-            Frame4->hide();
-            setFixedSize(width(), platform::twips(4940));
-        } else {
-            Label22->setText(kluc("system"));
-            Label24->setText(kluc("system1"));
-            Label26->setText(kluc("system2"));
-            Label28->setText(kluc("system5"));
-            Zapisi_Pocetok();
-        }
+        step([&] {
+            Debug_Mod = kluc("Debug");
+            if (!Debug_Vklucen()) {
+                Frame4->hide();
+                lblNotice->move(lblNotice->x(), platform::twips(4470));
+                setFixedSize(width(), platform::twips(kHeightPlain));
+            } else {
+                Label22->setText(kluc("system"));
+                Label24->setText(kluc("system1"));
+                Label26->setText(kluc("system2"));
+                Label28->setText(kluc("system5"));
+                Zapisi_Pocetok();
+            }
+        });
 
-        Tip_Centrala = kluc("PBX");
-        Label19->setText(Tip_Centrala);
-        Centrala(Tip_Centrala);
-        if (Centrala_ne_Postoi) {
-            platform::MsgBox(Citaj_Poraka(17));
-            Izlez_Dozvolen = true;
-            Zatvori();
-            platform::EndProgram();
-        }
-        Ikona_Podatoci->Modify("Orvel Kolvex Sentrel " + QString(QChar(10)) + Citaj_Poraka(51));
+        step([&] {
+            Tip_Centrala = kluc("PBX");
+            Label19->setText(Tip_Centrala);
+            Centrala(Tip_Centrala);
+            if (Centrala_ne_Postoi) {
+                platform::MsgBox(Citaj_Poraka(17));
+                Izlez_Dozvolen = true;
+                Zatvori();
+                platform::EndProgram();
+            }
+            Ikona_Podatoci->Modify("Orvel Kolvex Sentrel " + QString(QChar(10)) + Citaj_Poraka(51));
+        });
 
-        Vreme_od_PC = kluc("Time");
-        Ignoriraj_Nenaplatlivi = kluc("System10") == QLatin1String("1");
-        Ignoriraj_Naplatlivi = kluc("System11") == QLatin1String("1");
-        const QString minimum = kluc("System12");
-        if (!minimum.isEmpty()) Minimalna_Dolzina = platform::CInt(platform::Val(minimum));
+        step([&] {
+            Vreme_od_PC = kluc("Time");
+            Ignoriraj_Nenaplatlivi = kluc("System10") == QLatin1String("1");
+            Ignoriraj_Naplatlivi = kluc("System11") == QLatin1String("1");
+            const QString minimum = kluc("System12");
+            if (!minimum.isEmpty()) {
+                // The setting is a 16-bit number; the setup tool lets larger
+                // ones through. They are limited to the range and told.
+                const double value = platform::Val(minimum);
+                if (value > 32767.0 || value < -32768.0) {
+                    Minimalna_Dolzina = value > 0 ? 32767 : 0;
+                    Zapisi_Info(QStringLiteral("Form1_Load"), "System12 = " + minimum + " is out of range; " +
+                                                                  QString::number(Minimalna_Dolzina) + " is used.");
+                    Notify(NoticeMinimum, "System12 = " + minimum);
+                } else {
+                    Minimalna_Dolzina = platform::CInt(value);
+                }
+            }
+        });
 
-        Kuka_Osvezi_Status = [] { sentrel::Osvezi_Status(); };
-        Kuka_Postavi_Tip = [this](const QString &tip) { Ikona_Podatoci->Modify(tip); };
-
-        Command1_Click();
+        step([&] {
+            Kuka_Osvezi_Status = [] { sentrel::Osvezi_Status(); };
+            Kuka_Postavi_Tip = [this](const QString &tip) { Ikona_Podatoci->Modify(tip); };
+        });
+        step([&] { Command1_Click(); });
         Timer1->start();
     } catch (const platform::RuntimeError &e) {
         Zapisi_Greska(QStringLiteral("Form1_Load"), e.Number, e.Description);
-        if (e.Number == 424) {
-            platform::MsgBox("Form1_Load. Error number " + QString::number(e.Number) + ". " + e.Description);
-            return;
-        }
         if (e.Number == dao::errUnrecognizedFormat) {
-            // The opener's repair could not save the file: nothing more to try here.
-            platform::MsgBox(QStringLiteral("Database repair unsuccessful! Contact Orvel for technical support."));
-            Broj_Popravki = 0;
+            RepairAtLoad();
         } else {
             platform::MsgBox("Form1_Load. Error number " + QString::number(e.Number) + ". " + e.Description +
                              "Database repair unsuccessful! Close all the applications that may be using the database and "
@@ -305,6 +362,28 @@ void Form1::Form_Load() {
         Zatvori();
         platform::EndProgram();
     }
+}
+
+void Form1::RepairAtLoad() {
+    if (Broj_Popravki >= 2) {
+        platform::MsgBox(QStringLiteral("Database repair unsuccessful! Contact Orvel for technical support."));
+        Broj_Popravki = 0;
+        return;
+    }
+    try {
+        const QString connect = ";PWD=" + kluc("option1");
+        kvshared::Popravi_Baza(Pateka_Baza_na_Razgovori, connect, Broj_Popravki);
+    } catch (const platform::RuntimeError &r) {
+        // The repair could not run (the file in use elsewhere): said as any
+        // other failure of the load.
+        Zapisi_Greska(QStringLiteral("Form1_Load"), r.Number, r.Description);
+        platform::MsgBox("Form1_Load. Error number " + QString::number(r.Number) + ". " + r.Description +
+                         "Database repair unsuccessful! Close all the applications that may be using the database and "
+                         "run this program again.");
+        return;
+    }
+    platform::MsgBox(QStringLiteral("The corrupted database was repaired. Run this program again.") + QChar(10) + QChar(10) +
+                     QStringLiteral("If this message keeps appearing, contact Orvel for technical support."));
 }
 
 void Form1::Command1_Click() {
@@ -328,10 +407,7 @@ void Form1::Command1_Click() {
 }
 
 void Form1::Aktiviraj_COM_Port() {
-    platform::ResumeNext on([](const platform::RuntimeError &e) {
-        reportTo(QStringLiteral("Aktiviraj_COM_Port"), e,
-                 "Aktiviraj_COM_Port. Error number " + QString::number(e.Number) + QChar(10) + e.Description);
-    });
+    platform::ResumeNext on([](const platform::RuntimeError &e) { Report(NoticePort, QStringLiteral("Aktiviraj_COM_Port"), e); });
     QString port, speed, parity, bits, stop, hand;
     on([&] {
         port = kluc("system");
@@ -353,11 +429,10 @@ void Form1::Aktiviraj_COM_Port() {
 void Form1::Deaktiviraj_COM_Port() {
     platform::ResumeNext on([](const platform::RuntimeError &e) {
         if (e.Number == 8012)
-            reportTo(QStringLiteral("Deaktiviraj_COM_Port"), e,
-                     QStringLiteral("Deaktiviraj_COM_Port. Problems with the COM port. Check if any other application is using it."));
+            Report(NoticePort, QStringLiteral("Deaktiviraj_COM_Port"),
+                   platform::RuntimeError(e.Number, QStringLiteral("Problems with the COM port. Check if any other application is using it.")));
         else
-            reportTo(QStringLiteral("Deaktiviraj_COM_Port"), e,
-                     "Deaktiviraj_COM_Port. Error number " + QString::number(e.Number) + QChar(10) + e.Description);
+            Report(NoticePort, QStringLiteral("Deaktiviraj_COM_Port"), e);
     });
     // A port that is already gone needs no closing.
     if (Comm1->PortOpen() || !Port_Izguben) on([&] { Comm1->setPortOpen(false); });
@@ -366,10 +441,7 @@ void Form1::Deaktiviraj_COM_Port() {
 }
 
 void Form1::Proveri_Komunikacionen_Status() {
-    platform::ResumeNext on([](const platform::RuntimeError &e) {
-        reportTo(QStringLiteral("Proveri_Komunikacionen_Status"), e,
-                 "Proveri_Komunikacionen_Status. Error number " + QString::number(e.Number) + ". " + e.Description);
-    });
+    platform::ResumeNext on([](const platform::RuntimeError &e) { Report(NoticePort, QStringLiteral("Proveri_Komunikacionen_Status"), e); });
     on([&] {
         const bool open = Comm1->PortOpen();
         Status_CD = open && Comm1->CDHolding();
@@ -415,21 +487,43 @@ void Form1::Comm1_OnComm() {
         default: break;
         }
     } catch (const platform::RuntimeError &e) {
-        reportTo(QStringLiteral("Comm1_OnComm"), e, "Comm1_OnComm. Error number " + QString::number(e.Number) + ". " + e.Description);
+        Report(NoticePort, QStringLiteral("Comm1_OnComm"), e);
     }
 }
 
 void Form1::Primi_Podatoci() {
+    // While the queue file cannot take what came, no more than a bounded
+    // amount is kept in memory: the port is then left unread.
+    const bool hold = HeldCharacters() > kHeldLimit;
+    Comm1->HoldInput(hold);
+    if (hold) return;
     if (!Comm1->PortOpen() && Comm1->InBufferCount() < 1) return;
     if (Comm1->InBufferCount() < 1) return;
     const QString del = Comm1->Input();
-    // Answers to the exchange: a failure is told, and the chunk still goes
-    // on to be assembled and stored.
-    if (Use_Line_Limits) {
-        try {
-            const bool enq = platform::CLng(Send_ENQ_String.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0    ? QStringLiteral("-1")
-                                            : Send_ENQ_String.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 ? QStringLiteral("0")
-                                                                                                                          : Send_ENQ_String) != 0;
+    // The chunk is durable in the queue file before it is answered or
+    // stored; a chunk that is not is answered once it is.
+    const bool durable = Obraboti_Bafer(del);
+    Unanswered.push_back(del);
+    if (durable) AnswerExchange();
+    Dodadi_za_Terminal(del);
+    if (Debug_Vklucen()) {
+        Primeni_Karakteri += del.size();
+        Label20->setText(QString::number(Primeni_Karakteri));
+    }
+    StoreQueued();
+}
+
+void Form1::AnswerExchange() {
+    if (Unanswered.empty()) return;
+    const std::vector<QString> chunks = std::move(Unanswered);
+    Unanswered.clear();
+    if (!Use_Line_Limits) return;
+    // A failure is told, and the chunks are stored all the same.
+    try {
+        const bool enq = platform::CLng(Send_ENQ_String.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0    ? QStringLiteral("-1")
+                                        : Send_ENQ_String.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 ? QStringLiteral("0")
+                                                                                                                      : Send_ENQ_String) != 0;
+        for (const QString &del : chunks) {
             auto scan = [&](const QString &what, bool send, const QString &answer) {
                 int p = 1;
                 while (p < del.size()) {
@@ -441,27 +535,16 @@ void Form1::Primi_Podatoci() {
             };
             scan(EOL, enq, ACK_String);
             scan(ACK_String, Send_ACK_String, ENQ_String);
-        } catch (const platform::RuntimeError &e) {
-            reportTo(QStringLiteral("Primi_Podatoci"), e,
-                     "Primi_Podatoci. Error number " + QString::number(e.Number) + ". " + e.Description);
         }
-    }
-    Pocni_Serija();
-    Obraboti_Bafer(del);
-    Zavrsi_Serija();
-    Dodadi_za_Terminal(del);
-    if (Debug_Vklucen()) {
-        Primeni_Karakteri += del.size();
-        Label20->setText(QString::number(Primeni_Karakteri));
+    } catch (const platform::RuntimeError &e) {
+        Report(NoticeAnswer, QStringLiteral("Primi_Podatoci"), e);
     }
 }
 
 void Form1::Timer1_Timer() {
     if (!Tajmer_Slobodno) return;
     Tajmer_Slobodno = false;
-    platform::ResumeNext on([](const platform::RuntimeError &e) {
-        reportTo(QStringLiteral("Timer1_Timer"), e, "Timer1_Timer. Error number " + QString::number(e.Number) + ". " + e.Description);
-    });
+    platform::ResumeNext on([](const platform::RuntimeError &e) { Report(NoticeService, QStringLiteral("Timer1_Timer"), e); });
     const QDateTime now = QDateTime::currentDateTime();
     Tekovna_Data = ddmmyyyy(now.date());
     Tekovno_Vreme = QTime(now.time().hour(), now.time().minute(), now.time().second());
@@ -481,12 +564,16 @@ void Form1::Timer1_Timer() {
             Proveri_Komunikacionen_Status();
         });
     }
-    on([&] { Obraboti_Redica(); });
+    on([&] {
+        Obraboti_Redica();
+        // Chunks that were held in memory are answered once they are durable.
+        if (AllDurable()) AnswerExchange();
+    });
     if (++Brojac_Period >= 60) {
         Brojac_Period = 0;
-        on([&] {
-            dao::Database db = Otvori_Baza_na_Razgovori();
-            if (!db.isValid()) return;
+        platform::ResumeNext period([](const platform::RuntimeError &e) { Report(NoticePeriod, QStringLiteral("Timer1_Timer"), e); });
+        period([&] {
+            dao::Database db = dao::OpenDatabase(Pateka_Baza_na_Razgovori, false, false, ";PWD=" + kluc("option1"));
             dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Periodi_na_snimanje"));
             const QDate start = QDate::fromString(Pocetna_Data, QStringLiteral("dd/MM/yyyy"));
             rs.FindFirst(QStringLiteral("[Data_Start] = #%1/%2/%3# and [Vreme_Start] = #%4#")

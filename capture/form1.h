@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <vector>
 
 namespace sentrel {
 
@@ -37,6 +38,8 @@ public:
     QLabel *Label23, *Label22, *Label25, *Label24, *Label30, *Label27, *Label26, *Label29, *Label28;
     QLabel *Label42, *lblCDStatus, *Label40, *lblCTSStatus, *Label41, *lblDSRStatus;
     QLabel *Picture1, *Picture2;
+    // The notice line: the last report of the service (see notice.h).
+    QLabel *lblNotice;
     QPushButton *Command1;
     QTimer *Timer1;
     platform::Comm *Comm1;
@@ -63,9 +66,19 @@ public:
     void Proveri_Komunikacionen_Status();
     void Comm1_OnComm();
     void Primi_Podatoci();
+    // Sends the profile's answers for the chunks received since the last
+    // answer, once they are durable.
+    void AnswerExchange();
+    // The 3343 branch of the load: the database repaired, the service to
+    // be started again.
+    void RepairAtLoad();
+    void ShowNotice(const QString &text);
 
     // Whether recording is on (the caption of Command1).
     bool Snimanjeto_Aktivno() const;
+
+    // Received chunks not yet answered.
+    std::vector<QString> Unanswered;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

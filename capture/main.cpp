@@ -5,6 +5,9 @@
 #include "capture/debuglog.h"
 #include "capture/form1.h"
 #include "capture/globals.h"
+#include "capture/link.h"
+#include "capture/notice.h"
+#include "capture/queue.h"
 #include "capture/record.h"
 #include "platform/dao.h"
 #include "platform/errors.h"
@@ -13,6 +16,7 @@
 #include "shared/tariffs.h"
 
 #include <QApplication>
+#include <csignal>
 
 namespace sentrel {
 
@@ -32,9 +36,12 @@ void Main() {
     } catch (const platform::RuntimeError &e) {
         // Told once; the service runs on and stores calls without a price.
         Tarifi_Nedostapni = true;
-        Zapisi_Greska(QStringLiteral("Napolni_Tarifi"), e.Number, e.Description);
-        platform::MsgBox("Napolni_Tarifi. Error number " + QString::number(e.Number) + ". " + e.Description);
+        Report(NoticeTariffs, QStringLiteral("Napolni_Tarifi"), e);
     }
+    // What the last run received and had not stored yet comes first: the
+    // queue's lines, and the unfinished line the next bytes complete.
+    Vcitaj_Redica();
+    Bafer_Primeni = SavedTail();
     auto *form = new Form1;
     form->Form_Load();
     form->show();
@@ -45,6 +52,9 @@ void Main() {
 } // namespace sentrel
 
 int main(int argc, char **argv) {
+    // A file-size limit makes a write fail (and the call wait in memory)
+    // instead of ending the service.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false); // the service lives on in the notification area
     platform::SetAppTitle(QStringLiteral("Sentrel"));

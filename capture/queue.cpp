@@ -5,20 +5,43 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sentrel {
 
 namespace {
 
-std::vector<Zapis_vo_Redica> gQueue;
+// The file: a header line "SENTREL-QUEUE 2 <next number> <checked>", then
+// entries, one a line:
+//   L <TAB> number <TAB> time received <TAB> line   a received line
+//   T <TAB> text                                    the unfinished line as of then
+// Text is escaped so that an entry is one line. The last T entry is the
+// unfinished line. Files of the first version hold header "SENTREL-QUEUE 1
+// <next>" and entries "number <TAB> time <TAB> line".
+const QByteArray kHeader = "SENTREL-QUEUE 2 ";
+const QByteArray kHeaderV1 = "SENTREL-QUEUE 1 ";
+
+// The file is made small again once the queue is empty and it has grown
+// past this size.
+constexpr qint64 kCompactAt = 1024 * 1024;
+
+std::deque<Zapis_vo_Redica> gQueue;
 qint64 gNext = 1;
 bool gLoaded = false;
+bool gChecked = false;      // the numbering follows the database's
+QString gTail;              // the unfinished line as the file holds it
+QString gPendingTail;       // the unfinished line to write
+bool gTailDirty = false;
+qint64 gHeld = 0;           // characters of lines not yet in the file
+qint64 gFileSize = 0;
 
-const char kHeader[] = "SENTREL-QUEUE 1 ";
+} // namespace
 
-QString escape(const QString &s) {
+QString EscapeLine(const QString &s) {
     QString out;
     out.reserve(s.size() + 8);
     for (QChar c : s) {
@@ -32,6 +55,8 @@ QString escape(const QString &s) {
     }
     return out;
 }
+
+namespace {
 
 QString unescape(const QString &s) {
     QString out;
@@ -48,58 +73,146 @@ QString unescape(const QString &s) {
 }
 
 QByteArray entryLine(const Zapis_vo_Redica &z) {
-    return (QString::number(z.broj) + '\t' + z.primen.toString(Qt::ISODateWithMs) + '\t' + escape(z.linija) + '\n').toUtf8();
+    return "L\t" + QByteArray::number(z.broj) + '\t' + z.primen.toString(Qt::ISODateWithMs).toUtf8() + '\t' +
+           EscapeLine(z.linija).toUtf8() + '\n';
 }
 
+QByteArray tailLine(const QString &tail) { return "T\t" + EscapeLine(tail).toUtf8() + '\n'; }
+
+QByteArray fileName(const QString &path) { return QFile::encodeName(path); }
+
 void syncFolder(const QString &file) {
-    const int fd = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    const int fd = ::open(fileName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
     }
 }
 
-// Writes the whole queue anew beside the file and renames it over it.
+QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+// Writes all of bytes at the end of fd and syncs it; on failure the file is
+// cut back to its former length so no half entry stays, and errno is kept.
+bool appendAll(int fd, const QByteArray &bytes) {
+    struct stat sb;
+    if (::fstat(fd, &sb) != 0) return false;
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int err = n < 0 ? errno : ENOSPC;
+            if (::ftruncate(fd, sb.st_size) == 0) ::fdatasync(fd);
+            errno = err;
+            return false;
+        }
+        done += n;
+    }
+    if (::fdatasync(fd) != 0) {
+        const int err = errno;
+        if (::ftruncate(fd, sb.st_size) == 0) ::fdatasync(fd);
+        errno = err;
+        return false;
+    }
+    gFileSize = sb.st_size + bytes.size();
+    return true;
+}
+
+// The last number given out, kept beside the queue file: a queue file lost
+// (by hand, or with its disk) must not start its numbering again below
+// what the database has stored.
+void writeNumber(bool sync) {
+    const int fd = ::open(fileName(NumberFilePath()).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const QByteArray text = QByteArray::number(gNext - 1) + '\n';
+    if (::pwrite(fd, text.constData(), size_t(text.size()), 0) == text.size()) {
+        if (::ftruncate(fd, text.size()) == 0 && sync) ::fdatasync(fd);
+    }
+    ::close(fd);
+}
+
+qint64 readNumber() {
+    QFile f(NumberFilePath());
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    bool ok = false;
+    const qint64 n = f.readAll().trimmed().toLongLong(&ok);
+    return ok ? n : -1;
+}
+
+// Writes the whole queue anew beside the file and renames it over it: every
+// line is then durable. Raises a run-time error when it cannot.
 void rewrite() {
     const QString path = Pateka_na_Redica();
     const QString temp = path + ".new";
-    QFile f(temp);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) platform::Raise(platform::errPathFileAccess);
-    QByteArray bytes = QByteArray(kHeader) + QByteArray::number(gNext) + '\n';
+    QByteArray bytes = kHeader + QByteArray::number(gNext) + ' ' + (gChecked ? '1' : '0') + '\n';
     for (const Zapis_vo_Redica &z : gQueue) bytes += entryLine(z);
-    if (f.write(bytes) != bytes.size() || !f.flush() || ::fsync(f.handle()) != 0) {
-        f.close();
+    if (!gPendingTail.isEmpty()) bytes += tailLine(gPendingTail);
+    const int fd = ::open(fileName(temp).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) platform::Raise(platform::errPathFileAccess, systemError(errno));
+    if (!appendAll(fd, bytes)) {
+        const int err = errno;
+        ::close(fd);
         QFile::remove(temp);
-        platform::Raise(platform::errDeviceIO);
+        platform::Raise(err == ENOSPC || err == EFBIG ? platform::errDiskFull : platform::errDeviceIO, systemError(err));
     }
-    f.close();
-    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
+    ::close(fd);
+    if (::rename(fileName(temp).constData(), fileName(path).constData()) != 0) {
+        const int err = errno;
         QFile::remove(temp);
-        platform::Raise(platform::errPathFileAccess);
+        platform::Raise(platform::errPathFileAccess, systemError(err));
     }
     syncFolder(path);
+    for (Zapis_vo_Redica &z : gQueue) z.durable = true;
+    gHeld = 0;
+    gTail = gPendingTail;
+    gTailDirty = false;
+    gFileSize = bytes.size();
+    writeNumber(true);
+}
+
+void ensureLoaded() {
+    if (!gLoaded) Vcitaj_Redica();
 }
 
 } // namespace
 
 QString Pateka_na_Redica() { return platform::JoinPath(platform::AppPath(), QStringLiteral("QUEUE.TXT")); }
+QString NumberFilePath() { return platform::JoinPath(platform::AppPath(), QStringLiteral("QUEUE.NUM")); }
 
 void Vcitaj_Redica() {
     gQueue.clear();
     gNext = 1;
     gLoaded = true;
+    gTail.clear();
+    gPendingTail.clear();
+    gTailDirty = false;
+    gHeld = 0;
+    gFileSize = 0;
+    const qint64 kept = readNumber();
+    gChecked = kept >= 0; // a new file continues after the kept number
+    if (kept >= 0) gNext = kept + 1;
     QFile f(Pateka_na_Redica());
     if (!f.open(QIODevice::ReadOnly)) return;
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    // The last piece is what follows the last line end: empty, or a line
+    const QByteArray all = f.readAll();
+    gFileSize = all.size();
+    const QList<QByteArray> lines = all.split('\n');
+    // The last piece is what follows the last line end: empty, or an entry
     // whose writing was cut short, which never counted as taken.
     for (int i = 0; i + 1 < lines.size(); ++i) {
-        const QString line = QString::fromUtf8(lines[i]);
-        if (i == 0 && line.startsWith(QLatin1String(kHeader))) {
-            gNext = std::max(gNext, line.mid(int(sizeof kHeader) - 1).toLongLong());
+        const QByteArray &raw = lines[i];
+        if (i == 0 && (raw.startsWith(kHeader) || raw.startsWith(kHeaderV1))) {
+            const QList<QByteArray> h = raw.mid(kHeader.size()).split(' ');
+            gNext = std::max(gNext, h.value(0).toLongLong());
+            gChecked = raw.startsWith(kHeaderV1) || h.value(1) == "1" || gChecked;
             continue;
         }
-        const QStringList parts = line.split('\t');
+        const QString line = QString::fromUtf8(raw);
+        if (line.startsWith(QLatin1String("T\t"))) {
+            gTail = unescape(line.mid(2));
+            continue;
+        }
+        QStringList parts = line.split('\t');
+        if (parts.value(0) == QLatin1String("L")) parts.removeFirst();
         if (parts.size() < 3) continue;
         Zapis_vo_Redica z;
         bool ok = false;
@@ -110,58 +223,123 @@ void Vcitaj_Redica() {
         gNext = std::max(gNext, z.broj + 1);
         gQueue.push_back(z);
     }
+    gPendingTail = gTail;
 }
 
 bool Redica_Prazna() {
-    if (!gLoaded) Vcitaj_Redica();
+    ensureLoaded();
     return gQueue.empty();
 }
 
-const std::vector<Zapis_vo_Redica> &Redica() {
-    if (!gLoaded) Vcitaj_Redica();
+const std::deque<Zapis_vo_Redica> &Redica() {
+    ensureLoaded();
     return gQueue;
 }
 
-void Dodadi_vo_Redica(const std::vector<std::pair<QString, QDateTime>> &linii) {
-    if (!gLoaded) Vcitaj_Redica();
-    if (linii.empty()) return;
-    const QString path = Pateka_na_Redica();
-    const bool created = !QFileInfo::exists(path);
-    if (created) rewrite();
-    std::vector<Zapis_vo_Redica> added;
-    QByteArray bytes;
-    qint64 next = gNext;
+QString SavedTail() {
+    ensureLoaded();
+    return gTail;
+}
+
+bool Dodadi_vo_Redica(const std::vector<std::pair<QString, QDateTime>> &linii, const QString *tail, QString *error) {
+    ensureLoaded();
     for (const auto &[linija, primen] : linii) {
-        added.push_back({next++, primen, linija});
-        bytes += entryLine(added.back());
+        gQueue.push_back({gNext++, primen, linija, false});
+        gHeld += linija.size();
     }
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) platform::Raise(platform::errPathFileAccess);
-    if (f.write(bytes) != bytes.size() || !f.flush() || ::fsync(f.handle()) != 0) {
-        f.close();
-        // Whatever reached the file without its line end is skipped at loading;
-        // a whole entry that did reach it is rewritten away here.
+    if (tail && *tail != gPendingTail) {
+        gPendingTail = *tail;
+        gTailDirty = gPendingTail != gTail;
+    }
+    if (AllDurable()) return true;
+
+    const QString path = Pateka_na_Redica();
+    if (!QFileInfo::exists(path)) {
+        try {
+            rewrite();
+            return true;
+        } catch (const platform::RuntimeError &e) {
+            if (error) *error = e.Description;
+            return false;
+        }
+    }
+    QByteArray bytes;
+    for (const Zapis_vo_Redica &z : gQueue)
+        if (!z.durable) bytes += entryLine(z);
+    if (gTailDirty) bytes += tailLine(gPendingTail);
+    const int fd = ::open(fileName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0 || !appendAll(fd, bytes)) {
+        if (error) *error = systemError(errno);
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    ::close(fd);
+    for (Zapis_vo_Redica &z : gQueue) z.durable = true;
+    gHeld = 0;
+    gTail = gPendingTail;
+    gTailDirty = false;
+    writeNumber(false);
+    return true;
+}
+
+bool AllDurable() {
+    ensureLoaded();
+    return gHeld == 0 && !gTailDirty;
+}
+
+qint64 HeldCharacters() { return gHeld; }
+
+void Otstrani_do(qint64 broj) {
+    ensureLoaded();
+    while (!gQueue.empty() && gQueue.front().broj <= broj) {
+        if (!gQueue.front().durable) gHeld -= gQueue.front().linija.size();
+        gQueue.pop_front();
+    }
+    // Entries are never taken out of the file one by one: the database's
+    // last stored number tells which of them are done. Once nothing waits,
+    // a grown file is written anew.
+    if (gQueue.empty() && !gTailDirty && gFileSize > kCompactAt) {
         try {
             rewrite();
         } catch (const platform::RuntimeError &) {
+            // The old file stays; the database's number keeps its lines from
+            // being stored again.
         }
-        platform::Raise(platform::errDeviceIO);
     }
-    gNext = next;
-    gQueue.insert(gQueue.end(), added.begin(), added.end());
 }
 
-void Otstrani_do(qint64 broj) {
-    if (!gLoaded) Vcitaj_Redica();
-    const auto before = gQueue.size();
-    std::erase_if(gQueue, [broj](const Zapis_vo_Redica &z) { return z.broj <= broj; });
-    if (gQueue.size() != before) rewrite();
+bool CheckNumbering(qint64 posleden) {
+    ensureLoaded();
+    if (gChecked) return false;
+    bool renumbered = false;
+    if (!gQueue.empty() && gQueue.front().broj <= posleden) {
+        qint64 n = posleden;
+        for (Zapis_vo_Redica &z : gQueue) z.broj = ++n;
+        renumbered = true;
+    }
+    gNext = std::max(gNext, (gQueue.empty() ? posleden : gQueue.back().broj) + 1);
+    gChecked = true;
+    // Written at once: the lines must not be numbered anew after they are
+    // stored.
+    rewrite();
+    return renumbered;
+}
+
+qint64 LastNumber() {
+    ensureLoaded();
+    return gNext - 1;
 }
 
 void Zaboravi_Redica() {
     gQueue.clear();
     gNext = 1;
     gLoaded = false;
+    gTail.clear();
+    gPendingTail.clear();
+    gTailDirty = false;
+    gHeld = 0;
+    gFileSize = 0;
+    gChecked = false;
 }
 
 } // namespace sentrel

@@ -1,31 +1,66 @@
-// The queue of record lines that could not be stored yet: a file of the
-// program folder, each line appended and synced to disk before it counts as
-// taken, dropped from the file only once its row is stored.
+// The queue of received record lines: a file of the program folder that
+// holds every complete line from the moment it is received until its row is
+// stored, and the unfinished line that follows them. A chunk read from the
+// serial port is written there and synced before it is acknowledged or
+// handled, so a kill or a power loss loses nothing: the next start handles
+// what the file holds. Each line carries a number that grows for the life
+// of the service; the call database keeps the number of the last line it
+// stored (table Redica_na_Zapisi), in the transaction that stores it, so no
+// line is stored twice.
 #pragma once
 
 #include <QDateTime>
 #include <QString>
+#include <deque>
 #include <vector>
 
 namespace sentrel {
 
 struct Zapis_vo_Redica {
-    qint64 broj = 0;      // sequence number, growing for the life of the file
+    qint64 broj = 0;      // sequence number, growing for the life of the service
     QDateTime primen;     // when the line was received
     QString linija;       // the line as it came, line end included
+    bool durable = true;  // written to the file (false: held in memory only)
 };
 
-// The queue file of the program folder.
+// The queue file of the program folder, and the file beside it that keeps
+// the last number used.
 QString Pateka_na_Redica();
-// Loads the queue from its file (at start; missing file: empty queue).
+QString NumberFilePath();
+
+// Loads the queue from its file (at start; a missing file is an empty
+// queue). The unfinished line it held is given by SavedTail.
 void Vcitaj_Redica();
 bool Redica_Prazna();
-const std::vector<Zapis_vo_Redica> &Redica();
-// Appends lines to the file and syncs it; raises a run-time error when the
-// lines could not be made durable (they are then not in the queue).
-void Dodadi_vo_Redica(const std::vector<std::pair<QString, QDateTime>> &linii);
+const std::deque<Zapis_vo_Redica> &Redica();
+QString SavedTail();
+
+// Appends lines, and the unfinished line that follows them when tail is
+// given, to the file with one sync. Lines that an earlier call could not
+// write go first. When the file cannot take them (a full disk, a size
+// limit) the lines stay in the queue in memory, not durable, and are
+// written at the next call; false is returned then. The first failure is
+// passed to *error.
+bool Dodadi_vo_Redica(const std::vector<std::pair<QString, QDateTime>> &linii, const QString *tail = nullptr,
+                      QString *error = nullptr);
+// Whether every line received so far is in the file (or stored).
+bool AllDurable();
+// Characters held in memory that the file could not take yet.
+qint64 HeldCharacters();
+
 // Drops the entries numbered up to and including broj (they are stored).
+// When the queue is left empty the file is made small again.
 void Otstrani_do(qint64 broj);
+// The numbering must follow what the database has stored: a file made
+// while the database's last number was unknown (the file and its number
+// file lost) is numbered anew after posleden. Returns true when it was.
+bool CheckNumbering(qint64 posleden);
+// The last number given out.
+qint64 LastNumber();
+
+// A text as one line of a file: backslash, CR, LF and Tab escaped.
+QString EscapeLine(const QString &text);
+
 // Forgets the queue in memory (tests simulate a restart with it).
 void Zaboravi_Redica();
 

@@ -4,51 +4,73 @@
 #include "capture/debuglog.h"
 #include "capture/fields.h"
 #include "capture/globals.h"
+#include "capture/notice.h"
 #include "capture/profile.h"
 #include "capture/queue.h"
 #include "platform/errors.h"
 #include "platform/format.h"
 #include "platform/forms.h"
+#include "shared/databases.h"
 #include "shared/scramble.h"
 #include "shared/tariffs.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
 #include <QSet>
+#include <cerrno>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace sentrel {
 
 namespace {
 
+// A batch of queued lines stored in one transaction ends after this many
+// lines or this much time, whichever comes first; the window then gets
+// its turn with no transaction open.
+constexpr int kBatchLines = 400;
+constexpr qint64 kBatchNanoseconds = 10'000'000;
+
 // Counter increments of stored rows, applied once the rows are durable.
-struct Prirast {
-    long naplatlivi = 0, nenaplatlivi = 0, vkupno = 0;
-    double traenjeNaplatlivi = 0, traenjeNenaplatlivi = 0;
-    std::vector<double> sekundi; // per stored row, for the rounded total
-    bool empty() const { return vkupno == 0; }
+struct Increments {
+    long charged = 0, notCharged = 0, total = 0;
+    double chargedSeconds = 0, notChargedSeconds = 0;
+    std::vector<double> seconds; // per stored row, for the rounded total
+    bool empty() const { return total == 0; }
 };
 
-enum class Ishod { Zacuvan, Otfrlen, Neuspeh };
+// A failure that is the database's, not the line's: the line waits in the
+// queue and is tried again. Whatever else fails is the line's own fault.
+bool LineFault(long number) {
+    switch (number) {
+    case platform::errInvalidCall:
+    case platform::errOverflow:
+    case platform::errTypeMismatch:
+    case 9:    // subscript out of range
+    case 11:   // division by zero
+    case 94:   // invalid use of Null
+    case dao::errFieldTooSmall:
+    case dao::errDuplicateKey:
+    case 3421: // data type conversion error
+    case 3314: // a required field left empty
+    case 3317: // a validation rule
+        return true;
+    default:
+        return false;
+    }
+}
 
-// An open batch: the database with its transaction and the lines stored in
-// it so far.
-struct Serija {
-    int dlabocina = 0;
-    dao::Database db;
-    bool transakcija = false;
-    std::vector<std::pair<QString, QDateTime>> linii;
-    Prirast prirast;
+// Raised when storing must stop and the line wait: carries the error.
+struct Transient {
+    platform::RuntimeError error;
 };
-Serija gSerija;
-
-// Queue entries whose failure has been reported once: later attempts are quiet.
-QSet<qint64> gPrijaveni;
 
 QString label(const char *name) { return QString::fromLatin1(name).rightJustified(15) + " : "; }
-
-void prijavi(const platform::RuntimeError &e, bool tiho) {
-    if (!tiho)
-        platform::MsgBox("Vnesi_nov_Zapis. Error number " + QString::number(e.Number) + QChar(10) + e.Description);
-    Zapisi_Greska(QStringLiteral("Vnesi_nov_Zapis"), e.Number, e.Description);
-}
 
 // The first n characters, then spaces removed at both ends (spaces only).
 QString cutTrim(const QString &s, int n) {
@@ -108,332 +130,426 @@ void filterNotice(const QString &notice) {
     Zapisi_Tekst("- Stored Database Record Information: -\r\n" + notice + "\r\n\r\n\r\n");
 }
 
+
+// Control characters (below 32, and 127) never reach a stored text.
+QString printable(QString s) {
+    s.removeIf([](QChar c) { return c.unicode() < 32 || c.unicode() == 127; });
+    return s;
+}
+
+void reportStep(const platform::RuntimeError &e) {
+    Report(NoticeFieldFailed, QStringLiteral("Vnesi_nov_Zapis"), e);
+}
+
 // Everything but the storing: the fields and the decisions about the line.
-struct Odluka {
+struct Decision {
     Polinja p;
-    bool naplatliv = true;
-    QString ime;
-    QString kodNaTip;
+    bool charged = true;
+    QString name;
+    QString typeCode;
 };
 
 // Steps 1 to 6: cut, check, classify and filter. False when the line is dropped.
-bool odluci(const QString &line, Odluka &o, bool tiho) {
+bool decide(const QString &line, Decision &o) {
     o.p = Iseci_Polinja(line);
-    for (const Greska_na_Pole &g : o.p.Greski)
-        prijavi(platform::RuntimeError(g.Broj, platform::ErrorText(g.Broj)), tiho);
-    const bool datumOk = Proveri_Datum(o.p.A, Date_Format);
-    const bool vremeOk = Proveri_Vreme(o.p.B, Time_Format);
+    for (const Greska_na_Pole &g : o.p.Greski) reportStep(platform::RuntimeError(g.Broj, platform::ErrorText(g.Broj)));
+    const bool dateOk = Proveri_Datum(o.p.A, Date_Format);
+    const bool timeOk = Proveri_Vreme(o.p.B, Time_Format);
     if (Debug_Vklucen()) inputDump(line, o.p);
-    if (!datumOk || !vremeOk) return false;
+    if (!dateOk || !timeOk) return false;
 
     bool exact = false;
     const short row = Najdi_Tip_na_Razgovor(Niza_Tipovi, o.p.H, exact);
     bool stored = true;
     if (row >= 1 && row <= short(Niza_Tipovi.size())) {
         const Tip_na_Razgovor &t = Niza_Tipovi[row - 1];
-        o.naplatliv = yes(t.Charge);
+        o.charged = yes(t.Charge);
         stored = yes(t.Log);
-        o.ime = t.Ime.toString();
-        o.kodNaTip = t.Kod.toString();
+        o.name = t.Ime.toString();
+        o.typeCode = t.Kod.toString();
     }
     const bool debug = Debug_Vklucen();
     if (!stored) {
-        if (debug) filterNotice("* Record not logged because software is set not to log this type of call: <" + o.ime + ">*");
+        if (debug) filterNotice("* Record not logged because software is set not to log this type of call: <" + o.name + ">*");
         return false;
     }
-    if (o.naplatliv && trimSpaces(o.p.E).size() < Minimalna_Dolzina) {
+    if (o.charged && trimSpaces(o.p.E).size() < Minimalna_Dolzina) {
         if (debug)
             filterNotice("* Record not logged because software is set not to log calls with number shorter than " +
                          QString::number(Minimalna_Dolzina) + " digits *");
         return false;
     }
-    if (!o.naplatliv && Ignoriraj_Nenaplatlivi) {
+    if (!o.charged && Ignoriraj_Nenaplatlivi) {
         if (debug) filterNotice(QStringLiteral("* Record not logged because software is set not to log NOT CHARGED calls *"));
         return false;
     }
-    if (o.naplatliv && Ignoriraj_Naplatlivi) {
+    if (o.charged && Ignoriraj_Naplatlivi) {
         if (debug) filterNotice(QStringLiteral("* Record not logged because software is set not to log CHARGED calls *"));
         return false;
     }
     return true;
 }
 
-QString dialed(const Odluka &o) {
+QString dialed(const Decision &o) {
     QString e = o.p.E;
-    if (!o.naplatliv && o.p.H == o.p.E) {
-        const int p = e.indexOf(o.kodNaTip); // 0-based; the old 1-based position is p + 1
-        const int n = e.size() - (p + 1 + o.kodNaTip.size());
+    if (!o.charged && o.p.H == o.p.E) {
+        const int p = e.indexOf(o.typeCode); // 0-based; the old 1-based position is p + 1
+        const int n = e.size() - (p + 1 + o.typeCode.size());
         if (n <= 0) return QString();
         e = e.right(n);
     }
-    return trimRight(e.left(32));
+    return trimRight(printable(e.left(32)));
 }
 
-// Steps 7 to 10 on an open database: one new row. Raises what opening the
-// row set, adding or saving fails with; a failing column is reported and
-// left empty, as is a price that cannot be worked out.
-double store(dao::Database &db, const Odluka &o, const QDateTime &primen, bool tiho) {
+// A number of seconds from the line: a whole number of a 32-bit column,
+// never negative.
+long seconds(const QString &field, const QString &mask) {
+    const long s = Sekundi_od_Pole(field, mask);
+    if (s > INT_MAX) platform::Raise(platform::errOverflow);
+    if (s < 0) platform::Raise(platform::errInvalidCall, QStringLiteral("A negative number of seconds cannot be stored."));
+    return s;
+}
+
+// A price to store: a finite number that is not negative.
+double price(double value) {
+    if (!std::isfinite(value) || std::fabs(value) > DBL_MAX) platform::Raise(platform::errOverflow);
+    if (value < 0) platform::Raise(platform::errInvalidCall, QStringLiteral("A negative price cannot be stored."));
+    return value;
+}
+
+// A price the exchange reports, rounded to single precision as it has always
+// been: a value beyond single precision does not fit.
+double single(double value) {
+    if (std::isfinite(value) && std::fabs(value) > double(FLT_MAX)) platform::Raise(platform::errOverflow);
+    return price(double(float(value)));
+}
+
+// Pricing failed and has been told.
+struct NoPrice {};
+
+// The pulses of a charged call as the stored row has them; pricing errors
+// reach the debug log and a notice, never a box, and leave no price.
+double pulses(dao::Recordset &rs) {
+    if (rs.Value(QStringLiteral("Traenje")).isNull()) platform::Raise(94); // no duration, no price
+    const kvshared::PriceResult r = kvshared::PulsesOfCall(rs.Value(QStringLiteral("Dialed")), rs.Value(QStringLiteral("Traenje")),
+                                                           rs.Value(QStringLiteral("Vreme")), rs.Value(QStringLiteral("Data")));
+    for (long number : r.errors) Zapisi_Greska(QStringLiteral("Presmetaj"), number, platform::ErrorText(number));
+    if (r.failed) {
+        long shown = 0;
+        for (long number : r.errors)
+            if (number != 94) shown = number;
+        Report(NoticeNotPriced, QStringLiteral("Presmetaj"), platform::RuntimeError(shown, platform::ErrorText(shown)));
+        throw NoPrice{};
+    }
+    return r.pulses;
+}
+
+// Steps 7 to 10 on an open database: one new row. A failing column is
+// reported and left empty, as is a price that cannot be worked out; a
+// failure of the database itself, or of the saving, goes to the caller.
+double storeRow(dao::Database &db, const Decision &o, const QDateTime &received) {
     dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Razgovori"));
     rs.AddNew();
-    platform::ResumeNext on([tiho](const platform::RuntimeError &e) {
-        if (e.Number == dao::errTableLocked) throw e; // the record is given up
-        prijavi(e, tiho);
+    platform::ResumeNext on([](const platform::RuntimeError &e) {
+        if (!LineFault(e.Number)) throw Transient{e};
+        reportStep(e);
     });
-    const bool odPC = Vreme_od_PC == QLatin1String("1");
-    on([&] { rs.Fields("Data") = odPC ? QVariant(primen.date()) : QVariant(Datum_od_Pole(o.p.A, Date_Format)); });
-    on([&] { rs.Fields("Vreme") = odPC ? QVariant(primen.time()) : QVariant(Vreme_od_Pole(o.p.B, Time_Format)); });
-    on([&] { rs.Fields("Izvor") = cutTrim(o.p.C, 8); });
-    on([&] { rs.Fields("Destinacija") = cutTrim(o.p.D, 8); });
-    on([&] { rs.Fields("Traenje_na_Zvonenje") = qlonglong(Sekundi_od_Pole(o.p.J, Ring_Time_Format)); });
-    const long sekundi = Sekundi_od_Pole(o.p.F, Duration_Format);
-    on([&] { rs.Fields("Traenje") = qlonglong(sekundi); });
-    on([&] { rs.Fields("Traenje_String") = Format_Traenje(sekundi).left(9); });
-    on([&] { rs.Fields("Tip") = o.ime.left(25); });
-    on([&] { rs.Fields("Charge") = o.naplatliv; });
+    const bool fromPC = Vreme_od_PC == QLatin1String("1");
+    on([&] { rs.Fields("Data") = fromPC ? QVariant(received.date()) : QVariant(Datum_od_Pole(o.p.A, Date_Format)); });
+    on([&] { rs.Fields("Vreme") = fromPC ? QVariant(received.time()) : QVariant(Vreme_od_Pole(o.p.B, Time_Format)); });
+    on([&] { rs.Fields("Izvor") = cutTrim(printable(cutTrim(o.p.C, 8)), 8); });
+    on([&] { rs.Fields("Destinacija") = cutTrim(printable(cutTrim(o.p.D, 8)), 8); });
+    on([&] { rs.Fields("Traenje_na_Zvonenje") = qlonglong(seconds(o.p.J, Ring_Time_Format)); });
+    long duration = -1;
+    on([&] {
+        duration = seconds(o.p.F, Duration_Format);
+        rs.Fields("Traenje") = qlonglong(duration);
+    });
+    on([&] {
+        if (duration < 0) platform::Raise(94);
+        rs.Fields("Traenje_String") = Format_Traenje(duration).left(9);
+    });
+    on([&] { rs.Fields("Tip") = printable(o.name.left(25)); });
+    on([&] { rs.Fields("Charge") = o.charged; });
     on([&] { rs.Fields("Dialed") = dialed(o); });
     on([&] {
-        const bool needsTariffs = Cena_od_Centrala ? Cena_od_Centrala_vo_Impulsi : o.naplatliv;
+        const bool needsTariffs = Cena_od_Centrala ? Cena_od_Centrala_vo_Impulsi : o.charged;
         if (needsTariffs && Tarifi_Nedostapni) return; // no price now; re-pricing fills it
-        if (Cena_od_Centrala) {
-            const double cena = Cena_od_Centrala_vo_Impulsi ? platform::Val(o.p.I) * kvshared::Cena_na_Impuls()
-                                                            : platform::CDbl(o.p.I);
-            rs.Fields("Cena") = double(float(cena));
-        } else if (!o.naplatliv) {
-            rs.Fields("Cena") = 0.0;
-        } else {
-            const double impulsi = [&] {
-                bool greska = false;
-                const double r = kvshared::Presmetaj(rs.Value("Dialed"), rs.Value("Traenje"), rs.Value("Vreme"),
-                                                     rs.Value("Data"), &greska);
-                // A call that could not be priced is stored without a price,
-                // to be re-priced later.
-                if (greska) platform::Raise(platform::errInvalidCall, QStringLiteral("The call could not be priced."));
-                return r;
-            }();
-            rs.Fields("Cena") = impulsi * kvshared::Cena_na_Impuls();
+        try {
+            if (Cena_od_Centrala) {
+                rs.Fields("Cena") = Cena_od_Centrala_vo_Impulsi ? single(platform::Val(o.p.I) * kvshared::Cena_na_Impuls())
+                                                                : single(platform::CDbl(o.p.I));
+            } else if (!o.charged) {
+                rs.Fields("Cena") = 0.0;
+            } else {
+                const double n = pulses(rs);
+                rs.Fields("Cena") = price(n * kvshared::Cena_na_Impuls());
+            }
+        } catch (const NoPrice &) {
+            // Pricing failed and has been told: the call has no price.
         }
     });
-    on([&] { rs.Fields("Kod") = cutTrim(o.p.G, 15); });
-    on([&] { rs.Fields("Centrala") = Tip_Centrala; });
+    on([&] { rs.Fields("Kod") = cutTrim(printable(cutTrim(o.p.G, 15)), 15); });
+    on([&] { rs.Fields("Centrala") = printable(Tip_Centrala); });
     if (Debug_Vklucen()) on([&] { storedDump(rs); });
     rs.Update();
     rs.Close();
-    return double(sekundi);
+    return duration < 0 ? 0.0 : double(duration);
 }
 
-void count(Prirast &d, bool naplatliv, double sekundi) {
-    if (naplatliv) {
-        ++d.naplatlivi;
-        d.traenjeNaplatlivi += sekundi;
+void count(Increments &d, bool charged, double secs) {
+    if (charged) {
+        ++d.charged;
+        d.chargedSeconds += secs;
     } else {
-        ++d.nenaplatlivi;
-        d.traenjeNenaplatlivi += sekundi;
+        ++d.notCharged;
+        d.notChargedSeconds += secs;
     }
-    ++d.vkupno;
-    d.sekundi.push_back(sekundi);
+    ++d.total;
+    d.seconds.push_back(secs);
 }
 
 // Steps 11 to 13 for rows that are now durable.
-void apply(Prirast &d) {
+void apply(Increments &d) {
     if (d.empty()) return;
-    Broj_Naplatlivi += d.naplatlivi;
-    Traenje_Naplatlivi += d.traenjeNaplatlivi;
-    Broj_Nenaplatlivi += d.nenaplatlivi;
-    Traenje_Nenaplatlivi += d.traenjeNenaplatlivi;
-    Vkupno_Razgovori += d.vkupno;
-    for (double s : d.sekundi) Vkupno_Traenje = long(platform::RoundHalfEvenLL(double(Vkupno_Traenje) + s));
-    d = Prirast();
+    Broj_Naplatlivi += d.charged;
+    Traenje_Naplatlivi += d.chargedSeconds;
+    Broj_Nenaplatlivi += d.notCharged;
+    Traenje_Nenaplatlivi += d.notChargedSeconds;
+    Vkupno_Razgovori += d.total;
+    for (double s : d.seconds) Vkupno_Traenje = long(platform::RoundHalfEvenLL(double(Vkupno_Traenje) + s));
+    d = Increments();
     if (Kuka_Osvezi_Status) Kuka_Osvezi_Status();
     if (Kuka_Postavi_Tip) Kuka_Postavi_Tip(Tekst_na_Tip());
 }
 
-// One line on an open database (in a transaction, or committing itself).
-Ishod obraboti(dao::Database &db, const QString &line, const QDateTime &primen, bool tiho, Prirast &d) {
-    Odluka o;
+// A line that cannot be stored for a fault of its own is kept in
+// REJECTED.TXT: when, the error number, its description and the line as
+// received, one entry a line. When even that file cannot take it, the line
+// stays in the queue.
+void reject(const Zapis_vo_Redica &z, const platform::RuntimeError &e) {
+    const QString path = platform::JoinPath(platform::AppPath(), QStringLiteral("REJECTED.TXT"));
+    QString description = e.Description;
+    description.replace(QChar('\t'), QChar(' ')).replace(QChar('\n'), QChar(' ')).replace(QChar('\r'), QChar(' '));
+    const QByteArray entry = z.primen.toString(Qt::ISODate).toUtf8() + '\t' + QByteArray::number(qlonglong(e.Number)) + '\t' +
+                             description.toUtf8() + '\t' + EscapeLine(z.linija).toUtf8() + '\n';
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    bool ok = fd >= 0;
+    if (ok) {
+        ok = ::write(fd, entry.constData(), size_t(entry.size())) == entry.size() && ::fdatasync(fd) == 0;
+        ::close(fd);
+    }
+    if (!ok)
+        throw Transient{platform::RuntimeError(platform::errDiskFull, QString::fromLocal8Bit(std::strerror(errno)))};
+    Report(NoticeRejected, QStringLiteral("Vnesi_nov_Zapis"), e);
+}
+
+enum class Outcome { Stored, Dropped, Rejected };
+
+// One queued line on a database in a transaction.
+Outcome handle(dao::Database &db, const Zapis_vo_Redica &z, Increments &d) {
+    Decision o;
     try {
-        if (!odluci(line, o, tiho)) return Ishod::Otfrlen;
+        if (!decide(z.linija, o)) return Outcome::Dropped;
     } catch (const platform::RuntimeError &e) {
-        prijavi(e, tiho);
-        return Ishod::Otfrlen;
+        reject(z, e);
+        return Outcome::Rejected;
     }
     try {
-        const double sekundi = store(db, o, primen, tiho);
-        count(d, o.naplatliv, sekundi);
-        return Ishod::Zacuvan;
+        const double secs = storeRow(db, o, z.primen);
+        count(d, o.charged, secs);
+        return Outcome::Stored;
     } catch (const platform::RuntimeError &e) {
-        // A table locked by the desktop application is no news to report.
-        if (e.Number != dao::errTableLocked) prijavi(e, tiho);
-        else Zapisi_Greska(QStringLiteral("Vnesi_nov_Zapis"), e.Number, e.Description);
-        return Ishod::Neuspeh;
+        if (!LineFault(e.Number)) throw Transient{e};
+        reject(z, e);
+        return Outcome::Rejected;
     }
 }
 
-void enqueue(const std::vector<std::pair<QString, QDateTime>> &lines) {
-    try {
-        Dodadi_vo_Redica(lines);
-    } catch (const platform::RuntimeError &e) {
-        // Neither stored nor queued: say so loudly.
-        platform::MsgBox("Vnesi_nov_Zapis. Error number " + QString::number(e.Number) + QChar(10) + e.Description +
-                         QChar(10) + QString::number(lines.size()) + " record(s) could not be stored or kept.");
-        Zapisi_Greska(QStringLiteral("Vnesi_nov_Zapis"), e.Number, e.Description);
-    }
+// The lock error of a statement that names no table names the table the
+// service writes.
+platform::RuntimeError named(const platform::RuntimeError &e) {
+    if (e.Number == dao::errTableLocked) return dao::TableLockedError(QStringLiteral("Razgovori"));
+    return e;
 }
 
-// Quietly opens the call database for the queue: a missing or locked file is
-// tried again at the next tick without a message every second; a damaged one
-// goes the repair's way.
-dao::Database openQuietly() {
+// Call databases known to have the queue's table.
+QSet<QString> gPrepared;
+
+// Opens the call database for storing, without the opener's boxes: a
+// missing or locked file is tried again at a later tick. A damaged one goes
+// the repair's way. The queue's table is made when the file lacks it.
+dao::Database openForStoring() {
+    const QString connect = ";PWD=" + kvshared::Decode(Citaj_INI(QStringLiteral("option1"), Pateka_INI));
+    dao::Database db;
     try {
-        const QString connect = ";PWD=" + kvshared::Decode(Citaj_INI(QStringLiteral("option1"), Pateka_INI));
-        return dao::OpenDatabase(Pateka_Baza_na_Razgovori, false, false, connect);
+        db = dao::OpenDatabase(Pateka_Baza_na_Razgovori, false, false, connect);
     } catch (const platform::RuntimeError &e) {
-        Zapisi_Greska(QStringLiteral("Obraboti_Redica"), e.Number, e.Description);
-        if (e.Number == dao::errUnrecognizedFormat) {
-            try {
-                return Otvori_Baza_na_Razgovori();
-            } catch (const platform::RuntimeError &) {
+        if (e.Number != dao::errUnrecognizedFormat) throw Transient{e};
+        Zapisi_Greska(QStringLiteral("Otvori_Baza_na_Razgovori"), e.Number, e.Description);
+        try {
+            db = kvshared::Popravi_Baza(Pateka_Baza_na_Razgovori, connect, Broj_Popravki);
+        } catch (const platform::RuntimeError &r) {
+            throw Transient{r}; // a repair refused (the file in use) is tried again later
+        }
+        if (!db.isValid()) throw Transient{platform::RuntimeError(91, platform::ErrorText(91))};
+    }
+    if (!gPrepared.contains(Pateka_Baza_na_Razgovori)) {
+        try {
+            if (!db.TableNames().contains(QStringLiteral("Redica_na_Zapisi"), Qt::CaseInsensitive)) {
+                db.Execute(QStringLiteral("CREATE TABLE Redica_na_Zapisi (Posleden INTEGER NOT NULL DEFAULT 0)"));
+                Zapisi_Info(QStringLiteral("Obraboti_Redica"), QStringLiteral("The queue table was made in the call database."));
             }
+            dao::Recordset m = db.OpenRecordset(QStringLiteral("select count(*) as n from Redica_na_Zapisi"), dao::dbOpenSnapshot);
+            const bool empty = m.Value(QStringLiteral("n")).toLongLong() == 0;
+            m.Close();
+            if (empty) db.Execute(QStringLiteral("insert into Redica_na_Zapisi (Posleden) values (0)"));
+        } catch (const platform::RuntimeError &e) {
+            throw Transient{named(e)};
         }
+        gPrepared.insert(Pateka_Baza_na_Razgovori);
     }
-    return dao::Database();
+    return db;
 }
 
-// Ends the batch's transaction: the rows become durable, or, when that
-// fails, their lines go to the queue.
-void commitBatch() {
-    if (!gSerija.transakcija) return;
-    gSerija.transakcija = false;
+qint64 lastStored(dao::Database &db) {
+    dao::Recordset m = db.OpenRecordset(QStringLiteral("select max(Posleden) as n from Redica_na_Zapisi"), dao::dbOpenSnapshot);
+    const qint64 n = m.Value(QStringLiteral("n")).toLongLong();
+    m.Close();
+    return n;
+}
+
+// Stores one batch from the front of the queue in one transaction with the
+// number of its last line. Raises Transient when the database refused.
+void storeBatch(dao::Database &db) {
     try {
-        gSerija.db.CommitTrans();
-        apply(gSerija.prirast);
-    } catch (const platform::RuntimeError &e) {
-        try {
-            gSerija.db.Rollback();
-        } catch (const platform::RuntimeError &) {
-        }
-        if (e.Number != dao::errTableLocked) prijavi(e, false);
-        gSerija.prirast = Prirast();
-        enqueue(gSerija.linii);
-    }
-    gSerija.linii.clear();
-    gSerija.db.Close();
-    gSerija.db = dao::Database();
-}
-
-} // namespace
-
-void Vnesi_nov_Zapis(const QString &linija) {
-    const QDateTime primen = QDateTime::currentDateTime();
-    // Behind lines that wait in the queue, a line waits too.
-    if (!Redica_Prazna()) {
-        enqueue({{linija, primen}});
-        if (!gSerija.transakcija) Obraboti_Redica();
-        return;
-    }
-    if (gSerija.transakcija) {
-        const Ishod r = obraboti(gSerija.db, linija, primen, false, gSerija.prirast);
-        if (r == Ishod::Zacuvan) gSerija.linii.push_back({linija, primen});
-        if (r == Ishod::Neuspeh) {
-            // What was stored before it is made durable first, so the
-            // queue keeps the arrival order.
-            commitBatch();
-            enqueue({{linija, primen}});
-        }
-        return;
-    }
-    dao::Database db = Otvori_Baza_na_Razgovori();
-    Prirast d;
-    Ishod r = Ishod::Neuspeh;
-    if (db.isValid()) {
-        r = obraboti(db, linija, primen, false, d);
-        db.Close();
-    } else {
-        // The opener reported why; the line is still decided on, so that a
-        // line that would be dropped does not wait in the queue.
-        Odluka o;
-        try {
-            if (!odluci(linija, o, true)) r = Ishod::Otfrlen;
-        } catch (const platform::RuntimeError &) {
-        }
-    }
-    if (r == Ishod::Zacuvan) apply(d);
-    if (r == Ishod::Neuspeh) enqueue({{linija, primen}});
-}
-
-void Obraboti_Redica() {
-    if (Redica_Prazna() || gSerija.transakcija) return;
-    dao::Database db = openQuietly();
-    if (!db.isValid()) return;
-    try {
-        // Lines stored before a restart that had no time to leave the file.
-        dao::Recordset m = db.OpenRecordset(QStringLiteral("select Posleden from Redica_na_Zapisi"));
-        if (!m.Eof()) Otstrani_do(m.Value(QStringLiteral("Posleden")).toLongLong());
-        m.Close();
-        if (Redica_Prazna()) return;
         db.BeginTrans();
     } catch (const platform::RuntimeError &e) {
-        Zapisi_Greska(QStringLiteral("Obraboti_Redica"), e.Number, e.Description);
-        return;
+        throw Transient{named(e)};
     }
-    Prirast d;
-    qint64 posleden = 0;
-    for (const Zapis_vo_Redica &z : std::vector<Zapis_vo_Redica>(Redica())) {
-        const bool tiho = gPrijaveni.contains(z.broj);
-        const Ishod r = obraboti(db, z.linija, z.primen, tiho, d);
-        gPrijaveni.insert(z.broj);
-        if (r == Ishod::Neuspeh) break;
-        posleden = z.broj;
-    }
+    Increments d;
+    qint64 last = 0;
     try {
-        if (posleden > 0) db.Execute(QStringLiteral("update Redica_na_Zapisi set Posleden = %1").arg(posleden));
+        QElapsedTimer clock;
+        clock.start();
+        const std::deque<Zapis_vo_Redica> &queue = Redica();
+        for (size_t i = 0; i < queue.size() && int(i) < kBatchLines; ++i) {
+            handle(db, queue[i], d);
+            last = queue[i].broj;
+            if (clock.nsecsElapsed() > kBatchNanoseconds) break;
+        }
+        db.Execute(QStringLiteral("update Redica_na_Zapisi set Posleden = %1").arg(last));
         db.CommitTrans();
-    } catch (const platform::RuntimeError &e) {
-        Zapisi_Greska(QStringLiteral("Obraboti_Redica"), e.Number, e.Description);
+    } catch (...) {
         try {
             db.Rollback();
         } catch (const platform::RuntimeError &) {
         }
+        try {
+            throw;
+        } catch (const Transient &) {
+            throw;
+        } catch (const platform::RuntimeError &e) {
+            throw Transient{named(e)};
+        }
+    }
+    Otstrani_do(last);
+    apply(d);
+}
+
+bool gDraining = false;
+// The database refused the last time (locked, missing, full, read-only):
+// new lines wait in the queue until the timer tries again.
+bool gWaiting = false;
+
+void waitFor(const platform::RuntimeError &e) {
+    if (!gWaiting) Zapisi_Info(QStringLiteral("Obraboti_Redica"), QStringLiteral("Calls wait in the queue."));
+    gWaiting = true;
+    Report(NoticeQueued, QStringLiteral("Vnesi_nov_Zapis"), e);
+}
+
+void drain() {
+    if (gDraining || Redica_Prazna()) return;
+    gDraining = true;
+    struct Guard {
+        ~Guard() { gDraining = false; }
+    } guard;
+    try {
+        dao::Database db = openForStoring();
+        try {
+            const qint64 stored = lastStored(db);
+            CheckNumbering(stored);
+            Otstrani_do(stored); // stored before a stop, not yet out of the file
+        } catch (const platform::RuntimeError &e) {
+            throw Transient{named(e)};
+        }
+        while (!Redica_Prazna()) {
+            storeBatch(db);
+            // The window gets its turn between batches, with no transaction open.
+            if (!Redica_Prazna()) platform::DoEvents();
+        }
+        db.Close();
+    } catch (const Transient &t) {
+        waitFor(t.error);
         return;
     }
-    db.Close();
-    apply(d);
-    if (posleden > 0) {
-        try {
-            Otstrani_do(posleden);
-        } catch (const platform::RuntimeError &e) {
-            // The stored number in the database keeps them from being stored again.
-            Zapisi_Greska(QStringLiteral("Obraboti_Redica"), e.Number, e.Description);
-        }
-        for (auto it = gPrijaveni.begin(); it != gPrijaveni.end();)
-            it = *it <= posleden ? gPrijaveni.erase(it) : std::next(it);
+    if (gWaiting) {
+        gWaiting = false;
+        Zapisi_Info(QStringLiteral("Obraboti_Redica"), QStringLiteral("The queue is stored."));
+        Notify(NoticeQueueStored);
     }
 }
 
-void Pocni_Serija() {
-    if (gSerija.dlabocina++ > 0) return;
-    if (!Redica_Prazna()) return;
-    try {
-        gSerija.db = Otvori_Baza_na_Razgovori();
-        if (!gSerija.db.isValid()) return;
-        gSerija.db.BeginTrans();
-        gSerija.transakcija = true;
-    } catch (const platform::RuntimeError &e) {
-        // Without a transaction every line goes its own way.
-        Zapisi_Greska(QStringLiteral("Vnesi_nov_Zapis"), e.Number, e.Description);
-        gSerija.db = dao::Database();
-    }
+QHash<QString, QStringList> gTipTexts; // messages 52 to 54 by language
+
+} // namespace
+
+void Vnesi_nov_Zapis(const QString &linija) {
+    TakeLines({{linija, QDateTime::currentDateTime()}}, nullptr);
+    StoreQueued();
 }
 
-void Zavrsi_Serija() {
-    if (gSerija.dlabocina == 0 || --gSerija.dlabocina > 0) return;
-    commitBatch();
-    Obraboti_Redica();
+bool TakeLines(const std::vector<std::pair<QString, QDateTime>> &linii, const QString *tail) {
+    QString error;
+    if (Dodadi_vo_Redica(linii, tail, &error)) return true;
+    Report(NoticeHeld, QStringLiteral("Vnesi_nov_Zapis"), platform::RuntimeError(platform::errDiskFull, error));
+    return false;
+}
+
+void StoreQueued() {
+    // While the database refuses, new lines only join the queue; the timer
+    // tries again.
+    if (!gWaiting) drain();
+}
+
+void Obraboti_Redica() {
+    // Lines the queue file could not take are written first.
+    if (!AllDurable()) {
+        QString error;
+        if (!Dodadi_vo_Redica({}, nullptr, &error))
+            Report(NoticeHeld, QStringLiteral("Obraboti_Redica"), platform::RuntimeError(platform::errDiskFull, error));
+    }
+    drain();
+}
+
+bool QueueWaiting() { return gWaiting; }
+
+void ResetStoring() {
+    gWaiting = false;
+    gDraining = false;
+    gTipTexts.clear();
+    gPrepared.clear();
 }
 
 QString Tekst_na_Tip() {
-    const QString tip = "Orvel Kolvex Sentrel" + QString(QChar(10)) + "<" + QString::number(Broj_Naplatlivi) + " " +
-                        Citaj_Poraka(52) + ", " + QString::number(Broj_Nenaplatlivi) + " " + Citaj_Poraka(53) + " " +
-                        Citaj_Poraka(54) + ">";
+    // Read once per language: the tip changes with every stored call.
+    QStringList t = gTipTexts.value(Tekoven_Jazik);
+    if (t.isEmpty()) {
+        t = {Citaj_Poraka(52), Citaj_Poraka(53), Citaj_Poraka(54)};
+        if (!t.contains(QString())) gTipTexts.insert(Tekoven_Jazik, t);
+    }
+    const QString tip = "Orvel Kolvex Sentrel" + QString(QChar(10)) + "<" + QString::number(Broj_Naplatlivi) + " " + t[0] +
+                        ", " + QString::number(Broj_Nenaplatlivi) + " " + t[1] + " " + t[2] + ">";
     return tip.left(63);
 }
 

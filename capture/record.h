@@ -1,11 +1,15 @@
 // What a call record line becomes: cut, checked, classified, filtered,
 // priced and stored as one row of Razgovori, with the counters of the main
-// window advanced. A line whose row cannot be stored is kept in the queue
-// file and stored later, in arrival order, exactly once.
+// window advanced. Every line goes through the queue file first (see
+// queue.h): it is durable before it is handled, and its row is stored from
+// there in bounded batches, exactly once, in arrival order.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace sentrel {
 
@@ -14,20 +18,30 @@ namespace sentrel {
 inline std::function<void()> Kuka_Osvezi_Status;
 inline std::function<void(const QString &)> Kuka_Postavi_Tip;
 
-// Processes one complete line (with the line end it arrived with).
+// Processes one complete line (with the line end it arrived with): it joins
+// the queue and, unless the database is refusing, is stored at once.
 void Vnesi_nov_Zapis(const QString &linija);
 
-// Stores what the queue holds, in order, until a line cannot be stored.
-// Called at start, on every tick of the main window and after every line.
+// The lines cut from one received chunk, with the unfinished line that
+// follows them: written to the queue file with one sync. Returns true when
+// everything received so far is durable (the chunk may be acknowledged);
+// false when the file could not take it and it is held in memory (told as
+// a notice).
+bool TakeLines(const std::vector<std::pair<QString, QDateTime>> &linii, const QString *tail);
+// Stores the queue in batches of a few hundred lines, each committed before
+// the window gets its turn, unless the database refused last time (the
+// timer then tries again).
+void StoreQueued();
+
+// Stores what the queue holds, in order, until it is empty or the database
+// refuses. Called at start and on every tick of the main window; writes
+// first what the queue file could not take before.
 void Obraboti_Redica();
 
-// The lines of one received chunk may be stored in one transaction: between
-// Pocni_Serija and Zavrsi_Serija the rows are written but made durable
-// together at the end (a line that fails, or a failing end, goes to the
-// queue in order). Without a batch every line is durable when
-// Vnesi_nov_Zapis returns.
-void Pocni_Serija();
-void Zavrsi_Serija();
+// Whether the database refused last time: lines wait for the next tick.
+bool QueueWaiting();
+// Forgets the waiting state and cached texts (tests simulate a restart).
+void ResetStoring();
 
 // The tip text for the current counters (at most 63 characters).
 QString Tekst_na_Tip();

@@ -52,3 +52,17 @@ INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (120, 'Прикажи г�
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (121, 'Прикажи ги примените карактери', 'Show received characters');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (130, 'Најава за терминалот', 'Terminal login');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (131, 'Само корисник со ниво на пристап 5 може да го користи терминалот.', 'Only a user of access level 5 may use the terminal.');
+INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (140, 'Разговорите чекаат во редицата: базата на разговори сега не може да ги прими.', 'Calls are waiting in the queue: the call database cannot take them now.');
+INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (141, 'Разговорот е зачуван без едно или повеќе полиња.', 'A call was stored with one or more fields left empty.');
+INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (142, 'Цената на разговорот не може да се пресмета; зачуван е без цена.', 'A call could not be priced; it was stored without a price.');
+INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (143, 'Линијата не може да се зачува; запишана е во датотеката на одбиени линии.', 'A record line could not be stored; it was written to REJECTED.TXT.');
+INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (144, 'Сериската порта е изгубена; ќе биде повторно отворена.', 'The serial device was lost; it will be opened again.');
+INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (145, 'Сериската порта не може да се отвори или користи.', 'The serial port cannot be opened or used.');
+INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (146, 'Периодот на снимање не може да се запише.', 'The recording period could not be written.');
+INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (147, 'Одговорот до централата не може да се испрати.', 'The answer to the exchange could not be sent.');
+INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (148, 'Примените податоци не можат да се запишат на дискот; се чуваат во меморијата и не се потврдени.', 'Received data cannot be written to disk; it is kept in memory and not acknowledged.');
+INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (149, 'Разговорите од редицата се зачувани.', 'The calls of the queue are stored.');
+INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (150, 'Минималната должина на бројот е надвор од опсегот; се користи 32767.', 'The minimum number length is out of range; 32767 is used.');
+INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (151, 'Записникот не може да се запише.', 'The debug log cannot be written.');
+INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (152, 'Тарифите не можат да се вчитаат; разговорите се зачувуваат без цена.', 'The tariffs could not be loaded; calls are stored without a price.');
+INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (153, 'Грешка во програмот.', 'Error in the service.');

@@ -246,9 +246,25 @@ void Comm::closePort() {
     lossPending_ = false;
 }
 
+namespace {
+// What a held port still takes into its buffers.
+constexpr qint64 kHeldBuffer = 64 * 1024;
+} // namespace
+
 void Comm::pull() {
-    if (port_->isOpen() && port_->bytesAvailable() > 0)
-        input_.append(port_->readAll());
+    if (!port_->isOpen() || port_->bytesAvailable() <= 0) return;
+    if (held_) {
+        if (input_.size() < kHeldBuffer) input_.append(port_->read(kHeldBuffer - input_.size()));
+        return;
+    }
+    input_.append(port_->readAll());
+}
+
+void Comm::HoldInput(bool hold) {
+    if (hold == held_) return;
+    held_ = hold;
+    port_->setReadBufferSize(hold ? kHeldBuffer : 0);
+    if (!hold) pull();
 }
 
 void Comm::onReadyRead() {

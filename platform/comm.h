@@ -110,6 +110,11 @@ public:
     int InBufferCount();
     QString Input();
 
+    // While input is held, the port is read no further than a small buffer:
+    // the rest stays with the device and its driver (and, with handshaking,
+    // the sender is told to wait). Nothing is dropped.
+    void HoldInput(bool hold);
+
     // Writes the text as one byte a character; raises 8018 when the port is
     // closed and 57 when the device refuses the bytes.
     void Output(const QString &text);
@@ -164,6 +169,7 @@ private:
     bool linesReported_ = false;
     bool lossPending_ = false;
     bool receivePending_ = false;
+    bool held_ = false;
     int lines_ = 0;
 };
 

@@ -40,6 +40,11 @@ QString targetTable(const QString &sql) {
 
 } // namespace
 
+Error TableLockedError(const QString &table) {
+    return Error(errTableLocked,
+                 QStringLiteral("Table '%1' is exclusively locked by user 'Admin' on machine '%2'.").arg(table, hostName()));
+}
+
 Error SqliteError(sqlite3 *db, int rc, const QString &context) {
     const int primary = rc & 0xff;
     const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
@@ -48,8 +53,7 @@ Error SqliteError(sqlite3 *db, int rc, const QString &context) {
     case SQLITE_LOCKED: {
         QString table = targetTable(context);
         if (table.isEmpty()) table = context;
-        return Error(errTableLocked, QStringLiteral("Table '%1' is exclusively locked by user 'Admin' on machine '%2'.")
-                                         .arg(table, hostName()));
+        return TableLockedError(table);
     }
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
@@ -638,6 +642,9 @@ std::shared_ptr<Conn> OpenConnection(const QString &path, bool readOnly) {
             if ((*it)->path == canon && (*it)->readOnly == readOnly && (*it)->dev == dev && (*it)->ino == ino) {
                 auto c = *it;
                 gIdle.erase(it);
+                // A file that was read-only when this connection opened it
+                // may be writable now: such a connection is not reused.
+                if (!readOnly && sqlite3_db_readonly(c->db, "main") == 1) break;
                 sqlite3_busy_timeout(c->db, gBusyTimeout);
                 return c;
             }
@@ -744,6 +751,12 @@ void Database::CommitTrans() {
 void Database::Rollback() {
     if (d->transDepth == 0) throw Error(3034, QStringLiteral("You tried to commit or rollback a transaction without first beginning a transaction."));
     --d->transDepth;
+    // SQLite rolls a transaction back by itself after some failures (a full
+    // disk): there is nothing left to roll back then.
+    if (sqlite3_get_autocommit(d->db())) {
+        d->transDepth = 0;
+        return;
+    }
     if (d->transDepth == 0) Exec(d->db(), QStringLiteral("ROLLBACK"));
     else Exec(d->db(), QStringLiteral("ROLLBACK TO t%1; RELEASE t%1").arg(d->transDepth));
 }

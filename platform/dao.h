@@ -47,6 +47,9 @@ struct Error : platform::RuntimeError {
     Error(long number, const QString &description) : platform::RuntimeError(number, description) {}
 };
 
+// The lock error (3261) for a table: "Table 'T' is exclusively locked ...".
+Error TableLockedError(const QString &table);
+
 enum RecordsetTypeEnum { dbOpenTable = 1, dbOpenDynaset = 2, dbOpenSnapshot = 4, dbOpenForwardOnly = 8 };
 enum EditModeEnum { dbEditNone = 0, dbEditInProgress = 1, dbEditAdd = 2 };
 

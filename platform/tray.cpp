@@ -38,6 +38,12 @@ void TrayIcon::Modify(const QString &tip) {
     sync();
 }
 
+void TrayIcon::ShowMessage(const QString &title, const QString &text) {
+    lastMessage_ = text;
+    if (added_ && icon_tray_ && icon_tray_->isVisible() && QSystemTrayIcon::supportsMessages())
+        icon_tray_->showMessage(title, text, QSystemTrayIcon::Warning);
+}
+
 void TrayIcon::Delete() {
     added_ = false;
     sync();

@@ -39,6 +39,10 @@ public:
     void Modify(const QIcon &icon, const QString &tip);
     void Modify(const QIcon &icon);
     void Modify(const QString &tip);
+    // A balloon beside the icon that closes by itself, where the
+    // notification area shows them; the text is kept either way.
+    void ShowMessage(const QString &title, const QString &text);
+    QString LastMessage() const { return lastMessage_; }
     // Removes the icon; deleting an icon that is not there does nothing.
     void Delete();
 
@@ -75,6 +79,7 @@ private:
     QPointer<QMenu> menu_;
     QIcon icon_;
     QString tip_;
+    QString lastMessage_;
     bool added_ = false;
 };
 

@@ -216,16 +216,13 @@ void Invalidate() { TheIndex().valid = false; }
 // ---------------------------------------------------------------------------
 // Pricing
 
-// The handler of Presmetaj: every error goes to the entry writer first;
-// Null errors are then passed over, any other is shown and remembered.
+// Collects the errors of one pricing: every error is kept in order; any
+// but Null errors marks the result as failed.
 struct Handler {
-    bool *failed;
+    PriceResult *result;
     void operator()(long number) const {
-        const QString description = platform::ErrorText(number);
-        if (Zapisnik_na_Greski) Zapisnik_na_Greski(QStringLiteral("Presmetaj"), number, description);
-        if (number == errNull) return;
-        if (failed) *failed = true;
-        platform::MsgBox("Presmetaj. Error number " + QString::number(number) + u'\n' + description);
+        result->errors.push_back(number);
+        if (number != errNull) result->failed = true;
     }
 };
 
@@ -255,15 +252,15 @@ bool FullRate(QTime time, QDate date) {
     return date.isValid() && date.dayOfWeek() <= 5 && time.isValid() && time > from && time < to;
 }
 
-double Price(QStringView number, Number duration, QTime time, QDate date, long timeError, bool *failed) {
-    if (failed) *failed = false;
-    const Handler fail{failed};
+PriceResult Price(QStringView number, Number duration, QTime time, QDate date, long timeError) {
+    PriceResult result;
+    const Handler fail{&result};
 
     // 1. Everything before the first digit goes.
     qsizetype first = 0;
     while (first < number.size() && !(number[first] >= u'0' && number[first] <= u'9')) ++first;
     number = number.sliced(first);
-    if (number.isEmpty()) return 0;
+    if (number.isEmpty()) return result;
 
     // 2. Full or reduced rate.
     if (timeError) fail(timeError);
@@ -317,7 +314,12 @@ double Price(QStringView number, Number duration, QTime time, QDate date, long t
     }
 
     // 8. A zone whose calls cost nothing.
-    if (pulse == -1.0f) return 0;
+    if (pulse == -1.0f) return result;
+    // Any other negative pulse size is a fault of the table: no price.
+    if (pulse < 0) {
+        fail(platform::errInvalidCall);
+        return result;
+    }
 
     // 9. Pulses that cover the duration, plus the start pulses. A failed
     // remainder test goes on with the branch without the extra pulse, which
@@ -327,18 +329,19 @@ double Price(QStringView number, Number duration, QTime time, QDate date, long t
     else if (!duration.isNull() && p == 0) fail(errDivisionByZero);
     if (duration.error) {
         fail(duration.error);
-        return 0;
+        return result;
     }
     if (p == 0) {
         fail(duration.v == 0 ? platform::errOverflow : errDivisionByZero);
-        return 0;
+        return result;
     }
     if (!std::isfinite(duration.v / p)) {
         fail(platform::errOverflow);
-        return 0;
+        return result;
     }
     const auto [whole, rest] = Divide(duration.v, p);
-    return whole + double(start) + (rest ? 1 : 0);
+    result.pulses = whole + double(start) + (rest ? 1 : 0);
+    return result;
 }
 
 // The time of day and the date of a call's cells. Text is converted as the
@@ -440,22 +443,45 @@ double Cena_na_Impuls() {
     return price.v;
 }
 
-double Presmetaj(QStringView number, double duration, QTime time, QDate date, bool *greska) {
-    return Price(number, Number{duration, 0}, time, date, 0, greska);
+PriceResult PulsesOfCall(QStringView number, double duration, QTime time, QDate date) {
+    return Price(number, Number{duration, 0}, time, date, 0);
 }
 
-double Presmetaj(const QVariant &number, const QVariant &duration, const QVariant &time, const QVariant &date,
-                 bool *greska) {
-    if (IsNullCell(number)) {
-        if (greska) *greska = false;
-        return 0;
-    }
+PriceResult PulsesOfCall(const QVariant &number, const QVariant &duration, const QVariant &time,
+                                const QVariant &date) {
+    if (IsNullCell(number)) return PriceResult();
     QString spare;
     const QStringView text = KeyText(number, spare);
     long momentError = 0;
     const QTime t = ReadTime(time, momentError);
     const QDate d = ReadDate(date, momentError);
-    return Price(text, ReadNumber(duration), t, d, momentError, greska);
+    return Price(text, ReadNumber(duration), t, d, momentError);
+}
+
+namespace {
+
+// Presmetaj's handler: every error goes to the entry writer first; Null
+// errors are then passed over, any other is shown.
+double Report(const PriceResult &r, bool *greska) {
+    if (greska) *greska = r.failed;
+    for (long number : r.errors) {
+        const QString description = platform::ErrorText(number);
+        if (Zapisnik_na_Greski) Zapisnik_na_Greski(QStringLiteral("Presmetaj"), number, description);
+        if (number == errNull) continue;
+        platform::MsgBox("Presmetaj. Error number " + QString::number(number) + u'\n' + description);
+    }
+    return r.pulses;
+}
+
+} // namespace
+
+double Presmetaj(QStringView number, double duration, QTime time, QDate date, bool *greska) {
+    return Report(PulsesOfCall(number, duration, time, date), greska);
+}
+
+double Presmetaj(const QVariant &number, const QVariant &duration, const QVariant &time, const QVariant &date,
+                 bool *greska) {
+    return Report(PulsesOfCall(number, duration, time, date), greska);
 }
 
 } // namespace kvshared

@@ -63,6 +63,19 @@ void Indeksiraj_Tarifi();
 // Null, 13 when it is not a number.
 double Cena_na_Impuls();
 
+// The pulses of one call and the run-time errors met on the way, in order.
+// Null errors (94) are passed over; any other one marks the result failed.
+// Nothing is shown or written: this is the pricing for callers that report
+// in their own way (the capture service).
+struct PriceResult {
+    double pulses = 0;
+    bool failed = false;
+    std::vector<long> errors;
+};
+PriceResult PulsesOfCall(const QVariant &number, const QVariant &duration, const QVariant &time,
+                                const QVariant &date);
+PriceResult PulsesOfCall(QStringView number, double duration, QTime time, QDate date);
+
 // The pulses of one call from its `Dialed`, `Traenje`, `Vreme` and `Data`
 // as they come from the call row (Null allowed everywhere). Errors inside
 // are written through Zapisnik_na_Greski; error 94 is then passed over, any

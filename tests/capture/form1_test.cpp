@@ -67,7 +67,8 @@ TEST_F(MainWindow, LoadShowsTheCatalogueTextsAndStartsRecording) {
     EXPECT_EQ(form->Command1->text(), "&Deaktiviraj go snimaweto");
     EXPECT_TRUE(form->Comm1->PortOpen());
     EXPECT_TRUE(form->Frame4->isHidden()); // not in debug mode
-    EXPECT_EQ(form->height(), platform::twips(4940));
+    EXPECT_EQ(form->height(), platform::twips(4940 + 480)); // with the notice line
+    EXPECT_TRUE(form->lblNotice->text().isEmpty());
     EXPECT_EQ(Minimalna_Dolzina, 3);
     EXPECT_EQ(form->lblPBXStatus->text(), Citaj_Poraka(68)); // a pseudo-terminal has no DSR
     EXPECT_EQ(form->Ikona_Podatoci->Tip(), "Orvel Kolvex Sentrel \n" + Citaj_Poraka(51));
@@ -144,8 +145,9 @@ TEST_F(MainWindow, APortThatCannotBeOpenedIsToldAndTriedAgain) {
     QFile::remove(pf.file("COM1"));
     ASSERT_TRUE(QFile::link(pf.file("no-such-device"), pf.file("COM1"))); // an adapter not plugged in
     load();
-    ASSERT_FALSE(ui.texts().isEmpty());
-    EXPECT_TRUE(ui.texts()[0].startsWith("Aktiviraj_COM_Port. Error number 8002\n")) << qPrintable(ui.texts()[0]);
+    // Told in the notice line, not in a box that would hold the service up.
+    EXPECT_TRUE(ui.texts().isEmpty()) << qPrintable(ui.texts().join(" | "));
+    EXPECT_TRUE(form->lblNotice->text().startsWith(msg(145) + "\nAktiviraj_COM_Port. Error number 80")) << qPrintable(form->lblNotice->text());
     EXPECT_EQ(form->lblPBXStatus->text(), Citaj_Poraka(68));
     EXPECT_FALSE(form->Comm1->PortOpen());
     QFile::remove(pf.file("COM1"));

@@ -4,6 +4,7 @@
 #include "capture/globals.h"
 #include "capture/link.h"
 #include "capture/queue.h"
+#include "capture/record.h"
 #include "common/fixture.h"
 #include "platform/forms.h"
 #include "shared/scramble.h"
@@ -29,6 +30,7 @@ protected:
         Definiraj_INI_Pateka();
         Update_Lokacija_na_Razgovori();
         Zaboravi_Redica();
+        ResetStoring();
         // A layout whose date mask no line fits: every line is dumped and dropped.
         Tab_Delimited = false;
         A1 = 1, A2 = 2;
@@ -43,6 +45,11 @@ protected:
     void TearDown() override {
         Debug_Mod.clear();
         QDir::setCurrent(oldCwd);
+    }
+    // A chunk as the port's receive event hands it on: made durable, then stored.
+    void feed(const QString &chunk) {
+        ASSERT_TRUE(Obraboti_Bafer(chunk));
+        StoreQueued();
     }
     // The lines the record procedure received, from its input dumps.
     QStringList lines() {
@@ -75,7 +82,7 @@ TEST_F(Assembler, CutsLinesAsTheyArrive) {
     for (const Case &c : cases) {
         QFile::remove(pf.file("LOG.TXT"));
         Bafer_Primeni.clear();
-        for (const QString &chunk : c.chunks) Obraboti_Bafer(chunk);
+        for (const QString &chunk : c.chunks) feed(chunk);
         EXPECT_EQ(lines(), c.lines) << qPrintable(c.chunks.join("|"));
         EXPECT_EQ(Bafer_Primeni, c.left);
         EXPECT_FALSE(Obrabotka_Aktivna);
@@ -83,10 +90,10 @@ TEST_F(Assembler, CutsLinesAsTheyArrive) {
 }
 
 TEST_F(Assembler, RawLinesGoToTheLogAndBuffersStayBounded) {
-    Obraboti_Bafer("x1\r\n");
+    feed("x1\r\n");
     EXPECT_TRUE(QString::fromUtf8(pf.readFile("LOG.TXT")).startsWith("x1\r\n\r\n")); // the raw line, then CR LF
     // A flood without line ends is handed on as one line, not kept for ever.
-    Obraboti_Bafer(QString(Bafer_Granica + 10, 'z'));
+    feed(QString(Bafer_Granica + 10, 'z'));
     EXPECT_TRUE(Bafer_Primeni.isEmpty());
     EXPECT_EQ(lines().last().size(), Bafer_Granica + 10);
     // The terminal keeps the newest characters only.

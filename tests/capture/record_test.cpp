@@ -4,6 +4,7 @@
 #include "capture/config.h"
 #include "capture/debuglog.h"
 #include "capture/globals.h"
+#include "capture/notice.h"
 #include "capture/profile.h"
 #include "capture/queue.h"
 #include "capture/record.h"
@@ -15,7 +16,9 @@
 #include "shared/tariffs.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <map>
 #include <sqlite3.h>
@@ -48,6 +51,8 @@ protected:
         Broj_Naplatlivi = Broj_Nenaplatlivi = Vkupno_Razgovori = Vkupno_Traenje = 0;
         Traenje_Naplatlivi = Traenje_Nenaplatlivi = 0;
         Zaboravi_Redica();
+        ResetStoring();
+        ResetNotices();
         Kuka_Osvezi_Status = nullptr;
         Kuka_Postavi_Tip = nullptr;
         kvshared::Zapisnik_na_Greski = sentrel::Zapisi_Greska;
@@ -173,7 +178,7 @@ TEST_F(Capture, WorkedExamples) {
     EXPECT_EQ(r[2].at("Traenje_na_Zvonenje").toInt(), 8);
     EXPECT_EQ(r[2].at("Kod").toString(), "42");
     EXPECT_DOUBLE_EQ(r[2].at("Cena").toDouble(), 45.0);
-    EXPECT_TRUE(r[3].at("Cena").isNull()); // stored without a price, after the box
+    EXPECT_TRUE(r[3].at("Cena").isNull()); // stored without a price, after the notice
     // The exchange's price in pulses, for every call, charged or not.
     Cena_od_Centrala_vo_Impulsi = true;
     Vnesi_nov_Zapis("2005-03-12 14:07 203 01 0123456789 135 42 O 12 08\n");
@@ -182,8 +187,9 @@ TEST_F(Capture, WorkedExamples) {
     ASSERT_EQ(p.size(), 6u);
     EXPECT_DOUBLE_EQ(p[4].at("Cena").toDouble(), 12 * kvshared::Cena_na_Impuls());
     EXPECT_DOUBLE_EQ(p[5].at("Cena").toDouble(), 3 * kvshared::Cena_na_Impuls()); // the leading number
-    ASSERT_EQ(ui.texts().size(), 1);
-    EXPECT_TRUE(ui.texts()[0].startsWith("Vnesi_nov_Zapis. Error number 13\n")) << qPrintable(ui.texts()[0]);
+    EXPECT_TRUE(ui.texts().isEmpty()); // told as a notice, never a box
+    EXPECT_EQ(NoticesShown(), 1);
+    EXPECT_TRUE(LastNotice().endsWith("\nVnesi_nov_Zapis. Error number 13. Type mismatch")) << qPrintable(LastNotice());
 }
 
 TEST_F(Capture, FieldCuttingRulesAndTheDialledNumberOfTypedCalls) {
@@ -331,6 +337,9 @@ TEST_F(Capture, APricingErrorStoresTheCallWithoutAPrice) {
     EXPECT_DOUBLE_EQ(r[1].at("Cena").toDouble(), 8 * 1.5);
     EXPECT_TRUE(log().contains(". Presmetaj. Error number ")) << qPrintable(log());
     EXPECT_EQ(Vkupno_Razgovori, 2);
+    // The service prices without boxes: a notice tells it once.
+    EXPECT_TRUE(ui.prompts().isEmpty()) << qPrintable(ui.texts().join(" | "));
+    EXPECT_TRUE(LastNotice().startsWith("A call could not be priced")) << qPrintable(LastNotice());
 }
 
 // Holds the call database's write lock from another connection, as the
@@ -395,11 +404,13 @@ TEST_F(Capture, AFailingDatabaseKeepsTheLineAndReportsOnce) {
     QFile::rename(calls, calls + ".away");
     Vnesi_nov_Zapis("12/03/05 14:07:33  203 01 0123456789           00:02:15 O\n");
     EXPECT_EQ(Redica().size(), 1u);
-    const int boxes = ui.prompts().size();
-    EXPECT_GE(boxes, 1);
+    const int notices = NoticesShown();
+    EXPECT_GE(notices, 1);
+    EXPECT_TRUE(LastNotice().contains("Error number 3024")) << qPrintable(LastNotice());
     Obraboti_Redica();
-    Obraboti_Redica(); // ticks while the file is away: no box each second
-    EXPECT_EQ(ui.prompts().size(), boxes);
+    Obraboti_Redica(); // ticks while the file is away: told once
+    EXPECT_EQ(NoticesShown(), notices);
+    EXPECT_TRUE(ui.prompts().isEmpty());
     QFile::rename(calls + ".away", calls);
     Obraboti_Redica();
     EXPECT_TRUE(Redica_Prazna());
@@ -407,33 +418,55 @@ TEST_F(Capture, AFailingDatabaseKeepsTheLineAndReportsOnce) {
     EXPECT_EQ(Vkupno_Razgovori, 1);
 }
 
-TEST_F(Capture, ABatchStoresTheLinesOfOneChunkTogether) {
+TEST_F(Capture, AChunkIsDurableFirstAndStoredInBoundedBatches) {
     fixedExampleProfile();
-    Pocni_Serija();
-    for (int i = 0; i < 50; ++i) Vnesi_nov_Zapis(QString("12/03/05 14:07:33  %1 01 0123456789           00:00:10 O\n").arg(200 + i));
-    EXPECT_EQ(Vkupno_Razgovori, 0); // counted once durable
-    Zavrsi_Serija();
-    EXPECT_EQ(rows().size(), 50u);
-    EXPECT_EQ(Vkupno_Razgovori, 50);
-    EXPECT_EQ(Vkupno_Traenje, 500);
-    // A lock taken in the middle: what was stored goes first, the rest waits in order.
+    auto line = [](int i) { return QString("12/03/05 14:07:33 %1 01 0123456789           00:00:10 O\n").arg(i, 4); };
+    std::vector<std::pair<QString, QDateTime>> chunk;
+    for (int i = 0; i < 1000; ++i) chunk.emplace_back(line(1000 + i), QDateTime::currentDateTime());
+    const QString tail = "12/03/05 14:0";
+    ASSERT_TRUE(TakeLines(chunk, &tail));
+    // Durable before anything is stored: the file holds every line and the
+    // unfinished one.
+    Zaboravi_Redica();
+    ASSERT_EQ(Redica().size(), 1000u);
+    EXPECT_EQ(SavedTail(), tail);
+    EXPECT_EQ(rows().size(), 0u);
+    // Stored in several transactions, the window getting its turn between them.
+    int turns = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+    ticker.start(0);
+    StoreQueued();
+    EXPECT_GT(turns, 0);
+    EXPECT_TRUE(Redica_Prazna());
+    const auto r = rows();
+    ASSERT_EQ(r.size(), 1000u);
+    EXPECT_EQ(r.front().at("Izvor").toString(), "1000");
+    EXPECT_EQ(r.back().at("Izvor").toString(), "1999");
+    EXPECT_EQ(Vkupno_Razgovori, 1000);
+    EXPECT_EQ(Vkupno_Traenje, 10000);
+
+    // Under a lock the lines only join the queue, without waiting on it:
+    // the timer's tick tries again.
     dao::SetBusyTimeout(100);
-    Pocni_Serija();
-    Vnesi_nov_Zapis("12/03/05 14:07:33  301 01 0123456789           00:00:10 O\n");
-    Zavrsi_Serija();
     {
         WriteLock lock(calls);
-        Pocni_Serija(); // cannot begin: lines go their own way, into the queue
-        Vnesi_nov_Zapis("12/03/05 14:07:33  302 01 0123456789           00:00:10 O\n");
-        Vnesi_nov_Zapis("12/03/05 14:07:33  303 01 0123456789           00:00:10 O\n");
-        Zavrsi_Serija();
+        Vnesi_nov_Zapis(line(1));
+        EXPECT_TRUE(QueueWaiting());
+        QElapsedTimer t;
+        t.start();
+        for (int i = 2; i <= 50; ++i) Vnesi_nov_Zapis(line(i));
+        EXPECT_LT(t.elapsed(), 1000); // no busy wait per line
+        EXPECT_EQ(Redica().size(), 50u);
+        EXPECT_TRUE(LastNotice().contains("Table 'Razgovori' is exclusively locked")) << qPrintable(LastNotice());
     }
     Obraboti_Redica();
-    const auto r = rows();
-    ASSERT_EQ(r.size(), 53u);
-    EXPECT_EQ(r[50].at("Izvor").toString(), "301");
-    EXPECT_EQ(r[51].at("Izvor").toString(), "302");
-    EXPECT_EQ(r[52].at("Izvor").toString(), "303");
+    EXPECT_FALSE(QueueWaiting());
+    EXPECT_TRUE(Redica_Prazna());
+    const auto all = rows();
+    ASSERT_EQ(all.size(), 1050u);
+    for (int i = 1; i <= 50; ++i) EXPECT_EQ(all[999 + i].at("Izvor").toString(), QString::number(i));
+    EXPECT_TRUE(ui.prompts().isEmpty());
 }
 
 TEST_F(Capture, TipNamesTheCounters) {

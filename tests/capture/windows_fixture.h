@@ -5,6 +5,10 @@
 
 #include "capture/config.h"
 #include "capture/globals.h"
+#include "capture/link.h"
+#include "capture/notice.h"
+#include "capture/queue.h"
+#include "capture/record.h"
 #include "common/fixture.h"
 #include "platform/dao.h"
 #include "platform/forms.h"
@@ -42,6 +46,10 @@ protected:
         sentrel::Font_Ime.clear();
         sentrel::Font_Golemina = 10;
         sentrel::Font_Bold = true;
+        sentrel::Zaboravi_Redica();
+        sentrel::ResetStoring();
+        sentrel::ResetNotices();
+        sentrel::Bafer_Primeni.clear();
         addUser("admin", "Secret5", 5);
         addUser("clerk", "Secret4", 4);
     }

@@ -1,0 +1,96 @@
+#include "capture/notice.h"
+
+#include "capture/config.h"
+#include "capture/debuglog.h"
+#include "capture/globals.h"
+#include "platform/dao.h"
+#include "shared/scramble.h"
+
+#include <QHash>
+
+namespace sentrel {
+
+namespace {
+
+QHash<long, QString> gHeadings;
+QString gLast;
+int gShown = 0;
+
+// English headings, used when the catalogue could not be read.
+QString fallback(long kind) {
+    switch (kind) {
+    case NoticeQueued: return QStringLiteral("Calls are waiting in the queue: the call database cannot take them now.");
+    case NoticeFieldFailed: return QStringLiteral("A call was stored with one or more fields left empty.");
+    case NoticeNotPriced: return QStringLiteral("A call could not be priced; it was stored without a price.");
+    case NoticeRejected: return QStringLiteral("A record line could not be stored; it was written to REJECTED.TXT.");
+    case NoticeDeviceLost: return QStringLiteral("The serial device was lost; it will be opened again.");
+    case NoticePort: return QStringLiteral("The serial port cannot be opened or used.");
+    case NoticePeriod: return QStringLiteral("The recording period could not be written.");
+    case NoticeAnswer: return QStringLiteral("The answer to the exchange could not be sent.");
+    case NoticeHeld: return QStringLiteral("Received data cannot be written to disk; it is kept in memory and not acknowledged.");
+    case NoticeQueueStored: return QStringLiteral("The calls of the queue are stored.");
+    case NoticeMinimum: return QStringLiteral("The minimum number length is out of range; 32767 is used.");
+    case NoticeLog: return QStringLiteral("The debug log cannot be written.");
+    case NoticeTariffs: return QStringLiteral("The tariffs could not be loaded; calls are stored without a price.");
+    default: return QStringLiteral("Error in the service.");
+    }
+}
+
+QString heading(long kind) {
+    const auto it = gHeadings.constFind(kind);
+    return it != gHeadings.constEnd() ? *it : fallback(kind);
+}
+
+void show(const QString &text) {
+    if (text == gLast) return;
+    gLast = text;
+    ++gShown;
+    if (Kuka_Izvestuvanje) Kuka_Izvestuvanje(text);
+}
+
+} // namespace
+
+void Report(NoticeKind kind, const QString &procedure, const platform::RuntimeError &e) {
+    Zapisi_Greska(procedure, e.Number, e.Description);
+    show(heading(kind) + QChar(10) + procedure + ". Error number " + QString::number(e.Number) + ". " + e.Description);
+}
+
+void Notify(NoticeKind kind, const QString &detail) {
+    show(detail.isEmpty() ? heading(kind) : heading(kind) + QChar(10) + detail);
+}
+
+QString LastNotice() { return gLast; }
+int NoticesShown() { return gShown; }
+
+void LoadNoticeTexts() {
+    // Read quietly: a catalogue that cannot be read leaves the English texts.
+    try {
+        const QString connect = ";PWD=" + kvshared::Decode(Citaj_INI(QStringLiteral("option1"), Pateka_INI));
+        dao::Database db = dao::OpenDatabase(Pateka_Baza_na_Razgovori, false, true, connect);
+        if (Tekoven_Jazik.compare(QLatin1String("Sifra"), Qt::CaseInsensitive) == 0 ||
+            !db.ColumnNames(QStringLiteral("Poraki")).contains(Tekoven_Jazik, Qt::CaseInsensitive))
+            return;
+        dao::Recordset rs = db.OpenRecordset(
+            QStringLiteral("select Sifra, [%1] as Tekst from Poraki where Sifra >= %2 and Sifra <= %3")
+                .arg(Tekoven_Jazik)
+                .arg(long(NoticeQueued))
+                .arg(long(NoticeService)),
+            dao::dbOpenSnapshot);
+        for (; !rs.Eof(); rs.MoveNext()) {
+            const QVariant text = rs.Value(QStringLiteral("Tekst"));
+            if (!text.isNull()) gHeadings.insert(rs.Value(QStringLiteral("Sifra")).toLongLong(), text.toString());
+        }
+        rs.Close();
+        db.Close();
+    } catch (const platform::RuntimeError &e) {
+        Zapisi_Greska(QStringLiteral("LoadNoticeTexts"), e.Number, e.Description);
+    }
+}
+
+void ResetNotices() {
+    gHeadings.clear();
+    gLast.clear();
+    gShown = 0;
+}
+
+} // namespace sentrel

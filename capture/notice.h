@@ -1,0 +1,53 @@
+// Reports of the running service. Whatever goes wrong while the service
+// stores calls, prices them, writes its recording period or talks to the
+// serial device is written to the debug log and shown as a notice (the main
+// window's notice line and a balloon of the notification-area icon), never
+// as a message box: a box would hold up storing until someone closed it.
+#pragma once
+
+#include "platform/errors.h"
+
+#include <QString>
+#include <functional>
+
+namespace sentrel {
+
+// What a notice is about: the number of its heading in the catalogue.
+enum NoticeKind : long {
+    NoticeQueued = 140,       // calls wait in the queue: the database cannot take them now
+    NoticeFieldFailed = 141,  // a call was stored with a field left empty
+    NoticeNotPriced = 142,    // a call was stored without a price
+    NoticeRejected = 143,     // a line could not be stored at all: REJECTED.TXT
+    NoticeDeviceLost = 144,   // the serial device went away
+    NoticePort = 145,         // the serial port cannot be opened or used
+    NoticePeriod = 146,       // the recording period could not be written
+    NoticeAnswer = 147,       // the answer to the exchange could not be sent
+    NoticeHeld = 148,         // received data cannot be written to disk
+    NoticeQueueStored = 149,  // the queue is stored again
+    NoticeMinimum = 150,      // System12 out of range
+    NoticeLog = 151,          // the debug log cannot be written
+    NoticeTariffs = 152,      // the tariff table could not be loaded
+    NoticeService = 153,      // any other failure of the service
+};
+
+// Where notices are shown; set by the main window. Called only when the
+// text differs from the one shown last.
+inline std::function<void(const QString &)> Kuka_Izvestuvanje;
+
+// Reports a failure: the ERROR entry of the debug log, then the notice
+// "<heading>" LF "<procedure>. Error number <n>. <description>".
+void Report(NoticeKind kind, const QString &procedure, const platform::RuntimeError &e);
+// Shows a notice without an error: its heading, and a detail line if any.
+void Notify(NoticeKind kind, const QString &detail = QString());
+
+// The notice shown last (empty when none) and how many were shown.
+QString LastNotice();
+int NoticesShown();
+
+// Reads the notice headings of the interface language while the call
+// database is reachable (at start), so that a notice never needs it.
+void LoadNoticeTexts();
+// Forgets the headings and the last notice (tests).
+void ResetNotices();
+
+} // namespace sentrel
