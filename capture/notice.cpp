@@ -29,7 +29,7 @@ QString fallback(long kind) {
     case NoticeAnswer: return QStringLiteral("The answer to the exchange could not be sent.");
     case NoticeHeld: return QStringLiteral("Received data cannot be written to disk; it is kept in memory and not acknowledged.");
     case NoticeQueueStored: return QStringLiteral("The calls of the queue are stored.");
-    case NoticeMinimum: return QStringLiteral("The minimum number length is out of range; 32767 is used.");
+    case NoticeMinimum: return QStringLiteral("The minimum number length is out of range and was limited to 0 to 32767.");
     case NoticeLog: return QStringLiteral("The debug log cannot be written.");
     case NoticeTariffs: return QStringLiteral("The tariffs could not be loaded; calls are stored without a price.");
     default: return QStringLiteral("Error in the service.");

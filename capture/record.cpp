@@ -385,7 +385,7 @@ dao::Database openForStoring() {
     try {
         db = dao::OpenDatabase(Pateka_Baza_na_Razgovori, false, false, connect);
     } catch (const platform::RuntimeError &e) {
-        if (e.Number != dao::errUnrecognizedFormat) throw Transient{e};
+        if (e.Number != dao::errUnrecognizedFormat) throw Transient{named(e)};
         Zapisi_Greska(QStringLiteral("Otvori_Baza_na_Razgovori"), e.Number, e.Description);
         try {
             db = kvshared::Popravi_Baza(Pateka_Baza_na_Razgovori, connect, Broj_Popravki);

@@ -62,7 +62,7 @@ INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (146, 'Периодот �
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (147, 'Одговорот до централата не може да се испрати.', 'The answer to the exchange could not be sent.');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (148, 'Примените податоци не можат да се запишат на дискот; се чуваат во меморијата и не се потврдени.', 'Received data cannot be written to disk; it is kept in memory and not acknowledged.');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (149, 'Разговорите од редицата се зачувани.', 'The calls of the queue are stored.');
-INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (150, 'Минималната должина на бројот е надвор од опсегот; се користи 32767.', 'The minimum number length is out of range; 32767 is used.');
+INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (150, 'Минималната должина на бројот е надвор од опсегот и е ограничена од 0 до 32767.', 'The minimum number length is out of range and was limited to 0 to 32767.');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (151, 'Записникот не може да се запише.', 'The debug log cannot be written.');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (152, 'Тарифите не можат да се вчитаат; разговорите се зачувуваат без цена.', 'The tariffs could not be loaded; calls are stored without a price.');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (153, 'Грешка во програмот.', 'Error in the service.');

@@ -38,11 +38,11 @@ protected:
         }
         CaptureWindows::TearDown();
     }
-    void settings(const QString &debug, const QString &pbx = "SMDR Fixed") {
+    void settings(const QString &debug, const QString &pbx = "SMDR Fixed", const QString &minimum = "3") {
         auto s = [](const QString &v) { return kvshared::encode(v); };
         pf.writeIni("KVL.INI", {{"option1", kvshared::encode(fixture::CallsPassword())}, {"Debug", s(debug)},
                                 {"PBX", s(pbx)}, {"system", s("1")}, {"system1", s("9600")}, {"system2", s("N")},
-                                {"system3", s("8")}, {"system4", s("1")}, {"system5", s("0")}, {"System12", s("3")}});
+                                {"system3", s("8")}, {"system4", s("1")}, {"system5", s("0")}, {"System12", s(minimum)}});
     }
     void load() {
         form = std::make_unique<Form1>();
@@ -138,6 +138,27 @@ TEST_F(MainWindow, AnUnknownExchangeEndsTheService) {
     EXPECT_FALSE(form->Ikona_Podatoci->Added());
     EXPECT_EQ(rows("Periodi_na_snimanje"), 1); // written before the profile was looked for
     form.reset();
+}
+
+// The setup tool lets a minimum length beyond 16 bits through: it is
+// limited and told, and the service starts as usual.
+TEST_F(MainWindow, AMinimumLengthOutOfRangeIsLimitedNotFatal) {
+    struct Case { const char *setting; short used; bool told; } cases[] = {
+        {"40000", 32767, true}, {"-99999", 0, true}, {"32767", 32767, false}, {"7", 7, false},
+    };
+    for (const Case &c : cases) {
+        settings("0", "SMDR Fixed", c.setting);
+        ResetNotices();
+        Minimalna_Dolzina = -1;
+        load();
+        EXPECT_EQ(Minimalna_Dolzina, c.used) << c.setting;
+        EXPECT_EQ(form->lblNotice->text().startsWith(msg(150)), c.told) << qPrintable(form->lblNotice->text());
+        EXPECT_TRUE(form->Comm1->PortOpen());
+        EXPECT_TRUE(ui.prompts().isEmpty()) << qPrintable(ui.texts().join(" | "));
+        Izlez_Dozvolen = true;
+        form->Zatvori();
+        form.reset();
+    }
 }
 
 TEST_F(MainWindow, APortThatCannotBeOpenedIsToldAndTriedAgain) {

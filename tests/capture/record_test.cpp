@@ -22,6 +22,10 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using namespace sentrel;
 
@@ -467,6 +471,114 @@ TEST_F(Capture, AChunkIsDurableFirstAndStoredInBoundedBatches) {
     ASSERT_EQ(all.size(), 1050u);
     for (int i = 1; i <= 50; ++i) EXPECT_EQ(all[999 + i].at("Izvor").toString(), QString::number(i));
     EXPECT_TRUE(ui.prompts().isEmpty());
+}
+
+// The cases where the queue must not lose or repeat a line: a database
+// without the queue's table, the queue file and its number file lost, a
+// poison line in the middle, a repair refused, write permission restored.
+TEST_F(Capture, TheQueueSurvivesMissingTablesFilesPoisonLinesAndRefusals) {
+    fixedExampleProfile();
+    auto line = [](int i) { return QString("12/03/05 14:07:33 %1 01 0123456789           00:00:10 O\n").arg(i, 4); };
+    auto izvori = [&] {
+        QStringList out;
+        for (const Row &r : rows()) out << r.at("Izvor").toString();
+        return out;
+    };
+    auto exec = [&](const char *sql) {
+        sqlite3 *db = nullptr;
+        sqlite3_open(calls.toUtf8().constData(), &db);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        sqlite3_close(db);
+    };
+    auto restart = [&] {
+        dao::ReleaseConnections();
+        Zaboravi_Redica();
+        ResetStoring();
+    };
+
+    // A call database made without the queue's table: it is made.
+    exec("DROP TABLE Redica_na_Zapisi");
+    restart();
+    Vnesi_nov_Zapis(line(1));
+    Vnesi_nov_Zapis(line(2));
+    EXPECT_TRUE(Redica_Prazna());
+    EXPECT_EQ(izvori(), QStringList({"1", "2"}));
+
+    // The queue file lost between runs (with the number file, or without):
+    // numbering goes on after what the database has stored.
+    for (const char *lost : {"QUEUE.TXT", "QUEUE.NUM"}) {
+        QFile::remove(pf.file(lost));
+        restart();
+        {
+            WriteLock lock(calls);
+            dao::SetBusyTimeout(50);
+            Vnesi_nov_Zapis(line(3));
+        }
+        Obraboti_Redica();
+        EXPECT_TRUE(Redica_Prazna()) << lost;
+    }
+    EXPECT_EQ(izvori(), QStringList({"1", "2", "3", "3"}));
+
+    // A poison line between two good ones: its failing field stays empty,
+    // the others are stored, and nothing waits behind it.
+    separatedExampleProfile();
+    Vnesi_nov_Zapis("2005-03-12 14:07 41 01 0123456789 135 42 O 45 08\n");
+    Vnesi_nov_Zapis("2005-03-12 14:07 42 01 0123456789 9E99 42 O 45 08\n");
+    Vnesi_nov_Zapis("2005-03-12 14:07 43 01 0123456789 -7 42 O 45 -5\n");
+    Vnesi_nov_Zapis("2005-03-12 14:07 44 01 0123456789 135 42 O 45 08\n");
+    EXPECT_TRUE(Redica_Prazna());
+    auto r = rows();
+    ASSERT_EQ(r.size(), 8u);
+    EXPECT_EQ(r[5].at("Izvor").toString(), "42");
+    EXPECT_TRUE(r[5].at("Traenje").isNull());
+    EXPECT_TRUE(r[5].at("Traenje_String").isNull());
+    EXPECT_EQ(r[5].at("Traenje_na_Zvonenje").toInt(), 8);
+    EXPECT_DOUBLE_EQ(r[5].at("Cena").toDouble(), 45.0);
+    EXPECT_TRUE(r[6].at("Traenje").isNull()); // negative
+    EXPECT_TRUE(r[6].at("Traenje_na_Zvonenje").isNull()); // negative too
+    EXPECT_EQ(r[7].at("Izvor").toString(), "44");
+    EXPECT_TRUE(LastNotice().startsWith("A call was stored with one or more fields left empty.")) << qPrintable(LastNotice());
+
+    // A damaged file: the storing path repairs it without a box and the
+    // line is stored once.
+    fixedExampleProfile();
+    exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    restart();
+    const qsizetype before = rows().size();
+    dao::ReleaseConnections();
+    {
+        QFile f(calls);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(QByteArray(16, 'x')); // the header's magic
+    }
+    Vnesi_nov_Zapis(line(5));
+    EXPECT_TRUE(Redica_Prazna());
+    EXPECT_EQ(rows().size(), size_t(before + 1));
+    EXPECT_EQ(izvori().last(), "5");
+
+    // A read-only spell: the line waits; once writing is allowed again the
+    // next tick stores it, without a restart. (Made immutable, since the
+    // owner's permission bits do not hold root back.)
+    dao::ReleaseConnections();
+    auto readOnly = [&](bool on) {
+        const int fd = ::open(calls.toUtf8().constData(), O_RDONLY);
+        int flags = 0;
+        bool ok = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        if (fd >= 0) ::close(fd);
+        if (!ok && on) QFile::setPermissions(calls, QFile::ReadOwner);
+        if (!on) QFile::setPermissions(calls, QFile::ReadOwner | QFile::WriteOwner);
+        return ::access(calls.toUtf8().constData(), W_OK) != 0 || ok;
+    };
+    if (!readOnly(true)) GTEST_SKIP() << "the file cannot be made read-only here";
+    Vnesi_nov_Zapis(line(6));
+    EXPECT_TRUE(QueueWaiting());
+    readOnly(false);
+    Obraboti_Redica();
+    EXPECT_TRUE(Redica_Prazna());
+    EXPECT_EQ(izvori().last(), "6");
+    EXPECT_TRUE(ui.prompts().isEmpty()) << qPrintable(ui.texts().join(" | "));
 }
 
 TEST_F(Capture, TipNamesTheCounters) {

@@ -1,7 +1,7 @@
 // The capture service end to end: the program started in a program folder,
 // its port COM1 linked to one side of a pseudo-terminal, record lines
 // written into the other side; every valid line must become its row.
-#include "common/fixture.h"
+#include "sentrel_fixture.h"
 #include "platform/dao.h"
 #include "shared/scramble.h"
 
@@ -16,59 +16,7 @@
 namespace {
 
 using fixture::Pty;
-
-class Sentrel : public ::testing::Test {
-protected:
-    fixture::ProgramFolder pf;
-    QProcess service;
-    QString calls;
-
-    void SetUp() override {
-        calls = pf.makeCallsDb();
-        // The program folder is the folder of the executable.
-        ASSERT_TRUE(QFile::copy(SENTREL_EXE, pf.file("sentrel")));
-        QFile::setPermissions(pf.file("sentrel"), QFile::permissions(pf.file("sentrel")) | QFile::ExeOwner);
-        auto s = [](const char *v) { return kvshared::encode(v); };
-        pf.writeIni("KVL.INI", {{"option1", kvshared::encode(fixture::CallsPassword())},
-                                {"language", s("English")},
-                                {"PBX", s("SMDR Tab")},
-                                {"Debug", s("1")},
-                                {"system", s("1")},
-                                {"system1", s("9600")},
-                                {"system2", s("n")},
-                                {"system3", s("8")},
-                                {"system4", s("1")},
-                                {"system5", s("0")}});
-    }
-    void TearDown() override {
-        if (service.state() != QProcess::NotRunning) {
-            service.kill();
-            service.waitForFinished(5000);
-        }
-    }
-    void link(const Pty &pty) {
-        QFile::remove(pf.file("COM1"));
-        ASSERT_TRUE(QFile::link(pty.slavePath, pf.file("COM1")));
-    }
-    void start() {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        service.setProcessEnvironment(env);
-        service.setWorkingDirectory(pf.path());
-        service.start(pf.file("sentrel"), {});
-        ASSERT_TRUE(service.waitForStarted(10000));
-    }
-    int count(const QString &where = QString()) {
-        try {
-            auto db = dao::OpenDatabase(calls, false, true, ";PWD=" + fixture::CallsPassword());
-            auto rs = db.OpenRecordset("select count(*) as n from Razgovori" + where, dao::dbOpenSnapshot);
-            return rs.Value("n").toInt();
-        } catch (const dao::Error &) {
-            return -1;
-        }
-    }
-    bool logHas(const QString &text) { return QString::fromUtf8(pf.readFile("LOG.TXT")).contains(text); }
-};
+using sentrel_fixture::Sentrel;
 
 QByteArray record(int i, const char *end) {
     return QString("2026-03-13\t10:%1:00\t2%2\t02\t07123%3\t%4\t\tO\t1.50\t3")

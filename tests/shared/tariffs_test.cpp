@@ -260,6 +260,7 @@ TEST_F(Pricing, NullAndBadCells) {
     rows.push_back(Row("04", QString("abc"), 0));       // not a number
     rows.push_back(Row("03", 0, 0));                    // pulse size 0
     rows.push_back(Row("02", 10, 0, QString("x")));     // a step that is no number
+    rows.push_back(Row("01", -2, 1));                   // a negative pulse size other than -1
     Load(rows);
     struct Case { QVariant number, duration; QDate day; double pulses; std::vector<long> errors; } cases[] = {
         {"051", 30, kTuesday, 0, {94, 11, 11}},
@@ -274,6 +275,7 @@ TEST_F(Pricing, NullAndBadCells) {
         {"071234567", QString("35"), kTuesday, 3, {}},  // numeric text
         {"071234567", QString("x"), kTuesday, 0, {13, 13, 13}},
         {Null, 30, kTuesday, 0, {}},
+        {"011", 30, kTuesday, 0, {5}},                  // refused: never a negative price
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.number.toString().toStdString() + " " + c.duration.toString().toStdString());
@@ -287,6 +289,11 @@ TEST_F(Pricing, NullAndBadCells) {
             if (n != 94) boxes << Box(n);
         EXPECT_EQ(ui.texts(), boxes);
         EXPECT_EQ(failed, !boxes.isEmpty());
+        // The same without boxes or log, for callers that report themselves.
+        const PriceResult quiet = PulsesOfCall(c.number, c.duration, QTime(9, 0), c.day);
+        EXPECT_DOUBLE_EQ(quiet.pulses, c.pulses);
+        EXPECT_EQ(quiet.errors, c.errors);
+        EXPECT_EQ(quiet.failed, failed);
     }
 }
 

@@ -1,0 +1,112 @@
+// The real capture service in a program folder of its own, its port COM1
+// linked to one side of a pseudo-terminal: the fixture of the end-to-end
+// tests.
+#pragma once
+
+#include "common/fixture.h"
+#include "platform/dao.h"
+#include "shared/scramble.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <gtest/gtest.h>
+
+#ifdef SENTREL_EXE
+
+namespace sentrel_fixture {
+
+using fixture::Pty;
+
+class Sentrel : public ::testing::Test {
+protected:
+    fixture::ProgramFolder pf;
+    QProcess service;
+    QString calls;
+
+    void SetUp() override {
+        calls = pf.makeCallsDb();
+        // The program folder is the folder of the executable.
+        ASSERT_TRUE(QFile::copy(SENTREL_EXE, pf.file("sentrel")));
+        QFile::setPermissions(pf.file("sentrel"), QFile::permissions(pf.file("sentrel")) | QFile::ExeOwner);
+        auto s = [](const char *v) { return kvshared::encode(v); };
+        pf.writeIni("KVL.INI", {{"option1", kvshared::encode(fixture::CallsPassword())},
+                                {"language", s("English")},
+                                {"PBX", s("SMDR Tab")},
+                                {"Debug", s("1")},
+                                {"system", s("1")},
+                                {"system1", s("9600")},
+                                {"system2", s("n")},
+                                {"system3", s("8")},
+                                {"system4", s("1")},
+                                {"system5", s("0")}});
+    }
+    void TearDown() override {
+        if (service.state() != QProcess::NotRunning) {
+            service.kill();
+            service.waitForFinished(5000);
+        }
+    }
+    void link(const Pty &pty) {
+        QFile::remove(pf.file("COM1"));
+        ASSERT_TRUE(QFile::link(pty.slavePath, pf.file("COM1")));
+    }
+    // Starts the service; with a file-size limit (bytes) when given.
+    void start(qint64 fileLimit = 0) {
+        if (fileLimit > 0) {
+            service.setChildProcessModifier([fileLimit] {
+                const rlimit r{rlim_t(fileLimit), RLIM_INFINITY};
+                ::setrlimit(RLIMIT_FSIZE, &r);
+            });
+        } else {
+            service.setChildProcessModifier({});
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        service.setProcessEnvironment(env);
+        service.setWorkingDirectory(pf.path());
+        service.start(pf.file("sentrel"), {});
+        ASSERT_TRUE(service.waitForStarted(10000));
+    }
+    int count(const QString &where = QString()) {
+        try {
+            auto db = dao::OpenDatabase(calls, false, true, ";PWD=" + fixture::CallsPassword());
+            auto rs = db.OpenRecordset("select count(*) as n from Razgovori" + where, dao::dbOpenSnapshot);
+            return rs.Value("n").toInt();
+        } catch (const dao::Error &) {
+            return -1;
+        }
+    }
+    // Ends the service at once, as a power loss or kill -9 would.
+    void killHard() {
+        ::kill(pid_t(service.processId()), SIGKILL);
+        service.waitForFinished(10000);
+    }
+    // Changes the running service's file-size limit.
+    void setFileLimit(rlim_t bytes) {
+        const rlimit r{bytes, RLIM_INFINITY};
+        ::prlimit(pid_t(service.processId()), RLIMIT_FSIZE, &r, nullptr);
+    }
+    // Lines the queue file holds.
+    int queued() { return int(pf.readFile("QUEUE.TXT").count("\nL\t")); }
+    // The values of one column of Razgovori, in the order stored.
+    QStringList column(const QString &name) {
+        QStringList out;
+        try {
+            auto db = dao::OpenDatabase(calls, false, true, ";PWD=" + fixture::CallsPassword());
+            auto rs = db.OpenRecordset("select " + name + " from Razgovori order by Indeks", dao::dbOpenSnapshot);
+            for (; !rs.Eof(); rs.MoveNext()) out << rs.Value(name).toString();
+        } catch (const dao::Error &) {
+        }
+        return out;
+    }
+    bool logHas(const QString &text) { return QString::fromUtf8(pf.readFile("LOG.TXT")).contains(text); }
+};
+
+} // namespace sentrel_fixture
+
+#endif
