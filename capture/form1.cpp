@@ -510,7 +510,9 @@ void Form1::Primi_Podatoci() {
         Primeni_Karakteri += del.size();
         Label20->setText(QString::number(Primeni_Karakteri));
     }
-    StoreQueued();
+    // While more is coming the lines gather into larger batches; the last
+    // chunk of a stream, or a full batch, is stored at once.
+    if (Comm1->InBufferCount() == 0 || Redica().size() >= 400) StoreQueued();
 }
 
 void Form1::AnswerExchange() {
@@ -523,19 +525,22 @@ void Form1::AnswerExchange() {
         const bool enq = platform::CLng(Send_ENQ_String.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0    ? QStringLiteral("-1")
                                         : Send_ENQ_String.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 ? QStringLiteral("0")
                                                                                                                       : Send_ENQ_String) != 0;
+        // The answers of all the chunks go out in one write.
+        QString answers;
         for (const QString &del : chunks) {
             auto scan = [&](const QString &what, bool send, const QString &answer) {
                 int p = 1;
                 while (p < del.size()) {
                     const int at = del.indexOf(what, p - 1);
                     if (at < 0 || !send) break;
-                    Comm1->Output(answer);
+                    answers += answer;
                     p = at + 1 + 1;
                 }
             };
             scan(EOL, enq, ACK_String);
             scan(ACK_String, Send_ACK_String, ENQ_String);
         }
+        Comm1->Output(answers);
     } catch (const platform::RuntimeError &e) {
         Report(NoticeAnswer, QStringLiteral("Primi_Podatoci"), e);
     }

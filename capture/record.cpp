@@ -247,8 +247,7 @@ double pulses(dao::Recordset &rs) {
 // Steps 7 to 10 on an open database: one new row. A failing column is
 // reported and left empty, as is a price that cannot be worked out; a
 // failure of the database itself, or of the saving, goes to the caller.
-double storeRow(dao::Database &db, const Decision &o, const QDateTime &received) {
-    dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Razgovori"));
+double storeRow(dao::Recordset &rs, const Decision &o, const QDateTime &received) {
     rs.AddNew();
     platform::ResumeNext on([](const platform::RuntimeError &e) {
         if (!LineFault(e.Number)) throw Transient{e};
@@ -292,8 +291,15 @@ double storeRow(dao::Database &db, const Decision &o, const QDateTime &received)
     on([&] { rs.Fields("Kod") = cutTrim(printable(cutTrim(o.p.G, 15)), 15); });
     on([&] { rs.Fields("Centrala") = printable(Tip_Centrala); });
     if (Debug_Vklucen()) on([&] { storedDump(rs); });
-    rs.Update();
-    rs.Close();
+    try {
+        rs.Update();
+    } catch (...) {
+        try {
+            rs.CancelUpdate();
+        } catch (const platform::RuntimeError &) {
+        }
+        throw;
+    }
     return duration < 0 ? 0.0 : double(duration);
 }
 
@@ -346,8 +352,8 @@ void reject(const Zapis_vo_Redica &z, const platform::RuntimeError &e) {
 
 enum class Outcome { Stored, Dropped, Rejected };
 
-// One queued line on a database in a transaction.
-Outcome handle(dao::Database &db, const Zapis_vo_Redica &z, Increments &d) {
+// One queued line on the rows of Razgovori, in a transaction.
+Outcome handle(dao::Recordset &rs, const Zapis_vo_Redica &z, Increments &d) {
     Decision o;
     try {
         if (!decide(z.linija, o)) return Outcome::Dropped;
@@ -356,7 +362,7 @@ Outcome handle(dao::Database &db, const Zapis_vo_Redica &z, Increments &d) {
         return Outcome::Rejected;
     }
     try {
-        const double secs = storeRow(db, o, z.primen);
+        const double secs = storeRow(rs, o, z.primen);
         count(d, o.charged, secs);
         return Outcome::Stored;
     } catch (const platform::RuntimeError &e) {
@@ -432,12 +438,16 @@ void storeBatch(dao::Database &db) {
     try {
         QElapsedTimer clock;
         clock.start();
+        // Steps 7 and 10 once for the batch: the rows of the call table are
+        // opened before its first line and closed after its last.
+        dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Razgovori"));
         const std::deque<Zapis_vo_Redica> &queue = Redica();
         for (size_t i = 0; i < queue.size() && int(i) < kBatchLines; ++i) {
-            handle(db, queue[i], d);
+            handle(rs, queue[i], d);
             last = queue[i].broj;
             if (clock.nsecsElapsed() > kBatchNanoseconds) break;
         }
+        rs.Close();
         db.Execute(QStringLiteral("update Redica_na_Zapisi set Posleden = %1").arg(last));
         db.CommitTrans();
     } catch (...) {

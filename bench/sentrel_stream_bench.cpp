@@ -1,0 +1,184 @@
+// The capture service as it runs: the real program in a program folder of
+// its own, its port a pseudo-terminal, fed at full speed. Measures records
+// a second from the first byte written to the last row stored, and, with
+// the call database locked by another program, how long 20,000 lines take
+// to be safe in the queue file.
+#include "platform/dao.h"
+#include "shared/scramble.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <sqlite3.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kPassword = QStringLiteral("bench");
+
+QByteArray record(int i) {
+    return QString("2026-03-13\t10:%1:%2\t2%3\t02\t07%4\t%5\t\tO\t1.50\t3\r\n")
+        .arg(i / 60 % 60, 2, 10, QChar('0'))
+        .arg(i % 60, 2, 10, QChar('0'))
+        .arg(i % 100, 2, 10, QChar('0'))
+        .arg(i, 8, 10, QChar('0'))
+        .arg(10 + i % 50)
+        .toLatin1();
+}
+
+// A running service on a fresh program folder.
+struct Service {
+    QTemporaryDir dir;
+    QProcess process;
+    int master = -1, slave = -1;
+    QString calls;
+
+    Service() {
+        calls = dir.path() + "/log.mdb";
+        dao::CreateDatabase(calls,
+                            {QStringLiteral(DATA_DIR "/calls-schema.sql"), QStringLiteral(DATA_DIR "/calls-content.sql"),
+                             QStringLiteral(DATA_DIR "/calls-poraki.sql")},
+                            kPassword);
+        QFile::copy(SENTREL_EXE, dir.path() + "/sentrel");
+        QFile::setPermissions(dir.path() + "/sentrel", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile ini(dir.path() + "/KVL.INI");
+        ini.open(QIODevice::WriteOnly);
+        QByteArray text = "[Konfiguracija]\r\n";
+        auto put = [&](const char *key, const QString &value) { text += key + QByteArray("=") + kvshared::encode(value).toLatin1() + "\r\n"; };
+        put("option1", kPassword);
+        put("language", "English");
+        put("PBX", "SMDR Tab");
+        put("Debug", "0");
+        put("system", "1");
+        put("system1", "9600");
+        put("system2", "n");
+        put("system3", "8");
+        put("system4", "1");
+        put("system5", "0");
+        ini.write(text);
+        ini.close();
+        char name[256] = {};
+        ::openpty(&master, &slave, name, nullptr, nullptr);
+        termios t;
+        for (int fd : {master, slave}) {
+            ::tcgetattr(fd, &t);
+            ::cfmakeraw(&t);
+            ::tcsetattr(fd, TCSANOW, &t);
+        }
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+        ::fcntl(master, F_SETFD, FD_CLOEXEC);
+        ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+        QFile::link(QString::fromLocal8Bit(name), dir.path() + "/COM1");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(dir.path());
+        process.start(dir.path() + "/sentrel", {});
+        process.waitForStarted(10000);
+        // Ready once a first record is stored.
+        const QDeadlineTimer deadline(30000);
+        while (count() < 1 && !deadline.hasExpired()) {
+            write(record(99999999));
+            QThread::msleep(300);
+        }
+    }
+    ~Service() {
+        process.kill();
+        process.waitForFinished(5000);
+        ::close(master);
+        ::close(slave);
+        dao::ReleaseConnections();
+    }
+    int count() {
+        try {
+            auto db = dao::OpenDatabase(calls, false, true, ";PWD=" + kPassword);
+            return db.OpenRecordset("select count(*) as n from Razgovori", dao::dbOpenSnapshot).Value("n").toInt();
+        } catch (const dao::Error &) {
+            return -1;
+        }
+    }
+    int queued() {
+        QFile f(dir.path() + "/QUEUE.TXT");
+        return f.open(QIODevice::ReadOnly) ? int(f.readAll().count("\nL\t")) : 0;
+    }
+    // Writes all bytes as fast as the far end reads them; answers are read
+    // and dropped.
+    void write(const QByteArray &bytes) {
+        qint64 at = 0;
+        char buf[4096];
+        while (at < bytes.size()) {
+            const ssize_t n = ::write(master, bytes.constData() + at, size_t(std::min<qint64>(4096, bytes.size() - at)));
+            if (n > 0) at += n;
+            else QThread::usleep(200);
+            while (::read(master, buf, sizeof buf) > 0) {
+            }
+        }
+    }
+};
+
+QByteArray burst(int n) {
+    QByteArray all;
+    for (int i = 0; i < n; ++i) all += record(i);
+    return all;
+}
+
+void BM_FullSpeedStream(benchmark::State &state) {
+    const int n = int(state.range(0));
+    const QByteArray all = burst(n);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Service s;
+        const int base = s.count();
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        s.write(all);
+        while (s.count() < base + n && t.elapsed() < 120000) QThread::msleep(5);
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        if (s.count() != base + n) state.SkipWithError("not every record was stored");
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_BurstIntoTheQueueUnderALock(benchmark::State &state) {
+    const int n = 20000;
+    const QByteArray all = burst(n);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Service s;
+        const int base = s.queued();
+        sqlite3 *lock = nullptr;
+        sqlite3_open(s.calls.toUtf8().constData(), &lock);
+        sqlite3_exec(lock, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        s.write(all);
+        while (s.queued() < base + n && t.elapsed() < 60000) QThread::msleep(5);
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        if (s.queued() < base + n) state.SkipWithError("the queue did not take the burst");
+        sqlite3_exec(lock, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(lock);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+BENCHMARK(BM_FullSpeedStream)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_BurstIntoTheQueueUnderALock)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,311 @@
+// Fault drills of the real capture service, fed at full speed through a
+// pseudo-terminal: killed in the middle of a burst, the cable pulled, the
+// database locked for a minute, a file-size limit, poison lines and
+// malformed values. Every line must be accounted for: a row once, never
+// twice, and never a box that holds storing up.
+#include "sentrel_fixture.h"
+
+#include <QElapsedTimer>
+#include <QSet>
+#include <cerrno>
+#include <sqlite3.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#ifdef SENTREL_EXE
+
+namespace {
+
+using fixture::Pty;
+using sentrel_fixture::Sentrel;
+
+// One record of the delivered "SMDR Tab" profile with a dialled number
+// that names it.
+QByteArray tabRecord(int i) {
+    return QString("2026-03-13\t10:%1:%2\t2%3\t02\t07%4\t%5\t\tO\t1.50\t3\r\n")
+        .arg(i / 60 % 60, 2, 10, QChar('0'))
+        .arg(i % 60, 2, 10, QChar('0'))
+        .arg(i % 100, 2, 10, QChar('0'))
+        .arg(i, 8, 10, QChar('0'))
+        .arg(10 + i % 50)
+        .toLatin1();
+}
+
+QString dialedOf(int i) { return QString("07%1").arg(i, 8, 10, QChar('0')); }
+
+class Faults : public Sentrel {
+protected:
+    QByteArray acks;
+
+    // The service's settings without the debug log (a burst of 20,000
+    // lines would mostly measure the log).
+    void quiet(const char *pbx = "SMDR Tab") {
+        auto s = [](const char *v) { return kvshared::encode(v); };
+        pf.writeIni("KVL.INI", {{"option1", kvshared::encode(fixture::CallsPassword())},
+                                {"language", s("English")}, {"PBX", s(pbx)}, {"Debug", s("0")},
+                                {"system", s("1")}, {"system1", s("9600")}, {"system2", s("n")},
+                                {"system3", s("8")}, {"system4", s("1")}, {"system5", s("0")}});
+    }
+    // Started, with its port open: a first record is stored.
+    void startAndProbe(Pty &pty, qint64 fileLimit = 0) {
+        link(pty);
+        start(fileLimit);
+        const QByteArray probe = tabRecord(99999999 % 100000000);
+        const QDeadlineTimer deadline(30000);
+        while (count() < 1 && !deadline.hasExpired()) {
+            pty.write(probe);
+            QTest::qWait(300);
+        }
+        ASSERT_GE(count(), 1);
+        QTest::qWait(500);
+        base = count();
+        readAcks(pty);
+        acks.clear();
+    }
+    int base = 0;
+
+    void readAcks(const Pty &pty) {
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(pty.master, buf, sizeof buf)) > 0) acks.append(buf, int(n));
+    }
+    // Writes bytes from `at` on as fast as the far end takes them, reading
+    // the answers meanwhile, until all is written or stop() says so.
+    qint64 feed(const Pty &pty, const QByteArray &bytes, qint64 at, const std::function<bool()> &stop = {}) {
+        while (at < bytes.size()) {
+            if (stop && stop()) break;
+            const ssize_t n = ::write(pty.master, bytes.constData() + at, size_t(std::min<qint64>(4096, bytes.size() - at)));
+            if (n > 0) at += n;
+            else QTest::qWait(1);
+            readAcks(pty);
+        }
+        return at;
+    }
+    // Bytes written but not yet read by the service.
+    static int unread(const Pty &pty) {
+        int n = 0;
+        ::ioctl(pty.slave, FIONREAD, &n);
+        return n;
+    }
+    // The dialled numbers stored, each must be there once.
+    void expectEachOnce(const QStringList &dialed) {
+        QSet<QString> seen;
+        for (const QString &d : dialed) EXPECT_FALSE(seen.contains(d)) << "stored twice: " << d.toStdString();
+        for (const QString &d : dialed) seen.insert(d);
+    }
+};
+
+QByteArray burst(int n, int from = 0) {
+    QByteArray all;
+    for (int i = from; i < from + n; ++i) all += tabRecord(i);
+    return all;
+}
+
+// kill -9 in the middle of a full-speed burst, then a start: every line
+// that was acknowledged is a row, none is a row twice.
+TEST_F(Faults, AKillInTheMiddleOfABurstLosesNoAcknowledgedLine) {
+    quiet();
+    Pty pty;
+    ASSERT_NO_FATAL_FAILURE(startAndProbe(pty));
+    const int n = 20000;
+    const QByteArray all = burst(n);
+    const qint64 at = feed(pty, all, 0, [&] { return acks.count('\x06') >= 8000; });
+    killHard();
+    readAcks(pty);
+    const int acknowledged = int(acks.count('\x06'));
+    ASSERT_GE(acknowledged, 8000);
+    ASSERT_LT(at, all.size()) << "the burst ended before the kill";
+
+    // The next start handles what the queue file holds, then what the
+    // exchange goes on sending.
+    start();
+    feed(pty, all, at);
+    QStringList dialed;
+    (void)QTest::qWaitFor([&] {
+        readAcks(pty);
+        dialed = column("Dialed");
+        return dialed.size() >= base + n;
+    }, 60000);
+    dialed = column("Dialed");
+    expectEachOnce(dialed);
+    const QSet<QString> stored(dialed.begin(), dialed.end());
+    for (int i = 0; i < acknowledged; ++i) ASSERT_TRUE(stored.contains(dialedOf(i))) << "acknowledged line " << i << " lost";
+    // Lines read but not yet in the file when the kill came were never
+    // acknowledged; in practice none is lost.
+    EXPECT_EQ(dialed.size(), base + n);
+}
+
+// The cable pulled in the middle of a full-speed stream: everything sent
+// before and after is stored, and other programs can write meanwhile.
+TEST_F(Faults, ACablePulledMidStreamLosesNothingAndBlocksNoWriter) {
+    quiet();
+    auto first = std::make_unique<Pty>();
+    ASSERT_NO_FATAL_FAILURE(startAndProbe(*first));
+    const int n = 10000;
+    const QByteArray before = burst(n), after = burst(n, n);
+    feed(*first, before, 0);
+    // Once the service has read every byte (a closed master drops what the
+    // other side has not read), the cable goes, while it is still storing.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unread(*first) == 0; }, 20000));
+    first->close();
+    first.reset();
+    // Another program writes while the service has lost its device.
+    sqlite3 *other = nullptr;
+    sqlite3_open(calls.toUtf8().constData(), &other);
+    sqlite3_busy_timeout(other, 5000);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE Periodi_na_snimanje SET Vreme_end = Vreme_end; COMMIT",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(other);
+    EXPECT_LT(t.elapsed(), 5000);
+    sqlite3_close(other);
+
+    Pty second;
+    link(second);
+    feed(second, after, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count() >= base + 2 * n; }, 60000)) << count();
+    const QStringList dialed = column("Dialed");
+    EXPECT_EQ(dialed.size(), base + 2 * n);
+    expectEachOnce(dialed);
+    EXPECT_EQ(service.state(), QProcess::Running);
+}
+
+// A write lock held by another program for a minute during a burst: the
+// backlog is in the queue file within seconds and stored in order after
+// the release.
+TEST_F(Faults, AMinuteLongLockQueuesTheBurstAndStoresItInOrderAfter) {
+    quiet();
+    Pty pty;
+    ASSERT_NO_FATAL_FAILURE(startAndProbe(pty));
+    const int n = 20000;
+    sqlite3 *lock = nullptr;
+    sqlite3_open(calls.toUtf8().constData(), &lock);
+    ASSERT_EQ(sqlite3_exec(lock, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QElapsedTimer held;
+    held.start();
+    QElapsedTimer t;
+    t.start();
+    feed(pty, burst(n), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return queued() >= base + n; }, 5000)) << queued();
+    const qint64 queuedIn = t.elapsed();
+    EXPECT_LE(queuedIn, 5000);
+    EXPECT_EQ(count(), base); // nothing got past the lock
+    QTest::qWait(int(std::max<qint64>(0, 60000 - held.elapsed())));
+    sqlite3_exec(lock, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(lock);
+    t.restart();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count() >= base + n; }, 10000)) << count();
+    const QStringList dialed = column("Dialed");
+    ASSERT_EQ(dialed.size(), base + n);
+    for (int i = 0; i < n; ++i) ASSERT_EQ(dialed[base + i], dialedOf(i)) << "out of order at " << i;
+    std::printf("[ figures  ] 20,000 lines queued in %lld ms under the lock; stored %lld ms after the release\n",
+                qlonglong(queuedIn), qlonglong(t.elapsed()));
+}
+
+// A file-size limit during a burst (as a full disk): nothing is lost, the
+// service does not end, and all is stored once once the limit is lifted.
+TEST_F(Faults, AFileSizeLimitHoldsTheBurstUntilThereIsRoomAgain) {
+    quiet();
+    Pty pty;
+    const qint64 limit = std::max(QFileInfo(calls).size(), qint64(0)) + 128 * 1024;
+    ASSERT_NO_FATAL_FAILURE(startAndProbe(pty, limit));
+    const int n = 20000;
+    feed(pty, burst(n), 0);
+    QTest::qWait(3000);
+    EXPECT_EQ(service.state(), QProcess::Running);
+    EXPECT_LT(count(), base + n); // the limit held storing back
+    setFileLimit(RLIM_INFINITY);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count() >= base + n; }, 60000)) << count();
+    const QStringList dialed = column("Dialed");
+    EXPECT_EQ(dialed.size(), base + n);
+    expectEachOnce(dialed);
+    EXPECT_EQ(service.state(), QProcess::Running);
+}
+
+// What malformed values become, through each delivered profile. Every row
+// is named by its extension.
+struct ValueCase {
+    QByteArray line;
+    QString izvor;
+    QVariant traenje, zvonenje, cena;   // an invalid QVariant: the column is empty
+    QString dialed, kod;
+};
+
+void expectRows(Sentrel &, const QString &calls, const std::vector<ValueCase> &cases) {
+    auto db = dao::OpenDatabase(calls, false, true, ";PWD=" + fixture::CallsPassword());
+    for (const ValueCase &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        auto rs = db.OpenRecordset("select * from Razgovori where Izvor = '" + c.izvor + "'", dao::dbOpenSnapshot);
+        ASSERT_FALSE(rs.Eof());
+        auto same = [](const QVariant &got, const QVariant &want) {
+            if (!want.isValid()) return got.isNull();
+            return !got.isNull() && got.toDouble() == want.toDouble();
+        };
+        EXPECT_TRUE(same(rs.Value("Traenje"), c.traenje)) << rs.Value("Traenje").toString().toStdString();
+        EXPECT_TRUE(same(rs.Value("Traenje_na_Zvonenje"), c.zvonenje)) << rs.Value("Traenje_na_Zvonenje").toString().toStdString();
+        EXPECT_TRUE(same(rs.Value("Cena"), c.cena)) << rs.Value("Cena").toString().toStdString();
+        if (!c.traenje.isValid()) EXPECT_TRUE(rs.Value("Traenje_String").isNull());
+        EXPECT_EQ(rs.Value("Dialed").toString(), c.dialed);
+        EXPECT_EQ(rs.Value("Kod").toString(), c.kod);
+    }
+}
+
+TEST_F(Faults, MalformedValuesThroughTheTabProfile) {
+    quiet("SMDR Tab");
+    Pty pty;
+    ASSERT_NO_FATAL_FAILURE(startAndProbe(pty));
+    const QVariant empty;
+    const std::vector<ValueCase> cases = {
+        // A duration beyond 32 bits, the poison line of old: stored without it.
+        {"2026-03-13\t10:00:01\t301\t02\t0711\t9E99\t\tO\t1.50\t3\r\n", "301", empty, 3, 1.5, "0711", ""},
+        // A price beyond single precision, and an infinite one.
+        {"2026-03-13\t10:00:02\t302\t02\t0712\t20\t\tO\t1e308\t3\r\n", "302", 20, 3, empty, "0712", ""},
+        {"2026-03-13\t10:00:03\t303\t02\t0713\t20\t\tO\tinf\t3\r\n", "303", 20, 3, empty, "0713", ""},
+        // Negative durations, ring times and prices are not stored.
+        {"2026-03-13\t10:00:04\t304\t02\t0714\t-20\t\tO\t-1.5\t-3\r\n", "304", empty, empty, empty, "0714", ""},
+        // Control characters leave the text fields.
+        {QByteArray("2026-03-13\t10:00:05\t3\x01" "05\t02\t07\x7f" "15\t20\t4\x1b" "2\tO\t1.50\t3\r\n"), "305", 20, 3, 1.5, "0715", "42"},
+        {QByteArray("2026-03-13\t10:00:06\t306\t02\t07") + QByteArray(1, '\0') + "16\t20\t\tO\t1.50\t3\r\n", "306", 20, 3, 1.5, "0716", ""},
+        // An ordinary line after them all.
+        {"2026-03-13\t10:00:07\t307\t02\t0717\t20\t\tO\t1.50\t3\r\n", "307", 20, 3, 1.5, "0717", ""},
+    };
+    for (const ValueCase &c : cases) pty.write(c.line);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count() >= base + int(cases.size()); }, 20000)) << count();
+    expectRows(*this, calls, cases);
+    EXPECT_EQ(service.state(), QProcess::Running);
+}
+
+TEST_F(Faults, MalformedValuesThroughTheFixedProfile) {
+    quiet("SMDR Fixed");
+    Pty pty;
+    link(pty);
+    start();
+    // The fixed profile sends its start string and no answers; a record
+    // stored tells the port is open.
+    const QByteArray probe = "12/03/26 09:15:42  399 03 071234567            00:03:27 O 0'05 4711      \r\n";
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        pty.write(probe);
+        QTest::qWait(200);
+        return count() >= 1;
+    }, 30000));
+    QTest::qWait(500);
+    base = count();
+    const QVariant empty;
+    const std::vector<ValueCase> cases = {
+        // A negative duration: no duration, so no price either.
+        {"12/03/26 09:15:42  311 03 071234567            00:00:-1 O 0'05 4711      \r\n", "311", empty, 5, empty, "071234567", "4711"},
+        // Control characters in the extension, the number and the code.
+        {QByteArray("12/03/26 09:15:42  3\x02" "2 03 0712\x7f" "34567           00:03:27 O 0'05 47\x01" "1       \r\n"), "32", 207, 5, 18.0, "071234567", "471"},
+        // An ordinary line after them.
+        {"12/03/26 09:15:42  313 03 071234567            00:03:27 O 0'05 4711      \r\n", "313", 207, 5, 18.0, "071234567", "4711"},
+    };
+    for (const ValueCase &c : cases) pty.write(c.line);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count() >= base + int(cases.size()); }, 20000)) << count();
+    expectRows(*this, calls, cases);
+}
+
+} // namespace
+
+#endif
