@@ -436,12 +436,22 @@ TEST_F(Capture, AChunkIsDurableFirstAndStoredInBoundedBatches) {
     EXPECT_EQ(SavedTail(), tail);
     EXPECT_EQ(rows().size(), 0u);
     // Stored in several transactions, the window getting its turn between them.
-    int turns = 0;
+    // Whenever the window has its turn, no transaction is open: another
+    // program can write at once, and a stop then loses nothing.
+    int turns = 0, blocked = 0;
     QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ++turns;
+        sqlite3 *other = nullptr;
+        sqlite3_open(calls.toUtf8().constData(), &other);
+        if (sqlite3_exec(other, "BEGIN IMMEDIATE; COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) ++blocked;
+        sqlite3_close(other);
+    });
     ticker.start(0);
     StoreQueued();
+    ticker.stop();
     EXPECT_GT(turns, 0);
+    EXPECT_EQ(blocked, 0);
     EXPECT_TRUE(Redica_Prazna());
     const auto r = rows();
     ASSERT_EQ(r.size(), 1000u);
