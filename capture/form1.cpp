@@ -42,7 +42,7 @@ constexpr int Povtorno_na_Sekundi = 5;
 
 // The window's heights with and without the debug frame; each keeps room
 // below the frames for the notice line.
-constexpr int kNoticeHeight = 480;
+constexpr int kNoticeHeight = 720;
 constexpr int kHeightDebug = 6240 + kNoticeHeight;
 constexpr int kHeightPlain = 4940 + kNoticeHeight;
 

@@ -67,7 +67,7 @@ TEST_F(MainWindow, LoadShowsTheCatalogueTextsAndStartsRecording) {
     EXPECT_EQ(form->Command1->text(), "&Deaktiviraj go snimaweto");
     EXPECT_TRUE(form->Comm1->PortOpen());
     EXPECT_TRUE(form->Frame4->isHidden()); // not in debug mode
-    EXPECT_EQ(form->height(), platform::twips(4940 + 480)); // with the notice line
+    EXPECT_EQ(form->height(), platform::twips(4940 + 720)); // with the notice line
     EXPECT_TRUE(form->lblNotice->text().isEmpty());
     EXPECT_EQ(Minimalna_Dolzina, 3);
     EXPECT_EQ(form->lblPBXStatus->text(), Citaj_Poraka(68)); // a pseudo-terminal has no DSR
