@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -194,6 +195,11 @@ int MsgBox(const QString &prompt, int buttons, const std::optional<QString> &tit
     return Ask(p).button;
 }
 
+int ReportError(const QString &procedure, const RuntimeError &e, ReportForm form, int buttons,
+                const std::optional<QString> &title) {
+    return MsgBox(ErrorReport(procedure, e, form), buttons, title);
+}
+
 QString InputBox(const QString &prompt, const std::optional<QString> &title, const QString &defaultText,
                  bool *cancelled) {
     Prompt p;
@@ -249,6 +255,10 @@ QStringList ScriptedResponder::titles() const {
     for (const Prompt &p : prompts_)
         out << p.title;
     return out;
+}
+
+void Place(QWidget *control, int left, int top, int width, int height) {
+    control->setGeometry(twips(left), twips(top), twips(width), twips(height));
 }
 
 void DoEvents() { QCoreApplication::processEvents(); }

@@ -3,6 +3,8 @@
 // program folder and the end of the program.
 #pragma once
 
+#include "platform/errors.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -57,6 +59,11 @@ void SetAppTitle(const QString &title);
 // MsgBox(prompt, buttons, title): no title means the program's title.
 int MsgBox(const QString &prompt, int buttons = vbOKOnly,
            const std::optional<QString> &title = std::nullopt);
+// Shows a procedure's error report (see platform::ErrorReport) in a message
+// box; returns the button pressed.
+int ReportError(const QString &procedure, const RuntimeError &e, ReportForm form = ReportForm::Dot,
+                int buttons = vbOKOnly, const std::optional<QString> &title = std::nullopt);
+
 // InputBox: the typed text, "" when cancelled (cancelled tells which).
 QString InputBox(const QString &prompt, const std::optional<QString> &title = std::nullopt,
                  const QString &defaultText = QString(), bool *cancelled = nullptr);
@@ -98,6 +105,8 @@ private:
 constexpr int TwipsPerPixel = 15;
 constexpr int twips(int tw) { return tw / TwipsPerPixel; }
 constexpr int toTwips(int px) { return px * TwipsPerPixel; }
+// Places a control: left, top, width and height in twips.
+void Place(QWidget *control, int left, int top, int width, int height);
 
 // Lets the message loop run (DoEvents).
 void DoEvents();

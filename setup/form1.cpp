@@ -25,15 +25,11 @@ const QString kXon = QStringLiteral("XON/XOFF");
 const QString kRts = QStringLiteral("RTS/CTS");
 const QString kRtsXon = QStringLiteral("RTS/CTS and XON/XOFF");
 
-void polozi(QWidget *w, int left, int top, int width, int height) {
-    w->setGeometry(platform::twips(left), platform::twips(top), platform::twips(width), platform::twips(height));
-}
-
 // A new control of the parent, placed (twips); args go before the parent.
 template <class Kontrola, class... Args>
 Kontrola *nov(QWidget *roditel, int left, int top, int width, int height, Args &&...args) {
     auto *k = new Kontrola(std::forward<Args>(args)..., roditel);
-    polozi(k, left, top, width, height);
+    platform::Place(k, left, top, width, height);
     return k;
 }
 
@@ -78,7 +74,7 @@ bool najdi_centrala(dao::Database &db, const QString &tip, short &sifra) {
 // A field that must not be Null (Null cannot become a list item or a tick).
 QVariant ne_null(const dao::Recordset &rs, const QString &name) {
     const QVariant v = rs.Value(name);
-    if (!v.isValid() || v.isNull()) platform::Raise(94);
+    if (!v.isValid() || v.isNull()) platform::Raise(platform::errInvalidUseOfNull);
     return v;
 }
 
@@ -474,7 +470,7 @@ void Form1::cmdOpenComm_Click() {
 
 void Form1::Aktiviraj_COMM() {
     platform::ResumeNext on([](const platform::RuntimeError &e) {
-        platform::MsgBox("Aktiviraj_COMM. Error number " + QString::number(e.Number) + ". " + e.Description);
+        platform::ReportError(QStringLiteral("Aktiviraj_COMM"), e);
     });
     short port = 0;
     QString postavki;
@@ -496,7 +492,7 @@ void Form1::Aktiviraj_COMM() {
 
 void Form1::Deaktiviraj_COMM() {
     platform::ResumeNext on([](const platform::RuntimeError &e) {
-        platform::MsgBox("Deaktiviraj_COMM. Error number " + QString::number(e.Number) + ". " + e.Description);
+        platform::ReportError(QStringLiteral("Deaktiviraj_COMM"), e);
     });
     on([&] { Comm1->setPortOpen(false); });
     platform::DoEvents();
@@ -504,7 +500,7 @@ void Form1::Deaktiviraj_COMM() {
 
 void Form1::Comm1_OnComm() {
     platform::ResumeNext on([](const platform::RuntimeError &e) {
-        platform::MsgBox("Comm1_OnComm. Error number " + QString::number(e.Number) + ". " + e.Description);
+        platform::ReportError(QStringLiteral("Comm1_OnComm"), e);
     });
     on([&] {
         if (Comm1->CommEvent() != platform::comEvReceive || !Comm1->PortOpen()) return;
@@ -527,7 +523,7 @@ void Form1::Timer1_Timer() {
 
 void Form1::ShowData(const QString &Data) {
     platform::ResumeNext on([](const platform::RuntimeError &e) {
-        platform::MsgBox("frmTerminal.Show_Data. Error number " + QString::number(e.Number) + ". " + e.Description);
+        platform::ReportError(QStringLiteral("frmTerminal.Show_Data"), e);
     });
     on([&] {
         const QString pred = terminal_;

@@ -53,7 +53,7 @@ void notFound(long sifra) {
 // A Null value cannot go into a text or a number (run-time error 94).
 QVariant notNull(const dao::Field &field) {
     const QVariant v = field.Value();
-    if (!v.isValid() || v.isNull()) platform::Raise(94); // Invalid use of Null
+    if (!v.isValid() || v.isNull()) platform::Raise(platform::errInvalidUseOfNull);
     return v;
 }
 
@@ -98,8 +98,8 @@ void Definiraj_Font() {
         if (e.Number == dao::errItemNotFound)
             platform::MsgBox(QStringLiteral("Definiraj_Font. Specified record was not found in the database."));
         else
-            platform::MsgBox("Definiraj_Font. Error reading specified string. Error number " +
-                             QString::number(e.Number) + u'\n' + e.Description);
+            platform::ReportError(QStringLiteral("Definiraj_Font. Error reading specified string"), e,
+                                  platform::ReportForm::NewLine);
     });
     dao::Database db;
     // Steps on a database that did not open would only repeat its failure,
@@ -154,7 +154,7 @@ QString Citaj_Poraka(long sifra) {
             db.Close();
         },
         [&](const platform::RuntimeError &e) {
-            platform::MsgBox("Citaj_Poraka. Error number " + QString::number(e.Number) + ". " + e.Description);
+            platform::ReportError(QStringLiteral("Citaj_Poraka"), e);
         });
     return result;
 }

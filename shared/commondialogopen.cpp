@@ -32,8 +32,8 @@ void CommonDialogOpen::Form_Load() {
         },
         [](const platform::RuntimeError &e) {
             if (e.Number == platform::errCancel) return;
-            platform::MsgBox("CommonDialogForm_Load. Error number " + QString::number(e.Number) + QChar(10) + Citaj_Poraka(180),
-                             platform::vbOKOnly, Citaj_Poraka(95));
+            platform::ReportError(QStringLiteral("CommonDialogForm_Load"), platform::RuntimeError(e.Number, Citaj_Poraka(180)),
+                                  platform::ReportForm::NewLine, platform::vbOKOnly, Citaj_Poraka(95));
         });
     if (chosen && Glavna_Forma_Vcitana && MDIForma) {
         try {

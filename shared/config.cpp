@@ -99,8 +99,7 @@ QString Citaj_INI(const QString &key, const QString &path) {
             platform::MsgBox("Citaj_INI. INI datotekata ne postoi: " + path);
             platform::EndProgram();
         }
-        platform::MsgBox("Citaj_INI. Run-time greska broj " + QString::number(e.Number) + ": " +
-                         e.Description);
+        platform::ReportError(QStringLiteral("Citaj_INI"), e, platform::ReportForm::RunTimeColon);
     });
     on([&] { text = Procitaj_INI_Datoteka(path); });
     return Vrednost_od_INI(text, key);
@@ -136,8 +135,7 @@ bool Snimi(const QString &key, const QString &value, const QString &path, Baranj
             writeWhole(path, out, false);
         },
         [&](const platform::RuntimeError &e) {
-            platform::MsgBox("Snimi. Run-time greska broj " + QString::number(e.Number) + ": " +
-                             e.Description);
+            platform::ReportError(QStringLiteral("Snimi"), e, platform::ReportForm::RunTimeColon);
         });
 }
 

@@ -14,10 +14,6 @@ namespace kvshared {
 
 namespace {
 
-QString errorText(const QString &procedure, const platform::RuntimeError &e, const char *phrase = ". Error number ") {
-    return procedure + QLatin1String(phrase) + QString::number(e.Number) + ". " + e.Description;
-}
-
 bool fileThere(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
 // Copies a file, raising the run-time error of a failed copy.
@@ -83,9 +79,9 @@ dao::Database Otvori_Baza_na_Razgovori() {
         return dao::OpenDatabase(Pateka_Baza_na_Razgovori, false, false, connect);
     } catch (const dao::Error &e) {
         if (e.Number == dao::errUnrecognizedFormat) return Popravi_Baza(Pateka_Baza_na_Razgovori, connect, Broj_Popravki);
-        platform::MsgBox(errorText(QStringLiteral("Otvori_Baza_na_Razgovori"), e));
+        platform::ReportError(QStringLiteral("Otvori_Baza_na_Razgovori"), e);
     } catch (const platform::RuntimeError &e) {
-        platform::MsgBox(errorText(QStringLiteral("Otvori_Baza_na_Razgovori"), e));
+        platform::ReportError(QStringLiteral("Otvori_Baza_na_Razgovori"), e);
     }
     return dao::Database();
 }
@@ -93,7 +89,7 @@ dao::Database Otvori_Baza_na_Razgovori() {
 void Update_Lokacija_na_Razgovori() {
     platform::ResumeNext on([](const platform::RuntimeError &e) {
         if (e.Number == platform::errBadFileName || e.Number == platform::errObjectUnloaded) return;
-        platform::MsgBox(errorText(QStringLiteral("Update_Lokacija_na_Razgovori"), e));
+        platform::ReportError(QStringLiteral("Update_Lokacija_na_Razgovori"), e);
     });
     on([] { Pateka_Baza_na_Razgovori = Citaj_INI(QStringLiteral("baza"), Pateka_INI); });
     if (Pateka_Baza_na_Razgovori.isEmpty()) {
@@ -108,7 +104,7 @@ void Update_Lokacija_na_Razgovori() {
 void Prasaj_za_Nova_Baza() {
     platform::ResumeNext on([](const platform::RuntimeError &e) {
         if (e.Number == platform::errBadFileName) return;
-        platform::MsgBox(errorText(QStringLiteral("Prasaj_za_Nova_Baza"), e));
+        platform::ReportError(QStringLiteral("Prasaj_za_Nova_Baza"), e);
     });
     on([] { CommonDialogOpen::Prikazi(true); });
     on([] { Pateka_Baza_na_Razgovori = Citaj_INI(QStringLiteral("baza"), Pateka_INI); });
@@ -123,7 +119,7 @@ void Prasaj_za_Nova_Baza() {
 void Definiraj_Linkovi_kon_Tabeli() {
     platform::ResumeNext on([](const platform::RuntimeError &e) {
         if (e.Number == dao::errObjectExists && e.Description == "Object '" + Ime_na_Linkot + "' already exists.") return;
-        platform::MsgBox(errorText(QStringLiteral("Definiraj_Linkovi_kon_Tabeli"), e, ". Greska broj "));
+        platform::ReportError(QStringLiteral("Definiraj_Linkovi_kon_Tabeli"), e, platform::ReportForm::GreskaBroj);
     });
     dao::Database db;
     on([&] { db = Otvori_Baza_na_Razgovori(); });
@@ -141,7 +137,7 @@ void Definiraj_Linkovi_kon_Tabeli() {
 }
 
 void Kreiraj_Link_kon_Tabela(dao::Database &db, const QString &ime, const QString &konekcija, const QString &izvor) {
-    if (!db.isValid()) platform::Raise(91);
+    if (!db.isValid()) platform::Raise(platform::errObjectNotSet);
     dao::TableDef td = db.CreateTableDef(ime);
     td.Connect = konekcija;
     td.SourceTableName = izvor;
@@ -150,11 +146,11 @@ void Kreiraj_Link_kon_Tabela(dao::Database &db, const QString &ime, const QStrin
 
 void Izbrisi_Tabela_od_Baza(dao::Database &db, const QString &ime) {
     try {
-        if (!db.isValid()) platform::Raise(91);
+        if (!db.isValid()) platform::Raise(platform::errObjectNotSet);
         db.TableDefs_().Delete(ime);
     } catch (const platform::RuntimeError &e) {
         if (e.Number == dao::errItemNotFound) return;
-        platform::MsgBox(errorText(QStringLiteral("Izbrisi_Tabela_od_Baza"), e));
+        platform::ReportError(QStringLiteral("Izbrisi_Tabela_od_Baza"), e);
     }
 }
 
