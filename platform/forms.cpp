@@ -178,6 +178,8 @@ QString fileDialog(Prompt::Kind kind, const QString &title, const QString &fileN
 
 void SetResponder(Responder responder) { currentResponder() = std::move(responder); }
 
+Responder CurrentResponder() { return currentResponder(); }
+
 Answer Ask(const Prompt &prompt) {
     const Responder &responder = currentResponder();
     return responder ? responder(prompt) : showDialog(prompt);
@@ -231,17 +233,33 @@ Answer ShowPrinter(const QString &title) {
     return a;
 }
 
+static ScriptedResponder::FaultHandler &scriptFaultHandler() {
+    static ScriptedResponder::FaultHandler handler;
+    return handler;
+}
+
+void ScriptedResponder::SetFaultHandler(FaultHandler handler) { scriptFaultHandler() = std::move(handler); }
+
+ScriptedResponder::FaultHandler ScriptedResponder::faultHandler() { return scriptFaultHandler(); }
+
 ScriptedResponder::ScriptedResponder() : previous_(currentResponder()) {
     currentResponder() = [this](const Prompt &p) {
         prompts_.push_back(p);
         if (!answers_.isEmpty())
             return answers_.takeFirst();
         ++unanswered_;
+        if (const FaultHandler &fault = scriptFaultHandler())
+            fault(QStringLiteral("The script has no answer for \"%1\" (title \"%2\").").arg(p.text, p.title));
         return p.kind == Prompt::MessageBox ? Answer::Button(vbOK) : Answer::Cancel();
     };
 }
 
-ScriptedResponder::~ScriptedResponder() { currentResponder() = std::move(previous_); }
+ScriptedResponder::~ScriptedResponder() {
+    currentResponder() = std::move(previous_);
+    if (!answers_.isEmpty())
+        if (const FaultHandler &fault = scriptFaultHandler())
+            fault(QStringLiteral("%1 scripted answer(s) were never asked for.").arg(answers_.size()));
+}
 
 QStringList ScriptedResponder::texts() const {
     QStringList out;

@@ -18,7 +18,7 @@ const QString PorakiTable = QStringLiteral("Poraki");
 
 dao::Database openMainDb(bool readOnly) {
     return dao::OpenDatabase(Pateka_Glavna_Baza, false, readOnly,
-                             ";PWD=" + Decode(Citaj_INI(QStringLiteral("option"), Pateka_INI)));
+                             ";PWD=" + Decode(Citaj_INI(QStringLiteral("option"), Pateka_INI, KeyForm::Scrambled)));
 }
 
 // The current language as a text column of Poraki; a name that is not one
@@ -82,8 +82,8 @@ bool yesNo(const dao::Field &field) {
 } // namespace
 
 void Definiraj_Jazik() {
-    Tekoven_Jazik = Decode(Citaj_INI(QStringLiteral("language"), Pateka_INI));
-    Pismo = platform::CInt(platform::Val(Decode(Citaj_INI(QStringLiteral("font"), Pateka_INI))));
+    Tekoven_Jazik = Decode(Citaj_INI(QStringLiteral("language"), Pateka_INI, KeyForm::Scrambled));
+    Pismo = platform::CInt(platform::Val(Decode(Citaj_INI(QStringLiteral("font"), Pateka_INI, KeyForm::Scrambled))));
     if (Tekoven_Jazik.isEmpty()) Tekoven_Jazik = QStringLiteral("Makedonski");
     Definiraj_Font();
 }

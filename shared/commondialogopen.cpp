@@ -23,7 +23,7 @@ void CommonDialogOpen::Form_Load() {
         [&] {
             otvori.DialogTitle = Citaj_Poraka(360);
             otvori.ShowOpen();
-            const QString password = Decode(Citaj_INI(QStringLiteral("option1"), Pateka_INI));
+            const QString password = Decode(Citaj_INI(QStringLiteral("option1"), Pateka_INI, KeyForm::Scrambled));
             dao::Database db = dao::OpenDatabase(otvori.FileName, false, false, ";PWD=" + password);
             dao::Recordset rs = db.OpenRecordset(QStringLiteral("Razgovori")); // only as a check
             rs.Close();

@@ -26,7 +26,7 @@ void removeFile(const QString &path) {
     if (QFileInfo::exists(path) && !QFile::remove(path)) platform::Raise(platform::errPermissionDenied);
 }
 
-QString callsConnect() { return ";PWD=" + Decode(Citaj_INI(QStringLiteral("option1"), Pateka_INI)); }
+QString callsConnect() { return ";PWD=" + Decode(Citaj_INI(QStringLiteral("option1"), Pateka_INI, KeyForm::Scrambled)); }
 
 } // namespace
 
@@ -130,7 +130,7 @@ void Definiraj_Linkovi_kon_Tabeli() {
         // The link keeps the main database's path; its password is given
         // here, at every attaching, and never stored with the link.
         Kreiraj_Link_kon_Tabela(db, Ime_na_Linkot,
-                                ";DATABASE=" + Pateka_Glavna_Baza + ";PWD=" + Decode(Citaj_INI(QStringLiteral("option"), Pateka_INI)),
+                                ";DATABASE=" + Pateka_Glavna_Baza + ";PWD=" + Decode(Citaj_INI(QStringLiteral("option"), Pateka_INI, KeyForm::Scrambled)),
                                 QStringLiteral("Telefonski_imenik"));
     });
     on([&] { db.Close(); });

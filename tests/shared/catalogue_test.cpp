@@ -101,6 +101,7 @@ TEST_F(Catalogue, LanguageWithoutFontRowGetsTheDefaultsAfterOneBox) {
     Font_Bold = false;
     Tekoven_Jazik = "Nepoznat";
     platform::ScriptedResponder boxes;
+    boxes.thenOk();
     Definiraj_Font();
     EXPECT_EQ(boxes.texts(), QStringList{"Fontot za Nepoznat ne e najden"});
     EXPECT_EQ(boxes.titles(), QStringList{"Greska"});
@@ -115,6 +116,7 @@ TEST_F(Catalogue, UnreadableFontFieldKeepsItsDefaultAndTheOthersAreRead) {
          "VALUES ('Testski', NULL, 204, 14, False)");
     Tekoven_Jazik = "Testski";
     platform::ScriptedResponder boxes;
+    boxes.thenOk();
     Definiraj_Font();
     EXPECT_EQ(boxes.texts(),
               QStringList{"Definiraj_Font. Error reading specified string. Error number 94\nInvalid use of Null"});
@@ -130,6 +132,7 @@ TEST_F(Catalogue, MissingFontFieldIsReportedAsARecordNotFound) {
     exec("ALTER TABLE Poraki_Font DROP COLUMN Golemina");
     Tekoven_Jazik = "Testski";
     platform::ScriptedResponder boxes;
+    boxes.thenOk();
     Definiraj_Font();
     EXPECT_EQ(boxes.texts(), QStringList{"Definiraj_Font. Specified record was not found in the database."});
     EXPECT_EQ(Font_Ime, "Liberation Serif");
@@ -171,6 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Catalogue, MissingOrUndefinedMessagesAreReportedUnderMessage95) {
     addMessage(90005, "Samo makedonski", QString());
     platform::ScriptedResponder boxes;
+    boxes.thenOk(2);
     EXPECT_EQ(Citaj_Poraka(90005), " ");
     EXPECT_EQ(Citaj_Poraka(90099), "");
     EXPECT_EQ(boxes.texts(), (QStringList{"Porakata 90005 ne e definirana za ovoj jazik",
@@ -195,6 +199,7 @@ class MissingTitle : public Catalogue, public ::testing::WithParamInterface<Titl
 TEST_P(MissingTitle, BoxAbout95HasTheProgramTitleAndTheNextItsFailedText) {
     exec(GetParam().change95);
     platform::ScriptedResponder boxes;
+    boxes.thenOk(2);
     EXPECT_EQ(Citaj_Poraka(90099), "");
     EXPECT_EQ(boxes.texts(), (QStringList{GetParam().first, "Porakata 90099 ne e najdena"}));
     EXPECT_EQ(boxes.titles(), (QStringList{platform::AppTitle(), GetParam().title}));
@@ -213,6 +218,7 @@ TEST_F(Catalogue, LanguageThatIsNoTextColumnIsAMissingItem) {
                                     QString("english")}) {
         Tekoven_Jazik = language;
         platform::ScriptedResponder boxes;
+        boxes.thenOk();
         EXPECT_EQ(Citaj_Poraka(90001), "") << language.toStdString();
         EXPECT_EQ(boxes.texts(), QStringList{"Citaj_Poraka. Error number 3265. Item not found in this collection."});
         EXPECT_EQ(boxes.titles(), QStringList{platform::AppTitle()});
@@ -230,6 +236,7 @@ TEST_F(Catalogue, LanguageThatIsNoTextColumnIsAMissingItem) {
 TEST_F(Catalogue, UnopenableDatabaseIsReportedAndGivesEmptyText) {
     folder_.writeIni("KVX.INI", {{"option", encode("pogresna")}});
     platform::ScriptedResponder boxes;
+    boxes.thenOk();
     EXPECT_EQ(Citaj_Poraka(95), "");
     ASSERT_EQ(boxes.prompts().size(), 1);
     EXPECT_TRUE(boxes.texts()[0].startsWith("Citaj_Poraka. Error number 3031. ")) << boxes.texts()[0].toStdString();
@@ -240,15 +247,18 @@ TEST_F(Catalogue, SnimiPorakaStoresThe255FirstCharactersInTheCurrentLanguage) {
     QString text;
     for (int i = 0; i < 300; ++i) text += QChar(u'a' + i % 26);
     platform::ScriptedResponder boxes;
+    boxes.thenOk();
     Snimi_Poraka(90010, text);
     EXPECT_EQ(Citaj_Poraka(90010), text.left(255));
     Snimi_Poraka(90011, "nov");
     EXPECT_EQ(boxes.texts(), QStringList{"Porakata 90011 ne e najdena"});
     EXPECT_EQ(boxes.titles(), QStringList{"Error"});
     boxes.clear();
+    boxes.thenOk();
     Tekoven_Jazik = "Makedonski";
     EXPECT_EQ(Citaj_Poraka(90010), "Zaglavie");
     EXPECT_EQ(Citaj_Poraka(90011), "");
+    EXPECT_EQ(boxes.texts(), QStringList{"Porakata 90011 ne e najdena"});
 }
 
 TEST(PrimeniFont, EveryWidgetInsideGetsTheLanguageFont) {

@@ -95,7 +95,7 @@ TEST_F(CallDatabase, ChooserChecksTheFileBeforeStoringIt) {
     };
     for (const Case &c : cases) {
         platform::ScriptedResponder ui;
-        ui.thenText(c.file);
+        ui.thenText(c.file).thenOk();
         CommonDialogOpen::Prikazi(false);
         ASSERT_EQ(ui.prompts().size(), 2) << qPrintable(c.file);
         EXPECT_EQ(ui.texts()[1], "CommonDialogForm_Load. Error number " + QString::number(c.number) + "\n" + m180);
@@ -196,6 +196,7 @@ TEST_F(CallDatabase, RepairRefusedWhileAnotherProgramUsesTheFile) {
     };
     const QByteArray before = contents();
     platform::ScriptedResponder ui;
+    ui.thenOk();
     for (int attempt = 1; attempt <= 2; ++attempt) {
         try {
             Otvori_Baza_na_Razgovori();

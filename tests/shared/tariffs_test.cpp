@@ -10,6 +10,7 @@
 #include "shared/scramble.h"
 #include "shared/tariffs.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -227,6 +228,7 @@ TEST_F(Pricing, ReducedRateRowsAndDefaults) {
     Load({Row("00", 12, 1), Row("=", 180, 0), Row("-", 0.5, Null)});
     {
         platform::ScriptedResponder ui;
+        ui.thenOk(6);
         bool failed = false;
         EXPECT_DOUBLE_EQ(Presmetaj(u"023123456", 200, QTime(9, 0), kTuesday, &failed), 2);
         EXPECT_FALSE(failed);
@@ -240,6 +242,7 @@ TEST_F(Pricing, ReducedRateRowsAndDefaults) {
     logged.clear();
     Load({Row("00", 12, 1)});
     platform::ScriptedResponder ui;
+    ui.thenOk(6);
     bool failed = false;
     EXPECT_DOUBLE_EQ(Presmetaj(u"023123456", 0, QTime(9, 0), kTuesday, &failed), 0);
     EXPECT_TRUE(failed);
@@ -279,6 +282,7 @@ TEST_F(Pricing, NullAndBadCells) {
         SCOPED_TRACE(c.number.toString().toStdString() + " " + c.duration.toString().toStdString());
         logged.clear();
         platform::ScriptedResponder ui;
+        ui.thenOk(int(std::count_if(c.errors.begin(), c.errors.end(), [](long n) { return n != 94; })));
         bool failed = false;
         EXPECT_DOUBLE_EQ(Presmetaj(c.number, c.duration, QTime(9, 0), c.day, &failed), c.pulses);
         EXPECT_EQ(logged, c.errors);
@@ -347,6 +351,7 @@ TEST_F(Pricing, DefaultWriterIsTheDesktopLog) {
     Zapisnik_na_Greski = Zapisi_Greska;
     Load({Row("00", 12, 1)});
     platform::ScriptedResponder ui;
+    ui.thenOk(12);
     Presmetaj(u"023", 10, QTime(9, 0), kTuesday);   // switch off: no file
     EXPECT_FALSE(QFile::exists(dir.filePath("LOG.TXT")));
     Zapisuvaj_Log = true;
