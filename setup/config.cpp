@@ -9,8 +9,8 @@
 namespace prelin {
 
 void Definiraj_Pateki() {
-    Pateka_KVL = platform::JoinPath(platform::AppPath(), QStringLiteral("KVL.INI"));
-    Pateka_KVX = platform::JoinPath(platform::AppPath(), QStringLiteral("KVX.INI"));
+    state().Pateka_KVL = platform::JoinPath(platform::AppPath(), QStringLiteral("KVL.INI"));
+    state().Pateka_KVX = platform::JoinPath(platform::AppPath(), QStringLiteral("KVX.INI"));
 }
 
 QString Citaj_Kluc(const QString &kluc, const QString &pateka) {

@@ -3,13 +3,13 @@
 // found anywhere in the file), and the tool's own settings.
 #pragma once
 
+#include "setup/state.h"
+
 #include <QString>
 
 namespace prelin {
 
-// Paths of the two files (the program folder joined with the names).
-inline QString Pateka_KVL;
-inline QString Pateka_KVX;
+// Sets the paths of the two files in the state object (setup/state.h).
 void Definiraj_Pateki();
 
 // Every key this tool reads or writes holds a scrambled value: a byte string

@@ -250,7 +250,7 @@ void Form1::Form_Load() {
 }
 
 void Form1::Citaj_Konfiguracija() {
-    const auto kvl = [](const char *kluc) { return kvshared::Decode(Citaj_Kluc(QString::fromLatin1(kluc), Pateka_KVL)); };
+    const auto kvl = [](const char *kluc) { return kvshared::Decode(Citaj_Kluc(QString::fromLatin1(kluc), state().Pateka_KVL)); };
 
     QLineEdit *const polinja[] = {Text3, Text4, Text5, Text6, Text7};
     const char *const kluci[] = {"system", "system1", "system2", "system3", "system4"};
@@ -281,9 +281,9 @@ void Form1::Citaj_Konfiguracija() {
     Check5->setChecked(filter);
     Text2->setText(filter ? dolzina : QStringLiteral("0"));
 
-    const QString option = Citaj_Kluc(QStringLiteral("option"), Pateka_KVX);
+    const QString option = Citaj_Kluc(QStringLiteral("option"), state().Pateka_KVX);
     if (!option.isEmpty()) Text11->setText(kvshared::Decode(option));
-    const QString option1 = Citaj_Kluc(QStringLiteral("option1"), Pateka_KVX);
+    const QString option1 = Citaj_Kluc(QStringLiteral("option1"), state().Pateka_KVX);
     if (!option1.isEmpty()) Text10->setText(kvshared::Decode(option1));
 
     if (Combo1->currentIndex() >= 0) Prikazi_Tipovi_na_Razgovor();
@@ -350,28 +350,28 @@ void Form1::Command2_Click() {
                                                                 : QStringLiteral("0");
 
     const QString kvl = QStringLiteral("KVL.INI");
-    zapisi(QStringLiteral("system"), Text3->text(), Pateka_KVL, kvl);
-    zapisi(QStringLiteral("system1"), Text4->text(), Pateka_KVL, kvl);
-    zapisi(QStringLiteral("system2"), Text5->text(), Pateka_KVL, kvl);
-    zapisi(QStringLiteral("system3"), Text6->text(), Pateka_KVL, kvl);
-    zapisi(QStringLiteral("system4"), Text7->text(), Pateka_KVL, kvl);
+    zapisi(QStringLiteral("system"), Text3->text(), state().Pateka_KVL, kvl);
+    zapisi(QStringLiteral("system1"), Text4->text(), state().Pateka_KVL, kvl);
+    zapisi(QStringLiteral("system2"), Text5->text(), state().Pateka_KVL, kvl);
+    zapisi(QStringLiteral("system3"), Text6->text(), state().Pateka_KVL, kvl);
+    zapisi(QStringLiteral("system4"), Text7->text(), state().Pateka_KVL, kvl);
     const QString protokol = kod_na_protokol(Combo4->currentText());
-    if (!protokol.isEmpty()) zapisi(QStringLiteral("system5"), protokol, Pateka_KVL, kvl);
-    zapisi(QStringLiteral("PBX"), Combo1->currentText(), Pateka_KVL, kvl);
-    zapisi(QStringLiteral("language"), Combo2->currentText(), Pateka_KVL, kvl);
-    zapisi(QStringLiteral("Time"), znak(Check1), Pateka_KVL, kvl);
-    zapisi(QStringLiteral("Debug"), znak(Check2), Pateka_KVL, kvl);
-    zapisi(QStringLiteral("System10"), znak(Check4), Pateka_KVL, kvl);
-    zapisi(QStringLiteral("System11"), znak(Check6), Pateka_KVL, kvl);
-    zapisi(QStringLiteral("System12"), dolzina, Pateka_KVL, kvl);
-    zapisi(QStringLiteral("option1"), Text10->text(), Pateka_KVL, kvl);
-    zapisi(QStringLiteral("font"), font, Pateka_KVL, kvl);
+    if (!protokol.isEmpty()) zapisi(QStringLiteral("system5"), protokol, state().Pateka_KVL, kvl);
+    zapisi(QStringLiteral("PBX"), Combo1->currentText(), state().Pateka_KVL, kvl);
+    zapisi(QStringLiteral("language"), Combo2->currentText(), state().Pateka_KVL, kvl);
+    zapisi(QStringLiteral("Time"), znak(Check1), state().Pateka_KVL, kvl);
+    zapisi(QStringLiteral("Debug"), znak(Check2), state().Pateka_KVL, kvl);
+    zapisi(QStringLiteral("System10"), znak(Check4), state().Pateka_KVL, kvl);
+    zapisi(QStringLiteral("System11"), znak(Check6), state().Pateka_KVL, kvl);
+    zapisi(QStringLiteral("System12"), dolzina, state().Pateka_KVL, kvl);
+    zapisi(QStringLiteral("option1"), Text10->text(), state().Pateka_KVL, kvl);
+    zapisi(QStringLiteral("font"), font, state().Pateka_KVL, kvl);
 
     const QString kvx = QStringLiteral("KVX.INI");
-    zapisi(QStringLiteral("option"), Text11->text(), Pateka_KVX, kvx);
-    zapisi(QStringLiteral("option1"), Text10->text(), Pateka_KVX, kvx);
-    zapisi(QStringLiteral("language"), Combo2->currentText(), Pateka_KVX, kvx);
-    zapisi(QStringLiteral("font"), font, Pateka_KVX, kvx);
+    zapisi(QStringLiteral("option"), Text11->text(), state().Pateka_KVX, kvx);
+    zapisi(QStringLiteral("option1"), Text10->text(), state().Pateka_KVX, kvx);
+    zapisi(QStringLiteral("language"), Combo2->currentText(), state().Pateka_KVX, kvx);
+    zapisi(QStringLiteral("font"), font, state().Pateka_KVX, kvx);
 
     Zatvori_Port();
     platform::EndProgram();

@@ -17,17 +17,17 @@ namespace {
 const QString PorakiTable = QStringLiteral("Poraki");
 
 dao::Database openMainDb(bool readOnly) {
-    return dao::OpenDatabase(Pateka_Glavna_Baza, false, readOnly,
-                             ";PWD=" + Decode(Citaj_INI(QStringLiteral("option"), Pateka_INI, KeyForm::Scrambled)));
+    return dao::OpenDatabase(state().Pateka_Glavna_Baza, false, readOnly,
+                             ";PWD=" + Decode(Citaj_INI(QStringLiteral("option"), state().Pateka_INI, KeyForm::Scrambled)));
 }
 
 // The current language as a text column of Poraki; a name that is not one
 // is treated as the missing item it is.
 QString languageColumn(const dao::Database &db) {
-    if (Tekoven_Jazik.compare(QStringLiteral("Sifra"), Qt::CaseInsensitive) == 0 ||
-        !db.ColumnNames(PorakiTable).contains(Tekoven_Jazik))
+    if (state().Tekoven_Jazik.compare(QStringLiteral("Sifra"), Qt::CaseInsensitive) == 0 ||
+        !db.ColumnNames(PorakiTable).contains(state().Tekoven_Jazik))
         throw dao::Error(dao::errItemNotFound, QStringLiteral("Item not found in this collection."));
-    return Tekoven_Jazik;
+    return state().Tekoven_Jazik;
 }
 
 // The table Poraki positioned on a message, if it exists.
@@ -82,17 +82,17 @@ bool yesNo(const dao::Field &field) {
 } // namespace
 
 void Definiraj_Jazik() {
-    Tekoven_Jazik = Decode(Citaj_INI(QStringLiteral("language"), Pateka_INI, KeyForm::Scrambled));
-    Pismo = platform::CInt(platform::Val(Decode(Citaj_INI(QStringLiteral("font"), Pateka_INI, KeyForm::Scrambled))));
-    if (Tekoven_Jazik.isEmpty()) Tekoven_Jazik = QStringLiteral("Makedonski");
+    state().Tekoven_Jazik = Decode(Citaj_INI(QStringLiteral("language"), state().Pateka_INI, KeyForm::Scrambled));
+    state().Pismo = platform::CInt(platform::Val(Decode(Citaj_INI(QStringLiteral("font"), state().Pateka_INI, KeyForm::Scrambled))));
+    if (state().Tekoven_Jazik.isEmpty()) state().Tekoven_Jazik = QStringLiteral("Makedonski");
     Definiraj_Font();
 }
 
 void Definiraj_Font() {
-    Font_Ime.clear();
-    Font_Kodna_Strana = 0;
-    Font_Golemina = 10;
-    Font_Bold = true;
+    state().Font_Ime.clear();
+    state().Font_Kodna_Strana = 0;
+    state().Font_Golemina = 10;
+    state().Font_Bold = true;
 
     platform::ResumeNext on([](const platform::RuntimeError &e) {
         if (e.Number == dao::errItemNotFound)
@@ -105,7 +105,7 @@ void Definiraj_Font() {
     // Steps on a database that did not open would only repeat its failure,
     // so they are left out.
     if (!on([&] { db = openMainDb(false); })) return;
-    Procitaj_Font(db, Tekoven_Jazik, on, Font_Ime, Font_Kodna_Strana, Font_Golemina, Font_Bold);
+    Procitaj_Font(db, state().Tekoven_Jazik, on, state().Font_Ime, state().Font_Kodna_Strana, state().Font_Golemina, state().Font_Bold);
     on([&] { db.Close(); });
 }
 
@@ -176,9 +176,9 @@ void Snimi_Poraka(long sifra, const QString &tekst) {
 
 QFont Font_na_Jazik(const QFont &osnova) {
     QFont f = osnova;
-    if (!Font_Ime.isEmpty()) f.setFamily(Font_Ime);
-    if (Font_Golemina > 0) f.setPointSize(Font_Golemina);
-    f.setBold(Font_Bold);
+    if (!state().Font_Ime.isEmpty()) f.setFamily(state().Font_Ime);
+    if (state().Font_Golemina > 0) f.setPointSize(state().Font_Golemina);
+    f.setBold(state().Font_Bold);
     return f;
 }
 

@@ -141,14 +141,14 @@ bool Snimi(const QString &key, const QString &value, const QString &path, KeyFor
 }
 
 void Proveri_INI_Datoteka() {
-    Pateka_INI = platform::JoinPath(platform::AppPath(), QStringLiteral("KVX.INI"));
-    endIfMissing(Pateka_INI, QStringLiteral("Main INI file not found. Please run Prelin.exe.\n\n"
+    state().Pateka_INI = platform::JoinPath(platform::AppPath(), QStringLiteral("KVX.INI"));
+    endIfMissing(state().Pateka_INI, QStringLiteral("Main INI file not found. Please run Prelin.exe.\n\n"
                                             "Terminating Orvel Kolvex."));
 }
 
 void Proveri_Glavna_Baza() {
-    Pateka_Glavna_Baza = platform::JoinPath(platform::AppPath(), QStringLiteral("RIRA_ZO.MDB"));
-    endIfMissing(Pateka_Glavna_Baza,
+    state().Pateka_Glavna_Baza = platform::JoinPath(platform::AppPath(), QStringLiteral("RIRA_ZO.MDB"));
+    endIfMissing(state().Pateka_Glavna_Baza,
                  QStringLiteral("Main database not found. Terminating Orvel Kolvex."));
 }
 

@@ -7,6 +7,8 @@
 // and read byte for byte, never through the code page.
 #pragma once
 
+#include "shared/state.h"
+
 #include <QString>
 
 namespace kvshared {
@@ -18,11 +20,6 @@ enum class Baranje_na_Kluc { Na_Pocetok_na_Linija, Bilo_Kade };
 
 // The form of a key's value (the "form" column of the key tables).
 enum class KeyForm { Plain, Scrambled };
-
-// Full paths of the desktop application's configuration file and main
-// database, in the program folder; set by the start-up checks.
-inline QString Pateka_INI;
-inline QString Pateka_Glavna_Baza;
 
 // The value of a key (from its first occurrence, untrimmed, case-sensitive
 // key), or "" when the key is absent: plain text, or for a scrambled key the

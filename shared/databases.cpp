@@ -3,7 +3,6 @@
 #include "platform/errors.h"
 #include "platform/forms.h"
 #include "shared/catalogue.h"
-#include "shared/commondialogopen.h"
 #include "shared/config.h"
 #include "shared/scramble.h"
 
@@ -26,7 +25,7 @@ void removeFile(const QString &path) {
     if (QFileInfo::exists(path) && !QFile::remove(path)) platform::Raise(platform::errPermissionDenied);
 }
 
-QString callsConnect() { return ";PWD=" + Decode(Citaj_INI(QStringLiteral("option1"), Pateka_INI, KeyForm::Scrambled)); }
+QString callsConnect() { return ";PWD=" + Decode(Citaj_INI(QStringLiteral("option1"), state().Pateka_INI, KeyForm::Scrambled)); }
 
 } // namespace
 
@@ -76,9 +75,9 @@ dao::Database Otvori_Baza_na_Razgovori() {
     Update_Lokacija_na_Razgovori();
     const QString connect = callsConnect();
     try {
-        return dao::OpenDatabase(Pateka_Baza_na_Razgovori, false, false, connect);
+        return dao::OpenDatabase(state().Pateka_Baza_na_Razgovori, false, false, connect);
     } catch (const dao::Error &e) {
-        if (e.Number == dao::errUnrecognizedFormat) return Popravi_Baza(Pateka_Baza_na_Razgovori, connect, Broj_Popravki);
+        if (e.Number == dao::errUnrecognizedFormat) return Popravi_Baza(state().Pateka_Baza_na_Razgovori, connect, state().Broj_Popravki);
         platform::ReportError(QStringLiteral("Otvori_Baza_na_Razgovori"), e);
     } catch (const platform::RuntimeError &e) {
         platform::ReportError(QStringLiteral("Otvori_Baza_na_Razgovori"), e);
@@ -91,11 +90,11 @@ void Update_Lokacija_na_Razgovori() {
         if (e.Number == platform::errBadFileName || e.Number == platform::errObjectUnloaded) return;
         platform::ReportError(QStringLiteral("Update_Lokacija_na_Razgovori"), e);
     });
-    on([] { Pateka_Baza_na_Razgovori = Citaj_INI(QStringLiteral("baza"), Pateka_INI); });
-    if (Pateka_Baza_na_Razgovori.isEmpty()) {
+    on([] { state().Pateka_Baza_na_Razgovori = Citaj_INI(QStringLiteral("baza"), state().Pateka_INI); });
+    if (state().Pateka_Baza_na_Razgovori.isEmpty()) {
         on([] { platform::MsgBox(Citaj_Poraka(510)); });
         on([] { Prasaj_za_Nova_Baza(); });
-    } else if (!fileThere(Pateka_Baza_na_Razgovori)) {
+    } else if (!fileThere(state().Pateka_Baza_na_Razgovori)) {
         on([] { platform::MsgBox(Citaj_Poraka(511)); });
         on([] { Prasaj_za_Nova_Baza(); });
     }
@@ -106,9 +105,13 @@ void Prasaj_za_Nova_Baza() {
         if (e.Number == platform::errBadFileName) return;
         platform::ReportError(QStringLiteral("Prasaj_za_Nova_Baza"), e);
     });
-    on([] { CommonDialogOpen::Prikazi(true); });
-    on([] { Pateka_Baza_na_Razgovori = Citaj_INI(QStringLiteral("baza"), Pateka_INI); });
-    if (!fileThere(Pateka_Baza_na_Razgovori)) {
+    // The program's chooser, when it installed one; it stores its choice
+    // under `baza`.
+    on([] {
+        if (state().AskForCallDatabase) state().AskForCallDatabase();
+    });
+    on([] { state().Pateka_Baza_na_Razgovori = Citaj_INI(QStringLiteral("baza"), state().Pateka_INI); });
+    if (!fileThere(state().Pateka_Baza_na_Razgovori)) {
         on([] {
             platform::MsgBox(Citaj_Poraka(180) + '\r' + Citaj_Poraka(181), platform::vbOKOnly, Citaj_Poraka(95));
         });
@@ -130,7 +133,7 @@ void Definiraj_Linkovi_kon_Tabeli() {
         // The link keeps the main database's path; its password is given
         // here, at every attaching, and never stored with the link.
         Kreiraj_Link_kon_Tabela(db, Ime_na_Linkot,
-                                ";DATABASE=" + Pateka_Glavna_Baza + ";PWD=" + Decode(Citaj_INI(QStringLiteral("option"), Pateka_INI, KeyForm::Scrambled)),
+                                ";DATABASE=" + state().Pateka_Glavna_Baza + ";PWD=" + Decode(Citaj_INI(QStringLiteral("option"), state().Pateka_INI, KeyForm::Scrambled)),
                                 QStringLiteral("Telefonski_imenik"));
     });
     on([&] { db.Close(); });

@@ -9,7 +9,7 @@
 namespace kvshared {
 
 void Zapisi_Greska(const QString &procedura, long broj, const QString &opis) {
-    if (!Zapisuvaj_Log) return;
+    if (!state().Zapisuvaj_Log) return;
     const QDateTime now = platform::Now();
     const QString entry = "\r\n* ERROR *  " + platform::FormatShortDate(now.date()) + u' ' +
                           platform::FormatLongTime(now.time()) + ". " +

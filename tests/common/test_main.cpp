@@ -6,6 +6,7 @@
 // scripted responder asked for an answer it does not have or left with
 // answers nobody asked for. A test program built with
 // SUITE_LENIENT_PROMPTS only counts those surprises, as before.
+#include "common/fixture.h"
 #include "platform/forms.h"
 
 #include <QApplication>
@@ -28,6 +29,11 @@ platform::Answer unscripted(const platform::Prompt &p) {
                                                   : platform::Answer::Cancel();
 }
 
+// Every test starts from the programs' first state.
+class StateResetter : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo &) override { fixture::ResetStates(); }
+};
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -42,5 +48,6 @@ int main(int argc, char **argv) {
         platform::ScriptedResponder::SetFaultHandler(
             [](const QString &fault) { ADD_FAILURE() << fault.toStdString(); });
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new StateResetter);
     return RUN_ALL_TESTS();
 }

@@ -19,10 +19,10 @@ protected:
     void SetUp() override {
         oldCurrent_ = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(dir_.path()));
-        Zapisuvaj_Log = false;
+        kvshared::state().Zapisuvaj_Log = false;
     }
     void TearDown() override {
-        Zapisuvaj_Log = false;
+        kvshared::state().Zapisuvaj_Log = false;
         QDir::setCurrent(oldCurrent_);
     }
     QByteArray log() const {
@@ -39,7 +39,7 @@ TEST_F(ErrorLog, SwitchOffWritesNothing) {
 }
 
 TEST_F(ErrorLog, EntriesAreAppendedInTheCurrentFolder) {
-    Zapisuvaj_Log = true;
+    kvshared::state().Zapisuvaj_Log = true;
     const QDate before = QDate::currentDate();
     Zapisi_Greska("Presmetaj", 94, "Invalid use of Null");
     Zapisi_Greska("Presmetaj", 13, "Type mismatch");
@@ -56,7 +56,7 @@ TEST_F(ErrorLog, EntriesAreAppendedInTheCurrentFolder) {
 }
 
 TEST_F(ErrorLog, WriteFailureGoesToTheCaller) {
-    Zapisuvaj_Log = true;
+    kvshared::state().Zapisuvaj_Log = true;
     QDir(dir_.path()).mkdir("LOG.TXT");
     EXPECT_THROW(Zapisi_Greska("Presmetaj", 94, "x"), platform::RuntimeError);
 }

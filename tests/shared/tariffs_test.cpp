@@ -354,9 +354,9 @@ TEST_F(Pricing, DefaultWriterIsTheDesktopLog) {
     ui.thenOk(12);
     Presmetaj(u"023", 10, QTime(9, 0), kTuesday);   // switch off: no file
     EXPECT_FALSE(QFile::exists(dir.filePath("LOG.TXT")));
-    Zapisuvaj_Log = true;
+    kvshared::state().Zapisuvaj_Log = true;
     Presmetaj(u"023", 10, QTime(9, 0), kTuesday);
-    Zapisuvaj_Log = false;
+    kvshared::state().Zapisuvaj_Log = false;
     QFile f(dir.filePath("LOG.TXT"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(f.readAll());
@@ -383,8 +383,8 @@ protected:
                                 {"baza", calls}});
         Proveri_INI_Datoteka();
         Proveri_Glavna_Baza();
-        Tekoven_Jazik = "English";
-        Broj_Popravki = 0;
+        kvshared::state().Tekoven_Jazik = "English";
+        kvshared::state().Broj_Popravki = 0;
     }
     dao::Database open() { return dao::OpenDatabase(calls, false, false, ";PWD=" + fixture::CallsPassword()); }
 };
