@@ -69,8 +69,8 @@ bool Form10::Prifatena(const QString &ime, const QString &lozinka) {
 }
 
 void Form10::Command1_Click() {
-    if (!isVisible() && property("checked").toBool()) return; // one check per press
-    setProperty("checked", true);
+    if (!isVisible() && checked_) return; // one check per press
+    checked_ = true;
     if (!Prifatena(Text16->text(), Text1->text())) platform::EndProgram();
     hide();
     auto *settings = new Form1;

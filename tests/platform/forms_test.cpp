@@ -347,6 +347,20 @@ TEST(Program, TwipsBecomePixelsAtFifteenAPixel) {
     static_assert(twips(6975) == 465 && twips(6240) == 416);
     static_assert(toTwips(465) == 6975);
     EXPECT_EQ(twips(14), 0); // partial pixels are dropped
+    QWidget w;
+    Place(&w, 120, 240, 4560, 495);
+    EXPECT_EQ(w.geometry(), QRect(8, 16, 304, 33));
+}
+
+TEST(Program, ReportErrorShowsTheReportInABox) {
+    ScriptedResponder script;
+    script.thenButton(vbRetry);
+    EXPECT_EQ(ReportError("Aktiviraj_COM_Port", RuntimeError(8002, "Invalid port number"), ReportForm::NewLine,
+                          vbRetryCancel, QString("Port")),
+              vbRetry);
+    EXPECT_EQ(script.texts(), QStringList{"Aktiviraj_COM_Port. Error number 8002\nInvalid port number"});
+    EXPECT_EQ(script.titles(), QStringList{"Port"});
+    EXPECT_EQ(script.prompts()[0].buttons, vbRetryCancel);
 }
 
 TEST(Program, EndProgramCallsTheHookWithTheCode) {
