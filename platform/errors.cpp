@@ -51,6 +51,19 @@ void Raise(long number, const QString &description) {
     throw RuntimeError(number, description.isEmpty() ? ErrorText(number) : description);
 }
 
+QString ErrorReport(const QString &procedure, long number, const QString &description, ReportForm form) {
+    const QString n = QString::number(number);
+    switch (form) {
+    case ReportForm::Dot: return procedure + QStringLiteral(". Error number ") + n + QStringLiteral(". ") + description;
+    case ReportForm::NewLine: return procedure + QStringLiteral(". Error number ") + n + QLatin1Char('\n') + description;
+    case ReportForm::Comma: return procedure + QStringLiteral(". Error number ") + n + QStringLiteral(", ") + description;
+    case ReportForm::GreskaBroj: return procedure + QStringLiteral(". Greska broj ") + n + QStringLiteral(". ") + description;
+    case ReportForm::RunTimeColon:
+        return procedure + QStringLiteral(". Run-time greska broj ") + n + QStringLiteral(": ") + description;
+    }
+    return QString();
+}
+
 RuntimeError ToRuntimeError(const std::exception &e) {
     if (const auto *runtime = dynamic_cast<const RuntimeError *>(&e))
         return *runtime;

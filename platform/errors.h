@@ -23,6 +23,8 @@ enum RuntimeErrorNumber : long {
     errPermissionDenied = 70,
     errPathFileAccess = 75,
     errPathNotFound = 76,
+    errObjectNotSet = 91,
+    errInvalidUseOfNull = 94,
     errObjectUnloaded = 364,
     errCannotCreateObject = 429,
     errCancel = 32755,
@@ -47,10 +49,26 @@ QString ErrorText(long number);
 // as error 5 with its text.
 RuntimeError ToRuntimeError(const std::exception &e);
 
+// The text with which a procedure reports an error. Every form begins with
+// the procedure's name (which may carry more words, "Definiraj_Font. Error
+// reading specified string"):
+enum class ReportForm {
+    Dot,          // "<proc>. Error number <n>. <description>"
+    NewLine,      // "<proc>. Error number <n>" LF "<description>"
+    Comma,        // "<proc>. Error number <n>, <description>" (the error logs)
+    GreskaBroj,   // "<proc>. Greska broj <n>. <description>"
+    RunTimeColon, // "<proc>. Run-time greska broj <n>: <description>"
+};
+QString ErrorReport(const QString &procedure, long number, const QString &description,
+                    ReportForm form = ReportForm::Dot);
+inline QString ErrorReport(const QString &procedure, const RuntimeError &e, ReportForm form = ReportForm::Dot) {
+    return ErrorReport(procedure, e.Number, e.Description, form);
+}
+
 // "On Error GoTo handler ... Resume Next": each step runs under the handler;
 // when a step fails the handler is told and the next step runs.
 //
-//     platform::ResumeNext on([&](const RuntimeError &e) { MsgBox("Proc. Error number " ...); });
+//     platform::ResumeNext on([&](const RuntimeError &e) { ReportError("Proc", e); });
 //     on([&] { step1(); });
 //     on([&] { step2(); });
 class ResumeNext {

@@ -1,6 +1,7 @@
 // Regional formats and value conversions of the run time.
 #include "platform/format.h"
 
+#include "platform/clock.h"
 #include "platform/errors.h"
 
 #include <QRegularExpression>
@@ -875,7 +876,7 @@ std::optional<QDateTime> parseDate(const QString &text) {
         if (!month && m > 12 && d <= 12)
             std::swap(m, d);
         if (y < 0)
-            y = QDate::currentDate().year();
+            y = Today().year();
         date = QDate(y, m, d);
         if (!date.isValid() || y < 100)
             return std::nullopt;

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -177,6 +178,8 @@ QString fileDialog(Prompt::Kind kind, const QString &title, const QString &fileN
 
 void SetResponder(Responder responder) { currentResponder() = std::move(responder); }
 
+Responder CurrentResponder() { return currentResponder(); }
+
 Answer Ask(const Prompt &prompt) {
     const Responder &responder = currentResponder();
     return responder ? responder(prompt) : showDialog(prompt);
@@ -192,6 +195,11 @@ int MsgBox(const QString &prompt, int buttons, const std::optional<QString> &tit
     p.title = title.value_or(AppTitle());
     p.buttons = buttons;
     return Ask(p).button;
+}
+
+int ReportError(const QString &procedure, const RuntimeError &e, ReportForm form, int buttons,
+                const std::optional<QString> &title) {
+    return MsgBox(ErrorReport(procedure, e, form), buttons, title);
 }
 
 QString InputBox(const QString &prompt, const std::optional<QString> &title, const QString &defaultText,
@@ -225,17 +233,33 @@ Answer ShowPrinter(const QString &title) {
     return a;
 }
 
+static ScriptedResponder::FaultHandler &scriptFaultHandler() {
+    static ScriptedResponder::FaultHandler handler;
+    return handler;
+}
+
+void ScriptedResponder::SetFaultHandler(FaultHandler handler) { scriptFaultHandler() = std::move(handler); }
+
+ScriptedResponder::FaultHandler ScriptedResponder::faultHandler() { return scriptFaultHandler(); }
+
 ScriptedResponder::ScriptedResponder() : previous_(currentResponder()) {
     currentResponder() = [this](const Prompt &p) {
         prompts_.push_back(p);
         if (!answers_.isEmpty())
             return answers_.takeFirst();
         ++unanswered_;
+        if (const FaultHandler &fault = scriptFaultHandler())
+            fault(QStringLiteral("The script has no answer for \"%1\" (title \"%2\").").arg(p.text, p.title));
         return p.kind == Prompt::MessageBox ? Answer::Button(vbOK) : Answer::Cancel();
     };
 }
 
-ScriptedResponder::~ScriptedResponder() { currentResponder() = std::move(previous_); }
+ScriptedResponder::~ScriptedResponder() {
+    currentResponder() = std::move(previous_);
+    if (!answers_.isEmpty())
+        if (const FaultHandler &fault = scriptFaultHandler())
+            fault(QStringLiteral("%1 scripted answer(s) were never asked for.").arg(answers_.size()));
+}
 
 QStringList ScriptedResponder::texts() const {
     QStringList out;
@@ -249,6 +273,10 @@ QStringList ScriptedResponder::titles() const {
     for (const Prompt &p : prompts_)
         out << p.title;
     return out;
+}
+
+void Place(QWidget *control, int left, int top, int width, int height) {
+    control->setGeometry(twips(left), twips(top), twips(width), twips(height));
 }
 
 void DoEvents() { QCoreApplication::processEvents(); }

@@ -3,6 +3,8 @@
 // program folder and the end of the program.
 #pragma once
 
+#include "platform/errors.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -48,6 +50,7 @@ struct Answer {
 // tests install a script (see ScriptedResponder).
 using Responder = std::function<Answer(const Prompt &)>;
 void SetResponder(Responder responder); // an empty function restores the dialogs
+Responder CurrentResponder();            // empty while the real dialogs answer
 Answer Ask(const Prompt &prompt);
 
 // The program's default title of boxes (its name).
@@ -57,6 +60,11 @@ void SetAppTitle(const QString &title);
 // MsgBox(prompt, buttons, title): no title means the program's title.
 int MsgBox(const QString &prompt, int buttons = vbOKOnly,
            const std::optional<QString> &title = std::nullopt);
+// Shows a procedure's error report (see platform::ErrorReport) in a message
+// box; returns the button pressed.
+int ReportError(const QString &procedure, const RuntimeError &e, ReportForm form = ReportForm::Dot,
+                int buttons = vbOKOnly, const std::optional<QString> &title = std::nullopt);
+
 // InputBox: the typed text, "" when cancelled (cancelled tells which).
 QString InputBox(const QString &prompt, const std::optional<QString> &title = std::nullopt,
                  const QString &defaultText = QString(), bool *cancelled = nullptr);
@@ -71,9 +79,16 @@ QString ShowSave(const QString &title, const QString &fileName, const QString &f
 Answer ShowPrinter(const QString &title = QString());
 
 // A scripted responder for tests: answers in order and records every prompt.
-// When the script runs out it answers OK / cancels and counts the surprise.
+// When the script runs out it answers OK / cancels, counts the surprise and
+// tells the fault handler; so does a responder that goes with answers left.
 class ScriptedResponder {
 public:
+    // Told of every prompt that had no answer and of answers left unused
+    // (test programs install one that fails the test); none by default.
+    using FaultHandler = std::function<void(const QString &fault)>;
+    static void SetFaultHandler(FaultHandler handler);
+    static FaultHandler faultHandler();
+
     ScriptedResponder();   // installs itself
     ~ScriptedResponder();  // restores the responder it replaced
     ScriptedResponder(const ScriptedResponder &) = delete;
@@ -82,10 +97,15 @@ public:
     ScriptedResponder &thenButton(int b) { return then(Answer::Button(b)); }
     ScriptedResponder &thenText(const QString &t) { return then(Answer::Text(t)); }
     ScriptedResponder &thenCancel() { return then(Answer::Cancel()); }
+    ScriptedResponder &thenOk(int times = 1) {
+        for (int i = 0; i < times; ++i) then(Answer::Button(vbOK));
+        return *this;
+    }
     const QList<Prompt> &prompts() const { return prompts_; }
     QStringList texts() const;     // the text of every prompt, in order
     QStringList titles() const;    // the title of every prompt, in order
     int unanswered() const { return unanswered_; }
+    qsizetype pending() const { return answers_.size(); } // answers not used yet
     void clear() { prompts_.clear(); answers_.clear(); unanswered_ = 0; }
 private:
     QList<Prompt> prompts_;
@@ -98,6 +118,8 @@ private:
 constexpr int TwipsPerPixel = 15;
 constexpr int twips(int tw) { return tw / TwipsPerPixel; }
 constexpr int toTwips(int px) { return px * TwipsPerPixel; }
+// Places a control: left, top, width and height in twips.
+void Place(QWidget *control, int left, int top, int width, int height);
 
 // Lets the message loop run (DoEvents).
 void DoEvents();

@@ -9,8 +9,8 @@
 namespace prelin {
 
 void Definiraj_Pateki() {
-    Pateka_KVL = platform::JoinPath(platform::AppPath(), QStringLiteral("KVL.INI"));
-    Pateka_KVX = platform::JoinPath(platform::AppPath(), QStringLiteral("KVX.INI"));
+    state().Pateka_KVL = platform::JoinPath(platform::AppPath(), QStringLiteral("KVL.INI"));
+    state().Pateka_KVX = platform::JoinPath(platform::AppPath(), QStringLiteral("KVX.INI"));
 }
 
 QString Citaj_Kluc(const QString &kluc, const QString &pateka) {
@@ -24,7 +24,7 @@ QString Citaj_Kluc(const QString &kluc, const QString &pateka) {
 }
 
 bool Snimi(const QString &kluc, const QString &vrednost, const QString &pateka) {
-    return kvshared::Snimi(kluc, vrednost, pateka, kvshared::Baranje_na_Kluc::Bilo_Kade);
+    return kvshared::Snimi(kluc, vrednost, pateka, kvshared::KeyForm::Scrambled, kvshared::Baranje_na_Kluc::Bilo_Kade);
 }
 
 QString citaj_ini(const QString &Parametar, const QString &datoteka) {

@@ -3,19 +3,22 @@
 // found anywhere in the file), and the tool's own settings.
 #pragma once
 
+#include "setup/state.h"
+
 #include <QString>
 
 namespace prelin {
 
-// Paths of the two files (the program folder joined with the names).
-inline QString Pateka_KVL;
-inline QString Pateka_KVX;
+// Sets the paths of the two files in the state object (setup/state.h).
 void Definiraj_Pateki();
 
+// Every key this tool reads or writes holds a scrambled value: a byte string
+// made by encode (see shared/scramble.h), kept byte for byte.
+//
 // The value of a key in the file at the path; "" when the key or the file
 // is missing (other failures are reported and give "").
 QString Citaj_Kluc(const QString &kluc, const QString &pateka);
-// Writes the key with the value (spaces trimmed) into the file; False when
+// Writes the key with the scrambled value (spaces trimmed) into the file; False when
 // writing failed (after the writer's own message). A new file is readable by
 // its owner only; the old file is replaced whole only once the new one is
 // written.

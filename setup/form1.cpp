@@ -25,15 +25,11 @@ const QString kXon = QStringLiteral("XON/XOFF");
 const QString kRts = QStringLiteral("RTS/CTS");
 const QString kRtsXon = QStringLiteral("RTS/CTS and XON/XOFF");
 
-void polozi(QWidget *w, int left, int top, int width, int height) {
-    w->setGeometry(platform::twips(left), platform::twips(top), platform::twips(width), platform::twips(height));
-}
-
 // A new control of the parent, placed (twips); args go before the parent.
 template <class Kontrola, class... Args>
 Kontrola *nov(QWidget *roditel, int left, int top, int width, int height, Args &&...args) {
     auto *k = new Kontrola(std::forward<Args>(args)..., roditel);
-    polozi(k, left, top, width, height);
+    platform::Place(k, left, top, width, height);
     return k;
 }
 
@@ -78,7 +74,7 @@ bool najdi_centrala(dao::Database &db, const QString &tip, short &sifra) {
 // A field that must not be Null (Null cannot become a list item or a tick).
 QVariant ne_null(const dao::Recordset &rs, const QString &name) {
     const QVariant v = rs.Value(name);
-    if (!v.isValid() || v.isNull()) platform::Raise(94);
+    if (!v.isValid() || v.isNull()) platform::Raise(platform::errInvalidUseOfNull);
     return v;
 }
 
@@ -254,7 +250,7 @@ void Form1::Form_Load() {
 }
 
 void Form1::Citaj_Konfiguracija() {
-    const auto kvl = [](const char *kluc) { return kvshared::Decode(Citaj_Kluc(QString::fromLatin1(kluc), Pateka_KVL)); };
+    const auto kvl = [](const char *kluc) { return kvshared::Decode(Citaj_Kluc(QString::fromLatin1(kluc), state().Pateka_KVL)); };
 
     QLineEdit *const polinja[] = {Text3, Text4, Text5, Text6, Text7};
     const char *const kluci[] = {"system", "system1", "system2", "system3", "system4"};
@@ -285,9 +281,9 @@ void Form1::Citaj_Konfiguracija() {
     Check5->setChecked(filter);
     Text2->setText(filter ? dolzina : QStringLiteral("0"));
 
-    const QString option = Citaj_Kluc(QStringLiteral("option"), Pateka_KVX);
+    const QString option = Citaj_Kluc(QStringLiteral("option"), state().Pateka_KVX);
     if (!option.isEmpty()) Text11->setText(kvshared::Decode(option));
-    const QString option1 = Citaj_Kluc(QStringLiteral("option1"), Pateka_KVX);
+    const QString option1 = Citaj_Kluc(QStringLiteral("option1"), state().Pateka_KVX);
     if (!option1.isEmpty()) Text10->setText(kvshared::Decode(option1));
 
     if (Combo1->currentIndex() >= 0) Prikazi_Tipovi_na_Razgovor();
@@ -354,28 +350,28 @@ void Form1::Command2_Click() {
                                                                 : QStringLiteral("0");
 
     const QString kvl = QStringLiteral("KVL.INI");
-    zapisi(QStringLiteral("system"), Text3->text(), Pateka_KVL, kvl);
-    zapisi(QStringLiteral("system1"), Text4->text(), Pateka_KVL, kvl);
-    zapisi(QStringLiteral("system2"), Text5->text(), Pateka_KVL, kvl);
-    zapisi(QStringLiteral("system3"), Text6->text(), Pateka_KVL, kvl);
-    zapisi(QStringLiteral("system4"), Text7->text(), Pateka_KVL, kvl);
+    zapisi(QStringLiteral("system"), Text3->text(), state().Pateka_KVL, kvl);
+    zapisi(QStringLiteral("system1"), Text4->text(), state().Pateka_KVL, kvl);
+    zapisi(QStringLiteral("system2"), Text5->text(), state().Pateka_KVL, kvl);
+    zapisi(QStringLiteral("system3"), Text6->text(), state().Pateka_KVL, kvl);
+    zapisi(QStringLiteral("system4"), Text7->text(), state().Pateka_KVL, kvl);
     const QString protokol = kod_na_protokol(Combo4->currentText());
-    if (!protokol.isEmpty()) zapisi(QStringLiteral("system5"), protokol, Pateka_KVL, kvl);
-    zapisi(QStringLiteral("PBX"), Combo1->currentText(), Pateka_KVL, kvl);
-    zapisi(QStringLiteral("language"), Combo2->currentText(), Pateka_KVL, kvl);
-    zapisi(QStringLiteral("Time"), znak(Check1), Pateka_KVL, kvl);
-    zapisi(QStringLiteral("Debug"), znak(Check2), Pateka_KVL, kvl);
-    zapisi(QStringLiteral("System10"), znak(Check4), Pateka_KVL, kvl);
-    zapisi(QStringLiteral("System11"), znak(Check6), Pateka_KVL, kvl);
-    zapisi(QStringLiteral("System12"), dolzina, Pateka_KVL, kvl);
-    zapisi(QStringLiteral("option1"), Text10->text(), Pateka_KVL, kvl);
-    zapisi(QStringLiteral("font"), font, Pateka_KVL, kvl);
+    if (!protokol.isEmpty()) zapisi(QStringLiteral("system5"), protokol, state().Pateka_KVL, kvl);
+    zapisi(QStringLiteral("PBX"), Combo1->currentText(), state().Pateka_KVL, kvl);
+    zapisi(QStringLiteral("language"), Combo2->currentText(), state().Pateka_KVL, kvl);
+    zapisi(QStringLiteral("Time"), znak(Check1), state().Pateka_KVL, kvl);
+    zapisi(QStringLiteral("Debug"), znak(Check2), state().Pateka_KVL, kvl);
+    zapisi(QStringLiteral("System10"), znak(Check4), state().Pateka_KVL, kvl);
+    zapisi(QStringLiteral("System11"), znak(Check6), state().Pateka_KVL, kvl);
+    zapisi(QStringLiteral("System12"), dolzina, state().Pateka_KVL, kvl);
+    zapisi(QStringLiteral("option1"), Text10->text(), state().Pateka_KVL, kvl);
+    zapisi(QStringLiteral("font"), font, state().Pateka_KVL, kvl);
 
     const QString kvx = QStringLiteral("KVX.INI");
-    zapisi(QStringLiteral("option"), Text11->text(), Pateka_KVX, kvx);
-    zapisi(QStringLiteral("option1"), Text10->text(), Pateka_KVX, kvx);
-    zapisi(QStringLiteral("language"), Combo2->currentText(), Pateka_KVX, kvx);
-    zapisi(QStringLiteral("font"), font, Pateka_KVX, kvx);
+    zapisi(QStringLiteral("option"), Text11->text(), state().Pateka_KVX, kvx);
+    zapisi(QStringLiteral("option1"), Text10->text(), state().Pateka_KVX, kvx);
+    zapisi(QStringLiteral("language"), Combo2->currentText(), state().Pateka_KVX, kvx);
+    zapisi(QStringLiteral("font"), font, state().Pateka_KVX, kvx);
 
     Zatvori_Port();
     platform::EndProgram();
@@ -474,7 +470,7 @@ void Form1::cmdOpenComm_Click() {
 
 void Form1::Aktiviraj_COMM() {
     platform::ResumeNext on([](const platform::RuntimeError &e) {
-        platform::MsgBox("Aktiviraj_COMM. Error number " + QString::number(e.Number) + ". " + e.Description);
+        platform::ReportError(QStringLiteral("Aktiviraj_COMM"), e);
     });
     short port = 0;
     QString postavki;
@@ -496,7 +492,7 @@ void Form1::Aktiviraj_COMM() {
 
 void Form1::Deaktiviraj_COMM() {
     platform::ResumeNext on([](const platform::RuntimeError &e) {
-        platform::MsgBox("Deaktiviraj_COMM. Error number " + QString::number(e.Number) + ". " + e.Description);
+        platform::ReportError(QStringLiteral("Deaktiviraj_COMM"), e);
     });
     on([&] { Comm1->setPortOpen(false); });
     platform::DoEvents();
@@ -504,7 +500,7 @@ void Form1::Deaktiviraj_COMM() {
 
 void Form1::Comm1_OnComm() {
     platform::ResumeNext on([](const platform::RuntimeError &e) {
-        platform::MsgBox("Comm1_OnComm. Error number " + QString::number(e.Number) + ". " + e.Description);
+        platform::ReportError(QStringLiteral("Comm1_OnComm"), e);
     });
     on([&] {
         if (Comm1->CommEvent() != platform::comEvReceive || !Comm1->PortOpen()) return;
@@ -527,7 +523,7 @@ void Form1::Timer1_Timer() {
 
 void Form1::ShowData(const QString &Data) {
     platform::ResumeNext on([](const platform::RuntimeError &e) {
-        platform::MsgBox("frmTerminal.Show_Data. Error number " + QString::number(e.Number) + ". " + e.Description);
+        platform::ReportError(QStringLiteral("frmTerminal.Show_Data"), e);
     });
     on([&] {
         const QString pred = terminal_;

@@ -14,10 +14,6 @@ namespace prelin {
 
 namespace {
 
-void place(QWidget *w, int left, int top, int width, int height) {
-    w->setGeometry(platform::twips(left), platform::twips(top), platform::twips(width), platform::twips(height));
-}
-
 // The form in which this tool takes the master name: capitalised.
 bool capitalised(const QString &name) {
     return !name.isEmpty() && name == name.left(1).toUpper() + name.mid(1).toLower();
@@ -39,16 +35,16 @@ Form10::Form10(QWidget *parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Login"));
     setFixedSize(platform::twips(4200), platform::twips(1900));
     Label1 = new QLabel(QStringLiteral("Username:"), this);
-    place(Label1, 240, 240, 1200, 285);
+    platform::Place(Label1, 240, 240, 1200, 285);
     Text16 = new QLineEdit(this);
-    place(Text16, 1500, 240, 2400, 315);
+    platform::Place(Text16, 1500, 240, 2400, 315);
     Label2 = new QLabel(QStringLiteral("Password:"), this);
-    place(Label2, 240, 720, 1200, 285);
+    platform::Place(Label2, 240, 720, 1200, 285);
     Text1 = new QLineEdit(this);
-    place(Text1, 1500, 720, 2400, 315);
+    platform::Place(Text1, 1500, 720, 2400, 315);
     for (QLineEdit *t : {Text16, Text1}) t->setEchoMode(QLineEdit::Password);
     Command1 = new QPushButton(QStringLiteral("&OK"), this);
-    place(Command1, 1500, 1260, 1200, 375);
+    platform::Place(Command1, 1500, 1260, 1200, 375);
     Command1->setDefault(true);
     setTabOrder(Text16, Text1);
     setTabOrder(Text1, Command1);
@@ -73,8 +69,8 @@ bool Form10::Prifatena(const QString &ime, const QString &lozinka) {
 }
 
 void Form10::Command1_Click() {
-    if (!isVisible() && property("checked").toBool()) return; // one check per press
-    setProperty("checked", true);
+    if (!isVisible() && checked_) return; // one check per press
+    checked_ = true;
     if (!Prifatena(Text16->text(), Text1->text())) platform::EndProgram();
     hide();
     auto *settings = new Form1;

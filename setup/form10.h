@@ -28,6 +28,9 @@ public:
     // of the program folder. The password must be the one of the account the
     // name selects.
     static bool Prifatena(const QString &ime, const QString &lozinka);
+
+private:
+    bool checked_ = false; // a check ran (Enter in the password box also presses OK)
 };
 
 } // namespace prelin

@@ -17,17 +17,17 @@ namespace {
 const QString PorakiTable = QStringLiteral("Poraki");
 
 dao::Database openMainDb(bool readOnly) {
-    return dao::OpenDatabase(Pateka_Glavna_Baza, false, readOnly,
-                             ";PWD=" + Decode(Citaj_INI(QStringLiteral("option"), Pateka_INI)));
+    return dao::OpenDatabase(state().Pateka_Glavna_Baza, false, readOnly,
+                             ";PWD=" + Decode(Citaj_INI(QStringLiteral("option"), state().Pateka_INI, KeyForm::Scrambled)));
 }
 
 // The current language as a text column of Poraki; a name that is not one
 // is treated as the missing item it is.
 QString languageColumn(const dao::Database &db) {
-    if (Tekoven_Jazik.compare(QStringLiteral("Sifra"), Qt::CaseInsensitive) == 0 ||
-        !db.ColumnNames(PorakiTable).contains(Tekoven_Jazik))
+    if (state().Tekoven_Jazik.compare(QStringLiteral("Sifra"), Qt::CaseInsensitive) == 0 ||
+        !db.ColumnNames(PorakiTable).contains(state().Tekoven_Jazik))
         throw dao::Error(dao::errItemNotFound, QStringLiteral("Item not found in this collection."));
-    return Tekoven_Jazik;
+    return state().Tekoven_Jazik;
 }
 
 // The table Poraki positioned on a message, if it exists.
@@ -53,7 +53,7 @@ void notFound(long sifra) {
 // A Null value cannot go into a text or a number (run-time error 94).
 QVariant notNull(const dao::Field &field) {
     const QVariant v = field.Value();
-    if (!v.isValid() || v.isNull()) platform::Raise(94); // Invalid use of Null
+    if (!v.isValid() || v.isNull()) platform::Raise(platform::errInvalidUseOfNull);
     return v;
 }
 
@@ -82,30 +82,30 @@ bool yesNo(const dao::Field &field) {
 } // namespace
 
 void Definiraj_Jazik() {
-    Tekoven_Jazik = Decode(Citaj_INI(QStringLiteral("language"), Pateka_INI));
-    Pismo = platform::CInt(platform::Val(Decode(Citaj_INI(QStringLiteral("font"), Pateka_INI))));
-    if (Tekoven_Jazik.isEmpty()) Tekoven_Jazik = QStringLiteral("Makedonski");
+    state().Tekoven_Jazik = Decode(Citaj_INI(QStringLiteral("language"), state().Pateka_INI, KeyForm::Scrambled));
+    state().Pismo = platform::CInt(platform::Val(Decode(Citaj_INI(QStringLiteral("font"), state().Pateka_INI, KeyForm::Scrambled))));
+    if (state().Tekoven_Jazik.isEmpty()) state().Tekoven_Jazik = QStringLiteral("Makedonski");
     Definiraj_Font();
 }
 
 void Definiraj_Font() {
-    Font_Ime.clear();
-    Font_Kodna_Strana = 0;
-    Font_Golemina = 10;
-    Font_Bold = true;
+    state().Font_Ime.clear();
+    state().Font_Kodna_Strana = 0;
+    state().Font_Golemina = 10;
+    state().Font_Bold = true;
 
     platform::ResumeNext on([](const platform::RuntimeError &e) {
         if (e.Number == dao::errItemNotFound)
             platform::MsgBox(QStringLiteral("Definiraj_Font. Specified record was not found in the database."));
         else
-            platform::MsgBox("Definiraj_Font. Error reading specified string. Error number " +
-                             QString::number(e.Number) + u'\n' + e.Description);
+            platform::ReportError(QStringLiteral("Definiraj_Font. Error reading specified string"), e,
+                                  platform::ReportForm::NewLine);
     });
     dao::Database db;
     // Steps on a database that did not open would only repeat its failure,
     // so they are left out.
     if (!on([&] { db = openMainDb(false); })) return;
-    Procitaj_Font(db, Tekoven_Jazik, on, Font_Ime, Font_Kodna_Strana, Font_Golemina, Font_Bold);
+    Procitaj_Font(db, state().Tekoven_Jazik, on, state().Font_Ime, state().Font_Kodna_Strana, state().Font_Golemina, state().Font_Bold);
     on([&] { db.Close(); });
 }
 
@@ -154,7 +154,7 @@ QString Citaj_Poraka(long sifra) {
             db.Close();
         },
         [&](const platform::RuntimeError &e) {
-            platform::MsgBox("Citaj_Poraka. Error number " + QString::number(e.Number) + ". " + e.Description);
+            platform::ReportError(QStringLiteral("Citaj_Poraka"), e);
         });
     return result;
 }
@@ -176,9 +176,9 @@ void Snimi_Poraka(long sifra, const QString &tekst) {
 
 QFont Font_na_Jazik(const QFont &osnova) {
     QFont f = osnova;
-    if (!Font_Ime.isEmpty()) f.setFamily(Font_Ime);
-    if (Font_Golemina > 0) f.setPointSize(Font_Golemina);
-    f.setBold(Font_Bold);
+    if (!state().Font_Ime.isEmpty()) f.setFamily(state().Font_Ime);
+    if (state().Font_Golemina > 0) f.setPointSize(state().Font_Golemina);
+    f.setBold(state().Font_Bold);
     return f;
 }
 

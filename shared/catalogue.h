@@ -5,6 +5,7 @@
 
 #include "platform/dao.h"
 #include "platform/errors.h"
+#include "shared/state.h"
 
 #include <QFont>
 #include <QString>
@@ -12,17 +13,6 @@
 class QWidget;
 
 namespace kvshared {
-
-// The interface language: the name of a text column of Poraki and the key of
-// Poraki_Font.
-inline QString Tekoven_Jazik;
-// The language font.
-inline QString Font_Ime;
-inline short Font_Kodna_Strana = 0;
-inline short Font_Golemina = 10;
-inline bool Font_Bold = true;
-// The alphabet number of the key "font"; kept, not used further.
-inline short Pismo = 0;
 
 // Reads the language ("Makedonski" when none is configured) and the alphabet
 // number from the configuration file, then the font. No handler of its own.

@@ -1,5 +1,6 @@
 #include "shared/config.h"
 
+#include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/forms.h"
 
@@ -24,8 +25,10 @@ QString Procitaj_INI_Datoteka(const QString &path) {
     if (!QFileInfo(path).isFile()) platform::Raise(platform::errPathFileAccess);
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError) platform::Raise(platform::errDeviceIO);
-    return QString::fromLatin1(bytes);
+    return platform::ByteText(bytes);
 }
+
+QString PlainValue(const QString &bytes) { return platform::AnsiText(platform::ByteString(bytes)); }
 
 namespace {
 
@@ -66,12 +69,6 @@ QString chopLineEnds(QString s) {
     return s;
 }
 
-bool singleByte(const QString &s) {
-    for (QChar ch : s)
-        if (ch.unicode() > 255) return false;
-    return true;
-}
-
 void writeWhole(const QString &path, const QString &text, bool created) {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
@@ -79,7 +76,7 @@ void writeWhole(const QString &path, const QString &text, bool created) {
                                                                : platform::errPathNotFound);
     if (created && !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         platform::Raise(platform::errPermissionDenied);
-    const QByteArray bytes = text.toLatin1();
+    const QByteArray bytes = platform::ByteString(text);
     if (f.write(bytes) != bytes.size()) platform::Raise(platform::errDeviceIO);
     if (!f.commit()) platform::Raise(platform::errPathFileAccess);
 }
@@ -92,18 +89,18 @@ void endIfMissing(const QString &path, const QString &message) {
 
 } // namespace
 
-QString Citaj_INI(const QString &key, const QString &path) {
+QString Citaj_INI(const QString &key, const QString &path, KeyForm form) {
     QString text;
     platform::ResumeNext on([&](const platform::RuntimeError &e) {
         if (e.Number == platform::errFileNotFound || e.Number == platform::errPathNotFound) {
             platform::MsgBox("Citaj_INI. INI datotekata ne postoi: " + path);
             platform::EndProgram();
         }
-        platform::MsgBox("Citaj_INI. Run-time greska broj " + QString::number(e.Number) + ": " +
-                         e.Description);
+        platform::ReportError(QStringLiteral("Citaj_INI"), e, platform::ReportForm::RunTimeColon);
     });
     on([&] { text = Procitaj_INI_Datoteka(path); });
-    return Vrednost_od_INI(text, key);
+    const QString value = Vrednost_od_INI(text, key);
+    return form == KeyForm::Plain ? PlainValue(value) : value;
 }
 
 QString Vrednost_od_INI(const QString &text, const QString &key, Baranje_na_Kluc baranje) {
@@ -113,12 +110,15 @@ QString Vrednost_od_INI(const QString &text, const QString &key, Baranje_na_Kluc
     return text.mid(span.valueStart, end - span.valueStart);
 }
 
-bool Snimi(const QString &key, const QString &value, const QString &path, Baranje_na_Kluc baranje) {
-    const QString trimmed = trimSpaces(value);
-    const QString line = key + u'=' + trimmed;
-    if (line.contains(u'\r') || line.contains(u'\n') || !singleByte(line)) return false;
+bool Snimi(const QString &key, const QString &value, const QString &path, KeyForm form, Baranje_na_Kluc baranje) {
+    if (key.contains(u'\r') || key.contains(u'\n') || value.contains(u'\r') || value.contains(u'\n')) return false;
     return platform::ReportAndReturn(
         [&] {
+            // The file's own form of the value: Windows-1251 bytes of a plain
+            // text, the scrambled bytes as they are.
+            const QString trimmed = platform::ByteText(form == KeyForm::Plain ? platform::AnsiBytes(trimSpaces(value))
+                                                                                : platform::ByteString(trimSpaces(value)));
+            const QString line = platform::ByteText(platform::AnsiBytes(key)) + u'=' + trimmed;
             if (!QFileInfo::exists(path)) {
                 writeWhole(path, "[Konfiguracija]\r\n" + line + "\r\n", true);
                 return;
@@ -136,20 +136,19 @@ bool Snimi(const QString &key, const QString &value, const QString &path, Baranj
             writeWhole(path, out, false);
         },
         [&](const platform::RuntimeError &e) {
-            platform::MsgBox("Snimi. Run-time greska broj " + QString::number(e.Number) + ": " +
-                             e.Description);
+            platform::ReportError(QStringLiteral("Snimi"), e, platform::ReportForm::RunTimeColon);
         });
 }
 
 void Proveri_INI_Datoteka() {
-    Pateka_INI = platform::JoinPath(platform::AppPath(), QStringLiteral("KVX.INI"));
-    endIfMissing(Pateka_INI, QStringLiteral("Main INI file not found. Please run Prelin.exe.\n\n"
+    state().Pateka_INI = platform::JoinPath(platform::AppPath(), QStringLiteral("KVX.INI"));
+    endIfMissing(state().Pateka_INI, QStringLiteral("Main INI file not found. Please run Prelin.exe.\n\n"
                                             "Terminating Orvel Kolvex."));
 }
 
 void Proveri_Glavna_Baza() {
-    Pateka_Glavna_Baza = platform::JoinPath(platform::AppPath(), QStringLiteral("RIRA_ZO.MDB"));
-    endIfMissing(Pateka_Glavna_Baza,
+    state().Pateka_Glavna_Baza = platform::JoinPath(platform::AppPath(), QStringLiteral("RIRA_ZO.MDB"));
+    endIfMissing(state().Pateka_Glavna_Baza,
                  QStringLiteral("Main database not found. Terminating Orvel Kolvex."));
 }
 

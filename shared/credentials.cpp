@@ -73,7 +73,7 @@ Najava Proveri_Najava(dao::Database &db, const QString &login, const QString &pa
     QVariant red_nivo;
     dao::Recordset rs;
     const bool otvoren = on([&] {
-        if (!db.isValid()) platform::Raise(91);
+        if (!db.isValid()) platform::Raise(platform::errObjectNotSet);
         rs = db.OpenRecordset(QStringLiteral("SELECT * FROM Programski_Korisnici"), dao::dbOpenDynaset);
     });
     if (otvoren) {

@@ -3,7 +3,6 @@
 #include "platform/errors.h"
 #include "platform/forms.h"
 #include "shared/catalogue.h"
-#include "shared/commondialogopen.h"
 #include "shared/config.h"
 #include "shared/scramble.h"
 
@@ -13,10 +12,6 @@
 namespace kvshared {
 
 namespace {
-
-QString errorText(const QString &procedure, const platform::RuntimeError &e, const char *phrase = ". Error number ") {
-    return procedure + QLatin1String(phrase) + QString::number(e.Number) + ". " + e.Description;
-}
 
 bool fileThere(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
@@ -30,7 +25,7 @@ void removeFile(const QString &path) {
     if (QFileInfo::exists(path) && !QFile::remove(path)) platform::Raise(platform::errPermissionDenied);
 }
 
-QString callsConnect() { return ";PWD=" + Decode(Citaj_INI(QStringLiteral("option1"), Pateka_INI)); }
+QString callsConnect() { return ";PWD=" + Decode(Citaj_INI(QStringLiteral("option1"), state().Pateka_INI, KeyForm::Scrambled)); }
 
 } // namespace
 
@@ -80,12 +75,12 @@ dao::Database Otvori_Baza_na_Razgovori() {
     Update_Lokacija_na_Razgovori();
     const QString connect = callsConnect();
     try {
-        return dao::OpenDatabase(Pateka_Baza_na_Razgovori, false, false, connect);
+        return dao::OpenDatabase(state().Pateka_Baza_na_Razgovori, false, false, connect);
     } catch (const dao::Error &e) {
-        if (e.Number == dao::errUnrecognizedFormat) return Popravi_Baza(Pateka_Baza_na_Razgovori, connect, Broj_Popravki);
-        platform::MsgBox(errorText(QStringLiteral("Otvori_Baza_na_Razgovori"), e));
+        if (e.Number == dao::errUnrecognizedFormat) return Popravi_Baza(state().Pateka_Baza_na_Razgovori, connect, state().Broj_Popravki);
+        platform::ReportError(QStringLiteral("Otvori_Baza_na_Razgovori"), e);
     } catch (const platform::RuntimeError &e) {
-        platform::MsgBox(errorText(QStringLiteral("Otvori_Baza_na_Razgovori"), e));
+        platform::ReportError(QStringLiteral("Otvori_Baza_na_Razgovori"), e);
     }
     return dao::Database();
 }
@@ -93,13 +88,13 @@ dao::Database Otvori_Baza_na_Razgovori() {
 void Update_Lokacija_na_Razgovori() {
     platform::ResumeNext on([](const platform::RuntimeError &e) {
         if (e.Number == platform::errBadFileName || e.Number == platform::errObjectUnloaded) return;
-        platform::MsgBox(errorText(QStringLiteral("Update_Lokacija_na_Razgovori"), e));
+        platform::ReportError(QStringLiteral("Update_Lokacija_na_Razgovori"), e);
     });
-    on([] { Pateka_Baza_na_Razgovori = Citaj_INI(QStringLiteral("baza"), Pateka_INI); });
-    if (Pateka_Baza_na_Razgovori.isEmpty()) {
+    on([] { state().Pateka_Baza_na_Razgovori = Citaj_INI(QStringLiteral("baza"), state().Pateka_INI); });
+    if (state().Pateka_Baza_na_Razgovori.isEmpty()) {
         on([] { platform::MsgBox(Citaj_Poraka(510)); });
         on([] { Prasaj_za_Nova_Baza(); });
-    } else if (!fileThere(Pateka_Baza_na_Razgovori)) {
+    } else if (!fileThere(state().Pateka_Baza_na_Razgovori)) {
         on([] { platform::MsgBox(Citaj_Poraka(511)); });
         on([] { Prasaj_za_Nova_Baza(); });
     }
@@ -108,11 +103,15 @@ void Update_Lokacija_na_Razgovori() {
 void Prasaj_za_Nova_Baza() {
     platform::ResumeNext on([](const platform::RuntimeError &e) {
         if (e.Number == platform::errBadFileName) return;
-        platform::MsgBox(errorText(QStringLiteral("Prasaj_za_Nova_Baza"), e));
+        platform::ReportError(QStringLiteral("Prasaj_za_Nova_Baza"), e);
     });
-    on([] { CommonDialogOpen::Prikazi(true); });
-    on([] { Pateka_Baza_na_Razgovori = Citaj_INI(QStringLiteral("baza"), Pateka_INI); });
-    if (!fileThere(Pateka_Baza_na_Razgovori)) {
+    // The program's chooser, when it installed one; it stores its choice
+    // under `baza`.
+    on([] {
+        if (state().AskForCallDatabase) state().AskForCallDatabase();
+    });
+    on([] { state().Pateka_Baza_na_Razgovori = Citaj_INI(QStringLiteral("baza"), state().Pateka_INI); });
+    if (!fileThere(state().Pateka_Baza_na_Razgovori)) {
         on([] {
             platform::MsgBox(Citaj_Poraka(180) + '\r' + Citaj_Poraka(181), platform::vbOKOnly, Citaj_Poraka(95));
         });
@@ -123,7 +122,7 @@ void Prasaj_za_Nova_Baza() {
 void Definiraj_Linkovi_kon_Tabeli() {
     platform::ResumeNext on([](const platform::RuntimeError &e) {
         if (e.Number == dao::errObjectExists && e.Description == "Object '" + Ime_na_Linkot + "' already exists.") return;
-        platform::MsgBox(errorText(QStringLiteral("Definiraj_Linkovi_kon_Tabeli"), e, ". Greska broj "));
+        platform::ReportError(QStringLiteral("Definiraj_Linkovi_kon_Tabeli"), e, platform::ReportForm::GreskaBroj);
     });
     dao::Database db;
     on([&] { db = Otvori_Baza_na_Razgovori(); });
@@ -134,14 +133,14 @@ void Definiraj_Linkovi_kon_Tabeli() {
         // The link keeps the main database's path; its password is given
         // here, at every attaching, and never stored with the link.
         Kreiraj_Link_kon_Tabela(db, Ime_na_Linkot,
-                                ";DATABASE=" + Pateka_Glavna_Baza + ";PWD=" + Decode(Citaj_INI(QStringLiteral("option"), Pateka_INI)),
+                                ";DATABASE=" + state().Pateka_Glavna_Baza + ";PWD=" + Decode(Citaj_INI(QStringLiteral("option"), state().Pateka_INI, KeyForm::Scrambled)),
                                 QStringLiteral("Telefonski_imenik"));
     });
     on([&] { db.Close(); });
 }
 
 void Kreiraj_Link_kon_Tabela(dao::Database &db, const QString &ime, const QString &konekcija, const QString &izvor) {
-    if (!db.isValid()) platform::Raise(91);
+    if (!db.isValid()) platform::Raise(platform::errObjectNotSet);
     dao::TableDef td = db.CreateTableDef(ime);
     td.Connect = konekcija;
     td.SourceTableName = izvor;
@@ -150,11 +149,11 @@ void Kreiraj_Link_kon_Tabela(dao::Database &db, const QString &ime, const QStrin
 
 void Izbrisi_Tabela_od_Baza(dao::Database &db, const QString &ime) {
     try {
-        if (!db.isValid()) platform::Raise(91);
+        if (!db.isValid()) platform::Raise(platform::errObjectNotSet);
         db.TableDefs_().Delete(ime);
     } catch (const platform::RuntimeError &e) {
         if (e.Number == dao::errItemNotFound) return;
-        platform::MsgBox(errorText(QStringLiteral("Izbrisi_Tabela_od_Baza"), e));
+        platform::ReportError(QStringLiteral("Izbrisi_Tabela_od_Baza"), e);
     }
 }
 

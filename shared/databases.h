@@ -4,20 +4,11 @@
 #pragma once
 
 #include "platform/dao.h"
+#include "shared/state.h"
 
 #include <QString>
 
-class QWidget;
-
 namespace kvshared {
-
-// The call database's path as last read from `baza`.
-inline QString Pateka_Baza_na_Razgovori;
-// Automatic repairs since the last successful one.
-inline short Broj_Popravki = 0;
-// The main window, once loaded: its caption shows the call database's path.
-inline bool Glavna_Forma_Vcitana = false;
-inline QWidget *MDIForma = nullptr;
 
 inline const QString Ime_na_Linkot = QStringLiteral("Telefonski_imenik_linked");
 

@@ -1,19 +1,19 @@
 #include "shared/errlog.h"
 
+#include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/format.h"
 
-#include <QDateTime>
 #include <QFile>
 
 namespace kvshared {
 
 void Zapisi_Greska(const QString &procedura, long broj, const QString &opis) {
-    if (!Zapisuvaj_Log) return;
-    const QDateTime now = QDateTime::currentDateTime();
+    if (!state().Zapisuvaj_Log) return;
+    const QDateTime now = platform::Now();
     const QString entry = "\r\n* ERROR *  " + platform::FormatShortDate(now.date()) + u' ' +
-                          platform::FormatLongTime(now.time()) + ". " + procedura +
-                          ". Error number " + QString::number(broj) + ", " + opis + "\r\n";
+                          platform::FormatLongTime(now.time()) + ". " +
+                          platform::ErrorReport(procedura, broj, opis, platform::ReportForm::Comma) + "\r\n";
     QFile f(QStringLiteral("LOG.TXT"));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) platform::Raise(platform::errPathFileAccess);
     const QByteArray bytes = entry.toUtf8();

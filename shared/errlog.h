@@ -1,12 +1,11 @@
 // Error entries of the desktop application in "LOG.TXT" (current folder).
 #pragma once
 
+#include "shared/state.h"
+
 #include <QString>
 
 namespace kvshared {
-
-// The logging switch; nothing in the desktop application turns it on.
-inline bool Zapisuvaj_Log = false;
 
 // Appends an empty line and "* ERROR *  <date> <time>. <procedure>. Error
 // number <n>, <description>" when the switch is on. A failure to write is

@@ -1,5 +1,6 @@
 #include "shared/scramble.h"
 
+#include "platform/codepage.h"
 #include "platform/errors.h"
 
 #include <cstdlib>
@@ -8,12 +9,8 @@ namespace kvshared {
 
 namespace {
 
-// The single-byte code of a character; error 5 when it has none.
-int byteCode(QChar ch) {
-    const int c = ch.unicode();
-    if (c > 255) platform::Raise(platform::errInvalidCall);
-    return c;
-}
+// The Windows-1251 codes of a text; error 5 naming a character without one.
+QByteArray codes(const QString &text) { return platform::AnsiBytes(text); }
 
 } // namespace
 
@@ -27,10 +24,10 @@ QString Kluc_Avtorizacija() {
 QString encode(const QString &text) {
     QString out;
     out.reserve(text.size());
-    for (QChar ch : text) {
-        const int e = (byteCode(ch) * Mnozitel - Pomestuvanje) % Modul;
+    for (const char c : codes(text)) {
+        const int e = (int(uchar(c)) * Mnozitel - Pomestuvanje) % Modul;
         if (e < 0) platform::Raise(platform::errInvalidCall);
-        out += QChar(e);
+        out += QChar(char16_t(e));
     }
     return out;
 }
@@ -38,24 +35,25 @@ QString encode(const QString &text) {
 QString Decode(const QString &text) {
     QString out;
     out.reserve(text.size());
-    for (QChar ch : text) {
-        const int n = byteCode(ch) + Pomestuvanje; // never negative
+    for (const char d : platform::ByteString(text)) {
+        const int n = int(uchar(d)) + Pomestuvanje; // never negative
         int v = n / Mnozitel;
         const int twiceRest = 2 * (n % Mnozitel);
         if (twiceRest > Mnozitel || (twiceRest == Mnozitel && v % 2 != 0)) ++v;
-        out += QChar(v);
+        out += platform::AnsiChar(v);
     }
     return out;
 }
 
 QString Kodiraj_so_Kluc(const QString &text, const QString &key) {
     if (key.size() < text.size()) platform::Raise(platform::errInvalidCall);
+    const QByteArray t = codes(text), kk = codes(key.left(text.size()));
     QString out;
     out.reserve(text.size());
     int s = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const int x = byteCode(text[i]);
-        const int k = byteCode(key[i]);
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const int x = uchar(t[i]);
+        const int k = uchar(kk[i]);
         const int t = std::abs((s + x) ^ Kluc_C1) % (Kluc_C2 + s);
         out += QChar(Kluc_Baza + (((Kluc_C3 + ((Kluc_C4 + k) ^ x)) ^ t) & 63));
         s = (x ^ ((s + ((k + x) ^ Kluc_C5)) & 255)) & 63;

@@ -1,9 +1,14 @@
 // Scrambling of configuration values, logins and passwords (encode/Decode),
 // and the keyed tag of the start-up user (Kodiraj_so_Kluc).
 //
-// All three work on character codes 0 to 255, one character in, one out.
-// None of them is a cipher: they only keep values from being read at a
-// glance. Errors are raised as run-time errors for the caller's handler.
+// All three work on the codes of the Windows Cyrillic code page
+// (Windows-1251), one character in, one out. A scrambled value is a byte
+// string, kept in a QString one character per byte (codes 0 to 255, see
+// platform::ByteText): scrambled codes need not be characters of any code
+// page, so it is stored and compared as it is and never passes through a
+// code-page conversion. None of them is a cipher: they only keep values from
+// being read at a glance. Errors are raised as run-time errors for the
+// caller's handler.
 #pragma once
 
 #include <QString>
@@ -14,7 +19,10 @@ namespace kvshared {
 // the sign of the dividend. Every printable 7-bit code 32..126 lands on an
 // even code 42..230 without wrapping, so Decode undoes it exactly, and a
 // scrambled printable text never holds CR, LF or a space (a configuration
-// line keeps it whole, and trimming cannot eat into it).
+// line keeps it whole, and trimming cannot eat into it). Codes 128..255 (the
+// Cyrillic letters among them) wrap to odd codes that no printable 7-bit
+// character gives: they compare in scrambled form, but Decode does not bring
+// them back.
 inline constexpr int Mnozitel = 2;       // M
 inline constexpr int Pomestuvanje = 22;  // A
 inline constexpr int Modul = 251;        // N
@@ -31,14 +39,15 @@ inline constexpr int Kluc_Baza = 48;     // B
 // The fixed 112-character key of the start-up user's tag.
 QString Kluc_Avtorizacija();
 
-// The scrambled form of a text. Raises error 5 for a character whose code
-// would go below 0 (control characters up to code 10) or that has no
-// single-byte code (above 255).
+// The scrambled form of a text: a byte string. Raises error 5 for a
+// character whose code would go below 0 (control characters up to code 10)
+// and, with a description that names it, for a character that has no code
+// in Windows-1251.
 QString encode(const QString &text);
 
-// The plain form of a scrambled text: v = (d + A) / M rounded to the nearest
-// whole number, halves to the even one. Raises error 5 for a character above
-// code 255.
+// The plain form of a scrambled byte string: v = (d + A) / M rounded to the
+// nearest whole number, halves to the even one, taken as a Windows-1251 code.
+// Raises error 5 for a character above code 255 (no byte string).
 QString Decode(const QString &text);
 
 // The tag of a text under a key; the key must be at least as long as the

@@ -1,8 +1,10 @@
 #include "common/fixture.h"
 
+#include "platform/clock.h"
 #include "platform/crypto.h"
 #include "platform/dao.h"
 #include "platform/forms.h"
+#include "shared/state.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -15,6 +17,19 @@
 #include <unistd.h>
 
 namespace fixture {
+
+static std::vector<std::function<void()>> &stateResets() {
+    static std::vector<std::function<void()>> resets;
+    return resets;
+}
+
+StateReset::StateReset(std::function<void()> reset) { stateResets().push_back(std::move(reset)); }
+
+void ResetStates() {
+    kvshared::state().reset();
+    platform::ReleaseClock();
+    for (const auto &reset : stateResets()) reset();
+}
 
 static QString delivered(const QString &key) {
     QFile f(QStringLiteral(DATA_DIR "/delivered.ini"));

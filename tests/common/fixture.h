@@ -5,10 +5,19 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <utility>
 #include <vector>
 
 namespace fixture {
+
+// Program state objects are reset before every test: the shared library's
+// and the clock always, a program's own through a StateReset object at
+// namespace scope in its test program.
+struct StateReset {
+    explicit StateReset(std::function<void()> reset);
+};
+void ResetStates();
 
 // The passwords of the delivered database files (data/delivered.ini).
 QString MainPassword();

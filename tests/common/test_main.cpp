@@ -1,10 +1,40 @@
 // Test main: a QApplication on the offscreen platform, a fixed locale and
 // time zone, and an end-of-program hook that throws instead of exiting.
+//
+// Prompts: a message box or dialog that no script answers fails the test at
+// once (it is answered OK / cancelled so nothing waits), and so does a
+// scripted responder asked for an answer it does not have or left with
+// answers nobody asked for. A test program built with
+// SUITE_LENIENT_PROMPTS only counts those surprises, as before.
+#include "common/fixture.h"
 #include "platform/forms.h"
 
 #include <QApplication>
 #include <QLocale>
 #include <gtest/gtest.h>
+
+namespace {
+
+#ifdef SUITE_LENIENT_PROMPTS
+constexpr bool kStrictPrompts = false;
+#else
+constexpr bool kStrictPrompts = true;
+#endif
+
+platform::Answer unscripted(const platform::Prompt &p) {
+    if (kStrictPrompts)
+        ADD_FAILURE() << "A prompt no test answers: \"" << p.text.toStdString() << "\" (title \""
+                      << p.title.toStdString() << "\")";
+    return p.kind == platform::Prompt::MessageBox ? platform::Answer::Button(platform::vbOK)
+                                                  : platform::Answer::Cancel();
+}
+
+// Every test starts from the programs' first state.
+class StateResetter : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo &) override { fixture::ResetStates(); }
+};
+
+} // namespace
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
@@ -13,6 +43,11 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     platform::SetAppTitle("TestProgram");
     platform::SetEndHook([](int code) { throw platform::ProgramEnded{code}; });
+    platform::SetResponder(unscripted);
+    if (kStrictPrompts)
+        platform::ScriptedResponder::SetFaultHandler(
+            [](const QString &fault) { ADD_FAILURE() << fault.toStdString(); });
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new StateResetter);
     return RUN_ALL_TESTS();
 }

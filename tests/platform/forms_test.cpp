@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <gtest/gtest-spi.h>
 
 using namespace platform;
 
@@ -46,14 +47,50 @@ TEST(Responder, MessageBoxRecordsTextTitleAndStyleAndReturnsTheScriptedButton) {
     EXPECT_EQ(script.unanswered(), 0);
 }
 
-TEST(Responder, WhenTheScriptRunsOutBoxesGetOkAndDialogsAreCancelled) {
-    ScriptedResponder script;
-    EXPECT_EQ(MsgBox("one", vbYesNo), vbOK);
-    bool cancelled = false;
-    EXPECT_EQ(InputBox("two", std::nullopt, "default", &cancelled), "");
-    EXPECT_TRUE(cancelled);
-    EXPECT_THROW(ShowOpen("Open base", "x.MDB", "*.MDB"), RuntimeError);
-    EXPECT_EQ(script.unanswered(), 3);
+// Tells the faults of scripts to a list for the test's life.
+struct CollectedFaults {
+    QStringList faults;
+    ScriptedResponder::FaultHandler previous = ScriptedResponder::faultHandler();
+    CollectedFaults() { ScriptedResponder::SetFaultHandler([this](const QString &f) { faults << f; }); }
+    ~CollectedFaults() { ScriptedResponder::SetFaultHandler(previous); }
+};
+
+TEST(Responder, WhenTheScriptRunsOutBoxesGetOkAndDialogsAreCancelledAndTheFaultIsTold) {
+    CollectedFaults told;
+    {
+        ScriptedResponder script;
+        EXPECT_EQ(MsgBox("one", vbYesNo, QString("T")), vbOK);
+        bool cancelled = false;
+        EXPECT_EQ(InputBox("two", std::nullopt, "default", &cancelled), "");
+        EXPECT_TRUE(cancelled);
+        EXPECT_THROW(ShowOpen("Open base", "x.MDB", "*.MDB"), RuntimeError);
+        EXPECT_EQ(script.unanswered(), 3);
+    }
+    ASSERT_EQ(told.faults.size(), 3);
+    EXPECT_EQ(told.faults[0], "The script has no answer for \"one\" (title \"T\").");
+}
+
+TEST(Responder, AnswersLeftUnusedAreAFaultWhenTheScriptEnds) {
+    CollectedFaults told;
+    {
+        ScriptedResponder script;
+        script.thenButton(vbYes).thenOk(2);
+        EXPECT_EQ(script.pending(), 3);
+        EXPECT_EQ(MsgBox("asked"), vbYes);
+        EXPECT_EQ(script.pending(), 2);
+        EXPECT_TRUE(told.faults.isEmpty());
+    }
+    EXPECT_EQ(told.faults, QStringList({"2 scripted answer(s) were never asked for."}));
+}
+
+TEST(Responder, AScriptThatFitsIsNoFault) {
+    CollectedFaults told;
+    {
+        ScriptedResponder script;
+        script.thenOk();
+        MsgBox("asked");
+    }
+    EXPECT_TRUE(told.faults.isEmpty());
 }
 
 TEST(Responder, InputBoxGivesTheTypedTextOrEmptyOnCancel) {
@@ -129,6 +166,7 @@ TEST(Responder, ANestedScriptRestoresTheOuterOneWhenItEnds) {
 }
 
 TEST(Responder, SetResponderReplacesTheAnswererUntilCleared) {
+    const Responder before = CurrentResponder();
     QStringList seen;
     SetResponder([&](const Prompt &p) {
         seen << p.text;
@@ -136,13 +174,24 @@ TEST(Responder, SetResponderReplacesTheAnswererUntilCleared) {
     });
     const int answer = MsgBox("disk", vbAbortRetryIgnore);
     SetResponder({});
+    EXPECT_FALSE(CurrentResponder());
+    SetResponder(before);
     EXPECT_EQ(answer, vbIgnore);
     EXPECT_EQ(seen, QStringList({"disk"}));
 }
 
 // ---- the real dialogs, answered by a timer ----------------------------------
 
-TEST(Dialogs, MessageBoxShowsTheStyleAndHonoursTheDefaultButton) {
+// The real dialogs answer while a test of this fixture runs.
+class Dialogs : public ::testing::Test {
+protected:
+    void SetUp() override { SetResponder({}); }
+    void TearDown() override { SetResponder(saved_); }
+private:
+    Responder saved_ = CurrentResponder();
+};
+
+TEST_F(Dialogs, MessageBoxShowsTheStyleAndHonoursTheDefaultButton) {
     whenModal<QMessageBox>([](QMessageBox *box) {
         EXPECT_EQ(box->windowTitle(), "Title");
         EXPECT_EQ(box->text(), "Save changes?");
@@ -162,7 +211,7 @@ TEST(Dialogs, MessageBoxShowsTheStyleAndHonoursTheDefaultButton) {
     EXPECT_EQ(MsgBox("Disk", vbAbortRetryIgnore + vbCritical + vbDefaultButton2), vbRetry);
 }
 
-TEST(Dialogs, InputBoxShowsPromptAndDefaultAndReturnsTheText) {
+TEST_F(Dialogs, InputBoxShowsPromptAndDefaultAndReturnsTheText) {
     whenModal<QInputDialog>([](QInputDialog *dialog) {
         EXPECT_EQ(dialog->windowTitle(), "TestProgram");
         EXPECT_EQ(dialog->labelText(), "Login");
@@ -178,7 +227,7 @@ TEST(Dialogs, InputBoxShowsPromptAndDefaultAndReturnsTheText) {
     EXPECT_TRUE(cancelled);
 }
 
-TEST(Dialogs, OpenDialogTakesTheFilterAndFolderAndRaisesCancel) {
+TEST_F(Dialogs, OpenDialogTakesTheFilterAndFolderAndRaisesCancel) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QFile(dir.filePath("log.mdb")).open(QIODevice::WriteOnly);
@@ -298,6 +347,20 @@ TEST(Program, TwipsBecomePixelsAtFifteenAPixel) {
     static_assert(twips(6975) == 465 && twips(6240) == 416);
     static_assert(toTwips(465) == 6975);
     EXPECT_EQ(twips(14), 0); // partial pixels are dropped
+    QWidget w;
+    Place(&w, 120, 240, 4560, 495);
+    EXPECT_EQ(w.geometry(), QRect(8, 16, 304, 33));
+}
+
+TEST(Program, ReportErrorShowsTheReportInABox) {
+    ScriptedResponder script;
+    script.thenButton(vbRetry);
+    EXPECT_EQ(ReportError("Aktiviraj_COM_Port", RuntimeError(8002, "Invalid port number"), ReportForm::NewLine,
+                          vbRetryCancel, QString("Port")),
+              vbRetry);
+    EXPECT_EQ(script.texts(), QStringList{"Aktiviraj_COM_Port. Error number 8002\nInvalid port number"});
+    EXPECT_EQ(script.titles(), QStringList{"Port"});
+    EXPECT_EQ(script.prompts()[0].buttons, vbRetryCancel);
 }
 
 TEST(Program, EndProgramCallsTheHookWithTheCode) {
@@ -325,3 +388,21 @@ TEST(Program, WithoutAHookEndProgramFlushesAndExitsAtOnce) {
 }
 
 } // namespace
+
+// ---- the test programs' own rules ------------------------------------------
+
+TEST(Harness, ABoxNoTestAnswersFailsTheTestAtOnce) {
+    EXPECT_NONFATAL_FAILURE(EXPECT_EQ(platform::MsgBox("Nobody answers this"), platform::vbOK),
+                            "A prompt no test answers: \"Nobody answers this\"");
+}
+
+TEST(Harness, AScriptThatDoesNotFitFailsTheTest) {
+    EXPECT_NONFATAL_FAILURE(
+        {
+            platform::ScriptedResponder script;
+            platform::MsgBox("unscripted");
+        },
+        "The script has no answer for \"unscripted\"");
+    EXPECT_NONFATAL_FAILURE({ platform::ScriptedResponder script; script.thenOk(); },
+                            "1 scripted answer(s) were never asked for.");
+}

@@ -81,7 +81,7 @@ TEST_F(CallTypes, AChangeThatFindsNoRowSaysErrorAndGetsItsTickBack) {
         load();
         c.arrange(*this);
         ui.clear();
-        ui.thenButton(platform::vbOK);
+        ui.thenButton(platform::vbOK).thenOk();
         toggle("Outgoing");
         ASSERT_EQ(ui.prompts().size(), 2) << ui.texts().join(" | ").toStdString();
         EXPECT_TRUE(ui.texts()[1].startsWith(c.report)) << ui.texts()[1].toStdString();
@@ -117,6 +117,7 @@ TEST_F(CallTypes, NamesWithApostrophesAreFoundLikeAnyOther) {
 
 TEST_F(CallTypes, ANullNameEndsTheToolWhileFilling) {
     execute("UPDATE Tip_na_Razgovor SET English = NULL WHERE Centrala = 1 AND Kod = 'N'");
+    ui.thenOk();
     EXPECT_THROW(load(), platform::ProgramEnded);
     ASSERT_EQ(ui.prompts().size(), 1);
     EXPECT_EQ(ui.texts()[0], "94. Invalid use of Null");

@@ -141,6 +141,7 @@ TEST_F(SettingsWindow, ADatabaseThatCannotBeReadEndsTheToolWithItsError) {
         writePrelin(fixture::CallsPassword());
         c.arrange(*this);
         ui.clear();
+        ui.thenOk();
         EXPECT_THROW(load(), platform::ProgramEnded);
         ASSERT_EQ(ui.prompts().size(), 1);
         EXPECT_TRUE(ui.texts()[0].startsWith(c.message)) << ui.texts()[0].toStdString();

@@ -51,6 +51,18 @@ TEST_F(SetupLogin, AcceptsTheMasterLoginAndTheStoredAccountOnly) {
         EXPECT_EQ(prelin::Form10::Prifatena(c.name, c.password), c.accepted) << qPrintable(c.name + "/" + c.password);
 }
 
+TEST_F(SetupLogin, ACyrillicAccountIsComparedInScrambledForm) {
+    // The file holds the scrambled bytes as they are; Decode would not bring
+    // the Cyrillic letters back, and nothing needs it to.
+    pf.writeIni("KVX.INI", {{"pozicija1", kvshared::encode(QString::fromUtf8("Петар"))},
+                            {"pozicija2", kvshared::encode(QString::fromUtf8("Лозинка-1"))}});
+    EXPECT_NE(kvshared::Decode(kvshared::encode(QString::fromUtf8("Петар"))), QString::fromUtf8("Петар"));
+    EXPECT_TRUE(prelin::Form10::Prifatena(QString::fromUtf8("Петар"), QString::fromUtf8("Лозинка-1")));
+    EXPECT_FALSE(prelin::Form10::Prifatena(QString::fromUtf8("петар"), QString::fromUtf8("Лозинка-1")));
+    EXPECT_FALSE(prelin::Form10::Prifatena(QString::fromUtf8("Петар"), QString::fromUtf8("лозинка-1")));
+    EXPECT_FALSE(prelin::Form10::Prifatena(QString::fromUtf8("Пе密ар"), QString::fromUtf8("Лозинка-1")));
+}
+
 TEST_F(SetupLogin, WithoutStoredLoginOrMasterSettingOnlyWhatIsThereCounts) {
     // A KVX.INI in the current folder is not the program's.
     ASSERT_TRUE(QFile::copy(pf.file("KVX.INI"), elsewhere.filePath("KVX.INI")));

@@ -80,6 +80,7 @@ TEST_F(Save, AnEmptyRequiredBoxRefusesAndWritesNothing) {
         prelin::Form1 &w = load();
         c.empty(w);
         ui.clear();
+        ui.thenOk();
         w.Command2->click(); // returns: the window stays
         EXPECT_EQ(ui.texts(), QStringList{"Please fill in all the fields!"});
         EXPECT_EQ(ui.titles(), QStringList{"Error"});
@@ -113,7 +114,7 @@ TEST_F(Save, EveryKeyReadsBackInTheCaptureServiceAndTheDesktop) {
     // The desktop application's reader.
     const QString kvx = pf.file("KVX.INI");
     for (const auto &[key, value] : kKvx)
-        EXPECT_EQ(kvshared::Decode(kvshared::Citaj_INI(key, kvx)), value) << key.toStdString();
+        EXPECT_EQ(kvshared::Decode(kvshared::Citaj_INI(key, kvx, kvshared::KeyForm::Scrambled)), value) << key.toStdString();
     const QStringList kvxLines = lines(pf.readFile("KVX.INI"));
     ASSERT_EQ(kvxLines.size(), 5);
     EXPECT_EQ(kvxLines[1].section('=', 0, 0) + kvxLines[2].section('=', 0, 0) + kvxLines[3].section('=', 0, 0) +
@@ -143,8 +144,8 @@ TEST_F(Save, TheDeliveredPasswordsAreWrittenThoughNoPageShowsThem) {
     choose(f->Combo3, "Kirilica");
     save();
     const QString kvx = pf.file("KVX.INI");
-    EXPECT_EQ(kvshared::Decode(kvshared::Citaj_INI("option", kvx)), fixture::MainPassword());
-    EXPECT_EQ(kvshared::Decode(kvshared::Citaj_INI("option1", kvx)), fixture::CallsPassword());
+    EXPECT_EQ(kvshared::Decode(kvshared::Citaj_INI("option", kvx, kvshared::KeyForm::Scrambled)), fixture::MainPassword());
+    EXPECT_EQ(kvshared::Decode(kvshared::Citaj_INI("option1", kvx, kvshared::KeyForm::Scrambled)), fixture::CallsPassword());
     EXPECT_EQ(kvshared::Decode(prelin::Citaj_Kluc("option1", pf.file("KVL.INI"))), fixture::CallsPassword());
     EXPECT_EQ(kvshared::Decode(prelin::Citaj_Kluc("font", pf.file("KVL.INI"))), "0");
     EXPECT_EQ(kvshared::Decode(prelin::Citaj_Kluc("system5", pf.file("KVL.INI"))), "3");
@@ -209,6 +210,7 @@ TEST_F(Save, AKvlIniThatCannotBeWrittenIsReportedPerKeyAndKvxIniIsStillWritten) 
     fillEverything();
     // Root may write a read-only file: a folder in its place cannot be.
     ASSERT_TRUE(QDir(pf.path()).mkdir("KVL.INI"));
+    ui.thenOk(30);
     save();
     const QStringList t = ui.texts();
     ASSERT_EQ(t.size(), 30) << t.join(" | ").toStdString();
@@ -219,20 +221,21 @@ TEST_F(Save, AKvlIniThatCannotBeWrittenIsReportedPerKeyAndKvxIniIsStillWritten) 
     }
     const QString kvx = pf.file("KVX.INI");
     for (const auto &[key, value] : kKvx)
-        EXPECT_EQ(kvshared::Decode(kvshared::Citaj_INI(key, kvx)), value) << key.toStdString();
+        EXPECT_EQ(kvshared::Decode(kvshared::Citaj_INI(key, kvx, kvshared::KeyForm::Scrambled)), value) << key.toStdString();
 }
 
 TEST_F(Save, AValueTheFileCannotHoldIsReportedAndTheRestWritten) {
     load();
     fillEverything();
-    f->Text11->setText(QString::fromUtf8("Лозинка")); // no single-byte code
+    f->Text11->setText(QString::fromUtf8("密码")); // no code in Windows-1251
+    ui.thenOk(2);
     save();
     ASSERT_EQ(ui.texts().size(), 2) << ui.texts().join(" | ").toStdString();
-    EXPECT_TRUE(ui.texts()[0].startsWith("5. ")) << ui.texts()[0].toStdString();
+    EXPECT_EQ(ui.texts()[0], QString::fromUtf8("5. The character \"密\" (U+5BC6) has no code in the Windows Cyrillic code page (Windows-1251)."));
     EXPECT_EQ(ui.texts()[1], "Error writing the file KVX.INI");
     const QString kvx = pf.file("KVX.INI");
     EXPECT_EQ(kvshared::Citaj_INI("option", kvx), "");
-    EXPECT_EQ(kvshared::Decode(kvshared::Citaj_INI("option1", kvx)), "Calls pw'1");
+    EXPECT_EQ(kvshared::Decode(kvshared::Citaj_INI("option1", kvx, kvshared::KeyForm::Scrambled)), "Calls pw'1");
 }
 
 } // namespace

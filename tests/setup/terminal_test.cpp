@@ -111,6 +111,7 @@ TEST_F(Terminal, ConnectOpensWithTheTypedParametersAndShowsWhatArrives) {
 TEST_F(Terminal, APortThatCannotBeOpenedIsReportedAndTheButtonTogglesAnyway) {
     QFile::remove(pf.file("COM1"));
     ASSERT_TRUE(QFile::link(pf.file("no-such-device"), pf.file("COM1")));
+    ui.thenOk(2);
     f->cmdOpenComm_Click();
     ASSERT_EQ(ui.prompts().size(), 1);
     EXPECT_TRUE(ui.texts()[0].startsWith("Aktiviraj_COMM. Error number 8002. ")) << ui.texts()[0].toStdString();
@@ -125,6 +126,7 @@ TEST_F(Terminal, APortThatCannotBeOpenedIsReportedAndTheButtonTogglesAnyway) {
     ASSERT_TRUE(QFile::link(pty.slavePath, pf.file("COM1")));
     f->Text4->setText("fast");
     ui.clear();
+    ui.thenOk();
     f->cmdOpenComm_Click();
     ASSERT_EQ(ui.prompts().size(), 1);
     EXPECT_TRUE(ui.texts()[0].startsWith("Aktiviraj_COMM. Error number 380. ")) << ui.texts()[0].toStdString();

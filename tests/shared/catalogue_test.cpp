@@ -28,14 +28,14 @@ protected:
         Proveri_Glavna_Baza();
         exec("DELETE FROM Poraki WHERE Sifra = 95");
         exec("INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (95, 'Greska', 'Error')");
-        Tekoven_Jazik = "English";
+        kvshared::state().Tekoven_Jazik = "English";
     }
     void writeIni(std::vector<std::pair<QString, QString>> keys) {
         keys.insert(keys.begin(), {"option", encode(fixture::MainPassword())});
         folder_.writeIni("KVX.INI", keys);
     }
     void exec(const QString &sql) {
-        dao::Database db = dao::OpenDatabase(Pateka_Glavna_Baza, false, false, ";PWD=" + fixture::MainPassword());
+        dao::Database db = dao::OpenDatabase(kvshared::state().Pateka_Glavna_Baza, false, false, ";PWD=" + fixture::MainPassword());
         db.Execute(sql);
         db.Close();
     }
@@ -63,12 +63,12 @@ TEST_P(DefinirajJazik, ReadsTheScrambledKeys) {
     if (c.language) keys.push_back({"language", encode(*c.language)});
     if (c.font) keys.push_back({"font", encode(*c.font)});
     writeIni(keys);
-    Tekoven_Jazik.clear();
-    Pismo = -1;
+    kvshared::state().Tekoven_Jazik.clear();
+    kvshared::state().Pismo = -1;
     platform::ScriptedResponder boxes;
     Definiraj_Jazik();
-    EXPECT_EQ(Tekoven_Jazik, c.expectedLanguage);
-    EXPECT_EQ(Pismo, c.expectedPismo);
+    EXPECT_EQ(kvshared::state().Tekoven_Jazik, c.expectedLanguage);
+    EXPECT_EQ(kvshared::state().Pismo, c.expectedPismo);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -84,57 +84,60 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Catalogue, FontOfTheLanguageIsRead) {
     exec("INSERT INTO Poraki_Font (Jazik, Font, Kodna_Strana, Golemina, Bold) "
          "VALUES ('Testski', 'Liberation Serif', 204, 12, False)");
-    Tekoven_Jazik = "Testski";
+    kvshared::state().Tekoven_Jazik = "Testski";
     platform::ScriptedResponder boxes;
     Definiraj_Font();
     EXPECT_TRUE(boxes.prompts().isEmpty()) << boxes.texts().join('|').toStdString();
-    EXPECT_EQ(Font_Ime, "Liberation Serif");
-    EXPECT_EQ(Font_Kodna_Strana, 204);
-    EXPECT_EQ(Font_Golemina, 12);
-    EXPECT_FALSE(Font_Bold);
+    EXPECT_EQ(kvshared::state().Font_Ime, "Liberation Serif");
+    EXPECT_EQ(kvshared::state().Font_Kodna_Strana, 204);
+    EXPECT_EQ(kvshared::state().Font_Golemina, 12);
+    EXPECT_FALSE(kvshared::state().Font_Bold);
 }
 
 TEST_F(Catalogue, LanguageWithoutFontRowGetsTheDefaultsAfterOneBox) {
-    Font_Ime = "Stari";
-    Font_Kodna_Strana = 204;
-    Font_Golemina = 20;
-    Font_Bold = false;
-    Tekoven_Jazik = "Nepoznat";
+    kvshared::state().Font_Ime = "Stari";
+    kvshared::state().Font_Kodna_Strana = 204;
+    kvshared::state().Font_Golemina = 20;
+    kvshared::state().Font_Bold = false;
+    kvshared::state().Tekoven_Jazik = "Nepoznat";
     platform::ScriptedResponder boxes;
+    boxes.thenOk();
     Definiraj_Font();
     EXPECT_EQ(boxes.texts(), QStringList{"Fontot za Nepoznat ne e najden"});
     EXPECT_EQ(boxes.titles(), QStringList{"Greska"});
-    EXPECT_EQ(Font_Ime, "");
-    EXPECT_EQ(Font_Kodna_Strana, 0);
-    EXPECT_EQ(Font_Golemina, 10);
-    EXPECT_TRUE(Font_Bold);
+    EXPECT_EQ(kvshared::state().Font_Ime, "");
+    EXPECT_EQ(kvshared::state().Font_Kodna_Strana, 0);
+    EXPECT_EQ(kvshared::state().Font_Golemina, 10);
+    EXPECT_TRUE(kvshared::state().Font_Bold);
 }
 
 TEST_F(Catalogue, UnreadableFontFieldKeepsItsDefaultAndTheOthersAreRead) {
     exec("INSERT INTO Poraki_Font (Jazik, Font, Kodna_Strana, Golemina, Bold) "
          "VALUES ('Testski', NULL, 204, 14, False)");
-    Tekoven_Jazik = "Testski";
+    kvshared::state().Tekoven_Jazik = "Testski";
     platform::ScriptedResponder boxes;
+    boxes.thenOk();
     Definiraj_Font();
     EXPECT_EQ(boxes.texts(),
               QStringList{"Definiraj_Font. Error reading specified string. Error number 94\nInvalid use of Null"});
-    EXPECT_EQ(Font_Ime, "");
-    EXPECT_EQ(Font_Kodna_Strana, 204);
-    EXPECT_EQ(Font_Golemina, 14);
-    EXPECT_FALSE(Font_Bold);
+    EXPECT_EQ(kvshared::state().Font_Ime, "");
+    EXPECT_EQ(kvshared::state().Font_Kodna_Strana, 204);
+    EXPECT_EQ(kvshared::state().Font_Golemina, 14);
+    EXPECT_FALSE(kvshared::state().Font_Bold);
 }
 
 TEST_F(Catalogue, MissingFontFieldIsReportedAsARecordNotFound) {
     exec("INSERT INTO Poraki_Font (Jazik, Font, Kodna_Strana, Golemina, Bold) "
          "VALUES ('Testski', 'Liberation Serif', 204, 14, False)");
     exec("ALTER TABLE Poraki_Font DROP COLUMN Golemina");
-    Tekoven_Jazik = "Testski";
+    kvshared::state().Tekoven_Jazik = "Testski";
     platform::ScriptedResponder boxes;
+    boxes.thenOk();
     Definiraj_Font();
     EXPECT_EQ(boxes.texts(), QStringList{"Definiraj_Font. Specified record was not found in the database."});
-    EXPECT_EQ(Font_Ime, "Liberation Serif");
-    EXPECT_EQ(Font_Golemina, 10);
-    EXPECT_FALSE(Font_Bold);
+    EXPECT_EQ(kvshared::state().Font_Ime, "Liberation Serif");
+    EXPECT_EQ(kvshared::state().Font_Golemina, 10);
+    EXPECT_FALSE(kvshared::state().Font_Bold);
 }
 
 struct TextCase {
@@ -152,7 +155,7 @@ TEST_P(CitajPorakaText, ReturnsTheColumnOfTheLanguageWithAClosingEllipsisSpelled
     addMessage(90002, "Kraj...", "End...");
     addMessage(90003, "A" + QString(Ellipsis) + "B", "C" + QString(Ellipsis) + "D");
     addMessage(90004, "Ime 'x'", "Name 'x'");
-    Tekoven_Jazik = GetParam().language;
+    kvshared::state().Tekoven_Jazik = GetParam().language;
     platform::ScriptedResponder boxes;
     EXPECT_EQ(Citaj_Poraka(GetParam().code), GetParam().expected);
     EXPECT_TRUE(boxes.prompts().isEmpty()) << boxes.texts().join('|').toStdString();
@@ -171,13 +174,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Catalogue, MissingOrUndefinedMessagesAreReportedUnderMessage95) {
     addMessage(90005, "Samo makedonski", QString());
     platform::ScriptedResponder boxes;
+    boxes.thenOk(2);
     EXPECT_EQ(Citaj_Poraka(90005), " ");
     EXPECT_EQ(Citaj_Poraka(90099), "");
     EXPECT_EQ(boxes.texts(), (QStringList{"Porakata 90005 ne e definirana za ovoj jazik",
                                           "Porakata 90099 ne e najdena"}));
     EXPECT_EQ(boxes.titles(), (QStringList{"Error", "Error"}));
     boxes.clear();
-    Tekoven_Jazik = "Makedonski";
+    kvshared::state().Tekoven_Jazik = "Makedonski";
     EXPECT_EQ(Citaj_Poraka(90005), "Samo makedonski");
     EXPECT_TRUE(boxes.prompts().isEmpty());
 }
@@ -195,6 +199,7 @@ class MissingTitle : public Catalogue, public ::testing::WithParamInterface<Titl
 TEST_P(MissingTitle, BoxAbout95HasTheProgramTitleAndTheNextItsFailedText) {
     exec(GetParam().change95);
     platform::ScriptedResponder boxes;
+    boxes.thenOk(2);
     EXPECT_EQ(Citaj_Poraka(90099), "");
     EXPECT_EQ(boxes.texts(), (QStringList{GetParam().first, "Porakata 90099 ne e najdena"}));
     EXPECT_EQ(boxes.titles(), (QStringList{platform::AppTitle(), GetParam().title}));
@@ -211,8 +216,9 @@ TEST_F(Catalogue, LanguageThatIsNoTextColumnIsAMissingItem) {
     addMessage(90001, "Da", "Yes");
     for (const QString &language : {QString("Nepoznat"), QString("Sifra"), QString("English FROM Poraki --"),
                                     QString("english")}) {
-        Tekoven_Jazik = language;
+        kvshared::state().Tekoven_Jazik = language;
         platform::ScriptedResponder boxes;
+        boxes.thenOk();
         EXPECT_EQ(Citaj_Poraka(90001), "") << language.toStdString();
         EXPECT_EQ(boxes.texts(), QStringList{"Citaj_Poraka. Error number 3265. Item not found in this collection."});
         EXPECT_EQ(boxes.titles(), QStringList{platform::AppTitle()});
@@ -223,13 +229,14 @@ TEST_F(Catalogue, LanguageThatIsNoTextColumnIsAMissingItem) {
             EXPECT_EQ(e.Number, dao::errItemNotFound);
         }
     }
-    Tekoven_Jazik = "English";
+    kvshared::state().Tekoven_Jazik = "English";
     EXPECT_EQ(Citaj_Poraka(90001), "Yes");
 }
 
 TEST_F(Catalogue, UnopenableDatabaseIsReportedAndGivesEmptyText) {
     folder_.writeIni("KVX.INI", {{"option", encode("pogresna")}});
     platform::ScriptedResponder boxes;
+    boxes.thenOk();
     EXPECT_EQ(Citaj_Poraka(95), "");
     ASSERT_EQ(boxes.prompts().size(), 1);
     EXPECT_TRUE(boxes.texts()[0].startsWith("Citaj_Poraka. Error number 3031. ")) << boxes.texts()[0].toStdString();
@@ -240,21 +247,24 @@ TEST_F(Catalogue, SnimiPorakaStoresThe255FirstCharactersInTheCurrentLanguage) {
     QString text;
     for (int i = 0; i < 300; ++i) text += QChar(u'a' + i % 26);
     platform::ScriptedResponder boxes;
+    boxes.thenOk();
     Snimi_Poraka(90010, text);
     EXPECT_EQ(Citaj_Poraka(90010), text.left(255));
     Snimi_Poraka(90011, "nov");
     EXPECT_EQ(boxes.texts(), QStringList{"Porakata 90011 ne e najdena"});
     EXPECT_EQ(boxes.titles(), QStringList{"Error"});
     boxes.clear();
-    Tekoven_Jazik = "Makedonski";
+    boxes.thenOk();
+    kvshared::state().Tekoven_Jazik = "Makedonski";
     EXPECT_EQ(Citaj_Poraka(90010), "Zaglavie");
     EXPECT_EQ(Citaj_Poraka(90011), "");
+    EXPECT_EQ(boxes.texts(), QStringList{"Porakata 90011 ne e najdena"});
 }
 
 TEST(PrimeniFont, EveryWidgetInsideGetsTheLanguageFont) {
-    Font_Ime = "Liberation Serif";
-    Font_Golemina = 14;
-    Font_Bold = true;
+    kvshared::state().Font_Ime = "Liberation Serif";
+    kvshared::state().Font_Golemina = 14;
+    kvshared::state().Font_Bold = true;
     QWidget window;
     auto *label = new QLabel("x", &window);
     auto *inner = new QWidget(&window);
@@ -266,13 +276,13 @@ TEST(PrimeniFont, EveryWidgetInsideGetsTheLanguageFont) {
         EXPECT_EQ(w->font().pointSize(), 14);
         EXPECT_TRUE(w->font().bold());
     }
-    Font_Ime.clear();
-    Font_Bold = false;
+    kvshared::state().Font_Ime.clear();
+    kvshared::state().Font_Bold = false;
     Primeni_Font(&window);
     EXPECT_EQ(edit->font().family(), "Liberation Serif"); // no name keeps the family
     EXPECT_FALSE(edit->font().bold());
-    Font_Golemina = 10;
-    Font_Bold = true;
+    kvshared::state().Font_Golemina = 10;
+    kvshared::state().Font_Bold = true;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "common/fixture.h"
+#include "platform/codepage.h"
 #include "platform/forms.h"
 #include "shared/config.h"
 
@@ -19,6 +20,7 @@ struct ReadCase {
     QByteArray file;
     QString key;
     QString expected;
+    KeyForm form = KeyForm::Plain;
 };
 void PrintTo(const ReadCase &c, std::ostream *os) { *os << c.name; }
 
@@ -28,7 +30,7 @@ TEST_P(CitajIni, FindsTheValueOfTheFirstExactKeyAtALineStart) {
     fixture::ProgramFolder folder;
     platform::ScriptedResponder boxes;
     const QString path = folder.writeFile("KVX.INI", GetParam().file);
-    EXPECT_EQ(Citaj_INI(GetParam().key, path), GetParam().expected);
+    EXPECT_EQ(Citaj_INI(GetParam().key, path, GetParam().form), GetParam().expected);
     EXPECT_TRUE(boxes.prompts().isEmpty());
 }
 
@@ -47,14 +49,18 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"KeyInsideALineIgnored", "[Konfiguracija]\r\nxView=1\r\nPrint=View=2\r\n", "View", ""},
         ReadCase{"EmptyValue", "[Konfiguracija]\r\nbaza=\r\nView=4\r\n", "baza", ""},
         ReadCase{"EmptyFile", "", "View", ""},
-        ReadCase{"BytesAreCharacters", "[Konfiguracija]\r\noption=\xe9\x80\xff\r\n", "option",
-                 QString(QChar(0xe9)) + QChar(0x80) + QChar(0xff)}),
+        // Plain text is Windows-1251; a scrambled value is the bytes as they are.
+        ReadCase{"PlainBytesAreWindows1251", "[Konfiguracija]\r\nbaza=\xe9\x80\xff\x98\r\n", "baza",
+                 QString::fromUtf8("йЂя\uFFFD")},
+        ReadCase{"ScrambledBytesStayBytes", "[Konfiguracija]\r\noption=\xe9\x80\xff\x98\r\n", "option",
+                 QString(QChar(0xe9)) + QChar(0x80) + QChar(0xff) + QChar(0x98), KeyForm::Scrambled}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(CitajIniFailures, MissingFileOrFolderEndsTheProgramAfterItsMessage) {
     fixture::ProgramFolder folder;
     for (const QString &path : {folder.file("KVX.INI"), folder.file("nema/KVX.INI")}) {
         platform::ScriptedResponder boxes;
+        boxes.thenOk();
         EXPECT_THROW(Citaj_INI("View", path), platform::ProgramEnded) << path.toStdString();
         ASSERT_EQ(boxes.prompts().size(), 1);
         EXPECT_EQ(boxes.texts()[0], "Citaj_INI. INI datotekata ne postoi: " + path);
@@ -66,6 +72,7 @@ TEST(CitajIniFailures, UnreadableFileIsReportedAndReadsAsEmpty) {
     fixture::ProgramFolder folder;
     QDir(folder.path()).mkdir("KVX.INI");
     platform::ScriptedResponder boxes;
+    boxes.thenOk();
     EXPECT_EQ(Citaj_INI("View", folder.file("KVX.INI")), "");
     ASSERT_EQ(boxes.prompts().size(), 1);
     EXPECT_TRUE(boxes.texts()[0].startsWith("Citaj_INI. Run-time greska broj 75: ")) << boxes.texts()[0].toStdString();
@@ -91,6 +98,7 @@ struct WriteCase {
     QString key;
     QString value;
     QByteArray after;
+    KeyForm form = KeyForm::Plain;
 };
 void PrintTo(const WriteCase &c, std::ostream *os) { *os << c.name; }
 
@@ -101,7 +109,7 @@ TEST_P(SnimiCases, RewritesTheFileWithOneLineEndAtTheEnd) {
     platform::ScriptedResponder boxes;
     const WriteCase &c = GetParam();
     if (c.before) folder.writeFile("KVX.INI", *c.before);
-    EXPECT_TRUE(Snimi(c.key, c.value, folder.file("KVX.INI")));
+    EXPECT_TRUE(Snimi(c.key, c.value, folder.file("KVX.INI"), c.form));
     EXPECT_EQ(folder.readFile("KVX.INI"), c.after);
     EXPECT_TRUE(boxes.prompts().isEmpty());
     // Nothing is left beside the file.
@@ -125,28 +133,64 @@ INSTANTIATE_TEST_SUITE_P(
                   "[Konfiguracija]\r\nview=1\r\nView=2\r\n"},
         WriteCase{"AddToAnEmptyFile", "", "View", "1", "\r\nView=1\r\n"},
         WriteCase{"SpacesTrimmed", "[Konfiguracija]\r\nView=1\r\n", "View", " 5 ", "[Konfiguracija]\r\nView=5\r\n"},
-        WriteCase{"SingleByteValue", std::nullopt, "option", QString(QChar(0xe9)) + QChar(0x80),
-                  "[Konfiguracija]\r\noption=\xe9\x80\r\n"}),
+        WriteCase{"CyrillicAsWindows1251", std::nullopt, "baza", QString::fromUtf8("/подаци/Ђ€.mdb"),
+                  "[Konfiguracija]\r\nbaza=/\xef\xee\xe4\xe0\xf6\xe8/\x80\x88.mdb\r\n"},
+        // The rest of the file keeps its bytes, even those without a character.
+        WriteCase{"OtherBytesKept", "[Konfiguracija]\r\noption=\x98\xfa\r\nbaza=x\r\n", "baza", "y",
+                  "[Konfiguracija]\r\noption=\x98\xfa\r\nbaza=y\r\n"},
+        WriteCase{"ScrambledBytesAsTheyAre", std::nullopt, "option", QString(QChar(0x98)) + QChar(0xe9) + QChar(0x01),
+                  "[Konfiguracija]\r\noption=\x98\xe9\x01\r\n", KeyForm::Scrambled}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(SnimiRefusals, LineBreaksAndWideCharactersWriteNothing) {
+TEST(SnimiRefusals, LineBreaksWriteNothing) {
     fixture::ProgramFolder folder;
     const QByteArray before = "[Konfiguracija]\r\nbaza=x\r\n";
     const QString path = folder.writeFile("KVX.INI", before);
     const QString other = folder.file("KVL.INI");
-    for (const QString &value : {QString("a\r\nView=0"), QString("a\nb"), QString("a\r"), QString("Ж")}) {
+    for (const QString &value : {QString("a\r\nView=0"), QString("a\nb"), QString("a\r")}) {
         platform::ScriptedResponder boxes;
         EXPECT_FALSE(Snimi("baza", value, path));
         EXPECT_FALSE(Snimi("baza", value, other));
+        EXPECT_FALSE(Snimi("option", value, path, KeyForm::Scrambled));
         EXPECT_TRUE(boxes.prompts().isEmpty());
     }
     EXPECT_EQ(folder.readFile("KVX.INI"), before);
     EXPECT_FALSE(QFileInfo::exists(other));
 }
 
+TEST(SnimiRefusals, ACharacterOutsideTheCodePageIsToldAndWritesNothing) {
+    fixture::ProgramFolder folder;
+    const QByteArray before = "[Konfiguracija]\r\nbaza=x\r\n";
+    const QString path = folder.writeFile("KVX.INI", before);
+    platform::ScriptedResponder boxes;
+    boxes.thenOk(2);
+    EXPECT_FALSE(Snimi("baza", QString::fromUtf8("/données/ж"), path));
+    // A scrambled value is a byte string: a wide character is none.
+    EXPECT_FALSE(Snimi("option", QString::fromUtf8("ж"), path, KeyForm::Scrambled));
+    EXPECT_EQ(boxes.texts(),
+              (QStringList{QString::fromUtf8("Snimi. Run-time greska broj 5: The character \"é\" (U+00E9) has no code in the "
+                                             "Windows Cyrillic code page (Windows-1251)."),
+                           "Snimi. Run-time greska broj 5: Not a byte string: a character above code 255."}));
+    EXPECT_EQ(folder.readFile("KVX.INI"), before);
+}
+
+TEST(SnimiThenCitaj, ACyrillicFolderAndAScrambledValueReadBackExactly) {
+    fixture::ProgramFolder folder;
+    const QString path = folder.file("KVX.INI");
+    const QString baza = QString::fromUtf8("/srv/Разговори/Љубљана № 1/log.mdb");
+    const QString scrambled = QString(QChar(0x98)) + QChar(0x81) + QChar(0xff) + QChar(0x20) + QChar(0x7f);
+    ASSERT_TRUE(Snimi("baza", baza, path));
+    ASSERT_TRUE(Snimi("option1", scrambled, path, KeyForm::Scrambled));
+    EXPECT_EQ(Citaj_INI("baza", path), baza);
+    EXPECT_EQ(Citaj_INI("option1", path, KeyForm::Scrambled), scrambled.trimmed());
+    EXPECT_EQ(folder.readFile("KVX.INI"), "[Konfiguracija]\r\nbaza=" + platform::AnsiBytes(baza) +
+                                              "\r\noption1=\x98\x81\xff \x7f\r\n");
+}
+
 TEST(SnimiFailures, UnwritablePlaceIsReportedAndReturnsFalse) {
     fixture::ProgramFolder folder;
     platform::ScriptedResponder boxes;
+    boxes.thenOk(2);
     EXPECT_FALSE(Snimi("View", "1", folder.file("nema/KVX.INI")));
     QDir(folder.path()).mkdir("KVX.INI");
     EXPECT_FALSE(Snimi("View", "1", folder.file("KVX.INI")));
@@ -205,6 +249,7 @@ TEST_P(StartupChecks, PathInTheProgramFolderAndTheEndWhenMissing) {
     QDir::setCurrent(current.path());
     {
         platform::ScriptedResponder boxes;
+        boxes.thenOk();
         bool ended = false;
         try {
             c.check();
@@ -228,9 +273,9 @@ TEST_P(StartupChecks, PathInTheProgramFolderAndTheEndWhenMissing) {
 INSTANTIATE_TEST_SUITE_P(
     Files, StartupChecks,
     ::testing::Values(
-        CheckCase{"Ini", &Proveri_INI_Datoteka, &Pateka_INI, "KVX.INI",
+        CheckCase{"Ini", &Proveri_INI_Datoteka, &kvshared::state().Pateka_INI, "KVX.INI",
                   "Main INI file not found. Please run Prelin.exe.\n\nTerminating Orvel Kolvex."},
-        CheckCase{"MainDb", &Proveri_Glavna_Baza, &Pateka_Glavna_Baza, "RIRA_ZO.MDB",
+        CheckCase{"MainDb", &Proveri_Glavna_Baza, &kvshared::state().Pateka_Glavna_Baza, "RIRA_ZO.MDB",
                   "Main database not found. Terminating Orvel Kolvex."}),
     [](const auto &info) { return std::string(info.param.name); });
 

@@ -29,8 +29,11 @@ protected:
         addUser("clerk", "Secret4", 4);
         addUser("chief", "own-pw", 2); // a program user named like the master
         addUser("o'neil", "q'pw", 5);
-        // A login whose scrambled form holds a single quote.
-        addUser(QString("x") + QChar(0x9c) + "y", "pw9c", 5);
+        // A login whose scrambled form holds a single quote (њ is 0x9C in
+        // Windows-1251).
+        addUser(QString("x") + QChar(0x045A) + "y", "pw9c", 5);
+        // A Cyrillic login, stored and found in scrambled form.
+        addUser(QString::fromUtf8("петар"), QString::fromUtf8("Лозинка1"), 3);
     }
     void TearDown() override { db.Close(); }
 
@@ -46,7 +49,7 @@ protected:
 };
 
 TEST_F(Credentials, AcceptsAndRefusesByTheRules) {
-    ASSERT_TRUE(encode(QString("x") + QChar(0x9c) + "y").contains('\''));
+    ASSERT_TRUE(encode(QString("x") + QChar(0x045A) + "y").contains('\''));
     const struct {
         const char *what;
         QString login, password;
@@ -63,10 +66,13 @@ TEST_F(Credentials, AcceptsAndRefusesByTheRules) {
         {"unknown user", "nobody", "Secret5", false, false, false, 0},
         {"unknown user with the master password", "nobody", kMasterPassword, false, false, false, 0},
         {"quote in the typed name", "O'Neil", "q'pw", true, false, true, 5},
-        {"quote in the scrambled name", QString("X") + QChar(0x9c) + "Y", "pw9c", true, false, true, 5},
+        {"quote in the scrambled name", QString("X") + QChar(0x040A) + "Y", "pw9c", true, false, true, 5},
+        {"Cyrillic name in capitals", QString::fromUtf8("ПЕТАР"), QString::fromUtf8("Лозинка1"), true, false, true, 3},
+        {"Cyrillic name, wrong password", QString::fromUtf8("петар"), QString::fromUtf8("лозинка1"), false, false, true, 3},
+        {"Cyrillic name of nobody", QString::fromUtf8("петра"), QString::fromUtf8("Лозинка1"), false, false, false, 0},
         {"a condition smuggled in the name", "x' or 'a'='a", "Secret5", false, false, false, 0},
         {"control character in the name", "ad\tmin", "Secret5", false, false, false, 0},
-        {"name without single-byte codes", QString::fromUtf8("админ"), "Secret5", false, false, false, 0},
+        {"name with a character outside Windows-1251", QString::fromUtf8("ад密н"), "Secret5", false, false, false, 0},
         {"empty name and password", "", "", false, false, false, 0},
     };
     for (const auto &c : cases) {

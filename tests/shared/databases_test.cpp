@@ -1,10 +1,10 @@
 // Locating, choosing, opening and repairing the call database, and the
 // phone-book link.
+#include "common/calls_fixture.h"
 #include "common/fixture.h"
 #include "platform/dao.h"
 #include "platform/forms.h"
 #include "shared/catalogue.h"
-#include "shared/commondialogopen.h"
 #include "shared/config.h"
 #include "shared/databases.h"
 #include "shared/scramble.h"
@@ -19,116 +19,46 @@ using namespace kvshared;
 
 namespace {
 
-class CallDatabase : public ::testing::Test {
-protected:
-    fixture::ProgramFolder pf;
-    QString calls;
-
-    void SetUp() override {
-        pf.makeMainDb();
-        calls = pf.makeCallsDb();
-        writeIni(calls);
-        Proveri_INI_Datoteka();
-        Proveri_Glavna_Baza();
-        Tekoven_Jazik = "English";
-        Broj_Popravki = 0;
-        Glavna_Forma_Vcitana = false;
-        MDIForma = nullptr;
-    }
-    void writeIni(const QString &baza) {
-        pf.writeIni("KVX.INI", {{"option", encode(fixture::MainPassword())},
-                                {"option1", encode(fixture::CallsPassword())},
-                                {"baza", baza}});
-    }
-    QString baza() { return Citaj_INI("baza", Pateka_INI); }
-    static QString msg(long code) {
-        platform::ScriptedResponder quiet;
-        return Citaj_Poraka(code);
-    }
-};
+using calls_fixture::CallDatabase;
 
 TEST_F(CallDatabase, OpensTheConfiguredFile) {
     platform::ScriptedResponder ui;
     dao::Database db = Otvori_Baza_na_Razgovori();
     ASSERT_TRUE(db.isValid());
     EXPECT_TRUE(db.HasTable("Razgovori"));
-    EXPECT_EQ(Pateka_Baza_na_Razgovori, calls);
+    EXPECT_EQ(kvshared::state().Pateka_Baza_na_Razgovori, calls);
     EXPECT_TRUE(ui.prompts().isEmpty());
 }
 
-TEST_F(CallDatabase, EmptyBazaAsksAndEndsWhenNothingIsChosen) {
+// Without a chooser installed nothing is asked: a missing file ends the
+// program after its message.
+TEST_F(CallDatabase, EmptyBazaWithoutAChooserEndsAfterItsMessages) {
     writeIni("");
     const QString m510 = msg(510), m180 = msg(180), m181 = msg(181), m95 = msg(95);
     platform::ScriptedResponder ui;
-    ui.thenButton(platform::vbOK).thenCancel().thenButton(platform::vbOK);
+    ui.thenOk(2);
     EXPECT_THROW(Otvori_Baza_na_Razgovori(), platform::ProgramEnded);
-    ASSERT_EQ(ui.prompts().size(), 3);
-    EXPECT_EQ(ui.texts()[0], m510);
-    EXPECT_EQ(ui.prompts()[1].kind, platform::Prompt::OpenFile);
-    EXPECT_EQ(ui.texts()[2], m180 + "\r" + m181);
-    EXPECT_EQ(ui.titles()[2], m95);
+    EXPECT_EQ(ui.texts(), (QStringList{m510, m180 + "\r" + m181}));
+    EXPECT_EQ(ui.titles()[1], m95);
 }
 
-TEST_F(CallDatabase, MissingFileAsksForAnotherOne) {
+// The program's chooser is asked through the hook and its choice read back.
+TEST_F(CallDatabase, AMissingFileAsksTheInstalledChooser) {
     const QString other = pf.makeCallsDb("other.mdb");
     writeIni(pf.file("deleted.mdb"));
-    const QString m511 = msg(511), m360 = msg(360);
+    const QString m511 = msg(511);
+    int asked = 0;
+    kvshared::state().AskForCallDatabase = [&] {
+        ++asked;
+        Snimi("baza", other, kvshared::state().Pateka_INI);
+    };
     platform::ScriptedResponder ui;
-    ui.thenButton(platform::vbOK).thenText(other);
+    ui.thenOk();
     dao::Database db = Otvori_Baza_na_Razgovori();
     ASSERT_TRUE(db.isValid());
-    EXPECT_EQ(ui.texts()[0], m511);
-    EXPECT_EQ(ui.titles()[1], m360);
-    EXPECT_EQ(baza(), other);
-    EXPECT_EQ(Pateka_Baza_na_Razgovori, other);
-}
-
-TEST_F(CallDatabase, ChooserChecksTheFileBeforeStoringIt) {
-    // A file with the right password but no Razgovori, and one with another password.
-    pf.makeMainDb("notcalls.mdb", fixture::CallsPassword());
-    const QString foreign = pf.makeCallsDb("foreign.mdb", "another");
-    const QString m180 = msg(180), m95 = msg(95);
-    struct Case { QString file; long number; } cases[] = {
-        {pf.file("notcalls.mdb"), dao::errNoSuchTable},
-        {foreign, dao::errNotValidPassword},
-        {pf.file("nothing.mdb"), dao::errFileNotFound},
-    };
-    for (const Case &c : cases) {
-        platform::ScriptedResponder ui;
-        ui.thenText(c.file);
-        CommonDialogOpen::Prikazi(false);
-        ASSERT_EQ(ui.prompts().size(), 2) << qPrintable(c.file);
-        EXPECT_EQ(ui.texts()[1], "CommonDialogForm_Load. Error number " + QString::number(c.number) + "\n" + m180);
-        EXPECT_EQ(ui.titles()[1], m95);
-        EXPECT_EQ(baza(), calls);
-    }
-    // Cancel: nothing said, nothing stored.
-    platform::ScriptedResponder ui;
-    ui.thenCancel();
-    CommonDialogOpen::Prikazi(false);
-    EXPECT_EQ(ui.prompts().size(), 1);
-    EXPECT_EQ(baza(), calls);
-}
-
-TEST_F(CallDatabase, ChooserShowsTheNewPathInTheMainWindow) {
-    const QString other = pf.makeCallsDb("other.mdb");
-    QWidget main;
-    main.setWindowTitle("before");
-    MDIForma = &main;
-    {
-        // During start-up the caption is left alone.
-        platform::ScriptedResponder ui;
-        ui.thenText(other);
-        CommonDialogOpen::Prikazi(true);
-        EXPECT_EQ(baza(), other);
-        EXPECT_EQ(main.windowTitle(), "before");
-    }
-    Glavna_Forma_Vcitana = true;
-    platform::ScriptedResponder ui;
-    ui.thenText(calls);
-    CommonDialogOpen::Prikazi(false);
-    EXPECT_EQ(baza(), calls);
-    EXPECT_EQ(main.windowTitle(), "Orvel Merudion - " + calls + "       ");
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(ui.texts(), QStringList{m511});
+    EXPECT_EQ(kvshared::state().Pateka_Baza_na_Razgovori, other);
 }
 
 // Damages a database: its header and one page in the middle of the calls.
@@ -163,7 +93,7 @@ TEST_F(CallDatabase, DamagedFileIsRepairedAndKeptAsBackup) {
     dao::Database db = Otvori_Baza_na_Razgovori();
     ASSERT_TRUE(db.isValid());
     EXPECT_TRUE(ui.prompts().isEmpty());
-    EXPECT_EQ(Broj_Popravki, 0);
+    EXPECT_EQ(kvshared::state().Broj_Popravki, 0);
     EXPECT_EQ(pf.readFile("log_backup.mdb"), damaged);
     EXPECT_FALSE(QFile::exists(pf.file("log_rep.mdb")));
     const int n = db.OpenRecordset("SELECT count(*) AS n FROM Razgovori").Value("n").toInt();
@@ -196,6 +126,7 @@ TEST_F(CallDatabase, RepairRefusedWhileAnotherProgramUsesTheFile) {
     };
     const QByteArray before = contents();
     platform::ScriptedResponder ui;
+    ui.thenOk();
     for (int attempt = 1; attempt <= 2; ++attempt) {
         try {
             Otvori_Baza_na_Razgovori();
@@ -203,18 +134,18 @@ TEST_F(CallDatabase, RepairRefusedWhileAnotherProgramUsesTheFile) {
         } catch (const dao::Error &e) {
             EXPECT_EQ(e.Number, dao::errFileInUse); // to the caller's handler
         }
-        EXPECT_EQ(Broj_Popravki, attempt);
+        EXPECT_EQ(kvshared::state().Broj_Popravki, attempt);
         EXPECT_EQ(contents(), before); // nothing deleted
     }
     EXPECT_THROW(Otvori_Baza_na_Razgovori(), platform::ProgramEnded);
     EXPECT_EQ(ui.texts().last(), "Database repair unsuccessful! Contact Orvel for technical support.");
-    EXPECT_EQ(Broj_Popravki, 0);
+    EXPECT_EQ(kvshared::state().Broj_Popravki, 0);
     sqlite3_close(other);
 }
 
 TEST_F(CallDatabase, PhoneBookLinkIsMadeAgainAndNeverKeepsThePassword) {
     {
-        auto m = dao::OpenDatabase(Pateka_Glavna_Baza, false, false, ";PWD=" + fixture::MainPassword());
+        auto m = dao::OpenDatabase(kvshared::state().Pateka_Glavna_Baza, false, false, ";PWD=" + fixture::MainPassword());
         m.Execute("INSERT INTO Telefonski_imenik (Broj, Opis) VALUES ('070000007', 'Boss')");
     }
     addCalls(calls, 10);
@@ -231,7 +162,7 @@ TEST_F(CallDatabase, PhoneBookLinkIsMadeAgainAndNeverKeepsThePassword) {
         EXPECT_EQ(rs.Value("Opis").toString(), "Boss");
         // Creating it while it exists fails with the text the handler passes over.
         try {
-            Kreiraj_Link_kon_Tabela(db, Ime_na_Linkot, ";DATABASE=" + Pateka_Glavna_Baza + ";PWD=" + fixture::MainPassword(),
+            Kreiraj_Link_kon_Tabela(db, Ime_na_Linkot, ";DATABASE=" + kvshared::state().Pateka_Glavna_Baza + ";PWD=" + fixture::MainPassword(),
                                     "Telefonski_imenik");
             ADD_FAILURE() << "a second link was made";
         } catch (const dao::Error &e) {

@@ -1,3 +1,4 @@
+#include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/format.h"
 #include "shared/errlog.h"
@@ -19,10 +20,10 @@ protected:
     void SetUp() override {
         oldCurrent_ = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(dir_.path()));
-        Zapisuvaj_Log = false;
+        kvshared::state().Zapisuvaj_Log = false;
     }
     void TearDown() override {
-        Zapisuvaj_Log = false;
+        kvshared::state().Zapisuvaj_Log = false;
         QDir::setCurrent(oldCurrent_);
     }
     QByteArray log() const {
@@ -39,24 +40,20 @@ TEST_F(ErrorLog, SwitchOffWritesNothing) {
 }
 
 TEST_F(ErrorLog, EntriesAreAppendedInTheCurrentFolder) {
-    Zapisuvaj_Log = true;
-    const QDate before = QDate::currentDate();
+    kvshared::state().Zapisuvaj_Log = true;
+    platform::SetClock(QDateTime(QDate(2026, 3, 9), QTime(23, 59, 59)));
     Zapisi_Greska("Presmetaj", 94, "Invalid use of Null");
+    platform::AdvanceClock(1000); // the next day
     Zapisi_Greska("Presmetaj", 13, "Type mismatch");
-    const QDate after = QDate::currentDate();
-
-    const QString text = QString::fromUtf8(log());
-    static const QRegularExpression entry(
-        R"(^\r\n\* ERROR \*  (\S+) (\d{1,2}:\d\d:\d\d [AP]M)\. Presmetaj\. Error number 94, Invalid use of Null\r\n)"
-        R"(\r\n\* ERROR \*  \S+ \S+ [AP]M\. Presmetaj\. Error number 13, Type mismatch\r\n$)");
-    const QRegularExpressionMatch m = entry.match(text);
-    ASSERT_TRUE(m.hasMatch()) << text.toStdString();
-    EXPECT_TRUE(m.captured(1) == platform::FormatShortDate(before) ||
-                m.captured(1) == platform::FormatShortDate(after));
+    EXPECT_EQ(QString::fromUtf8(log()),
+              "\r\n* ERROR *  " + platform::FormatShortDate(QDate(2026, 3, 9)) + " 11:59:59 PM. Presmetaj. Error number 94, "
+              "Invalid use of Null\r\n"
+              "\r\n* ERROR *  " + platform::FormatShortDate(QDate(2026, 3, 10)) + " 12:00:00 AM. Presmetaj. Error number 13, "
+              "Type mismatch\r\n");
 }
 
 TEST_F(ErrorLog, WriteFailureGoesToTheCaller) {
-    Zapisuvaj_Log = true;
+    kvshared::state().Zapisuvaj_Log = true;
     QDir(dir_.path()).mkdir("LOG.TXT");
     EXPECT_THROW(Zapisi_Greska("Presmetaj", 94, "x"), platform::RuntimeError);
 }

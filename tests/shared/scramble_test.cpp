@@ -53,14 +53,30 @@ TEST(Scramble, EachCharacterIsScrambledOnItsOwn) {
     EXPECT_NE(s[0], s[1]);
 }
 
-TEST(Scramble, HighCodesWrapButStillCompareInScrambledForm) {
-    // Single-byte letters beyond 7 bits give valid codes, equal for equal
-    // input, though they need not come back unchanged.
-    const QString high = QString(QChar(0xe8)) + QChar(0xfc) + QChar(0xff);
-    const QString scrambled = encode(high);
-    for (QChar ch : scrambled) EXPECT_LT(ch.unicode(), Modul);
-    EXPECT_EQ(encode(high), scrambled);
-    EXPECT_NE(Decode(scrambled), high);
+TEST(Scramble, CyrillicWorksOnWindows1251CodesAndComparesInScrambledForm) {
+    // Ж is 0xC6 in Windows-1251: 198 * 2 - 22 = 374, 374 mod 251 = 123.
+    EXPECT_EQ(encode(QString::fromUtf8("Ж")), QString(QChar(123)));
+    // Letters beyond 7 bits wrap to odd codes, which no printable 7-bit
+    // character gives: a Cyrillic text never scrambles like a Latin one.
+    const QString login = QString::fromUtf8("петар"), other = QString::fromUtf8("петра");
+    const QString scrambled = encode(login);
+    ASSERT_EQ(scrambled.size(), login.size());
+    for (QChar ch : scrambled) {
+        EXPECT_LT(ch.unicode(), Modul);
+        EXPECT_EQ(ch.unicode() % 2, 1);
+    }
+    EXPECT_EQ(encode(login), scrambled);
+    EXPECT_NE(encode(other), scrambled);
+    EXPECT_NE(Decode(scrambled), login); // need not come back
+    // The other single-byte characters of the page scramble too.
+    EXPECT_EQ(encode(QString::fromUtf8("€№ЃЏ")).size(), 4);
+}
+
+TEST(Scramble, ScrambledCodesNeedNotBeCharactersOfTheCodePage) {
+    // W gives 0x98, the one code Windows-1251 leaves undefined: it stays a
+    // byte of the scrambled string and comes back.
+    EXPECT_EQ(encode("W"), QString(QChar(0x98)));
+    EXPECT_EQ(Decode(encode("Wall")), "Wall");
 }
 
 TEST(Scramble, DecodeRoundsHalvesToEven) {
@@ -74,8 +90,19 @@ TEST(Scramble, InvalidCharactersRaiseError5) {
     EXPECT_EQ(errorOf([] { encode("ab\tc"); }), platform::errInvalidCall);
     EXPECT_EQ(errorOf([] { encode(QString(QChar(10))); }), platform::errInvalidCall);
     EXPECT_EQ(errorOf([] { encode(QString(QChar(11))); }), 0); // the lowest code that scrambles
-    EXPECT_EQ(errorOf([] { encode("Жарко"); }), platform::errInvalidCall);
-    EXPECT_EQ(errorOf([] { Decode("Ж"); }), platform::errInvalidCall);
+    EXPECT_EQ(errorOf([] { encode(QString::fromUtf8("Жарко")); }), 0);
+    // A character without a code in Windows-1251 is named in the error.
+    try {
+        encode(QString::fromUtf8("ab密"));
+        ADD_FAILURE() << "no error";
+    } catch (const platform::RuntimeError &e) {
+        EXPECT_EQ(e.Number, platform::errInvalidCall);
+        EXPECT_EQ(e.Description,
+                  QString::fromUtf8("The character \"密\" (U+5BC6) has no code in the Windows Cyrillic code page (Windows-1251)."));
+    }
+    EXPECT_EQ(errorOf([] { Kodiraj_so_Kluc(QString::fromUtf8("密"), "12345"); }), platform::errInvalidCall);
+    // A scrambled value is a byte string: a character above 255 is none.
+    EXPECT_EQ(errorOf([] { Decode(QString::fromUtf8("Ж")); }), platform::errInvalidCall);
 }
 
 TEST(KodirajSoKluc, TagIsPrintableWithoutSpacesAndKeepsTheLength) {

@@ -10,6 +10,7 @@
 #include "shared/scramble.h"
 #include "shared/tariffs.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -227,6 +228,7 @@ TEST_F(Pricing, ReducedRateRowsAndDefaults) {
     Load({Row("00", 12, 1), Row("=", 180, 0), Row("-", 0.5, Null)});
     {
         platform::ScriptedResponder ui;
+        ui.thenOk(6);
         bool failed = false;
         EXPECT_DOUBLE_EQ(Presmetaj(u"023123456", 200, QTime(9, 0), kTuesday, &failed), 2);
         EXPECT_FALSE(failed);
@@ -240,6 +242,7 @@ TEST_F(Pricing, ReducedRateRowsAndDefaults) {
     logged.clear();
     Load({Row("00", 12, 1)});
     platform::ScriptedResponder ui;
+    ui.thenOk(6);
     bool failed = false;
     EXPECT_DOUBLE_EQ(Presmetaj(u"023123456", 0, QTime(9, 0), kTuesday, &failed), 0);
     EXPECT_TRUE(failed);
@@ -281,6 +284,7 @@ TEST_F(Pricing, NullAndBadCells) {
         SCOPED_TRACE(c.number.toString().toStdString() + " " + c.duration.toString().toStdString());
         logged.clear();
         platform::ScriptedResponder ui;
+        ui.thenOk(int(std::count_if(c.errors.begin(), c.errors.end(), [](long n) { return n != 94; })));
         bool failed = false;
         EXPECT_DOUBLE_EQ(Presmetaj(c.number, c.duration, QTime(9, 0), c.day, &failed), c.pulses);
         EXPECT_EQ(logged, c.errors);
@@ -354,11 +358,12 @@ TEST_F(Pricing, DefaultWriterIsTheDesktopLog) {
     Zapisnik_na_Greski = Zapisi_Greska;
     Load({Row("00", 12, 1)});
     platform::ScriptedResponder ui;
+    ui.thenOk(12);
     Presmetaj(u"023", 10, QTime(9, 0), kTuesday);   // switch off: no file
     EXPECT_FALSE(QFile::exists(dir.filePath("LOG.TXT")));
-    Zapisuvaj_Log = true;
+    kvshared::state().Zapisuvaj_Log = true;
     Presmetaj(u"023", 10, QTime(9, 0), kTuesday);
-    Zapisuvaj_Log = false;
+    kvshared::state().Zapisuvaj_Log = false;
     QFile f(dir.filePath("LOG.TXT"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(f.readAll());
@@ -385,8 +390,8 @@ protected:
                                 {"baza", calls}});
         Proveri_INI_Datoteka();
         Proveri_Glavna_Baza();
-        Tekoven_Jazik = "English";
-        Broj_Popravki = 0;
+        kvshared::state().Tekoven_Jazik = "English";
+        kvshared::state().Broj_Popravki = 0;
     }
     dao::Database open() { return dao::OpenDatabase(calls, false, false, ";PWD=" + fixture::CallsPassword()); }
 };

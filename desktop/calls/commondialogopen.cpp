@@ -1,14 +1,14 @@
-#include "shared/commondialogopen.h"
+#include "desktop/calls/commondialogopen.h"
 
 #include "platform/dao.h"
 #include "platform/errors.h"
 #include "platform/forms.h"
 #include "shared/catalogue.h"
 #include "shared/config.h"
-#include "shared/databases.h"
 #include "shared/scramble.h"
+#include "shared/state.h"
 
-namespace kvshared {
+namespace kolvex {
 
 void CommonDialogOpen::CommonDialog::ShowOpen() {
     // File names are case-sensitive here: the pattern lists both spellings.
@@ -19,28 +19,28 @@ CommonDialogOpen::CommonDialogOpen(QWidget *parent) : QWidget(parent) { setObjec
 
 void CommonDialogOpen::Form_Load() {
     hide();
-    const bool chosen = platform::ReportAndReturn(
+    kvshared::State &shared = kvshared::state();
+    // Only a path that was stored is told on (Snimi reports its own failure).
+    bool stored = false;
+    platform::ReportAndReturn(
         [&] {
-            otvori.DialogTitle = Citaj_Poraka(360);
+            otvori.DialogTitle = kvshared::Citaj_Poraka(360);
             otvori.ShowOpen();
-            const QString password = Decode(Citaj_INI(QStringLiteral("option1"), Pateka_INI));
+            const QString password =
+                kvshared::Decode(kvshared::Citaj_INI(QStringLiteral("option1"), shared.Pateka_INI, kvshared::KeyForm::Scrambled));
             dao::Database db = dao::OpenDatabase(otvori.FileName, false, false, ";PWD=" + password);
             dao::Recordset rs = db.OpenRecordset(QStringLiteral("Razgovori")); // only as a check
             rs.Close();
             db.Close();
-            Snimi(QStringLiteral("baza"), otvori.FileName, Pateka_INI);
+            stored = kvshared::Snimi(QStringLiteral("baza"), otvori.FileName, shared.Pateka_INI);
         },
         [](const platform::RuntimeError &e) {
             if (e.Number == platform::errCancel) return;
-            platform::MsgBox("CommonDialogForm_Load. Error number " + QString::number(e.Number) + QChar(10) + Citaj_Poraka(180),
-                             platform::vbOKOnly, Citaj_Poraka(95));
+            platform::ReportError(QStringLiteral("CommonDialogForm_Load"),
+                                  platform::RuntimeError(e.Number, kvshared::Citaj_Poraka(180)),
+                                  platform::ReportForm::NewLine, platform::vbOKOnly, kvshared::Citaj_Poraka(95));
         });
-    if (chosen && Glavna_Forma_Vcitana && MDIForma) {
-        try {
-            MDIForma->setWindowTitle("Orvel Merudion - " + otvori.FileName + "       ");
-        } catch (...) {
-        }
-    }
+    if (stored && shared.CallDatabaseChanged) shared.CallDatabaseChanged(otvori.FileName);
     setVisible(false);
 }
 
@@ -53,4 +53,8 @@ void CommonDialogOpen::Prikazi(bool modal) {
     form->Form_Activate();
 }
 
-} // namespace kvshared
+void InstallCallDatabaseChooser() {
+    kvshared::state().AskForCallDatabase = [] { CommonDialogOpen::Prikazi(true); };
+}
+
+} // namespace kolvex

@@ -1,12 +1,13 @@
 // The window that points the desktop application at another call database:
 // it runs an open-file dialog while it loads, checks the chosen file and
-// stores its path under `baza`, and closes itself when activated.
+// stores its path under `baza`, tells the shared library's hook
+// CallDatabaseChanged, and closes itself when activated.
 #pragma once
 
 #include <QString>
 #include <QWidget>
 
-namespace kvshared {
+namespace kolvex {
 
 class CommonDialogOpen : public QWidget {
     Q_OBJECT
@@ -29,4 +30,8 @@ public:
     static void Prikazi(bool modal);
 };
 
-} // namespace kvshared
+// Installs the chooser as the shared library's AskForCallDatabase hook (the
+// call database opener shows it, modal, when the configured file is missing).
+void InstallCallDatabaseChooser();
+
+} // namespace kolvex

@@ -1,0 +1,10 @@
+#include "setup/state.h"
+
+namespace prelin {
+
+State &state() {
+    static State s;
+    return s;
+}
+
+} // namespace prelin

@@ -1,0 +1,10 @@
+#include "shared/state.h"
+
+namespace kvshared {
+
+State &state() {
+    static State s;
+    return s;
+}
+
+} // namespace kvshared

@@ -1,0 +1,134 @@
+// The chooser of the call database and the hooks it serves: asked by the
+// shared opener when the configured file is missing, telling the new path
+// on when it stored one.
+#include "common/calls_fixture.h"
+#include "desktop/calls/commondialogopen.h"
+#include "platform/codepage.h"
+#include "platform/dao.h"
+#include "shared/databases.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using calls_fixture::CallDatabase;
+using kolvex::CommonDialogOpen;
+
+namespace {
+
+class Chooser : public CallDatabase {
+protected:
+    QStringList told; // paths told to CallDatabaseChanged
+    void SetUp() override {
+        CallDatabase::SetUp();
+        kolvex::InstallCallDatabaseChooser();
+        kvshared::state().CallDatabaseChanged = [this](const QString &path) { told << path; };
+    }
+};
+
+TEST_F(Chooser, EmptyBazaAsksAndEndsWhenNothingIsChosen) {
+    writeIni("");
+    const QString m510 = msg(510), m180 = msg(180), m181 = msg(181), m95 = msg(95);
+    platform::ScriptedResponder ui;
+    ui.thenButton(platform::vbOK).thenCancel().thenButton(platform::vbOK);
+    EXPECT_THROW(kvshared::Otvori_Baza_na_Razgovori(), platform::ProgramEnded);
+    ASSERT_EQ(ui.prompts().size(), 3);
+    EXPECT_EQ(ui.texts()[0], m510);
+    EXPECT_EQ(ui.prompts()[1].kind, platform::Prompt::OpenFile);
+    EXPECT_EQ(ui.texts()[2], m180 + "\r" + m181);
+    EXPECT_EQ(ui.titles()[2], m95);
+    EXPECT_TRUE(told.isEmpty());
+}
+
+TEST_F(Chooser, MissingFileAsksForAnotherOne) {
+    const QString other = pf.makeCallsDb("other.mdb");
+    writeIni(pf.file("deleted.mdb"));
+    const QString m511 = msg(511), m360 = msg(360);
+    platform::ScriptedResponder ui;
+    ui.thenButton(platform::vbOK).thenText(other);
+    dao::Database db = kvshared::Otvori_Baza_na_Razgovori();
+    ASSERT_TRUE(db.isValid());
+    EXPECT_EQ(ui.texts()[0], m511);
+    EXPECT_EQ(ui.titles()[1], m360);
+    EXPECT_EQ(baza(), other);
+    EXPECT_EQ(kvshared::state().Pateka_Baza_na_Razgovori, other);
+    EXPECT_EQ(told, QStringList{other});
+}
+
+TEST_F(Chooser, ChecksTheFileBeforeStoringIt) {
+    // A file with the right password but no Razgovori, and one with another password.
+    pf.makeMainDb("notcalls.mdb", fixture::CallsPassword());
+    const QString foreign = pf.makeCallsDb("foreign.mdb", "another");
+    const QString m180 = msg(180), m95 = msg(95);
+    struct Case { QString file; long number; } cases[] = {
+        {pf.file("notcalls.mdb"), dao::errNoSuchTable},
+        {foreign, dao::errNotValidPassword},
+        {pf.file("nothing.mdb"), dao::errFileNotFound},
+    };
+    for (const Case &c : cases) {
+        platform::ScriptedResponder ui;
+        ui.thenText(c.file).thenOk();
+        CommonDialogOpen::Prikazi(false);
+        ASSERT_EQ(ui.prompts().size(), 2) << qPrintable(c.file);
+        EXPECT_EQ(ui.texts()[1], "CommonDialogForm_Load. Error number " + QString::number(c.number) + "\n" + m180);
+        EXPECT_EQ(ui.titles()[1], m95);
+        EXPECT_EQ(baza(), calls);
+    }
+    // Cancel: nothing said, nothing stored.
+    platform::ScriptedResponder ui;
+    ui.thenCancel();
+    CommonDialogOpen::Prikazi(false);
+    EXPECT_EQ(ui.prompts().size(), 1);
+    EXPECT_EQ(baza(), calls);
+    EXPECT_TRUE(told.isEmpty());
+}
+
+TEST_F(Chooser, TellsTheStoredPathOnlyWhileAHookListens) {
+    const QString other = pf.makeCallsDb("other.mdb");
+    kvshared::state().CallDatabaseChanged = nullptr; // no main window yet
+    {
+        platform::ScriptedResponder ui;
+        ui.thenText(other);
+        CommonDialogOpen::Prikazi(true);
+        EXPECT_EQ(baza(), other);
+    }
+    EXPECT_TRUE(told.isEmpty());
+    kvshared::state().CallDatabaseChanged = [this](const QString &path) { told << path; };
+    platform::ScriptedResponder ui;
+    ui.thenText(calls);
+    CommonDialogOpen::Prikazi(false);
+    EXPECT_EQ(baza(), calls);
+    EXPECT_EQ(told, QStringList{calls});
+}
+
+TEST_F(Chooser, ACyrillicFolderIsStoredInBazaAndReadBack) {
+    ASSERT_TRUE(QDir(pf.path()).mkpath(QString::fromUtf8("Разговори 2024/Скопје")));
+    const QString other = pf.makeCallsDb(QString::fromUtf8("Разговори 2024/Скопје/log.mdb"));
+    platform::ScriptedResponder ui;
+    ui.thenText(other);
+    CommonDialogOpen::Prikazi(false);
+    EXPECT_TRUE(ui.unanswered() == 0 && ui.prompts().size() == 1) << ui.texts().join(" | ").toStdString();
+    EXPECT_EQ(baza(), other);
+    EXPECT_EQ(told, QStringList{other});
+    // Kept in the file as Windows-1251 bytes, one a character.
+    EXPECT_TRUE(pf.readFile("KVX.INI").contains("baza=" + platform::AnsiBytes(other) + "\r\n"));
+    // And the opener finds the database there.
+    dao::Database db = kvshared::Otvori_Baza_na_Razgovori();
+    ASSERT_TRUE(db.isValid());
+    EXPECT_EQ(kvshared::state().Pateka_Baza_na_Razgovori, other);
+}
+
+TEST_F(Chooser, APathTheFileCannotHoldIsToldAndNotPassedOn) {
+    ASSERT_TRUE(QDir(pf.path()).mkpath(QString::fromUtf8("通话")));
+    const QString other = pf.makeCallsDb(QString::fromUtf8("通话/log.mdb"));
+    platform::ScriptedResponder ui;
+    ui.thenText(other).thenOk();
+    CommonDialogOpen::Prikazi(false);
+    ASSERT_EQ(ui.prompts().size(), 2);
+    EXPECT_TRUE(ui.texts()[1].startsWith(QString::fromUtf8("Snimi. Run-time greska broj 5: The character \"通\"")))
+        << ui.texts()[1].toStdString();
+    EXPECT_EQ(baza(), calls);
+    EXPECT_TRUE(told.isEmpty());
+}
+
+} // namespace
