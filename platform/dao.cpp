@@ -57,6 +57,8 @@ Error SqliteError(sqlite3 *db, int rc, const QString &context) {
                                                 .arg(db ? QString::fromUtf8(sqlite3_db_filename(db, "main")) : context));
     case SQLITE_READONLY:
         return Error(errReadOnly, QStringLiteral("Cannot update. Database or object is read-only."));
+    case SQLITE_INTERRUPT:
+        return Error(errCanceled, QStringLiteral("Operation canceled by user."));
     case SQLITE_FULL:
         return Error(3026, QStringLiteral("Not enough space on disk."));
     case SQLITE_IOERR:
@@ -578,7 +580,14 @@ Conn::~Conn() {
     sqlite3_close_v2(db);
 }
 
-DatabaseImpl::~DatabaseImpl() { ReturnConnection(std::move(conn)); }
+DatabaseImpl::~DatabaseImpl() {
+    {
+        std::lock_guard<std::mutex> lock(cancel->mutex);
+        cancel->db = nullptr;
+    }
+    if (conn && progress) sqlite3_progress_handler(conn->db, 0, nullptr, nullptr);
+    ReturnConnection(std::move(conn));
+}
 
 void ReturnConnection(std::shared_ptr<Conn> conn) {
     if (!conn) return;
@@ -587,12 +596,6 @@ void ReturnConnection(std::shared_ptr<Conn> conn) {
     if (!sqlite3_get_autocommit(conn->db)) sqlite3_exec(conn->db, "ROLLBACK", nullptr, nullptr, nullptr);
     std::lock_guard<std::mutex> lock(gMutex);
     if (static_cast<int>(gIdle.size()) < kMaxIdle) gIdle.push_back(std::move(conn));
-}
-
-std::shared_ptr<Conn> ReaderConnection(const Conn &of) {
-    auto c = OpenConnection(of.path, of.readOnly);
-    attachLinks(*c);
-    return c;
 }
 
 sqlite3 *DatabaseImpl::db() const {
@@ -685,6 +688,7 @@ Database OpenDatabase(const QString &path, bool exclusive, bool readOnly, const 
     db.d = std::make_shared<DatabaseImpl>();
     db.d->conn = std::move(conn);
     db.d->name = path;
+    db.d->cancel->db = db.d->conn->db;
     return db;
 }
 
@@ -704,12 +708,37 @@ QString DatabaseFromConnect(const QString &connect) {
 // Database
 
 QString Database::Name() const { return d ? d->name : QString(); }
-void *Database::handle() const { return d ? d->db() : nullptr; }
-
 void Database::Close() {
     if (!d) return;
     d->closed = true;
     d.reset();
+}
+
+QueryCanceller Database::Canceller() const {
+    if (!d) throw Error(3420, QStringLiteral("Object invalid or no longer set."));
+    QueryCanceller c;
+    c.target_ = d->cancel;
+    return c;
+}
+
+void QueryCanceller::Cancel() const {
+    if (!target_) return;
+    std::lock_guard<std::mutex> lock(target_->mutex);
+    if (target_->db) sqlite3_interrupt(target_->db);
+}
+
+namespace {
+int progressCallback(void *impl) {
+    auto *db = static_cast<DatabaseImpl *>(impl);
+    return db->progress && db->progress() ? 1 : 0;
+}
+} // namespace
+
+void Database::SetProgressHandler(std::function<bool()> handler) {
+    sqlite3 *h = d->db();
+    d->progress = std::move(handler);
+    if (d->progress) sqlite3_progress_handler(h, 20000, progressCallback, d.get());
+    else sqlite3_progress_handler(h, 0, nullptr, nullptr);
 }
 
 long Database::Execute(const QString &sql, int options) {

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QTime>
 #include <functional>
+#include <mutex>
 #include <sqlite3.h>
 #include <sys/types.h>
 
@@ -61,8 +62,16 @@ void CachePlan(sqlite3 *db, const QString &key, std::shared_ptr<const void> plan
 // Any other fact of the schema, read once per connection under a key.
 QStringList SchemaFact(sqlite3 *db, const QString &key, const std::function<QStringList()> &read);
 
+// What a canceller reaches: the connection while its database is open.
+struct CancelTarget {
+    std::mutex mutex;
+    sqlite3 *db = nullptr;
+};
+
 struct DatabaseImpl {
     std::shared_ptr<Conn> conn;
+    std::shared_ptr<CancelTarget> cancel = std::make_shared<CancelTarget>();
+    std::function<bool()> progress;
     QString name;          // the path as given
     long recordsAffected = 0;
     bool closed = false;
@@ -119,9 +128,6 @@ void Exec(sqlite3 *db, const QString &sql);
 
 // Connections: a pooled or new connection to a file; linked tables.
 std::shared_ptr<Conn> OpenConnection(const QString &path, bool readOnly);
-// A further connection to a database's file for a recordset's reading, so
-// that an open list never holds a snapshot on the connection that writes.
-std::shared_ptr<Conn> ReaderConnection(const Conn &of);
 // Gives a connection back for the next opening.
 void ReturnConnection(std::shared_ptr<Conn> conn);
 void AttachLink(Conn &c, const QString &name, const QString &path, const QString &source, const QString &password);
