@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -212,7 +213,7 @@ QVariant ColumnValue(sqlite3_stmt *st, int i, const QString &declType) {
 
 namespace {
 
-[[noreturn]] void conversionError() { throw Error(3421, QStringLiteral("Data type conversion error.")); }
+[[noreturn]] void conversionError() { throw Error(errTypeConversion, QStringLiteral("Data type conversion error.")); }
 
 QDate toDate(const QVariant &v) {
     if (v.typeId() == QMetaType::QDate) return v.toDate();
@@ -230,12 +231,38 @@ QDate toDate(const QVariant &v) {
 }
 
 bool isIntegerType(const QString &t) { return t.contains(QLatin1String("INT")) || t == QLatin1String("COUNTER"); }
+
+constexpr double kCurrencyMax = 922337203685477.5807;
+constexpr double kSingleMax = 3.402823466e38;
+
+// Whether a whole number fits a column of an integer type: Byte, Integer,
+// Long (AutoNumber too); BIGINT takes SQLite's whole range.
+bool inIntegerRange(const QString &t, double d) {
+    if (!std::isfinite(d)) return false;
+    if (t == QLatin1String("TINYINT")) return d >= 0 && d <= 255;
+    if (t == QLatin1String("SMALLINT")) return d >= -32768 && d <= 32767;
+    if (t == QLatin1String("BIGINT")) return d >= -9223372036854775808.0 && d < 9223372036854775808.0;
+    return d >= -2147483648.0 && d <= 2147483647.0;
+}
+
+// A number from a value of any type; 3421 when it is none, or not finite.
+double numberOf(const QVariant &v) {
+    bool ok = false;
+    const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+    if (!ok || !std::isfinite(d)) conversionError();
+    return d;
+}
 bool isRealType(const QString &t) {
     return t == QLatin1String("DOUBLE") || t == QLatin1String("FLOAT") || t == QLatin1String("REAL") ||
            t == QLatin1String("CURRENCY") || t.startsWith(QLatin1String("NUMERIC")) || t.startsWith(QLatin1String("DECIMAL"));
 }
 
 } // namespace
+
+double RoundCurrency(double d) {
+    // Halves away from zero, on the decimal digits the value was written with.
+    return std::round(d * 10000.0) / 10000.0;
+}
 
 QVariant ToStorage(const QVariant &v, const QString &t, int size, const QString &field) {
     if (!v.isValid() || v.isNull()) return QVariant();
@@ -275,16 +302,25 @@ QVariant ToStorage(const QVariant &v, const QString &t, int size, const QString 
     }
     if (isIntegerType(t)) {
         if (v.typeId() == QMetaType::Bool) return v.toBool() ? -1 : 0;
-        bool ok = false;
-        const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
-        if (!ok) conversionError();
-        return static_cast<qlonglong>(std::nearbyint(d)); // halves to even
+        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::Long) {
+            const qlonglong n = v.toLongLong();
+            if (!inIntegerRange(t, double(n))) conversionError();
+            return n;
+        }
+        const double d = std::nearbyint(numberOf(v)); // halves to even
+        if (!inIntegerRange(t, d)) conversionError();
+        return static_cast<qlonglong>(d);
     }
     if (isRealType(t)) {
         if (v.typeId() == QMetaType::Bool) return v.toBool() ? -1.0 : 0.0;
-        bool ok = false;
-        const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
-        if (!ok) conversionError();
+        double d = numberOf(v);
+        if (t == QLatin1String("CURRENCY")) {
+            // Jet's Currency is a whole number of ten-thousandths.
+            if (std::fabs(d) > kCurrencyMax) conversionError();
+            d = RoundCurrency(d);
+        } else if ((t == QLatin1String("FLOAT") || t == QLatin1String("REAL")) && std::fabs(d) > kSingleMax) {
+            conversionError();
+        }
         return d;
     }
     if (t.startsWith(QLatin1String("TEXT")) || t.contains(QLatin1String("CHAR")) || t == QLatin1String("LONGTEXT")) {
@@ -955,6 +991,51 @@ void CreateDatabase(const QString &path, const QStringList &scriptFiles, const Q
     }
     sqlite3_close_v2(db);
     SetPassword(path, password);
+}
+
+// ---------------------------------------------------------------------------
+// Money columns
+
+long RoundCurrencyColumns(Database &database) {
+    if (!database.d) throw Error(3420, QStringLiteral("Object invalid or no longer set."));
+    sqlite3 *db = database.d->db();
+    std::vector<std::pair<QString, QString>> columns; // table, column
+    {
+        Stmt st(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                                   "AND name NOT LIKE 'dao\\_%' ESCAPE '\\'"));
+        QStringList tables;
+        while (sqlite3_step(st.st) == SQLITE_ROW) tables << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.st, 0)));
+        for (const QString &table : tables)
+            for (const ColumnInfo &c : TableColumns(db, table))
+                if (c.type == QLatin1String("CURRENCY")) columns.emplace_back(table, c.name);
+    }
+    if (columns.empty()) return 0;
+    Exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS dao_meta (key TEXT PRIMARY KEY, value TEXT)"));
+    long changed = 0;
+    for (const auto &[table, column] : columns) {
+        const QString key = QStringLiteral("currency rounded\n%1.%2").arg(table, column);
+        Stmt seen(db, QStringLiteral("SELECT 1 FROM dao_meta WHERE key = ?"));
+        seen.bind(1, key);
+        if (sqlite3_step(seen.st) == SQLITE_ROW) continue;
+        // One transaction per column: the rounding and its record go together.
+        const bool outer = sqlite3_get_autocommit(db);
+        if (outer) Exec(db, QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            const QString c = QuoteIdentifier(column);
+            Exec(db, QStringLiteral("UPDATE %1 SET %2 = round(%2 * 10000.0) / 10000.0 WHERE typeof(%2) = 'real' "
+                                    "AND %2 <> round(%2 * 10000.0) / 10000.0").arg(QuoteIdentifier(table), c));
+            changed += sqlite3_changes(db);
+            Stmt mark(db, QStringLiteral("INSERT INTO dao_meta (key, value) VALUES (?, '1')"));
+            mark.bind(1, key);
+            const int rc = sqlite3_step(mark.st);
+            if (rc != SQLITE_DONE) ThrowSqlite(db, rc, QStringLiteral("dao_meta"));
+            if (outer) Exec(db, QStringLiteral("COMMIT"));
+        } catch (...) {
+            if (outer) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+    return changed;
 }
 
 } // namespace dao

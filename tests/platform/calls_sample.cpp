@@ -2,6 +2,15 @@
 
 namespace sample {
 
+long errorOf(const std::function<void()> &f) {
+    try {
+        f();
+    } catch (const dao::Error &e) {
+        return e.Number;
+    }
+    return 0;
+}
+
 const char *const kCallList =
     "SELECT Razgovori.Data, Razgovori.Vreme, Razgovori.Izvor, Lokali.Opis, Razgovori.Destinacija, "
     "Izlezni_linii.Telefonski_broj, Razgovori.Dialed, Razgovori.Traenje, Korisnici.Ime, Razgovori.Cena, "

@@ -5,7 +5,12 @@
 #include "common/fixture.h"
 #include "platform/dao.h"
 
+#include <functional>
+
 namespace sample {
+
+// The Jet error number f raises, 0 when it raises none.
+long errorOf(const std::function<void()> &f);
 
 // The call list of the desktop: Razgovori with its extension, outgoing line
 // and access-code holder (the lookups are one to one).

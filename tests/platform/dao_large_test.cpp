@@ -11,14 +11,7 @@ namespace {
 
 constexpr long kCalls = 3000;
 
-long errorOf(const std::function<void()> &f) {
-    try {
-        f();
-    } catch (const dao::Error &e) {
-        return e.Number;
-    }
-    return 0;
-}
+using sample::errorOf;
 
 class LargeResult : public ::testing::Test {
 protected:
