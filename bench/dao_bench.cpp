@@ -239,14 +239,17 @@ void BM_StoreOneByOneDurable(benchmark::State &state) {
     RawInsert raw(f.path);
     double daoSeconds = 0, rawSeconds = 0;
     long i = 0;
+    // Row by row in turn, so that the log's checkpoints fall on both alike.
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        for (int k = 0; k < 100; ++k) storeThroughDao(db, i++);
-        daoSeconds += t.nsecsElapsed() / 1e9;
-        t.restart();
-        for (int k = 0; k < 100; ++k) raw.store(i++);
-        rawSeconds += t.nsecsElapsed() / 1e9;
+        for (int k = 0; k < 100; ++k) {
+            QElapsedTimer t;
+            t.start();
+            storeThroughDao(db, i++);
+            daoSeconds += t.nsecsElapsed() / 1e9;
+            t.restart();
+            raw.store(i++);
+            rawSeconds += t.nsecsElapsed() / 1e9;
+        }
     }
     state.counters["dao_rows_per_s"] = 100.0 * state.iterations() / daoSeconds;
     state.counters["capi_rows_per_s"] = 100.0 * state.iterations() / rawSeconds;
@@ -306,7 +309,7 @@ void BM_GridFirstScreenAndLastRow(benchmark::State &state) {
 
 BENCHMARK(BM_CallListMoveLastAndCount)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_CallListFindFirstSweep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_StoreOneByOneDurable)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_StoreOneByOneDurable)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 BENCHMARK(BM_OpenListWhileStoring)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_GridFirstScreenAndLastRow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_CallListWholeYearByDate)->Unit(benchmark::kMillisecond)->UseRealTime();
