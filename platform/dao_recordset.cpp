@@ -313,10 +313,11 @@ struct RecordsetImpl {
         keySql = QStringLiteral("SELECT __dao_r0 FROM (%1)").arg(listSql);
         if (!numericOrder) {
             // ORDER BY may name a result column: then only the whole query serves.
-            sqlite3_stmt *probe = nullptr;
-            const QByteArray b = direct.toUtf8();
-            if (sqlite3_prepare_v2(h(), b.constData(), int(b.size()), &probe, nullptr) == SQLITE_OK) keySql = direct;
-            sqlite3_finalize(probe);
+            try {
+                Stmt probe(h(), direct);
+                keySql = direct;
+            } catch (const Error &) {
+            }
         }
         // Rows keep their membership of a dynaset once it is built: the page
         // query leaves the conditions out, unless they join tables.
@@ -601,7 +602,7 @@ struct RecordsetImpl {
     void describe(sqlite3_stmt *st) {
         const int n = sqlite3_column_count(st);
         std::vector<std::vector<ColumnInfo>> tableCols(tables.size());
-        for (size_t t = 0; t < tables.size(); ++t) tableCols[t] = TableColumns(db->db(), tables[t].name);
+        for (size_t t = 0; t < tables.size(); ++t) tableCols[t] = TableColumns(conn(), tables[t].name);
         cols.clear();
         byName.clear();
         for (int i = hidden; i < n; ++i) {
@@ -639,7 +640,7 @@ struct RecordsetImpl {
     // The name and kind ("table", "view") of a table or query; empty when
     // there is none.
     QStringList object(const QString &name) {
-        return SchemaFact(h(), "object\n" + name.toLower(), [&] {
+        return SchemaFact(conn(), "object\n" + name.toLower(), [&] {
             Stmt st(h(), QStringLiteral("SELECT name, type FROM sqlite_master WHERE name = ? COLLATE NOCASE "
                                         "UNION ALL SELECT name, type FROM sqlite_temp_master WHERE name = ? COLLATE NOCASE"));
             st.bind(1, name);
@@ -731,7 +732,7 @@ struct RecordsetImpl {
         source = src;
         type = t;
         const QString key = QString::number(t) + QChar('\n') + src;
-        if (auto cached = std::static_pointer_cast<const Plan>(CachedPlan(h(), key))) {
+        if (auto cached = std::static_pointer_cast<const Plan>(CachedPlan(conn(), key))) {
             type = cached->type;
             tableName = cached->tableName;
             baseSql = cached->baseSql;
@@ -743,7 +744,7 @@ struct RecordsetImpl {
             byName = cached->byName;
         } else {
             plan(src);
-            CachePlan(h(), key, std::make_shared<const Plan>(Plan{type, tableName, baseSql, sql, hidden, drivingFirst, cols, tables, byName}));
+            CachePlan(conn(), key, std::make_shared<const Plan>(Plan{type, tableName, baseSql, sql, hidden, drivingFirst, cols, tables, byName}));
         }
         pageSize = std::max(1L, gDefaultCacheSize.load() / kCachePages);
         listSql = sql;
@@ -1243,12 +1244,12 @@ void Recordset::setIndex(const QString &name) {
     if (r.type != dbOpenTable || r.tableName.isEmpty()) throw Error(errOperationInvalid, QStringLiteral("Invalid operation."));
     QStringList cols;
     if (name.compare(QLatin1String("PrimaryKey"), Qt::CaseInsensitive) == 0) {
-        for (const ColumnInfo &c : TableColumns(r.h(), r.tableName))
+        for (const ColumnInfo &c : TableColumns(r.conn(), r.tableName))
             if (c.pk) cols << c.name;
     }
     if (cols.isEmpty()) {
         // Index names are kept as <table>_<name>; a plain name is accepted too.
-        cols = SchemaFact(r.h(), "index\n" + r.tableName.toLower() + "\n" + name.toLower(), [&] {
+        cols = SchemaFact(r.conn(), "index\n" + r.tableName.toLower() + "\n" + name.toLower(), [&] {
             QStringList found;
             for (const QString &candidate : {r.tableName + '_' + name, name}) {
                 Stmt st(r.h(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? COLLATE NOCASE AND name = ? COLLATE NOCASE"));
@@ -1294,7 +1295,7 @@ void Recordset::Seek(const QString &comparison, const QVariantList &keys) {
     order << QStringLiteral("rowid") + (backwards ? " DESC" : "");
     // Keys take the column's stored form, as the index compares them.
     QVariantList binds;
-    const auto tcols = TableColumns(r.h(), r.tableName);
+    const auto tcols = TableColumns(r.conn(), r.tableName);
     for (int i = 0; i < n; ++i) {
         QVariant k = keys[i];
         for (const ColumnInfo &c : tcols)
