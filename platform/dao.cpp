@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,6 +62,8 @@ Error SqliteError(sqlite3 *db, int rc, const QString &context) {
                                                 .arg(db ? QString::fromUtf8(sqlite3_db_filename(db, "main")) : context));
     case SQLITE_READONLY:
         return Error(errReadOnly, QStringLiteral("Cannot update. Database or object is read-only."));
+    case SQLITE_INTERRUPT:
+        return Error(errCanceled, QStringLiteral("Operation canceled by user."));
     case SQLITE_FULL:
         return Error(3026, QStringLiteral("Not enough space on disk."));
     case SQLITE_IOERR:
@@ -109,27 +112,40 @@ void ThrowSqlite(sqlite3 *db, int rc, const QString &context) { throw SqliteErro
 Stmt::Stmt(sqlite3 *db, const QString &sql) {
     const QByteArray b = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(db, b.constData(), b.size(), &st, nullptr);
+    owner.reset(st);
     if (rc != SQLITE_OK) {
+        owner.reset();
         st = nullptr;
         ThrowSqlite(db, rc, sql);
     }
 }
 
+ConnectionHandle OpenHandle(const QString &path, int flags, const QString &context) {
+    sqlite3 *raw = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, flags, nullptr);
+    ConnectionHandle h(raw);
+    if (rc != SQLITE_OK) ThrowSqlite(nullptr, rc, context);
+    return h;
+}
+
 void Stmt::bind(int i, const QVariant &v) { BindValue(st, i, v); }
 
 CachedStmt::CachedStmt(Conn &c, const QString &sql) {
-    auto it = c.statements.constFind(sql);
-    if (it != c.statements.constEnd()) {
-        st = it.value();
+    auto it = c.statements.find(sql);
+    if (it != c.statements.end()) {
+        st = it->second.get();
         return;
     }
     const QByteArray b = sql.toUtf8();
-    const int rc = sqlite3_prepare_v3(c.db, b.constData(), b.size(), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    const int rc = sqlite3_prepare_v3(c.db(), b.constData(), b.size(), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    StatementHandle owner(st);
     if (rc != SQLITE_OK) {
         st = nullptr;
-        ThrowSqlite(c.db, rc, sql);
+        ThrowSqlite(c.db(), rc, sql);
     }
-    c.statements.insert(sql, st);
+    // A program that builds many different texts does not fill the cache.
+    if (c.statements.size() > 64) c.statements.clear();
+    c.statements.emplace(sql, std::move(owner));
 }
 
 CachedStmt::~CachedStmt() {
@@ -214,7 +230,7 @@ QVariant ColumnValue(sqlite3_stmt *st, int i, const QString &declType) {
 
 namespace {
 
-[[noreturn]] void conversionError() { throw Error(3421, QStringLiteral("Data type conversion error.")); }
+[[noreturn]] void conversionError() { throw Error(errTypeConversion, QStringLiteral("Data type conversion error.")); }
 
 QDate toDate(const QVariant &v) {
     if (v.typeId() == QMetaType::QDate) return v.toDate();
@@ -232,12 +248,38 @@ QDate toDate(const QVariant &v) {
 }
 
 bool isIntegerType(const QString &t) { return t.contains(QLatin1String("INT")) || t == QLatin1String("COUNTER"); }
+
+constexpr double kCurrencyMax = 922337203685477.5807;
+constexpr double kSingleMax = 3.402823466e38;
+
+// Whether a whole number fits a column of an integer type: Byte, Integer,
+// Long (AutoNumber too); BIGINT takes SQLite's whole range.
+bool inIntegerRange(const QString &t, double d) {
+    if (!std::isfinite(d)) return false;
+    if (t == QLatin1String("TINYINT")) return d >= 0 && d <= 255;
+    if (t == QLatin1String("SMALLINT")) return d >= -32768 && d <= 32767;
+    if (t == QLatin1String("BIGINT")) return d >= -9223372036854775808.0 && d < 9223372036854775808.0;
+    return d >= -2147483648.0 && d <= 2147483647.0;
+}
+
+// A number from a value of any type; 3421 when it is none, or not finite.
+double numberOf(const QVariant &v) {
+    bool ok = false;
+    const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+    if (!ok || !std::isfinite(d)) conversionError();
+    return d;
+}
 bool isRealType(const QString &t) {
     return t == QLatin1String("DOUBLE") || t == QLatin1String("FLOAT") || t == QLatin1String("REAL") ||
            t == QLatin1String("CURRENCY") || t.startsWith(QLatin1String("NUMERIC")) || t.startsWith(QLatin1String("DECIMAL"));
 }
 
 } // namespace
+
+double RoundCurrency(double d) {
+    // Halves away from zero, on the decimal digits the value was written with.
+    return std::round(d * 10000.0) / 10000.0;
+}
 
 QVariant ToStorage(const QVariant &v, const QString &t, int size, const QString &field) {
     if (!v.isValid() || v.isNull()) return QVariant();
@@ -277,16 +319,25 @@ QVariant ToStorage(const QVariant &v, const QString &t, int size, const QString 
     }
     if (isIntegerType(t)) {
         if (v.typeId() == QMetaType::Bool) return v.toBool() ? -1 : 0;
-        bool ok = false;
-        const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
-        if (!ok) conversionError();
-        return static_cast<qlonglong>(std::nearbyint(d)); // halves to even
+        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::Long) {
+            const qlonglong n = v.toLongLong();
+            if (!inIntegerRange(t, double(n))) conversionError();
+            return n;
+        }
+        const double d = std::nearbyint(numberOf(v)); // halves to even
+        if (!inIntegerRange(t, d)) conversionError();
+        return static_cast<qlonglong>(d);
     }
     if (isRealType(t)) {
         if (v.typeId() == QMetaType::Bool) return v.toBool() ? -1.0 : 0.0;
-        bool ok = false;
-        const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
-        if (!ok) conversionError();
+        double d = numberOf(v);
+        if (t == QLatin1String("CURRENCY")) {
+            // Jet's Currency is a whole number of ten-thousandths.
+            if (std::fabs(d) > kCurrencyMax) conversionError();
+            d = RoundCurrency(d);
+        } else if ((t == QLatin1String("FLOAT") || t == QLatin1String("REAL")) && std::fabs(d) > kSingleMax) {
+            conversionError();
+        }
         return d;
     }
     if (t.startsWith(QLatin1String("TEXT")) || t.contains(QLatin1String("CHAR")) || t == QLatin1String("LONGTEXT")) {
@@ -310,66 +361,33 @@ void Exec(sqlite3 *db, const QString &sql) {
     if (rc != SQLITE_OK) ThrowSqlite(db, rc, sql);
 }
 
-namespace {
-std::mutex gSchemaMutex;
-QHash<sqlite3 *, QHash<QString, std::vector<ColumnInfo>>> gColumns;
-QHash<sqlite3 *, QHash<QString, QStringList>> gFacts;
-QHash<sqlite3 *, QHash<QString, std::shared_ptr<const void>>> gPlans;
-} // namespace
-
-void ForgetSchema(sqlite3 *db) {
-    std::lock_guard<std::mutex> lock(gSchemaMutex);
-    gColumns.remove(db);
-    gFacts.remove(db);
-    gPlans.remove(db);
+void ForgetSchema(Conn &c) {
+    c.columns.clear();
+    c.facts.clear();
+    c.plans.clear();
 }
 
-std::shared_ptr<const void> CachedPlan(sqlite3 *db, const QString &key) {
-    std::lock_guard<std::mutex> lock(gSchemaMutex);
-    auto it = gPlans.constFind(db);
-    if (it == gPlans.constEnd()) return nullptr;
-    return it->value(key);
+std::shared_ptr<const void> CachedPlan(Conn &c, const QString &key) { return c.plans.value(key); }
+
+void CachePlan(Conn &c, const QString &key, std::shared_ptr<const void> plan) {
+    if (c.plans.size() > 200) c.plans.clear(); // a program that builds many different queries
+    c.plans.insert(key, std::move(plan));
 }
 
-void CachePlan(sqlite3 *db, const QString &key, std::shared_ptr<const void> plan) {
-    std::lock_guard<std::mutex> lock(gSchemaMutex);
-    auto &plans = gPlans[db];
-    if (plans.size() > 200) plans.clear(); // a program that builds many different queries
-    plans.insert(key, std::move(plan));
-}
-
-QStringList SchemaFact(sqlite3 *db, const QString &key, const std::function<QStringList()> &read) {
-    {
-        std::lock_guard<std::mutex> lock(gSchemaMutex);
-        auto it = gFacts.constFind(db);
-        if (it != gFacts.constEnd()) {
-            auto jt = it->constFind(key);
-            if (jt != it->constEnd()) return *jt;
-        }
-    }
+QStringList SchemaFact(Conn &c, const QString &key, const std::function<QStringList()> &read) {
+    auto it = c.facts.constFind(key);
+    if (it != c.facts.constEnd()) return *it;
     const QStringList value = read();
-    std::lock_guard<std::mutex> lock(gSchemaMutex);
-    gFacts[db].insert(key, value);
+    c.facts.insert(key, value);
     return value;
 }
 
-static std::vector<ColumnInfo> readTableColumns(sqlite3 *db, const QString &table);
-
-std::vector<ColumnInfo> TableColumns(sqlite3 *db, const QString &table) {
+std::vector<ColumnInfo> TableColumns(Conn &c, const QString &table) {
     const QString key = table.toLower();
-    {
-        std::lock_guard<std::mutex> lock(gSchemaMutex);
-        auto it = gColumns.constFind(db);
-        if (it != gColumns.constEnd()) {
-            auto jt = it->constFind(key);
-            if (jt != it->constEnd()) return *jt;
-        }
-    }
-    std::vector<ColumnInfo> cols = readTableColumns(db, table);
-    if (!cols.empty()) {
-        std::lock_guard<std::mutex> lock(gSchemaMutex);
-        gColumns[db].insert(key, cols);
-    }
+    auto it = c.columns.constFind(key);
+    if (it != c.columns.constEnd()) return *it;
+    std::vector<ColumnInfo> cols = ReadTableColumns(c.db(), table);
+    if (!cols.empty()) c.columns.insert(key, cols);
     return cols;
 }
 
@@ -390,7 +408,7 @@ QString DeclaredType(const char *decl, int *size) {
     return t;
 }
 
-static std::vector<ColumnInfo> readTableColumns(sqlite3 *db, const QString &table) {
+std::vector<ColumnInfo> ReadTableColumns(sqlite3 *db, const QString &table) {
     std::vector<ColumnInfo> cols;
     Stmt st(db, QStringLiteral("PRAGMA table_info(%1)").arg(QuoteIdentifier(table)));
     int pkCount = 0;
@@ -421,7 +439,7 @@ static std::vector<ColumnInfo> readTableColumns(sqlite3 *db, const QString &tabl
 
 namespace {
 
-int gBusyTimeout = 3000;
+std::atomic<int> gBusyTimeout{3000};
 
 std::mutex gMutex;
 // Idle connections kept for the next opening of the same file.
@@ -436,22 +454,27 @@ constexpr int kMaxIdle = 8;
 
 // Canonical paths, remembered: resolving one reads every link on the way.
 QString canonical(const QString &path) {
+    static std::mutex mutex;
     static QHash<QString, QString> known;
-    auto it = known.constFind(path);
-    if (it != known.constEnd()) return it.value();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = known.constFind(path);
+        if (it != known.constEnd()) return it.value();
+    }
     const QString c = QFileInfo(path).canonicalFilePath();
     if (c.isEmpty()) return QFileInfo(path).absoluteFilePath(); // not there yet: not remembered
+    std::lock_guard<std::mutex> lock(mutex);
     if (known.size() > 256) known.clear();
     known.insert(path, c);
     return c;
 }
 
 QString metaValue(sqlite3 *db, const QString &key, bool *hasMeta = nullptr) {
-    sqlite3_stmt *st = nullptr;
-    int rc = sqlite3_prepare_v2(db, "SELECT value FROM dao_meta WHERE key = ?", -1, &st, nullptr);
+    sqlite3_stmt *raw = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT value FROM dao_meta WHERE key = ?", -1, &raw, nullptr);
+    const StatementHandle st(raw);
     if (rc != SQLITE_OK) {
         const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_finalize(st);
         if (msg.startsWith(QLatin1String("no such table"))) {
             if (hasMeta) *hasMeta = false;
             return QString();
@@ -459,11 +482,10 @@ QString metaValue(sqlite3 *db, const QString &key, bool *hasMeta = nullptr) {
         ThrowSqlite(db, rc, QStringLiteral("dao_meta"));
     }
     if (hasMeta) *hasMeta = true;
-    BindValue(st, 1, key);
+    BindValue(raw, 1, key);
     QString v;
-    rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW) v = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
+    rc = sqlite3_step(raw);
+    if (rc == SQLITE_ROW) v = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(raw, 0)));
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) ThrowSqlite(db, rc, QStringLiteral("dao_meta"));
     return v;
 }
@@ -471,7 +493,7 @@ QString metaValue(sqlite3 *db, const QString &key, bool *hasMeta = nullptr) {
 void checkPassword(Conn &c, const QString &password) {
     if (c.passwordChecked && c.password == password) return;
     bool hasMeta = false;
-    const QString stored = metaValue(c.db, QStringLiteral("password"), &hasMeta);
+    const QString stored = metaValue(c.db(), QStringLiteral("password"), &hasMeta);
     const auto accepted = [&] {
         c.passwordChecked = true;
         c.password = password;
@@ -499,10 +521,9 @@ void attachLinks(Conn &c) {
     if (c.linksGeneration == generation) return;
     c.linksGeneration = generation;
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(c.db, "SELECT name, dbpath, source FROM dao_links", -1, &st, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(st);
-        return; // a file without links
-    }
+    const int prepared = sqlite3_prepare_v2(c.db(), "SELECT name, dbpath, source FROM dao_links", -1, &st, nullptr);
+    const StatementHandle owner(st);
+    if (prepared != SQLITE_OK) return; // a file without links
     struct Link { QString name, path, source; };
     std::vector<Link> links;
     while (sqlite3_step(st) == SQLITE_ROW) {
@@ -510,7 +531,6 @@ void attachLinks(Conn &c) {
                          QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))),
                          QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)))});
     }
-    sqlite3_finalize(st);
     // Links dropped through another connection go away here too.
     for (const QString &name : c.attached.keys()) {
         bool listed = false;
@@ -550,17 +570,17 @@ void AttachLink(Conn &c, const QString &name, const QString &path, const QString
     }
     const QString schema = QStringLiteral("lnk_") + QString::number(qHash(name.toLower()), 16);
     if (c.attached.contains(name.toLower())) DetachLink(c, name);
-    Exec(c.db, QStringLiteral("ATTACH DATABASE %1 AS %2").arg(QuoteLiteral(path), QuoteIdentifier(schema)));
+    Exec(c.db(), QStringLiteral("ATTACH DATABASE %1 AS %2").arg(QuoteLiteral(path), QuoteIdentifier(schema)));
     try {
-        Exec(c.db, QStringLiteral("CREATE TEMP VIEW %1 AS SELECT * FROM %2.%3")
+        Exec(c.db(), QStringLiteral("CREATE TEMP VIEW %1 AS SELECT * FROM %2.%3")
                        .arg(QuoteIdentifier(name), QuoteIdentifier(schema), QuoteIdentifier(source)));
     } catch (...) {
-        sqlite3_exec(c.db, QStringLiteral("DETACH DATABASE %1").arg(QuoteIdentifier(schema)).toUtf8().constData(),
+        sqlite3_exec(c.db(), QStringLiteral("DETACH DATABASE %1").arg(QuoteIdentifier(schema)).toUtf8().constData(),
                      nullptr, nullptr, nullptr);
         throw;
     }
     c.attached.insert(name.toLower(), schema);
-    ForgetSchema(c.db);
+    ForgetSchema(c);
 }
 
 void DetachLink(Conn &c, const QString &name) {
@@ -568,40 +588,34 @@ void DetachLink(Conn &c, const QString &name) {
     if (it == c.attached.end()) return;
     const QString schema = it.value();
     c.attached.erase(it);
-    sqlite3_exec(c.db, QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(QuoteIdentifier(name)).toUtf8().constData(),
+    sqlite3_exec(c.db(), QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(QuoteIdentifier(name)).toUtf8().constData(),
                  nullptr, nullptr, nullptr);
-    sqlite3_exec(c.db, QStringLiteral("DETACH DATABASE %1").arg(QuoteIdentifier(schema)).toUtf8().constData(), nullptr,
+    sqlite3_exec(c.db(), QStringLiteral("DETACH DATABASE %1").arg(QuoteIdentifier(schema)).toUtf8().constData(), nullptr,
                  nullptr, nullptr);
-    ForgetSchema(c.db);
+    ForgetSchema(c);
 }
 
-Conn::~Conn() {
-    if (!db) return;
-    for (sqlite3_stmt *st : std::as_const(statements)) sqlite3_finalize(st);
-    ForgetSchema(db);
-    sqlite3_close_v2(db);
+DatabaseImpl::~DatabaseImpl() {
+    {
+        std::lock_guard<std::mutex> lock(cancel->mutex);
+        cancel->db = nullptr;
+    }
+    if (conn && progress) sqlite3_progress_handler(conn->db(), 0, nullptr, nullptr);
+    ReturnConnection(std::move(conn));
 }
-
-DatabaseImpl::~DatabaseImpl() { ReturnConnection(std::move(conn)); }
 
 void ReturnConnection(std::shared_ptr<Conn> conn) {
     if (!conn) return;
     // An unfinished transaction is rolled back, as Jet does when a
     // workspace closes; then the connection waits for the next opening.
-    if (!sqlite3_get_autocommit(conn->db)) sqlite3_exec(conn->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!sqlite3_get_autocommit(conn->db())) sqlite3_exec(conn->db(), "ROLLBACK", nullptr, nullptr, nullptr);
     std::lock_guard<std::mutex> lock(gMutex);
     if (static_cast<int>(gIdle.size()) < kMaxIdle) gIdle.push_back(std::move(conn));
 }
 
-std::shared_ptr<Conn> ReaderConnection(const Conn &of) {
-    auto c = OpenConnection(of.path, of.readOnly);
-    attachLinks(*c);
-    return c;
-}
-
 sqlite3 *DatabaseImpl::db() const {
     if (closed || !conn) throw Error(3420, QStringLiteral("Object invalid or no longer set."));
-    return conn->db;
+    return conn->db();
 }
 
 void SetBusyTimeout(int ms) { gBusyTimeout = ms; }
@@ -644,8 +658,8 @@ std::shared_ptr<Conn> OpenConnection(const QString &path, bool readOnly) {
                 gIdle.erase(it);
                 // A file that was read-only when this connection opened it
                 // may be writable now: such a connection is not reused.
-                if (!readOnly && sqlite3_db_readonly(c->db, "main") == 1) break;
-                sqlite3_busy_timeout(c->db, gBusyTimeout);
+                if (!readOnly && sqlite3_db_readonly(c->db(), "main") == 1) break;
+                sqlite3_busy_timeout(c->db(), gBusyTimeout);
                 return c;
             }
         }
@@ -661,23 +675,23 @@ std::shared_ptr<Conn> OpenConnection(const QString &path, bool readOnly) {
     c->ino = ino;
     c->readOnly = readOnly;
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-    int rc = sqlite3_open_v2(QFile::encodeName(canon).constData(), &c->db, flags, nullptr);
-    if (rc != SQLITE_OK) ThrowSqlite(nullptr, rc, path);
-    sqlite3_extended_result_codes(c->db, 1);
-    sqlite3_busy_timeout(c->db, gBusyTimeout);
+    c->handle = OpenHandle(canon, flags, path);
+    int rc;
+    sqlite3_extended_result_codes(c->db(), 1);
+    sqlite3_busy_timeout(c->db(), gBusyTimeout);
     // The first read finds a file that is no database, or a damaged one.
-    rc = sqlite3_exec(c->db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    rc = sqlite3_exec(c->db(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        Error e = SqliteError(c->db, rc, path);
+        Error e = SqliteError(c->db(), rc, path);
         if (e.Number == errUnrecognizedFormat)
             throw Error(errUnrecognizedFormat, QStringLiteral("Unrecognized database format '%1'.").arg(path));
         throw e;
     }
     if (!readOnly) {
-        sqlite3_exec(c->db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-        sqlite3_exec(c->db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+        sqlite3_exec(c->db(), "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(c->db(), "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     }
-    RegisterJetFunctions(c->db);
+    RegisterJetFunctions(c->db());
     return c;
 }
 
@@ -692,6 +706,7 @@ Database OpenDatabase(const QString &path, bool exclusive, bool readOnly, const 
     db.d = std::make_shared<DatabaseImpl>();
     db.d->conn = std::move(conn);
     db.d->name = path;
+    db.d->cancel->db = db.d->conn->db();
     return db;
 }
 
@@ -711,12 +726,37 @@ QString DatabaseFromConnect(const QString &connect) {
 // Database
 
 QString Database::Name() const { return d ? d->name : QString(); }
-void *Database::handle() const { return d ? d->db() : nullptr; }
-
 void Database::Close() {
     if (!d) return;
     d->closed = true;
     d.reset();
+}
+
+QueryCanceller Database::Canceller() const {
+    if (!d) throw Error(3420, QStringLiteral("Object invalid or no longer set."));
+    QueryCanceller c;
+    c.target_ = d->cancel;
+    return c;
+}
+
+void QueryCanceller::Cancel() const {
+    if (!target_) return;
+    std::lock_guard<std::mutex> lock(target_->mutex);
+    if (target_->db) sqlite3_interrupt(target_->db);
+}
+
+namespace {
+int progressCallback(void *impl) {
+    auto *db = static_cast<DatabaseImpl *>(impl);
+    return db->progress && db->progress() ? 1 : 0;
+}
+} // namespace
+
+void Database::SetProgressHandler(std::function<bool()> handler) {
+    sqlite3 *h = d->db();
+    d->progress = std::move(handler);
+    if (d->progress) sqlite3_progress_handler(h, 20000, progressCallback, d.get());
+    else sqlite3_progress_handler(h, 0, nullptr, nullptr);
 }
 
 long Database::Execute(const QString &sql, int options) {
@@ -729,7 +769,7 @@ long Database::Execute(const QString &sql, int options) {
     if (rc != SQLITE_DONE) ThrowSqlite(h, rc, translated);
     d->recordsAffected = sqlite3_changes(h);
     static const QRegularExpression ddl(QStringLiteral("^\\s*(CREATE|DROP|ALTER)\\b"), QRegularExpression::CaseInsensitiveOption);
-    if (ddl.match(translated).hasMatch()) ForgetSchema(h);
+    if (ddl.match(translated).hasMatch()) ForgetSchema(*d->conn);
     return d->recordsAffected;
 }
 
@@ -779,7 +819,8 @@ bool Database::HasTable(const QString &name) const {
 
 QStringList Database::ColumnNames(const QString &table) const {
     QStringList names;
-    for (const ColumnInfo &c : TableColumns(d->db(), table)) names << c.name;
+    d->db();
+    for (const ColumnInfo &c : TableColumns(*d->conn, table)) names << c.name;
     if (names.isEmpty())
         throw Error(errNoSuchTable, QStringLiteral("The Microsoft Jet database engine cannot find the input table or query "
                                                    "'%1'. Make sure it exists and that its name is spelled correctly.").arg(table));
@@ -804,7 +845,9 @@ std::vector<TableDef> listDefs(DatabaseImpl &db) {
             defs.emplace_back(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.st, 0))));
     }
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db.db(), "SELECT name, dbpath, source FROM dao_links ORDER BY name", -1, &st, nullptr) == SQLITE_OK) {
+    const int prepared = sqlite3_prepare_v2(db.db(), "SELECT name, dbpath, source FROM dao_links ORDER BY name", -1, &st, nullptr);
+    const StatementHandle owner(st);
+    if (prepared == SQLITE_OK) {
         while (sqlite3_step(st) == SQLITE_ROW) {
             TableDef t(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))));
             t.Connect = QStringLiteral(";DATABASE=") + QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
@@ -812,7 +855,6 @@ std::vector<TableDef> listDefs(DatabaseImpl &db) {
             defs.push_back(t);
         }
     }
-    sqlite3_finalize(st);
     return defs;
 }
 
@@ -849,18 +891,18 @@ void TableDefs::Append(const TableDef &def) {
     AttachLink(c, def.Name, path, def.SourceTableName, password);
     RememberPassword(path, password);
     // The file keeps where the link points, never the password.
-    Exec(c.db, QStringLiteral("CREATE TABLE IF NOT EXISTS dao_links (name TEXT PRIMARY KEY COLLATE NOCASE, dbpath TEXT NOT NULL, source TEXT NOT NULL)"));
-    Stmt st(c.db, QStringLiteral("INSERT INTO dao_links (name, dbpath, source) VALUES (?, ?, ?)"));
+    Exec(c.db(), QStringLiteral("CREATE TABLE IF NOT EXISTS dao_links (name TEXT PRIMARY KEY COLLATE NOCASE, dbpath TEXT NOT NULL, source TEXT NOT NULL)"));
+    Stmt st(c.db(), QStringLiteral("INSERT INTO dao_links (name, dbpath, source) VALUES (?, ?, ?)"));
     st.bind(1, def.Name);
     st.bind(2, path);
     st.bind(3, def.SourceTableName);
     const int rc = sqlite3_step(st.st);
     if (rc != SQLITE_DONE) {
         DetachLink(c, def.Name);
-        ThrowSqlite(c.db, rc, QStringLiteral("dao_links"));
+        ThrowSqlite(c.db(), rc, QStringLiteral("dao_links"));
     }
     c.linksGeneration = ++gLinksGeneration;
-    ForgetSchema(c.db);
+    ForgetSchema(c);
 }
 
 void TableDefs::Delete(const QString &name) {
@@ -869,15 +911,15 @@ void TableDefs::Delete(const QString &name) {
     db_->db();
     if (def.isLinked()) {
         DetachLink(c, def.Name);
-        Stmt st(c.db, QStringLiteral("DELETE FROM dao_links WHERE name = ?"));
+        Stmt st(c.db(), QStringLiteral("DELETE FROM dao_links WHERE name = ?"));
         st.bind(1, def.Name);
         const int rc = sqlite3_step(st.st);
-        if (rc != SQLITE_DONE) ThrowSqlite(c.db, rc, QStringLiteral("dao_links"));
+        if (rc != SQLITE_DONE) ThrowSqlite(c.db(), rc, QStringLiteral("dao_links"));
         c.linksGeneration = ++gLinksGeneration;
     } else {
-        Exec(c.db, QStringLiteral("DROP TABLE %1").arg(QuoteIdentifier(def.Name)));
+        Exec(c.db(), QStringLiteral("DROP TABLE %1").arg(QuoteIdentifier(def.Name)));
     }
-    ForgetSchema(c.db);
+    ForgetSchema(c);
 }
 
 // ---------------------------------------------------------------------------
@@ -885,34 +927,26 @@ void TableDefs::Delete(const QString &name) {
 
 void SetPassword(const QString &path, const QString &password) {
     ReleaseConnections(path);
-    sqlite3 *db = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_close_v2(db);
-        ThrowSqlite(nullptr, rc, path);
-    }
+    const ConnectionHandle handle = OpenHandle(path, SQLITE_OPEN_READWRITE, path);
+    sqlite3 *db = handle.get();
     sqlite3_busy_timeout(db, gBusyTimeout);
-    try {
-        Exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS dao_meta (key TEXT PRIMARY KEY, value TEXT)"));
-        Stmt st(db, QStringLiteral("INSERT OR REPLACE INTO dao_meta (key, value) VALUES ('password', ?)"));
-        st.bind(1, password.isEmpty() ? QString() : platform::HashSecret(password));
-        rc = sqlite3_step(st.st);
-        if (rc != SQLITE_DONE) ThrowSqlite(db, rc, QStringLiteral("dao_meta"));
-    } catch (...) {
-        sqlite3_close_v2(db);
-        throw;
-    }
-    sqlite3_close_v2(db);
+    Exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS dao_meta (key TEXT PRIMARY KEY, value TEXT)"));
+    Stmt st(db, QStringLiteral("INSERT OR REPLACE INTO dao_meta (key, value) VALUES ('password', ?)"));
+    st.bind(1, password.isEmpty() ? QString() : platform::HashSecret(password));
+    const int rc = sqlite3_step(st.st);
+    if (rc != SQLITE_DONE) ThrowSqlite(db, rc, QStringLiteral("dao_meta"));
 }
 
 void CreateDatabase(const QString &path, const QStringList &scriptFiles, const QString &password) {
     if (QFileInfo::exists(path)) throw Error(3204, QStringLiteral("Database already exists."));
-    sqlite3 *db = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_close_v2(db);
+    ConnectionHandle handle;
+    try {
+        handle = OpenHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, path);
+    } catch (const Error &) {
         throw Error(errCannotOpenFile, QStringLiteral("The Microsoft Jet database engine cannot open the file '%1'.").arg(path));
     }
+    sqlite3 *db = handle.get();
+    int rc;
     try {
         Exec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
         Exec(db, QStringLiteral("BEGIN"));
@@ -933,12 +967,57 @@ void CreateDatabase(const QString &path, const QStringList &scriptFiles, const Q
         }
         Exec(db, QStringLiteral("COMMIT"));
     } catch (...) {
-        sqlite3_close_v2(db);
+        handle.reset();
         QFile::remove(path);
         throw;
     }
-    sqlite3_close_v2(db);
+    handle.reset();
     SetPassword(path, password);
+}
+
+// ---------------------------------------------------------------------------
+// Money columns
+
+long RoundCurrencyColumns(Database &database) {
+    if (!database.d) throw Error(3420, QStringLiteral("Object invalid or no longer set."));
+    sqlite3 *db = database.d->db();
+    std::vector<std::pair<QString, QString>> columns; // table, column
+    {
+        Stmt st(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                                   "AND name NOT LIKE 'dao\\_%' ESCAPE '\\'"));
+        QStringList tables;
+        while (sqlite3_step(st.st) == SQLITE_ROW) tables << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.st, 0)));
+        for (const QString &table : tables)
+            for (const ColumnInfo &c : TableColumns(*database.d->conn, table))
+                if (c.type == QLatin1String("CURRENCY")) columns.emplace_back(table, c.name);
+    }
+    if (columns.empty()) return 0;
+    Exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS dao_meta (key TEXT PRIMARY KEY, value TEXT)"));
+    long changed = 0;
+    for (const auto &[table, column] : columns) {
+        const QString key = QStringLiteral("currency rounded\n%1.%2").arg(table, column);
+        Stmt seen(db, QStringLiteral("SELECT 1 FROM dao_meta WHERE key = ?"));
+        seen.bind(1, key);
+        if (sqlite3_step(seen.st) == SQLITE_ROW) continue;
+        // One transaction per column: the rounding and its record go together.
+        const bool outer = sqlite3_get_autocommit(db);
+        if (outer) Exec(db, QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            const QString c = QuoteIdentifier(column);
+            Exec(db, QStringLiteral("UPDATE %1 SET %2 = round(%2 * 10000.0) / 10000.0 WHERE typeof(%2) = 'real' "
+                                    "AND %2 <> round(%2 * 10000.0) / 10000.0").arg(QuoteIdentifier(table), c));
+            changed += sqlite3_changes(db);
+            Stmt mark(db, QStringLiteral("INSERT INTO dao_meta (key, value) VALUES (?, '1')"));
+            mark.bind(1, key);
+            const int rc = sqlite3_step(mark.st);
+            if (rc != SQLITE_DONE) ThrowSqlite(db, rc, QStringLiteral("dao_meta"));
+            if (outer) Exec(db, QStringLiteral("COMMIT"));
+        } catch (...) {
+            if (outer) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+    return changed;
 }
 
 } // namespace dao

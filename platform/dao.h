@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -39,6 +40,8 @@ enum ErrorNumber : long {
     errSyntax = 3075,
     errOperationInvalid = 3219,
     errUpdateWithoutEdit = 3020,
+    errTypeConversion = 3421,
+    errCanceled = 3059,
     errReserved = 3000,
 };
 
@@ -55,8 +58,10 @@ enum EditModeEnum { dbEditNone = 0, dbEditInProgress = 1, dbEditAdd = 2 };
 
 class Recordset;
 class TableDef;
+class QueryCanceller;
 struct DatabaseImpl;
 struct RecordsetImpl;
+struct CancelTarget;
 
 // One field of the current record of a recordset.
 class Field {
@@ -97,6 +102,9 @@ public:
     // Position of the current record from 0, -1 when there is none.
     long AbsolutePosition() const;
     void setAbsolutePosition(long pos);
+    // Rows kept in memory (read a page at a time: an eighth of this).
+    long CacheSize() const;
+    void setCacheSize(long rows);
 
     // Fields of the current record.
     int FieldCount() const;
@@ -115,7 +123,8 @@ public:
     EditModeEnum EditMode() const;
     QVariant LastModified() const;   // bookmark of the last added or changed record
 
-    // Bookmarks: an opaque value that returns to a record of this recordset.
+    // Bookmarks: an opaque value that returns to a record of this recordset
+    // (while the record stays in it, also after Requery).
     QVariant Bookmark() const;
     void setBookmark(const QVariant &bookmark);
 
@@ -196,13 +205,29 @@ public:
     void CommitTrans();
     void Rollback();
 
-    // The underlying SQLite handle, for the layer's own helpers.
-    void *handle() const;
+    // Cancelling a long query or count: see QueryCanceller.
+    QueryCanceller Canceller() const;
+    // Called on the database's thread every so often while a query runs;
+    // returning true cancels it (the call running fails with 3059). An empty
+    // function removes the handler.
+    void SetProgressHandler(std::function<bool()> handler);
 private:
     friend Database OpenDatabase(const QString &, bool, bool, const QString &);
     friend class Recordset;
     friend class TableDefs;
+    friend long RoundCurrencyColumns(Database &);
     std::shared_ptr<DatabaseImpl> d;
+};
+
+// Cancels what the database it came from is running: the call fails with
+// 3059 "Operation canceled by user.". Cancel may be called from any thread;
+// it does nothing once the database is closed.
+class QueryCanceller {
+public:
+    void Cancel() const;
+private:
+    friend class Database;
+    std::shared_ptr<CancelTarget> target_;
 };
 
 // Opens a database file. connect is the Jet connect text (";PWD=secret").
@@ -255,5 +280,14 @@ bool JetLike(const QString &text, const QString &pattern);
 
 // Busy timeout for the connections opened from now on, in milliseconds.
 void SetBusyTimeout(int ms);
+
+// The cache size of the recordsets opened from now on (rows, 1024 unless set).
+void SetDefaultCacheSize(long rows);
+
+// Rounds the values stored in the CURRENCY columns of a database's tables to
+// four decimal places, as a value written through a field is. Each column is
+// rounded once per file (recorded in the layer's table dao_meta); later calls
+// cost one look at that table. Returns the number of values changed.
+long RoundCurrencyColumns(Database &db);
 
 } // namespace dao

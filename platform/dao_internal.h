@@ -8,8 +8,10 @@
 #include <QHash>
 #include <QTime>
 #include <functional>
+#include <mutex>
 #include <sqlite3.h>
 #include <sys/types.h>
+#include <unordered_map>
 
 namespace dao {
 
@@ -19,9 +21,36 @@ void RegisterJetFunctions(sqlite3 *db);
 QString QuoteIdentifier(const QString &name);
 QString QuoteLiteral(const QString &text);
 
-// An open SQLite connection to one file.
+// Owners of SQLite's handles: a connection is closed, a statement finalized
+// when its owner goes.
+struct CloseConnection {
+    void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
+};
+struct FinalizeStatement {
+    void operator()(sqlite3_stmt *st) const { sqlite3_finalize(st); }
+};
+using ConnectionHandle = std::unique_ptr<sqlite3, CloseConnection>;
+using StatementHandle = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
+
+// Opens a file with SQLite's flags; on failure the handle (which SQLite
+// gives even then) is closed and Jet's error thrown, named after context.
+ConnectionHandle OpenHandle(const QString &path, int flags, const QString &context);
+
+// Column of a table as declared.
+struct ColumnInfo {
+    QString name;
+    QString type;      // declared type, upper case
+    int size = 0;      // TEXT(n)
+    bool pk = false;
+    bool autoNumber = false;
+    QVariant deflt;
+};
+
+// An open SQLite connection to one file. It is used by one thread at a time
+// (the thread of the database it serves), so what it keeps needs no lock.
 struct Conn {
-    sqlite3 *db = nullptr;
+    ConnectionHandle handle;
+    sqlite3 *db() const { return handle.get(); }
     QString path;      // canonical path
     dev_t dev = 0;
     ino_t ino = 0;
@@ -32,14 +61,17 @@ struct Conn {
     bool passwordChecked = false;
     QString password;
     quint64 linksGeneration = 0;
+    // What it knows of the schema (see ForgetSchema).
+    QHash<QString, std::vector<ColumnInfo>> columns;
+    QHash<QString, QStringList> facts;
+    QHash<QString, std::shared_ptr<const void>> plans;
     // Statements the layer runs again and again (inserts, seeks), prepared
-    // once per connection.
-    QHash<QString, sqlite3_stmt *> statements;
-    ~Conn();
+    // once per connection; finalized before the connection closes.
+    std::unordered_map<QString, StatementHandle> statements;
 };
 
 // A statement from the connection's cache, reset for the next use when it
-// goes out of scope.
+// goes out of scope (so it holds no read transaction open).
 struct CachedStmt {
     sqlite3_stmt *st = nullptr;
     CachedStmt(Conn &c, const QString &sql);
@@ -53,16 +85,24 @@ struct CachedStmt {
 // table's layout while they run, and the layer forgets what it knows of a
 // connection whenever it changes the schema itself (an action query that
 // creates, drops or alters, a table definition appended or deleted).
-void ForgetSchema(sqlite3 *db);
+void ForgetSchema(Conn &c);
 // How a recordset source is read on a connection (its query, tables and
 // columns), kept under a key while the schema stands.
-std::shared_ptr<const void> CachedPlan(sqlite3 *db, const QString &key);
-void CachePlan(sqlite3 *db, const QString &key, std::shared_ptr<const void> plan);
+std::shared_ptr<const void> CachedPlan(Conn &c, const QString &key);
+void CachePlan(Conn &c, const QString &key, std::shared_ptr<const void> plan);
 // Any other fact of the schema, read once per connection under a key.
-QStringList SchemaFact(sqlite3 *db, const QString &key, const std::function<QStringList()> &read);
+QStringList SchemaFact(Conn &c, const QString &key, const std::function<QStringList()> &read);
+
+// What a canceller reaches: the connection while its database is open.
+struct CancelTarget {
+    std::mutex mutex;
+    sqlite3 *db = nullptr;
+};
 
 struct DatabaseImpl {
     std::shared_ptr<Conn> conn;
+    std::shared_ptr<CancelTarget> cancel = std::make_shared<CancelTarget>();
+    std::function<bool()> progress;
     QString name;          // the path as given
     long recordsAffected = 0;
     bool closed = false;
@@ -71,16 +111,10 @@ struct DatabaseImpl {
     sqlite3 *db() const;
 };
 
-// Column of a table as declared.
-struct ColumnInfo {
-    QString name;
-    QString type;      // declared type, upper case
-    int size = 0;      // TEXT(n)
-    bool pk = false;
-    bool autoNumber = false;
-    QVariant deflt;
-};
-std::vector<ColumnInfo> TableColumns(sqlite3 *db, const QString &table);
+// The columns of a table, as the connection knows them; ReadTableColumns
+// reads them from any handle.
+std::vector<ColumnInfo> TableColumns(Conn &c, const QString &table);
+std::vector<ColumnInfo> ReadTableColumns(sqlite3 *db, const QString &table);
 // A declared SQL type in upper case without its size, which goes to *size.
 QString DeclaredType(const char *decl, int *size);
 
@@ -91,21 +125,10 @@ Error SqliteError(sqlite3 *db, int rc, const QString &context);
 
 // A prepared statement that finalizes itself.
 struct Stmt {
+    StatementHandle owner;
     sqlite3_stmt *st = nullptr;
     Stmt() = default;
     Stmt(sqlite3 *db, const QString &sql);
-    ~Stmt() { if (st) sqlite3_finalize(st); }
-    Stmt(const Stmt &) = delete;
-    Stmt &operator=(const Stmt &) = delete;
-    Stmt(Stmt &&o) noexcept : st(o.st) { o.st = nullptr; }
-    Stmt &operator=(Stmt &&o) noexcept {
-        if (this != &o) {
-            if (st) sqlite3_finalize(st);
-            st = o.st;
-            o.st = nullptr;
-        }
-        return *this;
-    }
     void bind(int i, const QVariant &v);
 };
 void BindValue(sqlite3_stmt *st, int i, const QVariant &v);
@@ -114,14 +137,14 @@ QVariant ColumnValue(sqlite3_stmt *st, int i, const QString &declType);
 // cannot be converted, 3163 when a text is too long).
 QVariant ToStorage(const QVariant &v, const QString &declType, int size, const QString &field);
 
+// A Currency value: rounded to four decimal places.
+double RoundCurrency(double d);
+
 // Runs statements that return no rows.
 void Exec(sqlite3 *db, const QString &sql);
 
 // Connections: a pooled or new connection to a file; linked tables.
 std::shared_ptr<Conn> OpenConnection(const QString &path, bool readOnly);
-// A further connection to a database's file for a recordset's reading, so
-// that an open list never holds a snapshot on the connection that writes.
-std::shared_ptr<Conn> ReaderConnection(const Conn &of);
 // Gives a connection back for the next opening.
 void ReturnConnection(std::shared_ptr<Conn> conn);
 void AttachLink(Conn &c, const QString &name, const QString &path, const QString &source, const QString &password);

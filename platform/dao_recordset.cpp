@@ -1,12 +1,20 @@
-// Recordsets: rows fetched as they are reached (a list of a million calls
-// opens at once), navigation, bookmarks, finding, seeking on an index, and
-// editing through the table each field comes from.
+// Recordsets over results of any size. A list knows its records by the row
+// ids of its driving table in result order (the keyset, read only when a
+// record past the first page is wanted), reads rows a page at a time by key
+// into a small cache, and leaves no statement open between calls, so an open
+// list never holds a read snapshot (nor the log's checkpoint) back. Results
+// whose rows no row id names (views, DISTINCT, GROUP BY, UNION) are read by
+// position. Finding runs the criteria as one query over the result; Seek
+// uses the table's index; edits go to the table each field comes from.
 #include "platform/dao.h"
 #include "platform/dao_internal.h"
 
 #include <QRegularExpression>
 #include <QSet>
-#include <optional>
+#include <algorithm>
+#include <list>
+#include <set>
+#include <unordered_map>
 
 namespace dao {
 
@@ -32,11 +40,11 @@ struct RsTable {
 struct Row {
     QVector<QVariant> v;
     QVector<qint64> rowids; // one per RsTable, 0 when the join gave no row
-    bool deleted = false;
-    bool stale = false;     // added here: read back from the table when reached
+    bool gone = false;      // deleted, here or by another program
 };
 
 [[noreturn]] void noCurrent() { throw Error(errNoCurrentRecord, QStringLiteral("No current record.")); }
+[[noreturn]] void recordDeleted() { throw Error(errRecordDeleted, QStringLiteral("Record is deleted.")); }
 
 bool isKeyword(const QString &w) {
     static const QSet<QString> kw = {"where", "order", "group", "having", "limit", "union", "on", "left", "right",
@@ -45,12 +53,14 @@ bool isKeyword(const QString &w) {
 }
 
 // Tokens of an SQLite text (after translation): enough to find the tables of
-// the FROM clause.
+// the FROM clause and the clauses of the outermost SELECT.
 struct SToken {
     QString text;
     bool ident;  // a word or a quoted identifier
     bool quoted;
     int depth;
+    int pos;     // where it starts in the text
+    int end;     // just after it
 };
 
 std::vector<SToken> sqlTokens(const QString &s) {
@@ -66,7 +76,7 @@ std::vector<SToken> sqlTokens(const QString &s) {
                 if (s[j] == '\'') break;
                 ++j;
             }
-            out.push_back({s.mid(i, j - i + 1), false, false, depth});
+            out.push_back({s.mid(i, j - i + 1), false, false, depth, i, j + 1});
             i = j + 1;
         } else if (c == '"') {
             int j = i + 1;
@@ -76,17 +86,17 @@ std::vector<SToken> sqlTokens(const QString &s) {
                 if (s[j] == '"') break;
                 body += s[j++];
             }
-            out.push_back({body, true, true, depth});
+            out.push_back({body, true, true, depth, i, j + 1});
             i = j + 1;
         } else if (c.isLetter() || c == '_') {
             int j = i;
             while (j < s.size() && (s[j].isLetterOrNumber() || s[j] == '_')) ++j;
-            out.push_back({s.mid(i, j - i), true, false, depth});
+            out.push_back({s.mid(i, j - i), true, false, depth, i, j});
             i = j;
         } else {
             if (c == '(') ++depth;
             if (c == ')') --depth;
-            out.push_back({QString(c), false, false, c == ')' ? depth + 1 : depth});
+            out.push_back({QString(c), false, false, c == ')' ? depth + 1 : depth, i, i + 1});
             ++i;
         }
     }
@@ -101,22 +111,29 @@ struct Plan {
     int type;
     QString tableName, baseSql, sql;
     int hidden;
+    bool drivingFirst;
     std::vector<RsColumn> cols;
     std::vector<RsTable> tables;
     QHash<QString, int> byName;
 };
 
+qint64 intColumn(sqlite3_stmt *st, int i) { return sqlite3_column_int64(st, i); }
+
+// Steps a statement to its end, calling row() for each row; a failure is
+// thrown as Jet's error.
+template <class F> void eachRow(sqlite3_stmt *st, const QString &context, F row) {
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) row();
+    if (rc != SQLITE_DONE) ThrowSqlite(sqlite3_db_handle(st), rc, context);
+}
+
 } // namespace
 
-// Bookmarks of records added while the list was still being fetched: they
-// join the end of the list once it is fetched whole.
-constexpr qint64 kPendingMark = qint64(1) << 40;
+// Rows kept in the cache: this many pages of PageSize rows.
+constexpr int kCachePages = 8;
+std::atomic<long> gDefaultCacheSize{1024};
 
 struct RecordsetImpl {
-    ~RecordsetImpl() {
-        live.reset();
-        ReturnConnection(std::move(reader));
-    }
     std::shared_ptr<DatabaseImpl> db;
     int type = dbOpenDynaset;
     QString source;     // as given
@@ -124,34 +141,40 @@ struct RecordsetImpl {
     QString sql;        // with the hidden rowid columns first
     QString tableName;  // table-type: the table
     int hidden = 0;
+    bool drivingFirst = false; // tables[0] is the first table of the FROM clause
     std::vector<RsColumn> cols;
     std::vector<RsTable> tables;
     QHash<QString, int> byName;
 
-    std::vector<Row> rows;
-    std::unique_ptr<Stmt> live;
-    std::shared_ptr<Conn> reader; // the connection of the live statement
-    bool done = true;
-    // A recordset runs its query only when a record is first reached, so
-    // one opened only to add rows reads nothing.
-    bool unstarted = false;
-    bool unpositioned = false;
-    QString startQuery;        // what runs when the first record is reached
-    QVariantList startBinds;
+    // The query the list runs now (sql, or a Seek's continuation) and its
+    // parameters, and what is derived from it.
+    QString listSql;
+    QVariantList binds;
+    bool derived = false;    // keyed, keySql and the page texts are set
+    bool keyed = false;      // records known by the driving table's rowid
+    QString keySql;          // the driving rowids in result order
+    QString pageHead, pageTail; // rows of a page of keys: head + marks + tail
+    long pageSize = 128;
 
-    void defer(const QString &query, const QVariantList &binds = {}) {
-        live.reset();
-        done = false;
-        unstarted = true;
-        startQuery = query;
-        startBinds = binds;
-    }
-    QSet<qint64> appended; // rowids added here, skipped when the fetch meets them
-    std::vector<Row> pending;       // added before the fetch was complete
-    std::vector<long> pendingIndex; // where each one landed
+    // The list.
+    bool started = false;    // first page read
+    bool complete = false;   // every position known
+    std::vector<qint64> keys;     // keyed: the driving rowid at each known position
+    long baseCount = 0;           // by position: rows of the query known
+    std::vector<qint64> appended; // rowids of the records added here, in order
+    QSet<qint64> appendedSet;
+    QSet<qint64> deletedKeys;     // keyed: records deleted here
+    std::set<long> deletedPos;    // positions of the records deleted here
+    long added = 0;
+    long reachedTop = 0;          // positions reached so far
+
+    // The cache: pages by number, least recently used first.
+    std::unordered_map<long, std::vector<Row>> pages;
+    std::list<long> lru;
+
     long pos = -1;
     bool bof = true, eof = true;
-    long liveCount = 0;
+    bool unpositioned = false;
 
     EditModeEnum edit = dbEditNone;
     QVector<QVariant> buf;
@@ -163,100 +186,374 @@ struct RecordsetImpl {
     QStringList indexCols;
     bool closed = false;
 
+    // The records that met a criteria, kept while nothing changes.
+    QString findCriteria;
+    quint64 findStamp = 0;
+    std::vector<qint64> findKeys;   // keyed: sorted rowids
+    std::vector<char> findFlags;    // by position: one per query row
+    quint64 generation = 0;         // bumped whenever the list is rebuilt
+
     sqlite3 *h() const {
         if (closed) throw Error(3420, QStringLiteral("Object invalid or no longer set."));
         return db->db();
     }
+    Conn &conn() const {
+        h();
+        return *db->conn;
+    }
 
     bool readOnly() const { return type == dbOpenSnapshot || type == dbOpenForwardOnly; }
+    bool updatable() const { return !readOnly() && !tables.empty(); }
 
-    // ---- fetching
-    void start(const QString &query, const QVariantList &binds = {}) {
-        unstarted = false;
-        live.reset();
-        sqlite3 *d = h();
-        // Inside a transaction the list must see its own changes; otherwise
-        // it reads on a connection of its own.
-        if (db->transDepth == 0) {
-            if (!reader) reader = ReaderConnection(*db->conn);
-            d = reader->db;
+    // ---- the list
+    long known() const { return keyed ? long(keys.size()) : baseCount + (complete ? long(appended.size()) : 0); }
+
+    // A wrapper that leaves out the records added here, which stand at the
+    // end of the list instead of their place in the order.
+    QString withoutAppended(const QString &q) const {
+        if (appended.empty()) return QStringLiteral("SELECT * FROM (%1)").arg(q);
+        QStringList ids;
+        for (qint64 id : appended) ids << QString::number(id);
+        return QStringLiteral("SELECT * FROM (%1) WHERE __dao_r0 NOT IN (%2)").arg(q, ids.join(','));
+    }
+
+    void bindAll(sqlite3_stmt *st, int from = 1) const {
+        for (int i = 0; i < binds.size(); ++i) BindValue(st, from + i, binds[i]);
+    }
+
+    Row readRow(sqlite3_stmt *st) const {
+        Row r;
+        r.rowids.resize(int(tables.size()));
+        for (size_t t = 0; t < tables.size(); ++t) r.rowids[t] = intColumn(st, tables[t].rowidCol);
+        r.v.resize(int(cols.size()));
+        for (size_t i = 0; i < cols.size(); ++i) r.v[i] = ColumnValue(st, hidden + int(i), cols[i].decl);
+        return r;
+    }
+
+    void dropPages() {
+        pages.clear();
+        lru.clear();
+    }
+
+    void resetList() {
+        started = complete = false;
+        keys.clear();
+        keys.shrink_to_fit();
+        baseCount = 0;
+        appended.clear();
+        appendedSet.clear();
+        deletedKeys.clear();
+        deletedPos.clear();
+        added = 0;
+        reachedTop = 0;
+        dropPages();
+        edit = dbEditNone;
+        noMatch = false;
+        forgetFind();
+        ++generation;
+        derived = false;
+    }
+
+    void forgetFind() {
+        findCriteria.clear();
+        findKeys.clear();
+        findKeys.shrink_to_fit();
+        findFlags.clear();
+        findFlags.shrink_to_fit();
+    }
+
+    // Splits the list's query into its clauses to build the keyset query
+    // (the driving rowid alone, so the lookups of the join are left out) and
+    // the page query (rows by rowid, without the order).
+    void derive() {
+        if (derived) return;
+        derived = true;
+        keyed = false;
+        keySql.clear();
+        pageHead.clear();
+        pageTail.clear();
+        if (tables.empty() || !drivingFirst) return;
+        keyed = true; // a table, or a query whose driving table leads
+        const auto toks = sqlTokens(listSql);
+        int fromAt = -1, whereAt = -1, whereEnd = -1, tailAt = int(listSql.size());
+        bool comma = false, numericOrder = false, inOrder = false;
+        for (size_t i = 0; i < toks.size(); ++i) {
+            const SToken &t = toks[i];
+            if (t.depth != 0) continue;
+            const bool tail = tailAt < int(listSql.size());
+            if (fromAt < 0) {
+                if (tokIs(t, "FROM")) fromAt = t.pos;
+                continue;
+            }
+            if (!tail && whereAt < 0 && tokIs(t, "WHERE")) {
+                whereAt = t.pos;
+                whereEnd = t.end;
+            } else if (tokIs(t, "ORDER") || tokIs(t, "LIMIT") || tokIs(t, "GROUP") || tokIs(t, "HAVING") ||
+                       tokIs(t, "UNION") || tokIs(t, "WINDOW")) {
+                if (!tail) tailAt = t.pos;
+                inOrder = tokIs(t, "ORDER");
+            } else if (!tail && whereAt < 0 && t.text == ",") {
+                comma = true;
+            }
+            // ORDER BY 2 names a result column by its number.
+            if (inOrder && !t.ident && t.text.size() == 1 && t.text[0].isDigit() && i > 0 &&
+                (tokIs(toks[i - 1], "BY") || toks[i - 1].text == ","))
+                numericOrder = true;
+        }
+        if (fromAt < 0) {
+            keyed = false;
+            return;
+        }
+        const QString rowid = QuoteIdentifier(tables[0].ref) + QStringLiteral(".rowid");
+        const QString from = listSql.mid(fromAt, (whereAt >= 0 ? whereAt : tailAt) - fromAt);
+        const QString where = whereAt >= 0 ? listSql.mid(whereEnd, tailAt - whereEnd) : QString();
+        const QString direct = QStringLiteral("SELECT %1 %2%3 %4")
+                                   .arg(rowid, from, whereAt >= 0 ? QStringLiteral(" WHERE ") + where : QString(),
+                                        listSql.mid(tailAt));
+        keySql = QStringLiteral("SELECT __dao_r0 FROM (%1)").arg(listSql);
+        if (!numericOrder) {
+            // ORDER BY may name a result column: then only the whole query serves.
+            try {
+                Stmt probe(h(), direct);
+                keySql = direct;
+            } catch (const Error &) {
+            }
+        }
+        // Rows keep their membership of a dynaset once it is built: the page
+        // query leaves the conditions out, unless they join tables.
+        pageHead = listSql.left(fromAt) + from + QStringLiteral(" WHERE ") + rowid + QStringLiteral(" IN (");
+        pageTail = comma && whereAt >= 0 ? QStringLiteral(") AND (") + where + QStringLiteral(")") : QStringLiteral(")");
+        keyed = true;
+    }
+
+    // Reads the first page; the list is complete when it holds every row.
+    void start() {
+        derive();
+        started = true;
+        const QString q = withoutAppended(listSql) + QStringLiteral(" LIMIT %1").arg(pageSize + 1);
+        Stmt st(h(), q);
+        bindAll(st.st);
+        std::vector<Row> rows;
+        eachRow(st.st, source, [&] { rows.push_back(readRow(st.st)); });
+        complete = long(rows.size()) <= pageSize;
+        if (!complete) rows.pop_back();
+        if (keyed) {
+            keys.clear();
+            for (const Row &r : rows) keys.push_back(r.rowids[0]);
+            if (complete) {
+                if (!unique(keys)) return byPosition(long(rows.size()));
+                keys.insert(keys.end(), appended.begin(), appended.end());
+            }
         } else {
-            ReturnConnection(std::move(reader));
+            baseCount = long(rows.size());
         }
-        live = std::make_unique<Stmt>(d, query);
-        for (int i = 0; i < binds.size(); ++i) live->bind(i + 1, binds[i]);
-        done = false;
+        rows.resize(std::min<long>(long(rows.size()), pageSize));
+        const bool firstPageWhole = !complete || appended.empty();
+        if (firstPageWhole) store(0, std::move(rows));
     }
 
-    bool fetchOne() {
-        if (unstarted) {
-            unstarted = false;
-            start(startQuery, startBinds);
+    static bool unique(const std::vector<qint64> &ks) {
+        if (ks.size() < 2) return true;
+        const auto [lo, hi] = std::minmax_element(ks.begin(), ks.end());
+        const quint64 range = quint64(*hi - *lo) + 1;
+        if (range <= quint64(ks.size()) * 64) {
+            std::vector<quint64> seen((range + 63) / 64);
+            for (qint64 k : ks) {
+                const quint64 b = quint64(k - *lo);
+                if (seen[b / 64] & (quint64(1) << (b % 64))) return false;
+                seen[b / 64] |= quint64(1) << (b % 64);
+            }
+            return true;
         }
-        while (!done) {
-            const int rc = sqlite3_step(live->st);
-            if (rc == SQLITE_ROW) {
-                Row r;
-                r.rowids.resize(static_cast<int>(tables.size()));
-                for (size_t t = 0; t < tables.size(); ++t)
-                    r.rowids[t] = tables[t].rowidCol >= 0 ? sqlite3_column_int64(live->st, tables[t].rowidCol) : 0;
-                if (!appended.isEmpty() && !r.rowids.isEmpty() && appended.contains(r.rowids[0])) continue;
-                r.v.resize(static_cast<int>(cols.size()));
-                for (size_t i = 0; i < cols.size(); ++i) r.v[i] = ColumnValue(live->st, hidden + int(i), cols[i].decl);
-                rows.push_back(std::move(r));
-                ++liveCount;
-                return true;
-            }
-            done = true;
-            live.reset(); // ends the read transaction
-            sqlite3 *d = reader ? reader->db : db->db();
-            if (rc != SQLITE_DONE) {
-                Error e = SqliteError(d, rc, source);
-                ReturnConnection(std::move(reader));
-                throw e;
-            }
-            ReturnConnection(std::move(reader));
-            for (Row &p : pending) {
-                pendingIndex.push_back(long(rows.size()));
-                rows.push_back(std::move(p));
-            }
-            pending.clear();
-        }
-        return false;
+        std::vector<qint64> sorted(ks);
+        std::sort(sorted.begin(), sorted.end());
+        return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
     }
 
-    bool have(long k) {
-        while (static_cast<long>(rows.size()) <= k && fetchOne()) {}
-        return static_cast<long>(rows.size()) > k;
+    // The driving rowid repeats (a join that is not one to one): the list is
+    // read by position instead.
+    void byPosition(long firstPage) {
+        keyed = false;
+        keys.clear();
+        keys.shrink_to_fit();
+        dropPages();
+        forgetFind();
+        baseCount = firstPage;
+        ++generation;
     }
-    void fetchAll() {
-        while (fetchOne()) {}
+
+    // Makes every position known: builds the keyset, or counts the rows.
+    void completeList() {
+        derive();
+        if (!started) start();
+        if (complete) return;
+        if (keyed) {
+            std::vector<qint64> fresh;
+            {
+                Stmt st(h(), keySql);
+                bindAll(st.st);
+                eachRow(st.st, source, [&] {
+                    const qint64 k = intColumn(st.st, 0);
+                    if (!appendedSet.contains(k)) fresh.push_back(k);
+                });
+            }
+            if (unique(fresh)) {
+                const bool onRecord = !bof && !eof && pos >= 0 && pos < long(keys.size());
+                const qint64 current = onRecord ? keys[pos] : 0;
+                fresh.insert(fresh.end(), appended.begin(), appended.end());
+                fresh.shrink_to_fit();
+                keys.swap(fresh);
+                complete = true;
+                dropPages();
+                ++generation;
+                // Records may have come or gone before the current one since
+                // the first page was read: it keeps its record.
+                if (onRecord) {
+                    const auto it = std::find(keys.begin(), keys.end(), current);
+                    if (it != keys.end()) pos = long(it - keys.begin());
+                }
+                deletedPos.clear();
+                if (!deletedKeys.isEmpty())
+                    for (long k = 0; k < long(keys.size()); ++k)
+                        if (deletedKeys.contains(keys[k])) deletedPos.insert(k);
+                return;
+            }
+            byPosition(std::min<long>(pageSize, long(keys.size())));
+        }
+        Stmt st(h(), QStringLiteral("SELECT count(*) FROM (%1)").arg(withoutAppended(listSql)));
+        bindAll(st.st);
+        eachRow(st.st, source, [&] { baseCount = long(intColumn(st.st, 0)) + long(deletedPos.size()); });
+        complete = true;
     }
+
+    bool exists(long k) {
+        if (k < 0) return false;
+        if (!started) start();
+        if (k < known()) return true;
+        if (complete) return false;
+        completeList();
+        return k < known();
+    }
+
+    void store(long pg, std::vector<Row> rows) {
+        auto it = pages.find(pg);
+        if (it != pages.end()) {
+            it->second = std::move(rows);
+            lru.remove(pg);
+        } else {
+            pages.emplace(pg, std::move(rows));
+        }
+        lru.push_back(pg);
+        while (long(lru.size()) > kCachePages) {
+            pages.erase(lru.front());
+            lru.pop_front();
+        }
+    }
+
+    std::vector<Row> &page(long pg) {
+        const long first = pg * pageSize;
+        const long n = std::min(pageSize, known() - first);
+        auto it = pages.find(pg);
+        if (it != pages.end() && long(it->second.size()) == n) {
+            if (lru.back() != pg) {
+                lru.remove(pg);
+                lru.push_back(pg);
+            }
+            return it->second;
+        }
+        std::vector<Row> rows(std::max(0L, n));
+        if (keyed) fetchByKey(first, rows);
+        else fetchByPosition(first, rows);
+        store(pg, std::move(rows));
+        return pages.at(pg);
+    }
+
+    void fetchByKey(long first, std::vector<Row> &rows) {
+        derive();
+        QString marks;
+        for (long i = 0; i < pageSize; ++i) marks += i ? QStringLiteral(",?") : QStringLiteral("?");
+        const QString q = pageHead + marks + pageTail;
+        CachedStmt st(conn(), q);
+        QHash<qint64, int> at;
+        for (long i = 0; i < long(rows.size()); ++i) {
+            sqlite3_bind_int64(st.st, int(i) + 1, keys[first + i]);
+            at.insert(keys[first + i], int(i));
+            rows[i].gone = true;
+        }
+        for (long i = long(rows.size()); i < pageSize; ++i) sqlite3_bind_null(st.st, int(i) + 1);
+        eachRow(st.st, source, [&] {
+            auto it = at.find(intColumn(st.st, 0));
+            if (it == at.end()) return;
+            rows[*it] = readRow(st.st);
+            at.erase(it);
+        });
+        for (long i = 0; i < long(rows.size()); ++i)
+            if (deletedKeys.contains(keys[first + i])) rows[i].gone = true;
+    }
+
+    long offsetOf(long p) const { return p - long(std::distance(deletedPos.begin(), deletedPos.lower_bound(p))); }
+
+    void fetchByPosition(long first, std::vector<Row> &rows) {
+        long from = -1, count = 0;
+        for (long i = 0; i < long(rows.size()); ++i) {
+            const long p = first + i;
+            rows[i].gone = true;
+            if (p >= baseCount || deletedPos.count(p)) continue;
+            if (from < 0) from = offsetOf(p);
+            ++count;
+        }
+        if (count) {
+            Stmt st(h(), withoutAppended(listSql) + QStringLiteral(" LIMIT %1 OFFSET %2").arg(count).arg(from));
+            bindAll(st.st);
+            long i = 0;
+            eachRow(st.st, source, [&] {
+                while (i < long(rows.size()) && (first + i >= baseCount || deletedPos.count(first + i))) ++i;
+                if (i < long(rows.size())) rows[i++] = readRow(st.st);
+            });
+        }
+        // Records added here, after the query's rows.
+        for (long i = 0; i < long(rows.size()); ++i) {
+            const long p = first + i;
+            if (p < baseCount || deletedPos.count(p)) continue;
+            Stmt st(h(), QStringLiteral("SELECT * FROM (%1) WHERE __dao_r0 = ? LIMIT 1").arg(listSql));
+            bindAll(st.st);
+            sqlite3_bind_int64(st.st, binds.size() + 1, appended[p - baseCount]);
+            eachRow(st.st, source, [&] { rows[i] = readRow(st.st); });
+        }
+    }
+
+    Row &rowAt(long k) { return page(k / pageSize)[k % pageSize]; }
+    bool gone(long k) { return rowAt(k).gone; }
 
     long firstFrom(long k) {
-        for (; have(k); ++k)
-            if (!rows[k].deleted) return k;
+        for (; exists(k); ++k)
+            if (!deletedPos.count(k) && !gone(k)) return k;
         return -1;
     }
     long lastBefore(long k) {
-        for (k = std::min<long>(k, long(rows.size()) - 1); k >= 0; --k)
-            if (!rows[k].deleted) return k;
+        if (k >= 0 && !exists(k)) completeList();
+        for (k = std::min<long>(k, known() - 1); k >= 0; --k)
+            if (!deletedPos.count(k) && !gone(k)) return k;
         return -1;
     }
 
-    void reset() {
-        rows.clear();
-        appended.clear();
-        pending.clear();
-        pendingIndex.clear();
-        liveCount = 0;
-        edit = dbEditNone;
-        noMatch = false;
+    void setPos(long k) {
+        unpositioned = false;
+        pos = k;
+        bof = eof = false;
+        reachedTop = std::max(reachedTop, k + 1);
+    }
+
+    // Records reached so far, as Jet counts them: the added ones count at
+    // once, the deleted ones no more.
+    long liveCount() const {
+        long base = reachedTop;
+        if (complete) base = std::min(base, keyed ? long(keys.size()) - long(appended.size()) : baseCount);
+        return base + added - long(deletedPos.size());
     }
 
     void settle() {
         if (!unpositioned) return;
-        unpositioned = false;
         positionFirst();
     }
 
@@ -267,22 +564,24 @@ struct RecordsetImpl {
             pos = -1;
             bof = eof = true;
         } else {
-            pos = k;
-            bof = eof = false;
+            setPos(k);
         }
     }
 
     Row &current() {
         settle();
-        if (bof || eof || pos < 0 || pos >= long(rows.size())) noCurrent();
-        Row &r = rows[pos];
-        if (r.deleted) throw Error(errRecordDeleted, QStringLiteral("Record is deleted."));
-        if (r.stale) {
-            const int base = baseTable();
-            if (auto re = reread(base, r.rowids[base])) r.v = re->v;
-            r.stale = false;
-        }
+        if (bof || eof || pos < 0 || !exists(pos)) noCurrent();
+        Row &r = rowAt(pos);
+        if (r.gone || deletedPos.count(pos)) recordDeleted();
         return r;
+    }
+
+    // Forgets the cached copy of a position's row: it is read again.
+    void refresh(long k) {
+        auto it = pages.find(k / pageSize);
+        if (it == pages.end()) return;
+        pages.erase(it);
+        lru.remove(k / pageSize);
     }
 
     int column(const QString &name) const {
@@ -291,11 +590,19 @@ struct RecordsetImpl {
         return it.value();
     }
 
+    // A stamp that changes whenever the file may have: a commit by another
+    // connection, a change by this one, a rebuilt list.
+    quint64 stamp() {
+        CachedStmt st(conn(), QStringLiteral("PRAGMA data_version"));
+        quint64 v = 0;
+        eachRow(st.st, source, [&] { v = quint64(intColumn(st.st, 0)); });
+        return (v << 40) ^ (quint64(sqlite3_total_changes64(h())) << 8) ^ generation;
+    }
     // ---- opening
     void describe(sqlite3_stmt *st) {
         const int n = sqlite3_column_count(st);
         std::vector<std::vector<ColumnInfo>> tableCols(tables.size());
-        for (size_t t = 0; t < tables.size(); ++t) tableCols[t] = TableColumns(db->db(), tables[t].name);
+        for (size_t t = 0; t < tables.size(); ++t) tableCols[t] = TableColumns(conn(), tables[t].name);
         cols.clear();
         byName.clear();
         for (int i = hidden; i < n; ++i) {
@@ -333,7 +640,7 @@ struct RecordsetImpl {
     // The name and kind ("table", "view") of a table or query; empty when
     // there is none.
     QStringList object(const QString &name) {
-        return SchemaFact(h(), "object\n" + name.toLower(), [&] {
+        return SchemaFact(conn(), "object\n" + name.toLower(), [&] {
             Stmt st(h(), QStringLiteral("SELECT name, type FROM sqlite_master WHERE name = ? COLLATE NOCASE "
                                         "UNION ALL SELECT name, type FROM sqlite_temp_master WHERE name = ? COLLATE NOCASE"));
             st.bind(1, name);
@@ -356,22 +663,24 @@ struct RecordsetImpl {
         tables.clear();
         hidden = 0;
         const auto toks = sqlTokens(translated);
-        bool updatable = !readOnly() && !toks.empty() && tokIs(toks[0], "SELECT");
+        bool keyable = !toks.empty() && tokIs(toks[0], "SELECT");
+        drivingFirst = false;
         size_t fromAt = 0;
         for (size_t i = 0; i < toks.size(); ++i) {
             const SToken &t = toks[i];
             if (t.depth != 0) continue;
-            if (tokIs(t, "DISTINCT") || tokIs(t, "GROUP") || tokIs(t, "UNION") || tokIs(t, "HAVING")) updatable = false;
+            if (tokIs(t, "DISTINCT") || tokIs(t, "GROUP") || tokIs(t, "UNION") || tokIs(t, "HAVING")) keyable = false;
             if (tokIs(t, "FROM") && fromAt == 0) fromAt = i;
         }
-        if (updatable && fromAt) {
+        if (keyable && fromAt) {
             bool expectTable = true;
+            int firstTableEnd = -1;
             for (size_t i = fromAt + 1; i < toks.size(); ++i) {
                 const SToken &t = toks[i];
                 if (t.depth == 0 && (tokIs(t, "WHERE") || tokIs(t, "ORDER") || tokIs(t, "GROUP") || tokIs(t, "LIMIT") ||
                                      tokIs(t, "HAVING") || tokIs(t, "UNION")))
                     break;
-                if (tokIs(t, "SELECT")) { updatable = false; break; } // a subquery in FROM
+                if (tokIs(t, "SELECT")) { keyable = false; break; } // a subquery in FROM
                 if (tokIs(t, "JOIN") || t.text == "," || t.text == "(") { expectTable = true; continue; }
                 if (tokIs(t, "ON")) { expectTable = false; continue; }
                 if (expectTable && t.ident && (t.quoted || !isKeyword(t.text))) {
@@ -384,12 +693,15 @@ struct RecordsetImpl {
                         rt.ref = toks[j].text;
                         i = j;
                     }
-                    if (isRealTable(rt.name)) tables.push_back(rt);
+                    const bool real = isRealTable(rt.name);
+                    if (real && firstTableEnd < 0) drivingFirst = true;
+                    if (real) tables.push_back(rt);
+                    if (firstTableEnd < 0) firstTableEnd = t.end;
                     expectTable = false;
                 }
             }
         }
-        if (!updatable) tables.clear();
+        if (!keyable) tables.clear();
         QString hiddenCols;
         for (size_t t = 0; t < tables.size(); ++t) {
             tables[t].rowidCol = int(t);
@@ -420,20 +732,24 @@ struct RecordsetImpl {
         source = src;
         type = t;
         const QString key = QString::number(t) + QChar('\n') + src;
-        if (auto cached = std::static_pointer_cast<const Plan>(CachedPlan(h(), key))) {
+        if (auto cached = std::static_pointer_cast<const Plan>(CachedPlan(conn(), key))) {
             type = cached->type;
             tableName = cached->tableName;
             baseSql = cached->baseSql;
             sql = cached->sql;
             hidden = cached->hidden;
+            drivingFirst = cached->drivingFirst;
             cols = cached->cols;
             tables = cached->tables;
             byName = cached->byName;
         } else {
             plan(src);
-            CachePlan(h(), key, std::make_shared<const Plan>(Plan{type, tableName, baseSql, sql, hidden, cols, tables, byName}));
+            CachePlan(conn(), key, std::make_shared<const Plan>(Plan{type, tableName, baseSql, sql, hidden, drivingFirst, cols, tables, byName}));
         }
-        defer(sql);
+        pageSize = std::max(1L, gDefaultCacheSize.load() / kCachePages);
+        listSql = sql;
+        binds.clear();
+        resetList();
         unpositioned = true;
     }
 
@@ -459,13 +775,12 @@ struct RecordsetImpl {
                 rt.rowidCol = 0;
                 tables = {rt};
                 hidden = 1;
+                drivingFirst = true;
                 baseSql = QStringLiteral("SELECT * FROM %1").arg(QuoteIdentifier(name));
                 sql = orderedTableSql();
             } else {
                 if (type == dbOpenTable) type = dbOpenDynaset;
-                baseSql = sql = QStringLiteral("SELECT * FROM %1").arg(QuoteIdentifier(name));
-                tables.clear();
-                hidden = 0;
+                planSelect(QStringLiteral("SELECT * FROM %1").arg(QuoteIdentifier(name)));
             }
         } else {
             if (type == dbOpenTable) throw Error(errOperationInvalid, QStringLiteral("Invalid operation."));
@@ -510,20 +825,61 @@ struct RecordsetImpl {
         return tables.empty() ? -1 : 0;
     }
 
-    std::optional<Row> reread(int table, qint64 rowid) {
-        if (table < 0) return std::nullopt;
-        QString q;
-        if (!tableName.isEmpty()) q = QStringLiteral("SELECT rowid AS __dao_r0, * FROM %1 WHERE rowid = ?").arg(QuoteIdentifier(tableName));
-        else q = QStringLiteral("SELECT * FROM (%1) WHERE __dao_r%2 = ?").arg(sql).arg(table);
-        Stmt st(h(), q);
-        st.bind(1, rowid);
-        if (sqlite3_step(st.st) != SQLITE_ROW) return std::nullopt;
-        Row r;
-        r.rowids.resize(int(tables.size()));
-        for (size_t t = 0; t < tables.size(); ++t) r.rowids[t] = sqlite3_column_int64(st.st, tables[t].rowidCol);
-        r.v.resize(int(cols.size()));
-        for (size_t i = 0; i < cols.size(); ++i) r.v[i] = ColumnValue(st.st, hidden + int(i), cols[i].decl);
-        return r;
+    // ---- finding
+    // Runs the criteria once over the whole result and keeps what met it
+    // while nothing changes, so a FindNext loop reads the result once.
+    void matchCriteria(const QString &criteria) {
+        completeList();
+        const quint64 now = stamp();
+        if (criteria == findCriteria && now == findStamp && !findCriteria.isEmpty()) return;
+        forgetFind();
+        const QString cond = TranslateJetTokens(criteria, true);
+        if (keyed) {
+            Stmt st(h(), QStringLiteral("SELECT __dao_r0 FROM (%1) WHERE %2").arg(listSql, cond));
+            bindAll(st.st);
+            eachRow(st.st, criteria, [&] { findKeys.push_back(intColumn(st.st, 0)); });
+            std::sort(findKeys.begin(), findKeys.end());
+        } else {
+            Stmt st(h(), QStringLiteral("SELECT CASE WHEN %2 THEN 1 ELSE 0 END FROM (%1)").arg(withoutAppended(listSql), cond));
+            bindAll(st.st);
+            findFlags.reserve(size_t(std::max(0L, baseCount)));
+            eachRow(st.st, criteria, [&] { findFlags.push_back(char(sqlite3_column_int(st.st, 0))); });
+            for (qint64 id : appended) {
+                Stmt one(h(), QStringLiteral("SELECT 1 FROM (%1) WHERE __dao_r0 = ? AND (%2)").arg(listSql, cond));
+                bindAll(one.st);
+                sqlite3_bind_int64(one.st, binds.size() + 1, id);
+                bool hit = false;
+                eachRow(one.st, criteria, [&] { hit = true; });
+                findFlags.push_back(hit ? 2 : 0);
+            }
+        }
+        findCriteria = criteria;
+        findStamp = stamp();
+    }
+
+    bool meets(long k) const {
+        if (keyed) return std::binary_search(findKeys.begin(), findKeys.end(), keys[k]);
+        if (k >= baseCount) {
+            const size_t i = size_t(findFlags.size() - appended.size() + (k - baseCount));
+            return i < findFlags.size() && findFlags[i];
+        }
+        if (deletedPos.count(k)) return false;
+        const size_t i = size_t(offsetOf(k));
+        return i < findFlags.size() - appended.size() && findFlags[i];
+    }
+
+    // Looks for the next record that meets the criteria from position k in
+    // steps of +1 or -1; no match leaves the current record.
+    void findFrom(const QString &criteria, long k, int step) {
+        matchCriteria(criteria);
+        for (; k >= 0 && k < known(); k += step) {
+            if (deletedPos.count(k) || !meets(k) || gone(k)) continue;
+            edit = dbEditNone;
+            setPos(k);
+            noMatch = false;
+            return;
+        }
+        noMatch = true;
     }
 };
 
@@ -565,11 +921,11 @@ void Recordset::MoveLast() {
     need();
     d->settle();
     d->edit = dbEditNone;
-    d->fetchAll();
-    const long k = d->lastBefore(long(d->rows.size()) - 1);
+    d->completeList();
+    const long k = d->lastBefore(d->known() - 1);
     if (k < 0) noCurrent();
-    d->pos = k;
-    d->bof = d->eof = false;
+    d->setPos(k);
+    d->reachedTop = std::max(d->reachedTop, d->known());
 }
 
 void Recordset::MoveNext() {
@@ -579,12 +935,12 @@ void Recordset::MoveNext() {
     d->edit = dbEditNone;
     const long k = d->firstFrom(d->pos + 1);
     if (k < 0) {
-        d->pos = long(d->rows.size());
+        d->pos = d->known();
         d->eof = true;
-        if (d->liveCount == 0) d->bof = true;
+        d->reachedTop = std::max(d->reachedTop, d->known());
+        if (d->liveCount() == 0) d->bof = true;
     } else {
-        d->pos = k;
-        d->bof = false;
+        d->setPos(k);
     }
 }
 
@@ -597,10 +953,9 @@ void Recordset::MovePrevious() {
     if (k < 0) {
         d->pos = -1;
         d->bof = true;
-        if (d->liveCount == 0) d->eof = true;
+        if (d->liveCount() == 0) d->eof = true;
     } else {
-        d->pos = k;
-        d->eof = false;
+        d->setPos(k);
     }
 }
 
@@ -624,33 +979,40 @@ long Recordset::RecordCount() const {
         Stmt st(d->h(), QStringLiteral("SELECT count(*) FROM %1").arg(QuoteIdentifier(d->tableName)));
         if (sqlite3_step(st.st) == SQLITE_ROW) return long(sqlite3_column_int64(st.st, 0));
     }
-    return d->liveCount;
+    return d->liveCount();
 }
 
 long Recordset::AbsolutePosition() const {
     need();
     d->settle();
     if (d->bof || d->eof) return -1;
-    long n = 0;
-    for (long k = 0; k < d->pos; ++k)
-        if (!d->rows[k].deleted) ++n;
-    return n;
+    return d->pos - long(std::distance(d->deletedPos.begin(), d->deletedPos.lower_bound(d->pos)));
 }
 
 void Recordset::setAbsolutePosition(long p) {
     need();
-    long n = -1;
-    for (long k = 0; d->have(k); ++k) {
-        if (d->rows[k].deleted) continue;
-        if (++n == p) {
-            d->unpositioned = false;
-            d->pos = k;
-            d->bof = d->eof = false;
-            return;
-        }
+    if (p < 0) throw Error(3001, QStringLiteral("Invalid argument."));
+    long k = p;
+    for (long del : d->deletedPos) {
+        if (del <= k) ++k;
+        else break;
     }
-    throw Error(3001, QStringLiteral("Invalid argument."));
+    if (!d->exists(k)) throw Error(3001, QStringLiteral("Invalid argument."));
+    d->edit = dbEditNone;
+    d->setPos(k);
 }
+
+long Recordset::CacheSize() const { need(); return d->pageSize * kCachePages; }
+
+void Recordset::setCacheSize(long rows) {
+    need();
+    const long size = std::max(1L, rows / kCachePages);
+    if (size == d->pageSize) return;
+    d->pageSize = size;
+    d->dropPages();
+}
+
+void SetDefaultCacheSize(long rows) { gDefaultCacheSize = std::max<long>(kCachePages, rows); }
 
 int Recordset::FieldCount() const { need(); return int(d->cols.size()); }
 
@@ -697,9 +1059,11 @@ void Field::setValue(const QVariant &v) {
     r.dirty[index_] = true;
 }
 
+[[noreturn]] static void readOnlyError() { throw Error(errReadOnly, QStringLiteral("Cannot update. Database or object is read-only.")); }
+
 void Recordset::AddNew() {
     need();
-    if (!Updatable()) throw Error(errReadOnly, QStringLiteral("Cannot update. Database or object is read-only."));
+    if (!Updatable()) readOnlyError();
     d->edit = dbEditAdd;
     d->buf = QVector<QVariant>(int(d->cols.size()));
     d->dirty = QVector<bool>(int(d->cols.size()), false);
@@ -709,7 +1073,7 @@ void Recordset::AddNew() {
 
 void Recordset::Edit() {
     need();
-    if (!Updatable()) throw Error(errReadOnly, QStringLiteral("Cannot update. Database or object is read-only."));
+    if (!Updatable()) readOnlyError();
     d->buf = d->current().v;
     d->dirty = QVector<bool>(int(d->cols.size()), false);
     d->edit = dbEditInProgress;
@@ -735,7 +1099,7 @@ void Recordset::Update() {
         for (size_t i = 0; i < r.cols.size(); ++i) {
             const RsColumn &c = r.cols[i];
             if (c.table != base) continue;
-            if (!r.dirty[i] && !(c.autoNumber && r.buf[i].isValid()) && !r.buf[i].isValid()) continue;
+            if (!r.dirty[i] && !r.buf[i].isValid()) continue;
             names << QuoteIdentifier(c.origin);
             marks << QStringLiteral("?");
             values << r.buf[i];
@@ -744,62 +1108,55 @@ void Recordset::Update() {
                               ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(QuoteIdentifier(r.tables[base].name))
                               : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                     .arg(QuoteIdentifier(r.tables[base].name), names.join(", "), marks.join(", "));
-        CachedStmt st(*r.db->conn, q);
+        CachedStmt st(r.conn(), q);
         for (int i = 0; i < values.size(); ++i) st.bind(i + 1, values[i]);
         const int rc = sqlite3_step(st.st);
         if (rc != SQLITE_DONE) ThrowSqlite(h, rc, q);
         const qint64 rowid = sqlite3_last_insert_rowid(h);
-        // The new record is read back from the table only when it is reached.
-        Row row;
-        row.v = r.buf;
-        row.rowids = QVector<qint64>(int(r.tables.size()), 0);
-        row.rowids[base] = rowid;
-        row.stale = true;
-        for (size_t i = 0; i < r.cols.size(); ++i)
-            if (r.cols[i].autoNumber && r.cols[i].table == base) row.v[int(i)] = QVariant(static_cast<qlonglong>(rowid));
-        r.appended.insert(rowid);
-        // Added records join the end of the list; while it is still being
-        // fetched they wait behind the rows not fetched yet.
-        ++r.liveCount;
-        if (r.done) {
-            r.rows.push_back(row);
-            r.lastModified = QVariant(static_cast<qlonglong>(r.rows.size() - 1));
-        } else {
-            r.pending.push_back(row);
-            r.lastModified = QVariant(static_cast<qlonglong>(kPendingMark + qint64(r.pendingIndex.size() + r.pending.size() - 1)));
+        r.edit = dbEditNone;
+        // Added records join the end of the list, read from the table when
+        // they are reached.
+        if (r.started) {
+            r.derive();
+            if (!r.keyed) r.completeList();
         }
-    } else {
-        Row &cur = r.current();
-        QHash<int, QStringList> sets;
-        QHash<int, QVariantList> vals;
-        for (size_t i = 0; i < r.cols.size(); ++i) {
-            if (!r.dirty[i]) continue;
-            const int t = r.cols[i].table;
-            sets[t] << QStringLiteral("%1 = ?").arg(QuoteIdentifier(r.cols[i].origin));
-            vals[t] << r.buf[i];
-        }
-        for (auto it = sets.begin(); it != sets.end(); ++it) {
-            const int t = it.key();
-            const QString q = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(QuoteIdentifier(r.tables[t].name), it.value().join(", "));
-            Stmt st(h, q);
-            const QVariantList &v = vals[t];
-            for (int i = 0; i < v.size(); ++i) st.bind(i + 1, v[i]);
-            st.bind(v.size() + 1, cur.rowids[t]);
-            const int rc = sqlite3_step(st.st);
-            if (rc != SQLITE_DONE) ThrowSqlite(h, rc, q);
-        }
-        const int base = r.baseTable();
-        if (auto re = (base >= 0 ? r.reread(base, cur.rowids[base]) : std::nullopt)) cur.v = re->v;
-        else cur.v = r.buf;
-        r.lastModified = QVariant(static_cast<qlonglong>(r.pos));
+        r.appended.push_back(rowid);
+        r.appendedSet.insert(rowid);
+        ++r.added;
+        if (r.keyed && r.complete) r.keys.push_back(rowid);
+        r.lastModified = r.keyed || !r.started ? QVariant(static_cast<qlonglong>(rowid))
+                                               : QVariant(static_cast<qlonglong>(r.known() - 1));
+        return;
     }
+    Row &cur = r.current();
+    const QVector<qint64> rowids = cur.rowids;
+    QHash<int, QStringList> sets;
+    QHash<int, QVariantList> vals;
+    for (size_t i = 0; i < r.cols.size(); ++i) {
+        if (!r.dirty[i]) continue;
+        const int t = r.cols[i].table;
+        sets[t] << QStringLiteral("%1 = ?").arg(QuoteIdentifier(r.cols[i].origin));
+        vals[t] << r.buf[i];
+    }
+    for (auto it = sets.begin(); it != sets.end(); ++it) {
+        const int t = it.key();
+        const QString q = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(QuoteIdentifier(r.tables[t].name), it.value().join(", "));
+        Stmt st(h, q);
+        const QVariantList &v = vals[t];
+        for (int i = 0; i < v.size(); ++i) st.bind(i + 1, v[i]);
+        st.bind(v.size() + 1, rowids[t]);
+        const int rc = sqlite3_step(st.st);
+        if (rc != SQLITE_DONE) ThrowSqlite(h, rc, q);
+    }
+    r.refresh(r.pos);
+    r.lastModified = Bookmark();
     r.edit = dbEditNone;
 }
 
 void Recordset::Delete() {
     need();
     RecordsetImpl &r = *d;
-    if (!Updatable()) throw Error(errReadOnly, QStringLiteral("Cannot update. Database or object is read-only."));
+    if (!Updatable()) readOnlyError();
     r.edit = dbEditNone;
     Row &cur = r.current();
     const int base = r.baseTable();
@@ -808,105 +1165,70 @@ void Recordset::Delete() {
     st.bind(1, cur.rowids[base]);
     const int rc = sqlite3_step(st.st);
     if (rc != SQLITE_DONE) ThrowSqlite(r.h(), rc, q);
-    cur.deleted = true;
-    --r.liveCount;
+    cur.gone = true;
+    r.deletedPos.insert(r.pos);
+    if (r.keyed) r.deletedKeys.insert(r.keys[r.pos]);
 }
 
 QVariant Recordset::LastModified() const { need(); return d->lastModified; }
 
 QVariant Recordset::Bookmark() const {
     need();
-    d->settle();
     d->current();
-    return QVariant(static_cast<qlonglong>(d->pos));
+    return d->keyed ? QVariant(static_cast<qlonglong>(d->keys[d->pos])) : QVariant(static_cast<qlonglong>(d->pos));
 }
 
 void Recordset::setBookmark(const QVariant &bookmark) {
     need();
+    RecordsetImpl &r = *d;
     bool ok = false;
-    qint64 mark = bookmark.toLongLong(&ok);
-    if (ok && mark >= kPendingMark) {
-        d->fetchAll();
-        const qint64 p = mark - kPendingMark;
-        mark = p < qint64(d->pendingIndex.size()) ? d->pendingIndex[p] : -1;
+    const qint64 mark = bookmark.toLongLong(&ok);
+    if (!r.started) r.start();
+    long k = -1;
+    if (ok && r.keyed) {
+        // A bookmark names its record: it stays good when records come or go.
+        auto it = std::find(r.keys.begin(), r.keys.end(), mark);
+        if (it == r.keys.end() && !r.complete) {
+            r.completeList();
+            if (r.keyed) it = std::find(r.keys.begin(), r.keys.end(), mark);
+        }
+        if (r.keyed && it != r.keys.end()) k = long(it - r.keys.begin());
+    } else if (ok) {
+        k = long(mark);
     }
-    const long k = long(mark);
-    if (!ok || k < 0 || !d->have(k)) throw Error(3159, QStringLiteral("Not a valid bookmark."));
-    if (d->rows[k].deleted) throw Error(errRecordDeleted, QStringLiteral("Record is deleted."));
-    d->edit = dbEditNone;
-    d->unpositioned = false;
-    d->pos = k;
-    d->bof = d->eof = false;
+    if (k < 0 || !r.exists(k)) throw Error(3159, QStringLiteral("Not a valid bookmark."));
+    if (r.deletedPos.count(k) || r.gone(k)) recordDeleted();
+    r.edit = dbEditNone;
+    r.setPos(k);
 }
 
 // ---------------------------------------------------------------------------
 // Finding
 
-namespace {
-
-// Tests rows against a criteria expression: the row's values are bound as
-// the columns of a one-row subquery.
-struct Finder {
-    Stmt st;
-    int n;
-    Finder(RecordsetImpl &r, const QString &criteria) : n(int(r.cols.size())) {
-        QStringList cols;
-        for (int i = 0; i < n; ++i) cols << QStringLiteral("?%1 AS %2").arg(i + 1).arg(QuoteIdentifier(r.cols[i].name));
-        const QString q = QStringLiteral("SELECT 1 FROM (SELECT %1) WHERE %2")
-                              .arg(cols.join(", "), TranslateJetTokens(criteria, true));
-        st = Stmt(r.h(), q);
-    }
-    bool matches(const Row &row) {
-        sqlite3_reset(st.st);
-        for (int i = 0; i < n; ++i) BindValue(st.st, i + 1, row.v[i]);
-        const int rc = sqlite3_step(st.st);
-        if (rc == SQLITE_ROW) return true;
-        if (rc != SQLITE_DONE) ThrowSqlite(sqlite3_db_handle(st.st), rc, QStringLiteral("criteria"));
-        return false;
-    }
-};
-
-} // namespace
-
-// Looks for the next record that meets the criteria from position k in
-// steps of +1 or -1; no match leaves the current record.
-static void findFrom(RecordsetImpl &r, const QString &criteria, long k, int step) {
-    Finder f(r, criteria);
-    for (; k >= 0 && r.have(k); k += step) {
-        if (!r.rows[k].deleted && f.matches(r.rows[k])) {
-            r.pos = k;
-            r.bof = r.eof = false;
-            r.noMatch = false;
-            return;
-        }
-    }
-    r.noMatch = true;
-}
-
 void Recordset::FindFirst(const QString &criteria) {
     need();
     d->settle();
-    findFrom(*d, criteria, 0, 1);
+    d->findFrom(criteria, 0, 1);
 }
 
 void Recordset::FindNext(const QString &criteria) {
     need();
     d->settle();
-    findFrom(*d, criteria, d->bof ? 0 : d->pos + 1, 1);
+    d->findFrom(criteria, d->bof ? 0 : d->pos + 1, 1);
 }
 
 void Recordset::FindLast(const QString &criteria) {
     need();
     d->settle();
-    d->fetchAll();
-    findFrom(*d, criteria, long(d->rows.size()) - 1, -1);
+    d->completeList();
+    d->findFrom(criteria, d->known() - 1, -1);
 }
 
 void Recordset::FindPrevious(const QString &criteria) {
     need();
     d->settle();
-    if (d->eof) d->fetchAll();
-    findFrom(*d, criteria, std::min<long>(d->pos, long(d->rows.size())) - 1, -1);
+    d->completeList();
+    d->findFrom(criteria, (d->eof ? d->known() : d->pos) - 1, -1);
 }
 
 bool Recordset::NoMatch() const { need(); return d->noMatch; }
@@ -922,12 +1244,12 @@ void Recordset::setIndex(const QString &name) {
     if (r.type != dbOpenTable || r.tableName.isEmpty()) throw Error(errOperationInvalid, QStringLiteral("Invalid operation."));
     QStringList cols;
     if (name.compare(QLatin1String("PrimaryKey"), Qt::CaseInsensitive) == 0) {
-        for (const ColumnInfo &c : TableColumns(r.h(), r.tableName))
+        for (const ColumnInfo &c : TableColumns(r.conn(), r.tableName))
             if (c.pk) cols << c.name;
     }
     if (cols.isEmpty()) {
         // Index names are kept as <table>_<name>; a plain name is accepted too.
-        cols = SchemaFact(r.h(), "index\n" + r.tableName.toLower() + "\n" + name.toLower(), [&] {
+        cols = SchemaFact(r.conn(), "index\n" + r.tableName.toLower() + "\n" + name.toLower(), [&] {
             QStringList found;
             for (const QString &candidate : {r.tableName + '_' + name, name}) {
                 Stmt st(r.h(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? COLLATE NOCASE AND name = ? COLLATE NOCASE"));
@@ -946,10 +1268,11 @@ void Recordset::setIndex(const QString &name) {
     if (cols.isEmpty()) throw Error(3800, QStringLiteral("'%1' is not an index in this table.").arg(name));
     r.indexName = name;
     r.indexCols = cols;
-    r.reset();
     r.sql = r.orderedTableSql();
     // Run in index order from the first record, once a record is reached.
-    r.defer(r.sql);
+    r.listSql = r.sql;
+    r.binds.clear();
+    r.resetList();
     r.unpositioned = true;
 }
 
@@ -972,7 +1295,7 @@ void Recordset::Seek(const QString &comparison, const QVariantList &keys) {
     order << QStringLiteral("rowid") + (backwards ? " DESC" : "");
     // Keys take the column's stored form, as the index compares them.
     QVariantList binds;
-    const auto tcols = TableColumns(r.h(), r.tableName);
+    const auto tcols = TableColumns(r.conn(), r.tableName);
     for (int i = 0; i < n; ++i) {
         QVariant k = keys[i];
         for (const ColumnInfo &c : tcols)
@@ -1014,34 +1337,36 @@ void Recordset::Seek(const QString &comparison, const QVariantList &keys) {
     QStringList ascOrder;
     for (const QString &c : r.indexCols) ascOrder << QuoteIdentifier(c);
     ascOrder << QStringLiteral("rowid");
-    r.reset();
-    r.rows.push_back(found);
-    r.liveCount = 1;
-    r.defer(QStringLiteral("SELECT rowid AS __dao_r0, * FROM %1 WHERE (%2) > (%3) ORDER BY %4")
-                .arg(QuoteIdentifier(r.tableName), allCols.join(", "), cont.join(", "), ascOrder.join(", ")),
-            after);
-    r.unpositioned = false;
-    r.pos = 0;
-    r.bof = r.eof = false;
+    r.listSql = QStringLiteral("SELECT rowid AS __dao_r0, * FROM %1 WHERE (%2) >= (%3) ORDER BY %4")
+                    .arg(QuoteIdentifier(r.tableName), allCols.join(", "), cont.join(", "), ascOrder.join(", "));
+    r.binds = after;
+    r.resetList();
+    // The record found is the first of the list; the rest is read when it
+    // is reached.
+    r.started = true;
+    r.keyed = true;
+    r.keys = {found.rowids[0]};
+    r.store(0, {found});
+    r.setPos(0);
     r.noMatch = false;
 }
 
 int Recordset::Type() const { need(); return d->type; }
 QString Recordset::Name() const { need(); return d->source; }
-bool Recordset::Updatable() const { need(); return !d->readOnly() && !d->tables.empty(); }
+bool Recordset::Updatable() const { need(); return d->updatable(); }
 
 void Recordset::Requery() {
     need();
-    d->reset();
-    d->start(d->sql);
+    d->listSql = d->sql;
+    d->binds.clear();
+    d->resetList();
     d->positionFirst();
 }
 
 void Recordset::Close() {
     if (!d) return;
-    d->live.reset();
-    ReturnConnection(std::move(d->reader));
     d->closed = true;
+    d->resetList();
     d.reset();
 }
 

@@ -58,22 +58,23 @@ QString text(sqlite3_stmt *st, int i) {
     return t ? QString::fromUtf8(reinterpret_cast<const char *>(t)) : QString();
 }
 
-struct Handle {
-    sqlite3 *db = nullptr;
-    ~Handle() { if (db) sqlite3_close_v2(db); }
-};
+// A statement, or none when it cannot be prepared (on a damaged file).
+StatementHandle tryPrepare(sqlite3 *db, const QString &sql) {
+    sqlite3_stmt *st = nullptr;
+    const QByteArray b = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(db, b.constData(), int(b.size()), &st, nullptr);
+    StatementHandle owner(st);
+    if (rc != SQLITE_OK) owner.reset();
+    return owner;
+}
 
 // Whether reading the table from a rowid on works.
 bool readableFrom(sqlite3 *src, const QString &table, qint64 after) {
-    sqlite3_stmt *st = nullptr;
-    const QString q = QStringLiteral("SELECT rowid FROM %1 WHERE rowid > ? ORDER BY rowid LIMIT 1").arg(QuoteIdentifier(table));
-    if (sqlite3_prepare_v2(src, q.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(st);
-        return false;
-    }
-    sqlite3_bind_int64(st, 1, after);
-    const int rc = sqlite3_step(st);
-    sqlite3_finalize(st);
+    const StatementHandle st =
+        tryPrepare(src, QStringLiteral("SELECT rowid FROM %1 WHERE rowid > ? ORDER BY rowid LIMIT 1").arg(QuoteIdentifier(table)));
+    if (!st) return false;
+    sqlite3_bind_int64(st.get(), 1, after);
+    const int rc = sqlite3_step(st.get());
     return rc == SQLITE_ROW || rc == SQLITE_DONE;
 }
 
@@ -81,7 +82,7 @@ bool readableFrom(sqlite3 *src, const QString &table, qint64 after) {
 // the read fail; the copy then finds the first rowid after it that can be
 // read and goes on from there.
 qint64 salvageTable(sqlite3 *src, sqlite3 *dst, const QString &table) {
-    const std::vector<ColumnInfo> cols = TableColumns(dst, table);
+    const std::vector<ColumnInfo> cols = ReadTableColumns(dst, table);
     QStringList names, marks;
     names << QStringLiteral("rowid");
     marks << QStringLiteral("?");
@@ -98,11 +99,9 @@ qint64 salvageTable(sqlite3 *src, sqlite3 *dst, const QString &table) {
     qint64 last = std::numeric_limits<qint64>::min();
     qint64 copied = 0;
     for (int attempts = 0; attempts < 100000; ++attempts) {
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(src, select.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(st);
-            return copied;
-        }
+        const StatementHandle owner = tryPrepare(src, select);
+        if (!owner) return copied;
+        sqlite3_stmt *st = owner.get();
         sqlite3_bind_int64(st, 1, last);
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -111,7 +110,6 @@ qint64 salvageTable(sqlite3 *src, sqlite3 *dst, const QString &table) {
             if (sqlite3_step(ins.st) == SQLITE_DONE) ++copied;
             last = sqlite3_column_int64(st, 0);
         }
-        sqlite3_finalize(st);
         if (rc == SQLITE_DONE) return copied;
         // A damaged page: look ahead in growing steps for a readable start,
         // then back for the first one.
@@ -182,30 +180,22 @@ void CompactDatabase(const QString &src, const QString &dst, const QString &srcC
     };
     try {
         mendHeader(work);
-        Handle in;
-        int rc = sqlite3_open_v2(QFile::encodeName(work).constData(), &in.db, SQLITE_OPEN_READWRITE, nullptr);
-        if (rc != SQLITE_OK) ThrowSqlite(in.db, rc, src);
+        const ConnectionHandle inHandle = OpenHandle(work, SQLITE_OPEN_READWRITE, src);
+        sqlite3 *in = inHandle.get();
+        int rc;
         struct Obj { QString type, name, sql; };
         std::vector<Obj> objs;
         {
-            sqlite3_stmt *st = nullptr;
-            rc = sqlite3_prepare_v2(in.db, "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL "
-                                           "ORDER BY CASE type WHEN 'table' THEN 0 WHEN 'index' THEN 1 ELSE 2 END", -1, &st, nullptr);
-            if (rc != SQLITE_OK) {
-                sqlite3_finalize(st);
-                ThrowSqlite(in.db, rc, src);
-            }
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW) objs.push_back({text(st, 0), text(st, 1), text(st, 2)});
-            sqlite3_finalize(st);
-            if (rc != SQLITE_DONE) ThrowSqlite(in.db, rc, src);
+            Stmt st(in, QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL "
+                                       "ORDER BY CASE type WHEN 'table' THEN 0 WHEN 'index' THEN 1 ELSE 2 END"));
+            while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) objs.push_back({text(st.st, 0), text(st.st, 1), text(st.st, 2)});
+            if (rc != SQLITE_DONE) ThrowSqlite(in, rc, src);
         }
         // The copy keeps the password: check it as an opening would.
         {
-            sqlite3_stmt *st = nullptr;
-            if (sqlite3_prepare_v2(in.db, "SELECT value FROM dao_meta WHERE key = 'password'", -1, &st, nullptr) == SQLITE_OK &&
-                sqlite3_step(st) == SQLITE_ROW) {
-                const QString stored = text(st, 0);
-                sqlite3_finalize(st);
+            const StatementHandle st = tryPrepare(in, QStringLiteral("SELECT value FROM dao_meta WHERE key = 'password'"));
+            if (st && sqlite3_step(st.get()) == SQLITE_ROW) {
+                const QString stored = text(st.get(), 0);
                 if (!stored.isEmpty()) {
                     // Reuses the check of OpenDatabase through a scratch opening
                     // of the header-mended copy.
@@ -213,37 +203,39 @@ void CompactDatabase(const QString &src, const QString &dst, const QString &srcC
                     probe.Close();
                     ReleaseConnections(work);
                 }
-            } else sqlite3_finalize(st);
+            }
         }
-        Handle out;
-        rc = sqlite3_open_v2(QFile::encodeName(dst).constData(), &out.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        if (rc != SQLITE_OK) throw Error(errCannotOpenFile, QStringLiteral("The Microsoft Jet database engine cannot open the file '%1'.").arg(dst));
-        Exec(out.db, QStringLiteral("BEGIN"));
+        ConnectionHandle outHandle;
+        try {
+            outHandle = OpenHandle(dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, dst);
+        } catch (const Error &) {
+            throw Error(errCannotOpenFile, QStringLiteral("The Microsoft Jet database engine cannot open the file '%1'.").arg(dst));
+        }
+        sqlite3 *out = outHandle.get();
+        Exec(out, QStringLiteral("BEGIN"));
         for (const Obj &o : objs)
-            if (o.type == "table" && !o.name.startsWith(QLatin1String("sqlite_"))) Exec(out.db, o.sql);
+            if (o.type == "table" && !o.name.startsWith(QLatin1String("sqlite_"))) Exec(out, o.sql);
         for (const Obj &o : objs)
-            if (o.type == "table" && !o.name.startsWith(QLatin1String("sqlite_"))) salvageTable(in.db, out.db, o.name);
+            if (o.type == "table" && !o.name.startsWith(QLatin1String("sqlite_"))) salvageTable(in, out, o.name);
         // AutoNumber counters go on where they were.
         {
-            sqlite3_stmt *st = nullptr;
-            if (sqlite3_prepare_v2(in.db, "SELECT name, seq FROM sqlite_sequence", -1, &st, nullptr) == SQLITE_OK) {
-                while (sqlite3_step(st) == SQLITE_ROW) {
-                    Stmt up(out.db, QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"));
-                    up.bind(1, static_cast<qlonglong>(sqlite3_column_int64(st, 1)));
-                    up.bind(2, text(st, 0));
+            if (const StatementHandle st = tryPrepare(in, QStringLiteral("SELECT name, seq FROM sqlite_sequence"))) {
+                while (sqlite3_step(st.get()) == SQLITE_ROW) {
+                    Stmt up(out, QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"));
+                    up.bind(1, static_cast<qlonglong>(sqlite3_column_int64(st.get(), 1)));
+                    up.bind(2, text(st.get(), 0));
                     sqlite3_step(up.st);
                 }
             }
-            sqlite3_finalize(st);
         }
         for (const Obj &o : objs) {
             if (o.type == "table") continue;
             // An index that the salvaged rows no longer satisfy is left out
             // rather than failing the whole salvage.
-            sqlite3_exec(out.db, o.sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+            sqlite3_exec(out, o.sql.toUtf8().constData(), nullptr, nullptr, nullptr);
         }
-        Exec(out.db, QStringLiteral("COMMIT"));
-        Exec(out.db, QStringLiteral("PRAGMA journal_mode=WAL"));
+        Exec(out, QStringLiteral("COMMIT"));
+        Exec(out, QStringLiteral("PRAGMA journal_mode=WAL"));
     } catch (...) {
         cleanup();
         QFile::remove(dst);

@@ -53,9 +53,13 @@ QString literal(QString text) {
     platform::EndProgram();
 }
 
+// The call database, opened for writing: money stored before it was kept in
+// ten-thousandths is rounded the first time.
 dao::Database otvori_baza() {
-    return dao::OpenDatabase(platform::JoinPath(platform::AppPath(), QStringLiteral("log.mdb")), false, false,
-                             ";PWD=" + Dostavena_Lozinka_Razgovori());
+    dao::Database db = dao::OpenDatabase(platform::JoinPath(platform::AppPath(), QStringLiteral("log.mdb")), false, false,
+                                         ";PWD=" + Dostavena_Lozinka_Razgovori());
+    dao::RoundCurrencyColumns(db);
+    return db;
 }
 
 // The Sifra of the exchange profile named tip; false when there is none.

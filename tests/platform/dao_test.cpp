@@ -1,11 +1,14 @@
 // The data-access layer on real SQLite files.
+#include "calls_sample.h"
 #include "common/fixture.h"
 #include "platform/dao.h"
 
 #include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <sqlite3.h>
 
 namespace {
@@ -43,14 +46,7 @@ protected:
     void TearDown() override { dao::ReleaseConnections(); }
 };
 
-long errorOf(const std::function<void()> &f) {
-    try {
-        f();
-    } catch (const dao::Error &e) {
-        return e.Number;
-    }
-    return 0;
-}
+using sample::errorOf;
 
 TEST_F(Dao, OpeningFailsAsJetDoes) {
     make();
@@ -423,6 +419,76 @@ TEST_F(Dao, RepairSalvagesTheReadableRowsOfADamagedFile) {
     seek.setIndex("Data");
     seek.Seek("=", QDate(2026, 1, 1));
     EXPECT_FALSE(seek.NoMatch());
+}
+
+} // namespace
+
+namespace {
+
+// Numeric columns take what their Jet type holds: Currency is rounded to
+// ten-thousandths, and a value a column cannot hold (not finite, out of
+// range) is refused with 3421 and nothing is stored.
+TEST_F(Dao, NumericColumnsStoreWhatTheirTypeHolds) {
+    make();
+    auto db = open();
+    db.Execute("CREATE TABLE Pari (Id INTEGER PRIMARY KEY AUTOINCREMENT, Iznos CURRENCY, Mal SMALLINT, Bajt TINYINT, "
+               "Dolg INTEGER, Edinecen FLOAT, Dvoen DOUBLE)");
+    auto rs = db.OpenRecordset("Pari", dao::dbOpenTable);
+    rs.AddNew();
+    rs.Fields("Iznos") = double(5.31f); // a price read as single precision
+    rs.Fields("Mal") = -32768;
+    rs.Fields("Bajt") = 255;
+    rs.Fields("Dolg") = QString("2147483647");
+    rs.Fields("Dvoen") = 1e300;
+    rs.Update();
+    EXPECT_EQ(db.OpenRecordset("SELECT count(*) AS n FROM Pari WHERE Iznos BETWEEN 5.31 AND 5.31").Value("n").toInt(), 1);
+    struct Case { const char *field; QVariant value; long error; } cases[] = {
+        {"Iznos", 0.00005, 0},
+        {"Iznos", 922337203685477.0, 0},
+        {"Iznos", 1e16, dao::errTypeConversion},
+        {"Iznos", std::nan(""), dao::errTypeConversion},
+        {"Mal", 32767, 0},
+        {"Mal", 32768, dao::errTypeConversion},
+        {"Mal", -32768.4, 0},
+        {"Bajt", -1, dao::errTypeConversion},
+        {"Bajt", 256, dao::errTypeConversion},
+        {"Dolg", qlonglong(1) << 31, dao::errTypeConversion},
+        {"Dolg", std::numeric_limits<double>::infinity(), dao::errTypeConversion},
+        {"Dolg", QString("1e10"), dao::errTypeConversion},
+        {"Edinecen", 3e38, 0},
+        {"Edinecen", 4e38, dao::errTypeConversion},
+        {"Dvoen", -std::numeric_limits<double>::infinity(), dao::errTypeConversion},
+        {"Dvoen", QString("nan"), dao::errTypeConversion},
+    };
+    rs.AddNew();
+    for (const Case &c : cases)
+        EXPECT_EQ(errorOf([&] { rs.Fields(c.field) = c.value; }), c.error) << c.field << " = " << qPrintable(c.value.toString());
+    rs.CancelUpdate();
+    rs.MoveFirst();
+    rs.Edit();
+    rs.Fields("Iznos") = 2.00005;   // halves go away from zero
+    rs.Update();
+    EXPECT_DOUBLE_EQ(rs.Value("Iznos").toDouble(), 2.0001);
+    EXPECT_EQ(db.OpenRecordset("SELECT count(*) AS n FROM Pari").Value("n").toInt(), 1);
+}
+
+// Values stored before rounding was done are rounded once per file.
+TEST_F(Dao, StoredCurrencyIsRoundedOnce) {
+    make();
+    auto db = open();
+    db.Execute("CREATE TABLE Limiti (Iznos CURRENCY, Cena DOUBLE)");
+    db.Execute("INSERT INTO Limiti VALUES (5.309999942779541, 5.309999942779541), (7, 1.25), (NULL, NULL), (-0.00005, 0)");
+    EXPECT_EQ(dao::RoundCurrencyColumns(db), 2);
+    auto rs = db.OpenRecordset("SELECT Iznos, Cena FROM Limiti");
+    EXPECT_DOUBLE_EQ(rs.Value("Iznos").toDouble(), 5.31);
+    EXPECT_DOUBLE_EQ(rs.Value("Cena").toDouble(), 5.309999942779541); // not money: left alone
+    rs.MoveLast();
+    EXPECT_DOUBLE_EQ(rs.Value("Iznos").toDouble(), -0.0001);
+    db.Execute("UPDATE Limiti SET Iznos = 1.23456 WHERE Iznos = 7");
+    EXPECT_EQ(dao::RoundCurrencyColumns(db), 0); // done once for this file
+    dao::ReleaseConnections();
+    auto again = open();
+    EXPECT_EQ(dao::RoundCurrencyColumns(again), 0);
 }
 
 } // namespace

@@ -1,0 +1,473 @@
+#include "platform/boundgrid.h"
+#include "platform/format.h"
+#include "platform/forms.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace platform {
+
+namespace {
+
+// Rows of a grid read ahead of the first screen before the whole result is
+// counted, and rows kept read.
+constexpr int kFirstRows = 64;
+constexpr int kRowCache = 256;
+
+// Where a recordset stands, to go back there after reading other rows.
+struct Spot {
+    long position = -1;
+    bool eof = false;
+};
+
+Spot spotOf(dao::Recordset &rs) {
+    Spot s;
+    s.position = rs.AbsolutePosition();
+    s.eof = s.position < 0 && rs.Eof() && !rs.BOF();
+    return s;
+}
+
+void goBack(dao::Recordset &rs, const Spot &s) {
+    if (s.position >= 0) {
+        rs.setAbsolutePosition(s.position);
+    } else if (s.eof) {
+        rs.MoveLast();
+        rs.MoveNext();
+    } else if (!rs.BOF()) {
+        rs.MoveFirst();
+        rs.MovePrevious();
+    }
+}
+
+void report(const dao::Error &e) { MsgBox(e.Description, vbExclamation); }
+
+// The index of a recordset's field by its name; -1 when there is none.
+int fieldIndex(const dao::Recordset &rs, const QString &name) {
+    const QStringList names = rs.FieldNames();
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The data control
+
+void DataControl::setRecordset(const dao::Recordset &rs) {
+    rs_ = rs;
+    emit recordsetChanged();
+}
+
+void DataControl::Refresh() {
+    if (!RecordSource.isEmpty() && Database.isValid()) {
+        rs_ = Database.OpenRecordset(RecordSource, RecordsetType);
+    } else if (rs_.isValid()) {
+        rs_.Requery();
+    }
+    emit recordsetChanged();
+}
+
+// ---------------------------------------------------------------------------
+// The model
+
+BoundModel::BoundModel(DataControl *source, QObject *parent) : QAbstractTableModel(parent), source_(source) {
+    connect(source_, &DataControl::recordsetChanged, this, &BoundModel::reset);
+    reset();
+}
+
+void BoundModel::reset() {
+    beginResetModel();
+    cache_.clear();
+    order_.clear();
+    rows_ = 0;
+    complete_ = true;
+    dao::Recordset rs = source_->Recordset();
+    const QStringList names = rs.isValid() ? rs.FieldNames() : QStringList();
+    if (names != fields_) {
+        fields_ = names;
+        columns_.assign(size_t(fields_.size()), Column());
+        for (int i = 0; i < fields_.size(); ++i) columns_[i].caption = fields_[i];
+    }
+    if (rs.isValid() && !(rs.BOF() && rs.Eof())) {
+        // The first screen only: the rest is counted when a view reaches it.
+        const Spot s = spotOf(rs);
+        try {
+            rs.setAbsolutePosition(kFirstRows - 1);
+            rows_ = kFirstRows;
+            complete_ = false;
+        } catch (const dao::Error &) {
+            rs.MoveLast();
+            rows_ = int(rs.AbsolutePosition()) + 1;
+        }
+        goBack(rs, s);
+    }
+    endResetModel();
+}
+
+void BoundModel::fetchAll() {
+    if (complete_) return;
+    dao::Recordset rs = source_->Recordset();
+    const Spot s = spotOf(rs);
+    rs.MoveLast();
+    const int total = int(rs.AbsolutePosition()) + 1;
+    goBack(rs, s);
+    complete_ = true;
+    if (total > rows_) {
+        beginInsertRows(QModelIndex(), rows_, total - 1);
+        rows_ = total;
+        endInsertRows();
+    }
+}
+
+bool BoundModel::canFetchMore(const QModelIndex &parent) const { return !parent.isValid() && !complete_; }
+void BoundModel::fetchMore(const QModelIndex &parent) {
+    if (!parent.isValid()) fetchAll();
+}
+
+int BoundModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : rows_ + (allowAddNew_ ? 1 : 0);
+}
+int BoundModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(columns_.size()); }
+
+const QVector<QVariant> &BoundModel::row(int r) const {
+    auto it = cache_.constFind(r);
+    if (it != cache_.constEnd()) return *it;
+    QVector<QVariant> values(int(columns_.size()));
+    dao::Recordset rs = source_->Recordset();
+    const Spot s = spotOf(rs);
+    try {
+        rs.setAbsolutePosition(r);
+        for (int c = 0; c < values.size(); ++c) values[c] = rs.Fields(c).Value();
+    } catch (const dao::Error &e) {
+        // A record deleted since the list was read shows as deleted.
+        if (e.Number != dao::errRecordDeleted && e.Number != 3001) throw;
+        values.fill(QStringLiteral("#Deleted"));
+    }
+    goBack(rs, s);
+    if (order_.size() >= size_t(kRowCache)) {
+        cache_.remove(order_.front());
+        order_.pop_front();
+    }
+    order_.push_back(r);
+    return *cache_.insert(r, values);
+}
+
+void BoundModel::forget(int r) const {
+    cache_.remove(r);
+    auto it = std::find(order_.begin(), order_.end(), r);
+    if (it != order_.end()) order_.erase(it);
+}
+
+QVariant BoundModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || isNewRowLine(index.row())) return QVariant();
+    const int c = index.column();
+    switch (role) {
+    case Qt::DisplayRole: return Format(row(index.row())[c], columns_[c].numberFormat);
+    case Qt::EditRole: return row(index.row())[c];
+    case Qt::TextAlignmentRole: {
+        int a = columns_[c].alignment;
+        if (a == dbgGeneral) {
+            const QVariant &v = row(index.row())[c];
+            const bool number = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong ||
+                                v.typeId() == QMetaType::Int;
+            a = number ? dbgRight : dbgLeft;
+        }
+        const Qt::Alignment h = a == dbgRight ? Qt::AlignRight : a == dbgCenter ? Qt::AlignHCenter : Qt::AlignLeft;
+        return QVariant::fromValue(int(h | Qt::AlignVCenter));
+    }
+    default: return QVariant();
+    }
+}
+
+QVariant BoundModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) return QVariant();
+    if (orientation == Qt::Horizontal) return section < int(columns_.size()) ? columns_[section].caption : QVariant();
+    return isNewRowLine(section) ? QStringLiteral("*") : QString();
+}
+
+Qt::ItemFlags BoundModel::flags(const QModelIndex &index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (!index.isValid()) return f;
+    if (isNewRowLine(index.row()) ? allowAddNew_ : allowUpdate_) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+void BoundModel::setAllow(bool update, bool addNew) {
+    allowUpdate_ = update;
+    if (addNew == allowAddNew_) return;
+    // The new-row line stands after the last record: the whole result first.
+    if (addNew) fetchAll();
+    if (addNew) beginInsertRows(QModelIndex(), rows_, rows_);
+    else beginRemoveRows(QModelIndex(), rows_, rows_);
+    allowAddNew_ = addNew;
+    if (addNew) endInsertRows();
+    else endRemoveRows();
+}
+
+bool BoundModel::setData(const QModelIndex &index, const QVariant &value, int role) {
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
+    try {
+        return write(index.row(), index.column(), value);
+    } catch (const dao::Error &e) {
+        report(e);
+        dao::Recordset rs = source_->Recordset();
+        if (rs.EditMode() != dao::dbEditNone) rs.CancelUpdate();
+        return false;
+    }
+}
+
+bool BoundModel::write(int r, int c, const QVariant &value) {
+    dao::Recordset rs = source_->Recordset();
+    const bool adding = isNewRowLine(r);
+    if (adding) {
+        rs.AddNew();
+    } else {
+        rs.setAbsolutePosition(r);
+        rs.Edit();
+    }
+    rs.Fields(c) = value;
+    int cancel = 0;
+    if (beforeUpdate) beforeUpdate(&cancel);
+    if (cancel) {
+        rs.CancelUpdate();
+        return false;
+    }
+    rs.Update();
+    if (adding) {
+        // The new record is the last one; the new-row line moves below it.
+        beginInsertRows(QModelIndex(), rows_ + 1, rows_ + 1);
+        ++rows_;
+        endInsertRows();
+        rs.setBookmark(rs.LastModified());
+        emit headerDataChanged(Qt::Vertical, rows_ - 1, rows_);
+    }
+    forget(r);
+    emit dataChanged(index(r, 0), index(r, columnCount() - 1));
+    emit source_->Reposition();
+    if (afterUpdate) afterUpdate();
+    return true;
+}
+
+void BoundModel::deleteRow(int r) {
+    if (r < 0 || r >= rows_) return;
+    dao::Recordset rs = source_->Recordset();
+    try {
+        rs.setAbsolutePosition(r);
+        rs.Delete();
+    } catch (const dao::Error &e) {
+        report(e);
+        return;
+    }
+    // The rows after it move up: their cached copies no longer fit.
+    beginRemoveRows(QModelIndex(), r, r);
+    --rows_;
+    cache_.clear();
+    order_.clear();
+    endRemoveRows();
+}
+
+void BoundModel::moveTo(int r) {
+    if (r < 0 || r >= rows_) return;
+    dao::Recordset rs = source_->Recordset();
+    if (rs.AbsolutePosition() == r) return;
+    rs.setAbsolutePosition(r);
+    emit source_->Reposition();
+}
+
+// ---------------------------------------------------------------------------
+// The grid
+
+DBGrid::DBGrid(QWidget *parent) : QTableView(parent) {
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DBGrid::HeadClick);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, &DBGrid::resized);
+}
+
+void DBGrid::setDataSource(DataControl *source) {
+    source_ = source;
+    auto *old = model_;
+    model_ = new BoundModel(source, this);
+    model_->beforeUpdate = [this](int *cancel) { emit BeforeUpdate(cancel); };
+    model_->afterUpdate = [this] { emit AfterUpdate(); };
+    model_->setAllow(allowUpdate_, allowAddNew_);
+    setModel(model_);
+    delete old;
+}
+
+void DBGrid::setAllowUpdate(bool allow) {
+    allowUpdate_ = allow;
+    setEditTriggers(allowUpdate_ || allowAddNew_ ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                                        QAbstractItemView::AnyKeyPressed
+                                                  : QAbstractItemView::NoEditTriggers);
+    if (model_) model_->setAllow(allowUpdate_, allowAddNew_);
+}
+
+void DBGrid::setAllowAddNew(bool allow) {
+    allowAddNew_ = allow;
+    setAllowUpdate(allowUpdate_);
+}
+
+DBGrid::ColumnRef DBGrid::Columns(int index) {
+    if (index < 0 || index >= ColumnCount()) throw platform::RuntimeError(9, QStringLiteral("Subscript out of range"));
+    return ColumnRef(this, index);
+}
+int DBGrid::ColumnCount() const { return model_ ? model_->columnCount() : 0; }
+
+QString DBGrid::ColumnRef::Caption() const { return grid_->model_->column(index_).caption; }
+void DBGrid::ColumnRef::setCaption(const QString &caption) {
+    grid_->model_->column(index_).caption = caption;
+    emit grid_->model_->headerDataChanged(Qt::Horizontal, index_, index_);
+}
+int DBGrid::ColumnRef::Width() const { return toTwips(grid_->columnWidth(index_)); }
+void DBGrid::ColumnRef::setWidth(int tw) {
+    grid_->sizing_ = true;
+    grid_->setColumnWidth(index_, twips(tw));
+    grid_->sizing_ = false;
+}
+int DBGrid::ColumnRef::Alignment() const { return grid_->model_->column(index_).alignment; }
+void DBGrid::ColumnRef::setAlignment(int alignment) {
+    grid_->model_->column(index_).alignment = alignment;
+    grid_->viewport()->update();
+}
+QString DBGrid::ColumnRef::NumberFormat() const { return grid_->model_->column(index_).numberFormat; }
+void DBGrid::ColumnRef::setNumberFormat(const QString &format) {
+    grid_->model_->column(index_).numberFormat = format;
+    grid_->viewport()->update();
+}
+bool DBGrid::ColumnRef::Visible() const { return !grid_->isColumnHidden(index_); }
+void DBGrid::ColumnRef::setVisible(bool visible) { grid_->setColumnHidden(index_, !visible); }
+QString DBGrid::ColumnRef::Text() const {
+    const QModelIndex cur = grid_->currentIndex();
+    return cur.isValid() ? grid_->model_->index(cur.row(), index_).data().toString() : QString();
+}
+
+QFont DBGrid::HeadFont() const { return horizontalHeader()->font(); }
+void DBGrid::setHeadFont(const QFont &font) { horizontalHeader()->setFont(font); }
+
+int DBGrid::VisibleRows() const {
+    const int h = verticalHeader()->defaultSectionSize();
+    return h > 0 ? viewport()->height() / h : 0;
+}
+
+int DBGrid::Row() const {
+    const QModelIndex cur = currentIndex();
+    return cur.isValid() ? cur.row() - rowAt(0) : -1;
+}
+
+void DBGrid::setRow(int row) {
+    const int r = rowAt(0) + row;
+    if (model_ && r >= 0 && r < model_->rowCount()) setCurrentIndex(model_->index(r, std::max(0, currentIndex().column())));
+}
+
+int DBGrid::Col() const { return currentIndex().isValid() ? currentIndex().column() : -1; }
+
+void DBGrid::setCol(int col) {
+    if (model_ && col >= 0 && col < model_->columnCount()) setCurrentIndex(model_->index(std::max(0, currentIndex().row()), col));
+}
+
+int DBGrid::RowContaining(int yTwips) const {
+    const QPoint p = viewport()->mapFrom(this, QPoint(0, twips(yTwips)));
+    if (p.y() < 0) return -1;
+    const int r = rowAt(p.y());
+    return r < 0 ? -1 : r - rowAt(0);
+}
+
+int DBGrid::ColContaining(int xTwips) const {
+    const QPoint p = viewport()->mapFrom(this, QPoint(twips(xTwips), 0));
+    return p.x() < 0 ? -1 : columnAt(p.x());
+}
+
+void DBGrid::resized(int index, int oldSize, int newSize) {
+    if (sizing_ || oldSize == newSize) return;
+    int cancel = 0;
+    emit ColResize(index, &cancel);
+    if (cancel) {
+        sizing_ = true;
+        setColumnWidth(index, oldSize);
+        sizing_ = false;
+    }
+}
+
+QModelIndex DBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    // The last row is that of the whole result, not of the rows read so far.
+    if (model_ && (action == MoveEnd || action == MovePageDown || action == MoveDown)) model_->fetchAll();
+    return QTableView::moveCursor(action, modifiers);
+}
+
+void DBGrid::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Delete && allowDelete_ && model_ && currentIndex().isValid() &&
+        !model_->isNewRowLine(currentIndex().row())) {
+        const QModelIndex cur = currentIndex();
+        model_->deleteRow(cur.row());
+        if (model_->rowCount() > 0)
+            setCurrentIndex(model_->index(std::min(cur.row(), model_->rowCount() - 1), cur.column()));
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DBGrid::mousePressEvent(QMouseEvent *event) {
+    const int button = event->button() == Qt::LeftButton ? 1 : event->button() == Qt::RightButton ? 2 : 4;
+    const int shift = (event->modifiers() & Qt::ShiftModifier ? 1 : 0) | (event->modifiers() & Qt::ControlModifier ? 2 : 0) |
+                      (event->modifiers() & Qt::AltModifier ? 4 : 0);
+    const QPoint p = mapFrom(viewport(), event->position().toPoint());
+    emit MouseDown(button, shift, toTwips(p.x()), toTwips(p.y()));
+    QTableView::mousePressEvent(event);
+}
+
+void DBGrid::mouseDoubleClickEvent(QMouseEvent *event) {
+    QTableView::mouseDoubleClickEvent(event);
+    emit DblClick();
+}
+
+void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
+    QTableView::currentChanged(current, previous);
+    if (!model_ || !current.isValid() || current.row() == previous.row()) return;
+    try {
+        model_->moveTo(current.row());
+    } catch (const dao::Error &e) {
+        report(e);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The combo list
+
+DBCombo::DBCombo(QWidget *parent) : QComboBox(parent) {
+    connect(this, &QComboBox::currentIndexChanged, this, [this](int row) {
+        if (model_ && row >= 0) model_->moveTo(row);
+    });
+}
+
+void DBCombo::setRowSource(DataControl *source) {
+    source_ = source;
+    auto *old = model_;
+    model_ = new BoundModel(source, this);
+    setModel(model_);
+    delete old;
+    connect(model_, &QAbstractItemModel::modelReset, this, &DBCombo::bind);
+    bind();
+}
+
+void DBCombo::setListField(const QString &field) {
+    listField_ = field;
+    bind();
+}
+
+void DBCombo::bind() {
+    if (!model_ || !source_->Recordset().isValid()) return;
+    setModelColumn(std::max(0, fieldIndex(source_->Recordset(), listField_)));
+}
+
+QVariant DBCombo::BoundText() const {
+    if (!model_ || currentIndex() < 0 || !source_->Recordset().isValid()) return QVariant();
+    const int c = fieldIndex(source_->Recordset(), boundColumn_.isEmpty() ? listField_ : boundColumn_);
+    return c < 0 ? QVariant() : model_->index(currentIndex(), c).data(Qt::EditRole);
+}
+
+} // namespace platform

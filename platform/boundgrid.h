@@ -1,0 +1,200 @@
+// Bound controls: the data control that holds a recordset, the grid and the
+// combo list that show it. Rows are read as the view reaches them, through
+// the recordset's own bounded cache, so a list of a million calls shows its
+// first screen at once and memory stays flat while it is scrolled.
+#pragma once
+
+#include "platform/dao.h"
+
+#include <QAbstractTableModel>
+#include <QComboBox>
+#include <QFont>
+#include <QTableView>
+#include <deque>
+
+namespace platform {
+
+// The data control: the recordset its bound controls show. A program sets
+// Database and RecordSource and calls Refresh, or sets a recordset of its
+// own; moving the current row in a bound control moves the recordset.
+class DataControl : public QObject {
+    Q_OBJECT
+public:
+    explicit DataControl(QObject *parent = nullptr) : QObject(parent) {}
+    dao::Database Database;
+    QString RecordSource;                  // a table, a saved query or an SQL text
+    int RecordsetType = dao::dbOpenDynaset;
+
+    dao::Recordset Recordset() const { return rs_; }
+    void setRecordset(const dao::Recordset &rs);
+    // Opens RecordSource again (runs the recordset's query again when the
+    // program set the recordset itself).
+    void Refresh();
+
+signals:
+    void recordsetChanged();
+    void Reposition(); // a bound control moved the current record
+
+private:
+    dao::Recordset rs_;
+};
+
+// Column alignment, by the grid's run-time values.
+enum ColumnAlignment { dbgLeft = 0, dbgRight = 1, dbgCenter = 2, dbgGeneral = 3 };
+
+// The rows of a data control's recordset as a table model. Cells are read
+// by moving the recordset to their row and back, a row at a time, into a
+// small cache of rows; the row count is what is known until a view asks for
+// more (then the recordset counts its whole result once).
+class BoundModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit BoundModel(DataControl *source, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+
+    struct Column {
+        QString caption;
+        int alignment = dbgGeneral;
+        QString numberFormat;
+    };
+    Column &column(int index) { return columns_[index]; }
+    int records() const { return rows_; }       // rows of records, the new-row line not counted
+    void fetchAll();
+    void setAllow(bool update, bool addNew);
+    bool isNewRowLine(int row) const { return allowAddNew_ && row == rows_; }
+    // Deletes the record of a row through the recordset.
+    void deleteRow(int row);
+    // The recordset at the record of a row (the current record of its data control).
+    void moveTo(int row);
+
+    // Around an edit through the grid: a handler may cancel it.
+    std::function<void(int *cancel)> beforeUpdate;
+    std::function<void()> afterUpdate;
+
+private:
+    void reset();
+    const QVector<QVariant> &row(int r) const;
+    void forget(int r) const;
+    bool write(int row, int col, const QVariant &value);
+
+    DataControl *source_;
+    std::vector<Column> columns_;
+    QStringList fields_;
+    int rows_ = 0;
+    bool complete_ = true;
+    bool allowUpdate_ = false, allowAddNew_ = false;
+    // Rows read lately (at most kRowCache), the oldest first.
+    mutable QHash<int, QVector<QVariant>> cache_;
+    mutable std::deque<int> order_;
+};
+
+// The bound grid (DBGrid): columns by index with caption, width in twips,
+// alignment, number format and visibility; cell and heading fonts; the
+// current row and column; the row and column under a point; editing through
+// the recordset where it is allowed.
+class DBGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit DBGrid(QWidget *parent = nullptr);
+    void setDataSource(DataControl *source);
+    DataControl *DataSource() const { return source_; }
+    BoundModel *boundModel() const { return model_; }
+
+    // A grid column, by index.
+    class ColumnRef {
+    public:
+        QString Caption() const;
+        void setCaption(const QString &caption);
+        int Width() const;            // twips
+        void setWidth(int twips);
+        int Alignment() const;
+        void setAlignment(int alignment);
+        QString NumberFormat() const;
+        void setNumberFormat(const QString &format);
+        bool Visible() const;
+        void setVisible(bool visible);
+        QString Text() const;         // the current row's cell as shown
+    private:
+        friend class DBGrid;
+        ColumnRef(DBGrid *grid, int index) : grid_(grid), index_(index) {}
+        DBGrid *grid_;
+        int index_;
+    };
+    ColumnRef Columns(int index);
+    int ColumnCount() const;
+
+    QFont HeadFont() const;
+    void setHeadFont(const QFont &font);
+
+    // The current row, counted from the first visible row, and column.
+    int Row() const;
+    void setRow(int row);
+    int Col() const;
+    void setCol(int col);
+    int VisibleRows() const;
+    // The visible row (from the first visible one) and the column under a
+    // point of the grid in twips; -1 over the headings or outside the cells.
+    int RowContaining(int yTwips) const;
+    int ColContaining(int xTwips) const;
+
+    bool AllowUpdate() const { return allowUpdate_; }
+    void setAllowUpdate(bool allow);
+    bool AllowAddNew() const { return allowAddNew_; }
+    void setAllowAddNew(bool allow);
+    bool AllowDelete() const { return allowDelete_; }
+    void setAllowDelete(bool allow) { allowDelete_ = allow; }
+
+signals:
+    void HeadClick(int colIndex);
+    void ColResize(int colIndex, int *cancel);
+    void DblClick();
+    void MouseDown(int button, int shift, int xTwips, int yTwips);
+    void BeforeUpdate(int *cancel);
+    void AfterUpdate();
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+
+private:
+    void resized(int index, int oldSize, int newSize);
+    DataControl *source_ = nullptr;
+    BoundModel *model_ = nullptr;
+    bool allowUpdate_ = false, allowAddNew_ = false, allowDelete_ = false;
+    bool sizing_ = false; // widths set by the program raise no ColResize
+};
+
+// The bound combo list (DBCombo): shows ListField of the rows of its
+// RowSource; choosing an entry makes its row the current record, and
+// BoundText is that row's BoundColumn.
+class DBCombo : public QComboBox {
+    Q_OBJECT
+public:
+    explicit DBCombo(QWidget *parent = nullptr);
+    void setRowSource(DataControl *source);
+    DataControl *RowSource() const { return source_; }
+    QString ListField() const { return listField_; }
+    void setListField(const QString &field);
+    QString BoundColumn() const { return boundColumn_; }
+    void setBoundColumn(const QString &field) { boundColumn_ = field; }
+    QVariant BoundText() const;
+
+private:
+    void bind();
+    DataControl *source_ = nullptr;
+    BoundModel *model_ = nullptr;
+    QString listField_, boundColumn_;
+};
+
+} // namespace platform
