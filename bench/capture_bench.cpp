@@ -68,10 +68,10 @@ void BM_RecordsOneByOne(benchmark::State &state) {
 void BM_RecordsOneByOneWithTip(benchmark::State &state) {
     Folder f;
     QString tip;
-    sentrel::Kuka_Postavi_Tip = [&tip](const QString &t) { tip = t; };
+    sentrel::state().Kuka_Postavi_Tip = [&tip](const QString &t) { tip = t; };
     long i = 0;
     for (auto _ : state) sentrel::Vnesi_nov_Zapis(line(i++));
-    sentrel::Kuka_Postavi_Tip = nullptr;
+    sentrel::state().Kuka_Postavi_Tip = nullptr;
     state.SetItemsProcessed(i);
     if (!tip.contains(QString::number(sentrel::Broj_Naplatlivi))) state.SkipWithError("the tip was not set");
 }

@@ -26,18 +26,8 @@ namespace sentrel {
 
 namespace {
 
-// Program-wide values of the window.
-QString Pocetna_Data, Tekovna_Data; // "DD/MM/YYYY"
-QTime Pocetno_Vreme, Tekovno_Vreme;
-bool Tajmer_Slobodno = true;
-short Brojac_Period = 0, Brojac_Skrivanje = 0;
-bool Skrij_po_Start = false;
-bool Status_CD = false, Status_CTS = false, Status_DSR = false;
-long Primeni_Karakteri = 0;
 // A port that could not be opened, or was lost, is opened again from the
 // timer every so many ticks while recording is on.
-int Brojac_Povtorno = 0;
-bool Port_Izguben = false;
 constexpr int Povtorno_na_Sekundi = 5;
 
 // The window's heights with and without the debug frame; each keeps room
@@ -204,7 +194,9 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
 Form1::~Form1() {
     if (form1 == this) {
         form1 = nullptr;
-        Kuka_Izvestuvanje = nullptr;
+        state().Kuka_Izvestuvanje = nullptr;
+        state().Kuka_Osvezi_Status = nullptr;
+        state().Kuka_Postavi_Tip = nullptr;
     }
 }
 
@@ -238,7 +230,7 @@ void Form1::Form_Load() {
             setAutoFillBackground(true);
             // Notices of the service: read while the database is there.
             LoadNoticeTexts();
-            Kuka_Izvestuvanje = [this](const QString &text) { ShowNotice(text); };
+            state().Kuka_Izvestuvanje = [this](const QString &text) { ShowNotice(text); };
             if (!LastNotice().isEmpty()) ShowNotice(LastNotice());
         });
         step([&] { Ikona_Podatoci->Add(QIcon(slika(true)), "Orvel Kolvex " + Citaj_Poraka(51)); });
@@ -344,8 +336,8 @@ void Form1::Form_Load() {
         });
 
         step([&] {
-            Kuka_Osvezi_Status = [] { sentrel::Osvezi_Status(); };
-            Kuka_Postavi_Tip = [this](const QString &tip) { Ikona_Podatoci->Modify(tip); };
+            state().Kuka_Osvezi_Status = [] { sentrel::Osvezi_Status(); };
+            state().Kuka_Postavi_Tip = [this](const QString &tip) { Ikona_Podatoci->Modify(tip); };
         });
         step([&] { Command1_Click(); });
         Timer1->start();
@@ -648,27 +640,24 @@ void Form1::mnuShow_Click() {
 }
 
 void Form1::mnuTerminal_Click() {
-    static QPointer<frmLogin> login;
-    if (!login) login = new frmLogin;
-    login->show();
-    login->raise();
-    login->activateWindow();
+    if (!loginWindow) loginWindow = new frmLogin;
+    loginWindow->show();
+    loginWindow->raise();
+    loginWindow->activateWindow();
 }
 
 void Form1::mnuClose_Click() {
-    static QPointer<Izlez> izlez;
-    if (!izlez) izlez = new Izlez;
-    izlez->show();
-    izlez->raise();
-    izlez->activateWindow();
+    if (!stopWindow) stopWindow = new Izlez;
+    stopWindow->show();
+    stopWindow->raise();
+    stopWindow->activateWindow();
 }
 
 void Form1::mnuAbout_Click() {
-    static QPointer<Form2> about;
-    if (!about) about = new Form2;
-    about->show();
-    about->raise();
-    about->activateWindow();
+    if (!aboutWindow) aboutWindow = new Form2;
+    aboutWindow->show();
+    aboutWindow->raise();
+    aboutWindow->activateWindow();
 }
 
 void Osvezi_Status() {
@@ -677,13 +666,13 @@ void Osvezi_Status() {
     f.Label9->setText(QString::number(Broj_Naplatlivi));
     f.Label10->setText(QString::number(Broj_Nenaplatlivi));
     f.Label13->setText(QString::number(Vkupno_Razgovori));
-    f.Label15->setText(Pocetna_Data);
-    f.Label16->setText(Tekovna_Data);
+    f.Label15->setText(f.Pocetna_Data);
+    f.Label16->setText(f.Tekovna_Data);
     f.Label11->setText(Format_Traenje(long(Traenje_Naplatlivi)));
     f.Label12->setText(Format_Traenje(long(Traenje_Nenaplatlivi)));
     f.Label14->setText(Format_Traenje(Vkupno_Traenje));
-    f.Label17->setText(Format_Traenje(Sekundi_od_Vreme(Pocetno_Vreme)));
-    f.Label18->setText(Format_Traenje(Sekundi_od_Vreme(Tekovno_Vreme)));
+    f.Label17->setText(Format_Traenje(Sekundi_od_Vreme(f.Pocetno_Vreme)));
+    f.Label18->setText(Format_Traenje(Sekundi_od_Vreme(f.Tekovno_Vreme)));
 }
 
 } // namespace sentrel

@@ -3,6 +3,7 @@
 // icon with its menu.
 #pragma once
 
+#include "capture/state.h"
 #include "platform/comm.h"
 #include "platform/tray.h"
 
@@ -12,6 +13,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QPointer>
+#include <QTime>
 #include <QTimer>
 #include <QWidget>
 #include <vector>
@@ -80,13 +83,28 @@ public:
     // Received chunks not yet answered.
     std::vector<QString> Unanswered;
 
+    // The window's own values.
+    QString Pocetna_Data, Tekovna_Data; // "DD/MM/YYYY"
+    QTime Pocetno_Vreme, Tekovno_Vreme;
+    bool Tajmer_Slobodno = true;
+    short Brojac_Period = 0, Brojac_Skrivanje = 0;
+    bool Skrij_po_Start = false;
+    bool Status_CD = false, Status_CTS = false, Status_DSR = false;
+    long Primeni_Karakteri = 0;
+    // A port that could not be opened, or was lost, is opened again from
+    // the timer every so many ticks while recording is on.
+    int Brojac_Povtorno = 0;
+    bool Port_Izguben = false;
+    // The windows its menu opens, while they are open.
+    QPointer<QWidget> loginWindow, stopWindow, aboutWindow;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
 };
 
-// The main window of the running service.
-inline Form1 *form1 = nullptr;
+// The main window of the running service (kept in the state object).
+inline auto &form1 = state().form1;
 
 // Refreshes the labels of the counters, dates and times.
 void Osvezi_Status();

@@ -1,4 +1,5 @@
 #include "capture/frmterminal.h"
+#include "capture/state.h"
 
 #include "capture/config.h"
 #include "capture/debuglog.h"
@@ -230,12 +231,12 @@ void frmTerminal::Timer1_Timer() {
 }
 
 frmTerminal *Prikazi_frmTerminal() {
-    static QPointer<frmTerminal> terminal;
-    if (!terminal) terminal = new frmTerminal;
-    terminal->show();
-    terminal->raise();
-    terminal->activateWindow();
-    return terminal;
+    QPointer<QWidget> &window = state().terminalWindow;
+    if (!window) window = new frmTerminal;
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return static_cast<frmTerminal *>(window.data());
 }
 
 } // namespace sentrel

@@ -1,80 +1,80 @@
-// Program-wide state of the capture service: paths, language and font,
-// settings, the exchange profile and its call types, and the counters.
+// The program-wide values of the capture service under the names its
+// procedures use: each name refers to the one value in the service's state
+// object (state.h), or, for the language, its font, the call database's path
+// and the repair counter, in the shared library's (kvshared::state()).
 // Loaded once at start and never reloaded while the service runs.
 #pragma once
 
-#include <QString>
-#include <QVariant>
-#include <vector>
+#include "capture/state.h"
+#include "shared/state.h"
 
 namespace sentrel {
 
-// Files and language.
-inline QString Pateka_INI;                // full path of KVL.INI
-inline QString Pateka_Baza_na_Razgovori;  // the call database, located once at start
-inline short Broj_Popravki = 0;           // automatic repairs since the last successful one
-inline QString Tekoven_Jazik;             // interface language: a text column of Poraki
-inline QString Font_Ime;
-inline short Font_Kodna_Strana = 0;
-inline short Font_Golemina = 10;
-inline bool Font_Bold = true;
+inline auto &Pateka_Baza_na_Razgovori = kvshared::state().Pateka_Baza_na_Razgovori;
+inline auto &Broj_Popravki = kvshared::state().Broj_Popravki;
+inline auto &Tekoven_Jazik = kvshared::state().Tekoven_Jazik;
+inline auto &Font_Ime = kvshared::state().Font_Ime;
+inline auto &Font_Kodna_Strana = kvshared::state().Font_Kodna_Strana;
+inline auto &Font_Golemina = kvshared::state().Font_Golemina;
+inline auto &Font_Bold = kvshared::state().Font_Bold;
 
-// Settings of KVL.INI.
-inline QString Tip_Centrala;              // PBX: the exchange type name
-inline QString Vreme_od_PC;               // Time: "1" takes date and time from the PC clock
-inline QString Debug_Mod;                 // Debug: "1" writes the debug log
-inline bool Ignoriraj_Nenaplatlivi = false; // System10 = "1"
-inline bool Ignoriraj_Naplatlivi = false;   // System11 = "1"
-inline short Minimalna_Dolzina = 0;         // System12
+inline auto &Pateka_INI = state().Pateka_INI;
+inline auto &Tip_Centrala = state().Tip_Centrala;
+inline auto &Vreme_od_PC = state().Vreme_od_PC;
+inline auto &Debug_Mod = state().Debug_Mod;
+inline auto &Ignoriraj_Nenaplatlivi = state().Ignoriraj_Nenaplatlivi;
+inline auto &Ignoriraj_Naplatlivi = state().Ignoriraj_Naplatlivi;
+inline auto &Minimalna_Dolzina = state().Minimalna_Dolzina;
+inline auto &sifra = state().sifra;
+inline auto &A1 = state().A1;
+inline auto &A2 = state().A2;
+inline auto &B1 = state().B1;
+inline auto &B2 = state().B2;
+inline auto &C1 = state().C1;
+inline auto &C2 = state().C2;
+inline auto &D1 = state().D1;
+inline auto &D2 = state().D2;
+inline auto &E1 = state().E1;
+inline auto &E2 = state().E2;
+inline auto &F1 = state().F1;
+inline auto &F2 = state().F2;
+inline auto &G1 = state().G1;
+inline auto &G2 = state().G2;
+inline auto &H1 = state().H1;
+inline auto &H2 = state().H2;
+inline auto &I1 = state().I1;
+inline auto &I2 = state().I2;
+inline auto &J1 = state().J1;
+inline auto &J2 = state().J2;
+inline auto &Tab_Delimited = state().Tab_Delimited;
+inline auto &Cena_od_Centrala = state().Cena_od_Centrala;
+inline auto &Cena_od_Centrala_vo_Impulsi = state().Cena_od_Centrala_vo_Impulsi;
+inline auto &Time_Format = state().Time_Format;
+inline auto &Date_Format = state().Date_Format;
+inline auto &Duration_Format = state().Duration_Format;
+inline auto &Ring_Time_Format = state().Ring_Time_Format;
+inline auto &Init_String = state().Init_String;
+inline auto &Send_Init_String = state().Send_Init_String;
+inline auto &ENQ_String = state().ENQ_String;
+inline auto &Send_ENQ_String = state().Send_ENQ_String;
+inline auto &ACK_String = state().ACK_String;
+inline auto &Send_ACK_String = state().Send_ACK_String;
+inline auto &BOL = state().BOL;
+inline auto &EOL = state().EOL;
+inline auto &Use_Line_Limits = state().Use_Line_Limits;
+inline auto &Centrala_ne_Postoi = state().Centrala_ne_Postoi;
+inline auto &Niza_Tipovi = state().Niza_Tipovi;
+inline auto &Broj_Naplatlivi = state().Broj_Naplatlivi;
+inline auto &Traenje_Naplatlivi = state().Traenje_Naplatlivi;
+inline auto &Broj_Nenaplatlivi = state().Broj_Nenaplatlivi;
+inline auto &Traenje_Nenaplatlivi = state().Traenje_Nenaplatlivi;
+inline auto &Vkupno_Razgovori = state().Vkupno_Razgovori;
+inline auto &Vkupno_Traenje = state().Vkupno_Traenje;
+inline auto &Tarifi_Nedostapni = state().Tarifi_Nedostapni;
+inline auto &Izlez_Dozvolen = state().Izlez_Dozvolen;
+inline auto &Tekst_za_Terminal = state().Tekst_za_Terminal;
 
-// The exchange profile: one row of Telefonski_centrali.
-inline long sifra = 0;
-inline short A1 = 0, A2 = 0, B1 = 0, B2 = 0, C1 = 0, C2 = 0, D1 = 0, D2 = 0, E1 = 0, E2 = 0;
-inline short F1 = 0, F2 = 0, G1 = 0, G2 = 0, H1 = 0, H2 = 0, I1 = 0, I2 = 0, J1 = 0, J2 = 0;
-inline bool Tab_Delimited = false;
-inline bool Cena_od_Centrala = false;
-inline bool Cena_od_Centrala_vo_Impulsi = false;
-inline QString Time_Format, Date_Format, Duration_Format, Ring_Time_Format;
-inline QString Init_String;
-inline bool Send_Init_String = false;
-inline QString ENQ_String;
-inline QString Send_ENQ_String;           // the field's value as text ("True"/"False")
-inline QString ACK_String;
-inline bool Send_ACK_String = false;
-inline QString BOL, EOL;
-inline bool Use_Line_Limits = false;
-inline bool Centrala_ne_Postoi = false;
-
-// One call type: the cells as the database gave them (text, bool or Null).
-struct Tip_na_Razgovor {
-    QVariant Kod;     // the code the exchange writes into field H
-    QVariant Charge;  // calls of this type are charged
-    QVariant Ime;     // its name in the interface language
-    QVariant Log;     // calls of this type are stored
-};
-// Rows 1 to n+1 of the call-type table are Niza_Tipovi[0] to [n]; an empty
-// vector is a table that does not exist.
-inline std::vector<Tip_na_Razgovor> Niza_Tipovi;
-
-// Counters of the main window.
-inline long Broj_Naplatlivi = 0;
-inline double Traenje_Naplatlivi = 0;
-inline long Broj_Nenaplatlivi = 0;
-inline double Traenje_Nenaplatlivi = 0;
-inline long Vkupno_Razgovori = 0;
-inline long Vkupno_Traenje = 0;
-
-// The tariff table could not be loaded at start (reported once): calls that
-// need it are stored without a price, for the desktop's re-pricing.
-inline bool Tarifi_Nedostapni = false;
-
-// The service may close (set by the stop authorisation and the fatal paths
-// of the main window's load).
-inline bool Izlez_Dozvolen = false;
-
-// Received text not yet taken by the terminal window (the newest
-// Terminal_Granica characters at most).
-inline QString Tekst_za_Terminal;
+// The terminal keeps the newest this many received characters.
 inline constexpr int Terminal_Granica = 16000;
 
 } // namespace sentrel

@@ -43,10 +43,9 @@ bool Obraboti_Bafer(const QString &del) {
     Bafer_Primeni.remove(0, from);
     Bafer_Zafaten = false;
     // The log never stops a line on its way; its failure is told once.
-    static bool logFailureTold = false;
     for (const auto &line : lines) {
-        if (!Zapisi_Tekst(line.first + "\r\n") && !logFailureTold) {
-            logFailureTold = true;
+        if (!Zapisi_Tekst(line.first + "\r\n") && !state().logFailureTold) {
+            state().logFailureTold = true;
             Notify(NoticeLog);
         }
     }

@@ -3,13 +3,16 @@
 // (durable) and from there to the record procedure.
 #pragma once
 
+#include "capture/state.h"
+
 #include <QString>
 
 namespace sentrel {
 
-inline QString Bafer_Primeni;           // received characters not yet cut into lines
-inline bool Bafer_Zafaten = false;      // set while the buffer is being changed
-inline bool Obrabotka_Aktivna = false;  // set while the cutting runs
+// The buffer and its flags are the state object's (state.h).
+inline auto &Bafer_Primeni = state().Bafer_Primeni;
+inline auto &Bafer_Zafaten = state().Bafer_Zafaten;
+inline auto &Obrabotka_Aktivna = state().Obrabotka_Aktivna;
 
 // A buffer that grows past this many characters without a line end is
 // handed on as one line, so memory stays bounded.

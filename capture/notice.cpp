@@ -3,6 +3,7 @@
 #include "capture/config.h"
 #include "capture/debuglog.h"
 #include "capture/globals.h"
+#include "capture/state.h"
 #include "platform/dao.h"
 #include "shared/scramble.h"
 
@@ -12,9 +13,6 @@ namespace sentrel {
 
 namespace {
 
-QHash<long, QString> gHeadings;
-QString gLast;
-int gShown = 0;
 
 // English headings, used when the catalogue could not be read.
 QString fallback(long kind) {
@@ -37,15 +35,15 @@ QString fallback(long kind) {
 }
 
 QString heading(long kind) {
-    const auto it = gHeadings.constFind(kind);
-    return it != gHeadings.constEnd() ? *it : fallback(kind);
+    const auto it = state().noticeHeadings.constFind(kind);
+    return it != state().noticeHeadings.constEnd() ? *it : fallback(kind);
 }
 
 void show(const QString &text) {
-    if (text == gLast) return;
-    gLast = text;
-    ++gShown;
-    if (Kuka_Izvestuvanje) Kuka_Izvestuvanje(text);
+    if (text == state().lastNotice) return;
+    state().lastNotice = text;
+    ++state().noticesShown;
+    if (state().Kuka_Izvestuvanje) state().Kuka_Izvestuvanje(text);
 }
 
 } // namespace
@@ -59,8 +57,8 @@ void Notify(NoticeKind kind, const QString &detail) {
     show(detail.isEmpty() ? heading(kind) : heading(kind) + QChar(10) + detail);
 }
 
-QString LastNotice() { return gLast; }
-int NoticesShown() { return gShown; }
+QString LastNotice() { return state().lastNotice; }
+int NoticesShown() { return state().noticesShown; }
 
 void LoadNoticeTexts() {
     // Read quietly: a catalogue that cannot be read leaves the English texts.
@@ -78,7 +76,7 @@ void LoadNoticeTexts() {
             dao::dbOpenSnapshot);
         for (; !rs.Eof(); rs.MoveNext()) {
             const QVariant text = rs.Value(QStringLiteral("Tekst"));
-            if (!text.isNull()) gHeadings.insert(rs.Value(QStringLiteral("Sifra")).toLongLong(), text.toString());
+            if (!text.isNull()) state().noticeHeadings.insert(rs.Value(QStringLiteral("Sifra")).toLongLong(), text.toString());
         }
         rs.Close();
         db.Close();
@@ -87,10 +85,5 @@ void LoadNoticeTexts() {
     }
 }
 
-void ResetNotices() {
-    gHeadings.clear();
-    gLast.clear();
-    gShown = 0;
-}
 
 } // namespace sentrel

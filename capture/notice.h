@@ -30,9 +30,8 @@ enum NoticeKind : long {
     NoticeService = 153,      // any other failure of the service
 };
 
-// Where notices are shown; set by the main window. Called only when the
-// text differs from the one shown last.
-inline std::function<void(const QString &)> Kuka_Izvestuvanje;
+// Notices are shown through state().Kuka_Izvestuvanje (set by the main
+// window), only when the text differs from the one shown last.
 
 // Reports a failure: the ERROR entry of the debug log, then the notice
 // "<heading>" LF "<procedure>. Error number <n>. <description>".
@@ -47,7 +46,5 @@ int NoticesShown();
 // Reads the notice headings of the interface language while the call
 // database is reachable (at start), so that a notice never needs it.
 void LoadNoticeTexts();
-// Forgets the headings and the last notice (tests).
-void ResetNotices();
 
 } // namespace sentrel

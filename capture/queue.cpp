@@ -29,15 +29,7 @@ const QByteArray kHeaderV1 = "SENTREL-QUEUE 1 ";
 // past this size.
 constexpr qint64 kCompactAt = 1024 * 1024;
 
-std::deque<Zapis_vo_Redica> gQueue;
-qint64 gNext = 1;
-bool gLoaded = false;
-bool gChecked = false;      // the numbering follows the database's
-QString gTail;              // the unfinished line as the file holds it
-QString gPendingTail;       // the unfinished line to write
-bool gTailDirty = false;
-qint64 gHeld = 0;           // characters of lines not yet in the file
-qint64 gFileSize = 0;
+State::Queue &q() { return state().queue; }
 
 } // namespace
 
@@ -114,7 +106,7 @@ bool appendAll(int fd, const QByteArray &bytes) {
         errno = err;
         return false;
     }
-    gFileSize = sb.st_size + bytes.size();
+    q().fileSize = sb.st_size + bytes.size();
     return true;
 }
 
@@ -124,7 +116,7 @@ bool appendAll(int fd, const QByteArray &bytes) {
 void writeNumber(bool sync) {
     const int fd = ::open(fileName(NumberFilePath()).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return;
-    const QByteArray text = QByteArray::number(gNext - 1) + '\n';
+    const QByteArray text = QByteArray::number(q().next - 1) + '\n';
     if (::pwrite(fd, text.constData(), size_t(text.size()), 0) == text.size()) {
         if (::ftruncate(fd, text.size()) == 0 && sync) ::fdatasync(fd);
     }
@@ -144,9 +136,9 @@ qint64 readNumber() {
 void rewrite() {
     const QString path = Pateka_na_Redica();
     const QString temp = path + ".new";
-    QByteArray bytes = kHeader + QByteArray::number(gNext) + ' ' + (gChecked ? '1' : '0') + '\n';
-    for (const Zapis_vo_Redica &z : gQueue) bytes += entryLine(z);
-    if (!gPendingTail.isEmpty()) bytes += tailLine(gPendingTail);
+    QByteArray bytes = kHeader + QByteArray::number(q().next) + ' ' + (q().checked ? '1' : '0') + '\n';
+    for (const Zapis_vo_Redica &z : q().lines) bytes += entryLine(z);
+    if (!q().pendingTail.isEmpty()) bytes += tailLine(q().pendingTail);
     const int fd = ::open(fileName(temp).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) platform::Raise(platform::errPathFileAccess, systemError(errno));
     if (!appendAll(fd, bytes)) {
@@ -162,16 +154,16 @@ void rewrite() {
         platform::Raise(platform::errPathFileAccess, systemError(err));
     }
     syncFolder(path);
-    for (Zapis_vo_Redica &z : gQueue) z.durable = true;
-    gHeld = 0;
-    gTail = gPendingTail;
-    gTailDirty = false;
-    gFileSize = bytes.size();
+    for (Zapis_vo_Redica &z : q().lines) z.durable = true;
+    q().held = 0;
+    q().tail = q().pendingTail;
+    q().tailDirty = false;
+    q().fileSize = bytes.size();
     writeNumber(true);
 }
 
 void ensureLoaded() {
-    if (!gLoaded) Vcitaj_Redica();
+    if (!q().loaded) Vcitaj_Redica();
 }
 
 } // namespace
@@ -180,21 +172,21 @@ QString Pateka_na_Redica() { return platform::JoinPath(platform::AppPath(), QStr
 QString NumberFilePath() { return platform::JoinPath(platform::AppPath(), QStringLiteral("QUEUE.NUM")); }
 
 void Vcitaj_Redica() {
-    gQueue.clear();
-    gNext = 1;
-    gLoaded = true;
-    gTail.clear();
-    gPendingTail.clear();
-    gTailDirty = false;
-    gHeld = 0;
-    gFileSize = 0;
+    q().lines.clear();
+    q().next = 1;
+    q().loaded = true;
+    q().tail.clear();
+    q().pendingTail.clear();
+    q().tailDirty = false;
+    q().held = 0;
+    q().fileSize = 0;
     const qint64 kept = readNumber();
-    gChecked = kept >= 0; // a new file continues after the kept number
-    if (kept >= 0) gNext = kept + 1;
+    q().checked = kept >= 0; // a new file continues after the kept number
+    if (kept >= 0) q().next = kept + 1;
     QFile f(Pateka_na_Redica());
     if (!f.open(QIODevice::ReadOnly)) return;
     const QByteArray all = f.readAll();
-    gFileSize = all.size();
+    q().fileSize = all.size();
     const QList<QByteArray> lines = all.split('\n');
     // The last piece is what follows the last line end: empty, or an entry
     // whose writing was cut short, which never counted as taken.
@@ -202,13 +194,13 @@ void Vcitaj_Redica() {
         const QByteArray &raw = lines[i];
         if (i == 0 && (raw.startsWith(kHeader) || raw.startsWith(kHeaderV1))) {
             const QList<QByteArray> h = raw.mid(kHeader.size()).split(' ');
-            gNext = std::max(gNext, h.value(0).toLongLong());
-            gChecked = raw.startsWith(kHeaderV1) || h.value(1) == "1" || gChecked;
+            q().next = std::max(q().next, h.value(0).toLongLong());
+            q().checked = raw.startsWith(kHeaderV1) || h.value(1) == "1" || q().checked;
             continue;
         }
         const QString line = QString::fromUtf8(raw);
         if (line.startsWith(QLatin1String("T\t"))) {
-            gTail = unescape(line.mid(2));
+            q().tail = unescape(line.mid(2));
             continue;
         }
         QStringList parts = line.split('\t');
@@ -220,36 +212,36 @@ void Vcitaj_Redica() {
         if (!ok) continue;
         z.primen = QDateTime::fromString(parts[1], Qt::ISODateWithMs);
         z.linija = unescape(parts.mid(2).join('\t'));
-        gNext = std::max(gNext, z.broj + 1);
-        gQueue.push_back(z);
+        q().next = std::max(q().next, z.broj + 1);
+        q().lines.push_back(z);
     }
-    gPendingTail = gTail;
+    q().pendingTail = q().tail;
 }
 
 bool Redica_Prazna() {
     ensureLoaded();
-    return gQueue.empty();
+    return q().lines.empty();
 }
 
 const std::deque<Zapis_vo_Redica> &Redica() {
     ensureLoaded();
-    return gQueue;
+    return q().lines;
 }
 
 QString SavedTail() {
     ensureLoaded();
-    return gTail;
+    return q().tail;
 }
 
 bool Dodadi_vo_Redica(const std::vector<std::pair<QString, QDateTime>> &linii, const QString *tail, QString *error) {
     ensureLoaded();
     for (const auto &[linija, primen] : linii) {
-        gQueue.push_back({gNext++, primen, linija, false});
-        gHeld += linija.size();
+        q().lines.push_back({q().next++, primen, linija, false});
+        q().held += linija.size();
     }
-    if (tail && *tail != gPendingTail) {
-        gPendingTail = *tail;
-        gTailDirty = gPendingTail != gTail;
+    if (tail && *tail != q().pendingTail) {
+        q().pendingTail = *tail;
+        q().tailDirty = q().pendingTail != q().tail;
     }
     if (AllDurable()) return true;
 
@@ -264,9 +256,9 @@ bool Dodadi_vo_Redica(const std::vector<std::pair<QString, QDateTime>> &linii, c
         }
     }
     QByteArray bytes;
-    for (const Zapis_vo_Redica &z : gQueue)
+    for (const Zapis_vo_Redica &z : q().lines)
         if (!z.durable) bytes += entryLine(z);
-    if (gTailDirty) bytes += tailLine(gPendingTail);
+    if (q().tailDirty) bytes += tailLine(q().pendingTail);
     const int fd = ::open(fileName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0 || !appendAll(fd, bytes)) {
         if (error) *error = systemError(errno);
@@ -274,31 +266,31 @@ bool Dodadi_vo_Redica(const std::vector<std::pair<QString, QDateTime>> &linii, c
         return false;
     }
     ::close(fd);
-    for (Zapis_vo_Redica &z : gQueue) z.durable = true;
-    gHeld = 0;
-    gTail = gPendingTail;
-    gTailDirty = false;
+    for (Zapis_vo_Redica &z : q().lines) z.durable = true;
+    q().held = 0;
+    q().tail = q().pendingTail;
+    q().tailDirty = false;
     writeNumber(false);
     return true;
 }
 
 bool AllDurable() {
     ensureLoaded();
-    return gHeld == 0 && !gTailDirty;
+    return q().held == 0 && !q().tailDirty;
 }
 
-qint64 HeldCharacters() { return gHeld; }
+qint64 HeldCharacters() { return q().held; }
 
 void Otstrani_do(qint64 broj) {
     ensureLoaded();
-    while (!gQueue.empty() && gQueue.front().broj <= broj) {
-        if (!gQueue.front().durable) gHeld -= gQueue.front().linija.size();
-        gQueue.pop_front();
+    while (!q().lines.empty() && q().lines.front().broj <= broj) {
+        if (!q().lines.front().durable) q().held -= q().lines.front().linija.size();
+        q().lines.pop_front();
     }
     // Entries are never taken out of the file one by one: the database's
     // last stored number tells which of them are done. Once nothing waits,
     // a grown file is written anew.
-    if (gQueue.empty() && !gTailDirty && gFileSize > kCompactAt) {
+    if (q().lines.empty() && !q().tailDirty && q().fileSize > kCompactAt) {
         try {
             rewrite();
         } catch (const platform::RuntimeError &) {
@@ -310,15 +302,15 @@ void Otstrani_do(qint64 broj) {
 
 bool CheckNumbering(qint64 posleden) {
     ensureLoaded();
-    if (gChecked) return false;
+    if (q().checked) return false;
     bool renumbered = false;
-    if (!gQueue.empty() && gQueue.front().broj <= posleden) {
+    if (!q().lines.empty() && q().lines.front().broj <= posleden) {
         qint64 n = posleden;
-        for (Zapis_vo_Redica &z : gQueue) z.broj = ++n;
+        for (Zapis_vo_Redica &z : q().lines) z.broj = ++n;
         renumbered = true;
     }
-    gNext = std::max(gNext, (gQueue.empty() ? posleden : gQueue.back().broj) + 1);
-    gChecked = true;
+    q().next = std::max(q().next, (q().lines.empty() ? posleden : q().lines.back().broj) + 1);
+    q().checked = true;
     // Written at once: the lines must not be numbered anew after they are
     // stored.
     rewrite();
@@ -327,19 +319,9 @@ bool CheckNumbering(qint64 posleden) {
 
 qint64 LastNumber() {
     ensureLoaded();
-    return gNext - 1;
+    return q().next - 1;
 }
 
-void Zaboravi_Redica() {
-    gQueue.clear();
-    gNext = 1;
-    gLoaded = false;
-    gTail.clear();
-    gPendingTail.clear();
-    gTailDirty = false;
-    gHeld = 0;
-    gFileSize = 0;
-    gChecked = false;
-}
+void Zaboravi_Redica() { state().queue = State::Queue(); }
 
 } // namespace sentrel

@@ -9,19 +9,14 @@
 // line is stored twice.
 #pragma once
 
+#include "capture/state.h"
+
 #include <QDateTime>
 #include <QString>
 #include <deque>
 #include <vector>
 
 namespace sentrel {
-
-struct Zapis_vo_Redica {
-    qint64 broj = 0;      // sequence number, growing for the life of the service
-    QDateTime primen;     // when the line was received
-    QString linija;       // the line as it came, line end included
-    bool durable = true;  // written to the file (false: held in memory only)
-};
 
 // The queue file of the program folder, and the file beside it that keeps
 // the last number used.

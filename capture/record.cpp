@@ -7,6 +7,7 @@
 #include "capture/notice.h"
 #include "capture/profile.h"
 #include "capture/queue.h"
+#include "capture/state.h"
 #include "platform/errors.h"
 #include "platform/format.h"
 #include "platform/forms.h"
@@ -325,8 +326,8 @@ void apply(Increments &d) {
     Vkupno_Razgovori += d.total;
     for (double s : d.seconds) Vkupno_Traenje = long(platform::RoundHalfEvenLL(double(Vkupno_Traenje) + s));
     d = Increments();
-    if (Kuka_Osvezi_Status) Kuka_Osvezi_Status();
-    if (Kuka_Postavi_Tip) Kuka_Postavi_Tip(Tekst_na_Tip());
+    if (state().Kuka_Osvezi_Status) state().Kuka_Osvezi_Status();
+    if (state().Kuka_Postavi_Tip) state().Kuka_Postavi_Tip(Tekst_na_Tip());
 }
 
 // A line that cannot be stored for a fault of its own is kept in
@@ -379,8 +380,6 @@ platform::RuntimeError named(const platform::RuntimeError &e) {
     return e;
 }
 
-// Call databases known to have the queue's table.
-QSet<QString> gPrepared;
 
 // Opens the call database for storing, without the opener's boxes: a
 // missing or locked file is tried again at a later tick. A damaged one goes
@@ -400,7 +399,7 @@ dao::Database openForStoring() {
         }
         if (!db.isValid()) throw Transient{platform::RuntimeError(91, platform::ErrorText(91))};
     }
-    if (!gPrepared.contains(Pateka_Baza_na_Razgovori)) {
+    if (!state().prepared.contains(Pateka_Baza_na_Razgovori)) {
         try {
             if (!db.TableNames().contains(QStringLiteral("Redica_na_Zapisi"), Qt::CaseInsensitive)) {
                 db.Execute(QStringLiteral("CREATE TABLE Redica_na_Zapisi (Posleden INTEGER NOT NULL DEFAULT 0)"));
@@ -413,7 +412,7 @@ dao::Database openForStoring() {
         } catch (const platform::RuntimeError &e) {
             throw Transient{named(e)};
         }
-        gPrepared.insert(Pateka_Baza_na_Razgovori);
+        state().prepared.insert(Pateka_Baza_na_Razgovori);
     }
     return db;
 }
@@ -467,22 +466,20 @@ void storeBatch(dao::Database &db) {
     apply(d);
 }
 
-bool gDraining = false;
-// The database refused the last time (locked, missing, full, read-only):
-// new lines wait in the queue until the timer tries again.
-bool gWaiting = false;
+// state().waiting: the database refused the last time (locked, missing,
+// full, read-only): new lines wait in the queue until the timer tries again.
 
 void waitFor(const platform::RuntimeError &e) {
-    if (!gWaiting) Zapisi_Info(QStringLiteral("Obraboti_Redica"), QStringLiteral("Calls wait in the queue."));
-    gWaiting = true;
+    if (!state().waiting) Zapisi_Info(QStringLiteral("Obraboti_Redica"), QStringLiteral("Calls wait in the queue."));
+    state().waiting = true;
     Report(NoticeQueued, QStringLiteral("Vnesi_nov_Zapis"), e);
 }
 
 void drain() {
-    if (gDraining || Redica_Prazna()) return;
-    gDraining = true;
+    if (state().draining || Redica_Prazna()) return;
+    state().draining = true;
     struct Guard {
-        ~Guard() { gDraining = false; }
+        ~Guard() { state().draining = false; }
     } guard;
     try {
         dao::Database db = openForStoring();
@@ -503,14 +500,13 @@ void drain() {
         waitFor(t.error);
         return;
     }
-    if (gWaiting) {
-        gWaiting = false;
+    if (state().waiting) {
+        state().waiting = false;
         Zapisi_Info(QStringLiteral("Obraboti_Redica"), QStringLiteral("The queue is stored."));
         Notify(NoticeQueueStored);
     }
 }
 
-QHash<QString, QStringList> gTipTexts; // messages 52 to 54 by language
 
 } // namespace
 
@@ -529,7 +525,7 @@ bool TakeLines(const std::vector<std::pair<QString, QDateTime>> &linii, const QS
 void StoreQueued() {
     // While the database refuses, new lines only join the queue; the timer
     // tries again.
-    if (!gWaiting) drain();
+    if (!state().waiting) drain();
 }
 
 void Obraboti_Redica() {
@@ -542,21 +538,15 @@ void Obraboti_Redica() {
     drain();
 }
 
-bool QueueWaiting() { return gWaiting; }
+bool QueueWaiting() { return state().waiting; }
 
-void ResetStoring() {
-    gWaiting = false;
-    gDraining = false;
-    gTipTexts.clear();
-    gPrepared.clear();
-}
 
 QString Tekst_na_Tip() {
     // Read once per language: the tip changes with every stored call.
-    QStringList t = gTipTexts.value(Tekoven_Jazik);
+    QStringList t = state().tipTexts.value(Tekoven_Jazik);
     if (t.isEmpty()) {
         t = {Citaj_Poraka(52), Citaj_Poraka(53), Citaj_Poraka(54)};
-        if (!t.contains(QString())) gTipTexts.insert(Tekoven_Jazik, t);
+        if (!t.contains(QString())) state().tipTexts.insert(Tekoven_Jazik, t);
     }
     const QString tip = "Orvel Kolvex Sentrel" + QString(QChar(10)) + "<" + QString::number(Broj_Naplatlivi) + " " + t[0] +
                         ", " + QString::number(Broj_Nenaplatlivi) + " " + t[1] + " " + t[2] + ">";

@@ -13,10 +13,8 @@
 
 namespace sentrel {
 
-// Set by the main window: refreshes its labels, and sets the tip of the
-// notification-area icon.
-inline std::function<void()> Kuka_Osvezi_Status;
-inline std::function<void(const QString &)> Kuka_Postavi_Tip;
+// The main window refreshes its labels and the icon's tip through the hooks
+// of the state object (Kuka_Osvezi_Status, Kuka_Postavi_Tip).
 
 // Processes one complete line (with the line end it arrived with): it joins
 // the queue and, unless the database is refusing, is stored at once.
@@ -40,8 +38,6 @@ void Obraboti_Redica();
 
 // Whether the database refused last time: lines wait for the next tick.
 bool QueueWaiting();
-// Forgets the waiting state and cached texts (tests simulate a restart).
-void ResetStoring();
 
 // The tip text for the current counters (at most 63 characters).
 QString Tekst_na_Tip();

@@ -148,7 +148,7 @@ TEST_F(MainWindow, AMinimumLengthOutOfRangeIsLimitedNotFatal) {
     };
     for (const Case &c : cases) {
         settings("0", "SMDR Fixed", c.setting);
-        ResetNotices();
+        state().lastNotice.clear();
         Minimalna_Dolzina = -1;
         load();
         EXPECT_EQ(Minimalna_Dolzina, c.used) << c.setting;

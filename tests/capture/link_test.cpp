@@ -30,7 +30,6 @@ protected:
         Definiraj_INI_Pateka();
         Update_Lokacija_na_Razgovori();
         Zaboravi_Redica();
-        ResetStoring();
         // A layout whose date mask no line fits: every line is dumped and dropped.
         Tab_Delimited = false;
         A1 = 1, A2 = 2;

@@ -55,10 +55,8 @@ protected:
         Broj_Naplatlivi = Broj_Nenaplatlivi = Vkupno_Razgovori = Vkupno_Traenje = 0;
         Traenje_Naplatlivi = Traenje_Nenaplatlivi = 0;
         Zaboravi_Redica();
-        ResetStoring();
-        ResetNotices();
-        Kuka_Osvezi_Status = nullptr;
-        Kuka_Postavi_Tip = nullptr;
+        state().Kuka_Osvezi_Status = nullptr;
+        state().Kuka_Postavi_Tip = nullptr;
         kvshared::Zapisnik_na_Greski = sentrel::Zapisi_Greska;
         load("SMDR Fixed");
         auto db = Otvori_Baza_na_Razgovori();
@@ -365,7 +363,7 @@ TEST_F(Capture, LockedTableKeepsLinesInTheQueueAcrossARestart) {
     fixedExampleProfile();
     dao::SetBusyTimeout(100);
     int refreshed = 0;
-    Kuka_Osvezi_Status = [&] { ++refreshed; };
+    state().Kuka_Osvezi_Status = [&] { ++refreshed; };
     auto line = [](int i) {
         return QString("12/03/05 14:%1:00  2%2 01 0123456789           00:00:%3 O\n").arg(i, 2, 10, QChar('0')).arg(i, 2, 10, QChar('0')).arg(i, 2, 10, QChar('0'));
     };
@@ -500,10 +498,12 @@ TEST_F(Capture, TheQueueSurvivesMissingTablesFilesPoisonLinesAndRefusals) {
         EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
         sqlite3_close(db);
     };
+    // A stop and a start: what lives in memory is gone, the files stay.
     auto restart = [&] {
         dao::ReleaseConnections();
         Zaboravi_Redica();
-        ResetStoring();
+        state().waiting = false;
+        state().prepared.clear();
     };
 
     // A call database made without the queue's table: it is made.

@@ -47,8 +47,6 @@ protected:
         sentrel::Font_Golemina = 10;
         sentrel::Font_Bold = true;
         sentrel::Zaboravi_Redica();
-        sentrel::ResetStoring();
-        sentrel::ResetNotices();
         sentrel::Bafer_Primeni.clear();
         addUser("admin", "Secret5", 5);
         addUser("clerk", "Secret4", 4);

@@ -133,16 +133,10 @@ TEST_F(CallTypes, ACallTypeSwitchedOffHereIsDroppedByTheCaptureService) {
     // The capture service starts on the same folder.
     const QString oldCwd = QDir::currentPath();
     QDir::setCurrent(pf.path()); // its debug log goes there
+    sentrel::state().reset();
     sentrel::Definiraj_INI_Pateka();
     sentrel::Update_Lokacija_na_Razgovori();
     sentrel::Tekoven_Jazik = "English";
-    sentrel::Debug_Mod.clear();
-    sentrel::Vreme_od_PC.clear();
-    sentrel::Ignoriraj_Naplatlivi = sentrel::Ignoriraj_Nenaplatlivi = false;
-    sentrel::Minimalna_Dolzina = 0;
-    sentrel::Zaboravi_Redica();
-    sentrel::Kuka_Osvezi_Status = nullptr;
-    sentrel::Kuka_Postavi_Tip = nullptr;
     sentrel::Tip_Centrala = "SMDR Fixed";
     sentrel::Centrala("SMDR Fixed");
     ASSERT_FALSE(sentrel::Centrala_ne_Postoi);

@@ -1,0 +1,138 @@
+// The program-wide values of the capture service, in one object: its
+// configuration file, the settings, the exchange profile and its call
+// types, the counters, the line assembler's buffer, the queue, the storing
+// state, the notices and the hooks its main window installs. The interface
+// language, its font, the call database's path and the repair counter are
+// the shared library's (kvshared::state()); the service uses those. Tests
+// reset the object before every case.
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace sentrel {
+
+class Form1;
+
+// One call type: the cells as the database gave them (text, bool or Null).
+struct Tip_na_Razgovor {
+    QVariant Kod;     // the code the exchange writes into field H
+    QVariant Charge;  // calls of this type are charged
+    QVariant Ime;     // its name in the interface language
+    QVariant Log;     // calls of this type are stored
+};
+
+// One line of the queue (see queue.h).
+struct Zapis_vo_Redica {
+    qint64 broj = 0;      // sequence number, growing for the life of the service
+    QDateTime primen;     // when the line was received
+    QString linija;       // the line as it came, line end included
+    bool durable = true;  // written to the file (false: held in memory only)
+};
+
+struct State {
+    // The configuration file KVL.INI (full path).
+    QString Pateka_INI;
+
+    // Settings of KVL.INI.
+    QString Tip_Centrala;              // PBX: the exchange type name
+    QString Vreme_od_PC;               // Time: "1" takes date and time from the PC clock
+    QString Debug_Mod;                 // Debug: "1" writes the debug log
+    bool Ignoriraj_Nenaplatlivi = false; // System10 = "1"
+    bool Ignoriraj_Naplatlivi = false;   // System11 = "1"
+    short Minimalna_Dolzina = 0;         // System12
+
+    // The exchange profile: one row of Telefonski_centrali.
+    long sifra = 0;
+    short A1 = 0, A2 = 0, B1 = 0, B2 = 0, C1 = 0, C2 = 0, D1 = 0, D2 = 0, E1 = 0, E2 = 0;
+    short F1 = 0, F2 = 0, G1 = 0, G2 = 0, H1 = 0, H2 = 0, I1 = 0, I2 = 0, J1 = 0, J2 = 0;
+    bool Tab_Delimited = false;
+    bool Cena_od_Centrala = false;
+    bool Cena_od_Centrala_vo_Impulsi = false;
+    QString Time_Format, Date_Format, Duration_Format, Ring_Time_Format;
+    QString Init_String;
+    bool Send_Init_String = false;
+    QString ENQ_String;
+    QString Send_ENQ_String;           // the field's value as text ("True"/"False")
+    QString ACK_String;
+    bool Send_ACK_String = false;
+    QString BOL, EOL;
+    bool Use_Line_Limits = false;
+    bool Centrala_ne_Postoi = false;
+    // Rows 1 to n+1 of the call-type table are Niza_Tipovi[0] to [n]; an
+    // empty vector is a table that does not exist.
+    std::vector<Tip_na_Razgovor> Niza_Tipovi;
+
+    // Counters of the main window.
+    long Broj_Naplatlivi = 0;
+    double Traenje_Naplatlivi = 0;
+    long Broj_Nenaplatlivi = 0;
+    double Traenje_Nenaplatlivi = 0;
+    long Vkupno_Razgovori = 0;
+    long Vkupno_Traenje = 0;
+
+    // The tariff table could not be loaded at start (told once): calls that
+    // need it are stored without a price, for the desktop's re-pricing.
+    bool Tarifi_Nedostapni = false;
+    // The service may close (the stop authorisation, the load's fatal paths).
+    bool Izlez_Dozvolen = false;
+    // Received text not yet taken by the terminal window.
+    QString Tekst_za_Terminal;
+
+    // The line assembler.
+    QString Bafer_Primeni;           // received characters not yet cut into lines
+    bool Bafer_Zafaten = false;      // set while the buffer is being changed
+    bool Obrabotka_Aktivna = false;  // set while the cutting runs
+    bool logFailureTold = false;     // a failing debug log is told once
+
+    // The queue (queue.cpp).
+    struct Queue {
+        std::deque<Zapis_vo_Redica> lines;
+        qint64 next = 1;
+        bool loaded = false;
+        bool checked = false;     // the numbering follows the database's
+        QString tail;             // the unfinished line as the file holds it
+        QString pendingTail;      // the unfinished line to write
+        bool tailDirty = false;
+        qint64 held = 0;          // characters of lines not yet in the file
+        qint64 fileSize = 0;
+    } queue;
+
+    // Storing (record.cpp).
+    bool draining = false;
+    bool waiting = false;             // the database refused last time
+    QHash<QString, QStringList> tipTexts; // messages 52 to 54 by language
+    QSet<QString> prepared;           // call databases known to have the queue's table
+
+    // Notices (notice.cpp).
+    QHash<long, QString> noticeHeadings;
+    QString lastNotice;
+    int noticesShown = 0;
+
+    // Hooks of the main window: its labels refreshed, the icon's tip set, a
+    // notice shown. Cleared when the window goes.
+    std::function<void()> Kuka_Osvezi_Status;
+    std::function<void(const QString &)> Kuka_Postavi_Tip;
+    std::function<void(const QString &)> Kuka_Izvestuvanje;
+    // The main window of the running service, and the terminal window while
+    // it is open.
+    Form1 *form1 = nullptr;
+    QPointer<QWidget> terminalWindow;
+
+    // Back to the values the program starts with, hooks removed.
+    void reset() { *this = State(); }
+};
+
+// The one state of the capture service.
+State &state();
+
+} // namespace sentrel
