@@ -53,6 +53,7 @@ TEST_F(CaptureConfig, PathsComeFromTheProgramFolder) {
 
 TEST_F(CaptureConfig, AMissingConfigurationFileEndsTheService) {
     platform::ScriptedResponder ui;
+    ui.thenOk();
     Definiraj_INI_Pateka();
     EXPECT_THROW(Citaj_INI("PBX", Pateka_INI), platform::ProgramEnded);
     ASSERT_EQ(ui.prompts().size(), 1);
@@ -70,6 +71,7 @@ TEST_F(CaptureConfig, CatalogueAndFontOfTheCallDatabase) {
     EXPECT_TRUE(ui.prompts().isEmpty());
 
     Debug_Mod = "1";
+    ui.thenOk(2);
     EXPECT_EQ(Citaj_Poraka(99999), "");
     EXPECT_EQ(ui.texts().last(), "Porakata 99999 ne e najdena");
     EXPECT_EQ(ui.titles().last(), "Greska");
@@ -85,6 +87,7 @@ TEST_F(CaptureConfig, CatalogueAndFontOfTheCallDatabase) {
     EXPECT_TRUE(ui.prompts().isEmpty());
     EXPECT_FALSE(Font_Ime.isEmpty());
     Tekoven_Jazik = "Klingon";
+    ui.thenOk();
     Definiraj_Font();
     EXPECT_EQ(ui.texts().last(), "Fontot za Klingon ne e najden");
     EXPECT_EQ(Font_Golemina, 10);
@@ -96,6 +99,7 @@ TEST_F(CaptureConfig, AFailedOpeningIsLoggedAndReported) {
     Debug_Mod = "1";
     pf.writeIni("KVL.INI", {{"option1", kvshared::encode("wrong")}});
     platform::ScriptedResponder ui;
+    ui.thenOk();
     EXPECT_FALSE(Otvori_Baza_na_Razgovori().isValid());
     ASSERT_EQ(ui.prompts().size(), 1);
     EXPECT_EQ(ui.texts()[0], "Otvori_Baza_na_Razgovori. Error number 3031. Not a valid password.");

@@ -133,6 +133,7 @@ TEST_F(MainWindow, CloseHidesUnlessAllowedAndTheAllowedCloseStoresWhatCame) {
 TEST_F(MainWindow, AnUnknownExchangeEndsTheService) {
     settings("0", "No such exchange");
     form = std::make_unique<Form1>();
+    ui.thenOk();
     EXPECT_THROW(form->Form_Load(), platform::ProgramEnded);
     EXPECT_EQ(ui.texts().last(), Citaj_Poraka(17));
     EXPECT_FALSE(form->Ikona_Podatoci->Added());

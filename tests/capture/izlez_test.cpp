@@ -81,6 +81,7 @@ TEST_F(Stop, RefusalsShowTheirMessageAndKeepTheWindowWithoutTimeLimit) {
     };
     for (const auto &c : cases) {
         platform::ScriptedResponder ui;
+        ui.thenOk();
         EXPECT_FALSE(attempt(c.name, c.password)) << c.what;
         EXPECT_EQ(ui.texts(), QStringList{msg(c.message)}) << c.what;
         EXPECT_EQ(ui.titles(), QStringList{msg(88)}) << c.what;
@@ -139,11 +140,13 @@ TEST_F(Stop, UnreadableUsersLeaveOnlyTheMasterLogin) {
         db.Close();
     }
     platform::ScriptedResponder ui;
+    ui.thenOk(2);
     EXPECT_FALSE(attempt("admin", "Secret5"));
     ASSERT_EQ(ui.texts().size(), 2);
     EXPECT_TRUE(ui.texts()[0].startsWith("Izlez_Command1_Click. Error number 3078\n")) << ui.texts()[0].toStdString();
     EXPECT_EQ(ui.titles()[0], platform::AppTitle());
     EXPECT_EQ(ui.texts()[1], msg(87));
+    ui.thenOk(); // the table is still missing: told again, and the master login goes on
     EXPECT_TRUE(attempt(kMasterName, kMasterPassword));
 }
 

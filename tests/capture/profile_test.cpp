@@ -167,6 +167,7 @@ TEST_F(Profil, NamesComeFromTheLanguageColumnWhenItIsOne) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.jazik.toStdString());
         platform::ScriptedResponder ui;  // the catalogue complains about an unknown language
+        if (c.iminja[0] == "<null>") ui.thenOk();
         Tekoven_Jazik = c.jazik;
         Centrala("SMDR Fixed");
         EXPECT_EQ(Kodovi(), (QStringList{"I", "O", "N", ""}));
@@ -180,6 +181,7 @@ TEST_F(Profil, AFieldThatFailsIsReportedAndKeepsItsEmptyValue) {
     UPapka here(pf.path());
     Debug_Mod = "1";
     platform::ScriptedResponder ui;
+    ui.thenOk();
     Centrala("SMDR Fixed");
     ASSERT_EQ(ui.prompts().size(), 1);
     EXPECT_EQ(ui.texts()[0], "Centrala. Error number 6. Overflow");
@@ -196,6 +198,7 @@ TEST_F(Profil, AFieldThatFailsIsReportedAndKeepsItsEmptyValue) {
 TEST_F(Profil, TypeRowsThatCannotBeReadLeaveTheBuiltInRow) {
     exec("DROP TABLE Tip_na_Razgovor");
     platform::ScriptedResponder ui;
+    ui.thenOk();
     Centrala("SMDR Fixed");
     ASSERT_EQ(ui.prompts().size(), 1);
     EXPECT_TRUE(ui.texts()[0].startsWith("Napolni_Tipovi_na_Razgovor. Error number 3078. ")) << ui.texts()[0].toStdString();
@@ -210,6 +213,7 @@ TEST_F(Profil, AnUnopenableDatabaseStopsTheLoadAfterItsOneReport) {
     Niza_Tipovi.clear();
     Pateka_Baza_na_Razgovori = pf.file("missing.mdb");
     platform::ScriptedResponder ui;
+    ui.thenOk();
     Centrala("SMDR Fixed");
     ASSERT_EQ(ui.prompts().size(), 1);
     EXPECT_TRUE(ui.texts()[0].startsWith("Otvori_Baza_na_Razgovori. Error number 3024. ")) << ui.texts()[0].toStdString();
@@ -333,6 +337,7 @@ TEST_F(Tipovi, NoTableIsReportedToTheLogOnly) {
     EXPECT_TRUE(Log(pf).contains(". Najdi_Tip_na_Razgovor. Error number 9, Subscript out of range\r\n"));
 
     // Sorting a missing table is an error of the sort.
+    ui.thenOk();
     Sortiraj_Tipovi_na_Razgovor();
     ASSERT_EQ(ui.prompts().size(), 1);
     EXPECT_EQ(ui.texts()[0], "Sortiraj_Tipovi_na_Razgovor. Error number 9. Subscript out of range");

@@ -168,6 +168,7 @@ TEST_F(Terminal, TypedCharactersGoToTheExchange) {
     // and neither sent nor shown.
     {
         platform::ScriptedResponder ui;
+        ui.thenOk();
         t->chkSend->setChecked(true);
         QTest::keyClick(t->txtTerminal, 'a');
         EXPECT_EQ(ui.texts(), QStringList{"frmTerminal.Form_KeyPress. Error number 8018. Operation valid only when the port is open"});
@@ -254,6 +255,7 @@ TEST_F(TerminalLogin, EveryAttemptClosesTheWindowAndOnlyLevelFiveOpensTheTermina
             w->show();
         }
         platform::ScriptedResponder ui;
+        if (c.message) ui.thenOk();
         w->Text16->setText(c.name);
         w->Text1->setText(c.password);
         QTest::keyClick(w->Text1, Qt::Key_Return); // Enter is OK
