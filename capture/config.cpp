@@ -15,7 +15,7 @@ namespace sentrel {
 namespace {
 
 QString errorText(const QString &procedure, const platform::RuntimeError &e) {
-    return procedure + ". Error number " + QString::number(e.Number) + ". " + e.Description;
+    return platform::ErrorReport(procedure, e);
 }
 
 // A Null value cannot go into a text or a number (run-time error 94).
@@ -45,7 +45,8 @@ QString Citaj_INI(const QString &kluc, const QString &pateka) {
 
 void Update_Lokacija_na_Razgovori() {
     try {
-        Pateka_Baza_na_Razgovori = Citaj_INI(QStringLiteral("baza"), Pateka_INI);
+        // A plain value: a folder may be named in Cyrillic (Windows-1251 in the file).
+        Pateka_Baza_na_Razgovori = kvshared::PlainValue(Citaj_INI(QStringLiteral("baza"), Pateka_INI));
         if (Pateka_Baza_na_Razgovori.isEmpty())
             Pateka_Baza_na_Razgovori = platform::JoinPath(platform::AppPath(), QStringLiteral("log.mdb"));
     } catch (const platform::RuntimeError &e) {
@@ -76,8 +77,8 @@ void Definiraj_Font() {
         if (e.Number == dao::errItemNotFound)
             platform::MsgBox(QStringLiteral("Definiraj_Font. Specified record was not found in the database."));
         else
-            platform::MsgBox("Definiraj_Font. Error reading specified string. Error number " + QString::number(e.Number) +
-                             QChar(10) + e.Description);
+            platform::MsgBox(platform::ErrorReport(QStringLiteral("Definiraj_Font. Error reading specified string"), e,
+                                                  platform::ReportForm::NewLine));
     });
     dao::Database db;
     // Steps on a database that did not open would only repeat its failure,
@@ -96,8 +97,8 @@ QString Citaj_Poraka(long sifra) {
         if (e.Number == dao::errItemNotFound)
             platform::MsgBox(QStringLiteral("Citaj_Poraka. Specified message was not found in the database."));
         else
-            platform::MsgBox("Citaj_Poraka. Error reading specified message. Error number " + QString::number(e.Number) +
-                             QChar(10) + e.Description);
+            platform::MsgBox(platform::ErrorReport(QStringLiteral("Citaj_Poraka. Error reading specified message"), e,
+                                                  platform::ReportForm::NewLine));
     });
     dao::Database db;
     dao::Recordset rs;

@@ -3,6 +3,8 @@
 #include "capture/globals.h"
 #include "platform/format.h"
 
+#include "platform/clock.h"
+#include "platform/errors.h"
 #include <QDateTime>
 #include <QFile>
 
@@ -11,7 +13,7 @@ namespace sentrel {
 namespace {
 
 QString now() {
-    const QDateTime t = QDateTime::currentDateTime();
+    const QDateTime t = platform::Now();
     return platform::FormatShortDate(t.date()) + ' ' + platform::FormatLongTime(t.time());
 }
 
@@ -31,7 +33,7 @@ bool Zapisi_Tekst(const QString &tekst) {
 }
 
 void Zapisi_Greska(const QString &procedura, long broj, const QString &opis) {
-    Zapisi_Tekst("\r\n* ERROR *  " + now() + ". " + procedura + ". Error number " + QString::number(broj) + ", " + opis + "\r\n");
+    Zapisi_Tekst("\r\n* ERROR *  " + now() + ". " + platform::ErrorReport(procedura, broj, opis, platform::ReportForm::Comma) + "\r\n");
 }
 
 void Zapisi_Info(const QString &procedura, const QString &tekst) {
@@ -39,7 +41,7 @@ void Zapisi_Info(const QString &procedura, const QString &tekst) {
 }
 
 void Zapisi_Pocetok() {
-    const QDateTime t = QDateTime::currentDateTime();
+    const QDateTime t = platform::Now();
     const QString stars(57, QChar('*'));
     Zapisi_Tekst("\r\n" + stars + "\r\nOrvel Sentrel was started on " + platform::FormatShortDate(t.date()) + ", " +
                  platform::FormatLongTime(t.time()) + "\r\n" + stars + "\r\n");

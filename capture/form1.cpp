@@ -12,6 +12,7 @@
 #include "capture/queue.h"
 #include "capture/profile.h"
 #include "capture/record.h"
+#include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/format.h"
 #include "platform/forms.h"
@@ -67,13 +68,9 @@ QPixmap slika(bool povrzana) {
     return p;
 }
 
-void place(QWidget *w, int left, int top, int width, int height) {
-    w->setGeometry(platform::twips(left), platform::twips(top), platform::twips(width), platform::twips(height));
-}
-
 QLabel *label(QWidget *parent, const QString &text, int left, int top, int width = 2000, int height = 255) {
     auto *l = new QLabel(text, parent);
-    place(l, left, top, width, height);
+    platform::Place(l, left, top, width, height);
     return l;
 }
 
@@ -87,7 +84,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
 
     Label19 = label(this, QString(), 150, 180, 6705);
     Frame1 = new QGroupBox(this);
-    place(Frame1, 150, 540, 6675, 1515);
+    platform::Place(Frame1, 150, 540, 6675, 1515);
     Label31 = label(Frame1, QStringLiteral("Активност на централата"), 120, 0, 4000);
     Label1 = label(Frame1, QStringLiteral("Појдовни разговори:"), 120, 390);
     Label9 = label(Frame1, QStringLiteral("0"), 2200, 390, 900);
@@ -102,11 +99,11 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
     Label6 = label(Frame1, QStringLiteral("Време:"), 3300, 1110, 900);
     Label14 = label(Frame1, QString(), 4300, 1110, 1800);
     Picture2 = new QLabel(Frame1);
-    place(Picture2, 6240, 600, 300, 300);
+    platform::Place(Picture2, 6240, 600, 300, 300);
     Picture2->setPixmap(slika(false).scaled(Picture2->size()));
 
     Frame2 = new QGroupBox(this);
-    place(Frame2, 150, 2190, 6675, 1095);
+    platform::Place(Frame2, 150, 2190, 6675, 1095);
     Label32 = label(Frame2, QStringLiteral("Активност на програмот"), 120, 0, 4000);
     Label7 = label(Frame2, QStringLiteral("Снимањето е активно од:"), 120, 390, 2600);
     Label15 = label(Frame2, QString(), 2800, 390, 1400);
@@ -115,11 +112,11 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
     Label16 = label(Frame2, QString(), 2800, 690, 1400);
     Label18 = label(Frame2, QString(), 4300, 690, 1400);
     Command1 = new QPushButton(kOff, Frame2);
-    place(Command1, 5820 - 150, 2760 - 2190, 375, 255);
+    platform::Place(Command1, 5820 - 150, 2760 - 2190, 375, 255);
     Command1->setEnabled(false);
 
     Frame3 = new QGroupBox(this);
-    place(Frame3, 150, 3420, 6675, 1005);
+    platform::Place(Frame3, 150, 3420, 6675, 1005);
     Label44 = label(Frame3, QStringLiteral("Комуникација"), 120, 0, 4000);
     Label36 = label(Frame3, QStringLiteral("Статус на поврзување:"), 120, 300, 2600);
     lblPBXStatus = label(Frame3, QStringLiteral("Централата не е поврзана"), 2800, 300, 3600);
@@ -127,7 +124,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
     Label20 = label(Frame3, QStringLiteral("0"), 2800, 600, 1400);
 
     Frame4 = new QGroupBox(this);
-    place(Frame4, 150, 4530, 6675, 1575);
+    platform::Place(Frame4, 150, 4530, 6675, 1575);
     Label34 = label(Frame4, QStringLiteral("Комуникациони параметри"), 120, 0, 4000);
     Label23 = label(Frame4, QString(), 120, 300, 1500);
     Label22 = label(Frame4, QStringLiteral("0"), 1700, 300, 1000);
@@ -151,7 +148,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
     lblNotice->setStyleSheet(QStringLiteral("color: rgb(192,0,0)"));
 
     Picture1 = new QLabel(this);
-    place(Picture1, 6390, 780, 300, 300);
+    platform::Place(Picture1, 6390, 780, 300, 300);
     Picture1->setPixmap(slika(true).scaled(Picture1->size()));
     Picture1->hide(); // it only carries the connected picture for the icon
 
@@ -168,7 +165,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
         Port_Izguben = true;
         Brojac_Povtorno = 0;
         Report(NoticeDeviceLost, QStringLiteral("Comm1_OnComm"),
-               platform::RuntimeError(8020, QStringLiteral("The serial device was lost; it will be opened again.")));
+               platform::RuntimeError(platform::comReadFailed, QStringLiteral("The serial device was lost; it will be opened again.")));
         Proveri_Komunikacionen_Status();
     });
 
@@ -217,7 +214,7 @@ void Form1::Form_Load() {
         } catch (const platform::RuntimeError &e) {
             if (e.Number != 424) throw;
             Zapisi_Greska(QStringLiteral("Form1_Load"), e.Number, e.Description);
-            platform::MsgBox("Form1_Load. Error number " + QString::number(e.Number) + ". " + e.Description);
+            platform::MsgBox(platform::ErrorReport(QStringLiteral("Form1_Load"), e));
         }
     };
     try {
@@ -264,7 +261,7 @@ void Form1::Form_Load() {
             }
         });
 
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = platform::Now();
         step([&] {
             Broj_Naplatlivi = Broj_Nenaplatlivi = Vkupno_Razgovori = Vkupno_Traenje = 0;
             Traenje_Naplatlivi = Traenje_Nenaplatlivi = 0;
@@ -346,7 +343,7 @@ void Form1::Form_Load() {
         if (e.Number == dao::errUnrecognizedFormat) {
             RepairAtLoad();
         } else {
-            platform::MsgBox("Form1_Load. Error number " + QString::number(e.Number) + ". " + e.Description +
+            platform::MsgBox(platform::ErrorReport(QStringLiteral("Form1_Load"), e) +
                              "Database repair unsuccessful! Close all the applications that may be using the database and "
                              "run this program again.");
         }
@@ -369,7 +366,7 @@ void Form1::RepairAtLoad() {
         // The repair could not run (the file in use elsewhere): said as any
         // other failure of the load.
         Zapisi_Greska(QStringLiteral("Form1_Load"), r.Number, r.Description);
-        platform::MsgBox("Form1_Load. Error number " + QString::number(r.Number) + ". " + r.Description +
+        platform::MsgBox(platform::ErrorReport(QStringLiteral("Form1_Load"), r) +
                          "Database repair unsuccessful! Close all the applications that may be using the database and "
                          "run this program again.");
         return;
@@ -420,7 +417,7 @@ void Form1::Aktiviraj_COM_Port() {
 
 void Form1::Deaktiviraj_COM_Port() {
     platform::ResumeNext on([](const platform::RuntimeError &e) {
-        if (e.Number == 8012)
+        if (e.Number == platform::comDeviceNotOpen)
             Report(NoticePort, QStringLiteral("Deaktiviraj_COM_Port"),
                    platform::RuntimeError(e.Number, QStringLiteral("Problems with the COM port. Check if any other application is using it.")));
         else
@@ -463,19 +460,19 @@ void Form1::Proveri_Komunikacionen_Status() {
 void Form1::Comm1_OnComm() {
     try {
         switch (Comm1->CommEvent()) {
-        case 5:
+        case platform::comEvCD:
             Zapisi_Info(QStringLiteral("Comm1_OnComm"), QStringLiteral("Change in the CD Line"));
             Proveri_Komunikacionen_Status();
             break;
-        case 3:
+        case platform::comEvCTS:
             Zapisi_Info(QStringLiteral("Comm1_OnComm"), QStringLiteral("Change in the CTS Line"));
             Proveri_Komunikacionen_Status();
             break;
-        case 4:
+        case platform::comEvDSR:
             Zapisi_Info(QStringLiteral("Comm1_OnComm"), QStringLiteral("Change in the DSR Line"));
             Proveri_Komunikacionen_Status();
             break;
-        case 2: Primi_Podatoci(); break;
+        case platform::comEvReceive: Primi_Podatoci(); break;
         default: break;
         }
     } catch (const platform::RuntimeError &e) {
@@ -542,7 +539,7 @@ void Form1::Timer1_Timer() {
     if (!Tajmer_Slobodno) return;
     Tajmer_Slobodno = false;
     platform::ResumeNext on([](const platform::RuntimeError &e) { Report(NoticeService, QStringLiteral("Timer1_Timer"), e); });
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = platform::Now();
     Tekovna_Data = ddmmyyyy(now.date());
     Tekovno_Vreme = QTime(now.time().hour(), now.time().minute(), now.time().second());
     on([&] { Primi_Podatoci(); });

@@ -40,16 +40,16 @@ Form2::Form2(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::CustomizeWindow
     setFixedSize(platform::twips(5400), platform::twips(4140));
 
     Image2 = new QLabel(this);
-    Postavi_Polozba(Image2, 0, 0, 5400, 1500);
+    platform::Place(Image2, 0, 0, 5400, 1500);
     Image2->setPixmap(slika(Image2->width(), Image2->height()));
     Label1 = new QLabel(this);
-    Postavi_Polozba(Label1, 240, 1620, 4920, 600);
+    platform::Place(Label1, 240, 1620, 4920, 600);
     Label2 = new QLabel(this);
-    Postavi_Polozba(Label2, 240, 2280, 4920, 300);
+    platform::Place(Label2, 240, 2280, 4920, 300);
     Label3 = new QLabel(this);
-    Postavi_Polozba(Label3, 240, 2640, 4920, 900);
+    platform::Place(Label3, 240, 2640, 4920, 900);
     Label4 = new QLabel(this);
-    Postavi_Polozba(Label4, 240, 3600, 4920, 300);
+    platform::Place(Label4, 240, 3600, 4920, 300);
     for (QLabel *l : {Label1, Label2, Label3, Label4}) {
         l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         l->setWordWrap(true);

@@ -16,7 +16,7 @@ frmLogin::frmLogin(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::Customize
     setFixedSize(platform::twips(5400), platform::twips(1950));
 
     Image2 = new QLabel(this);
-    Postavi_Polozba(Image2, 120, 120, 480, 480);
+    platform::Place(Image2, 120, 120, 480, 480);
     Image2->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
     // A focused button takes Enter itself; elsewhere Enter is OK and Esc is
     // Cancel (keyPressEvent).

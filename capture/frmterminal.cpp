@@ -66,33 +66,33 @@ frmTerminal::frmTerminal(QWidget *parent) : QWidget(parent, Qt::Window) {
     resize(platform::twips(9000), platform::twips(6000));
 
     Frame1 = new QGroupBox(this);
-    Postavi_Polozba(Frame1, 45, 45, 4800, 1410);
+    platform::Place(Frame1, 45, 45, 4800, 1410);
     Label33 = new QLabel(Frame1);
-    Postavi_Polozba(Label33, 120, 135, 4500, 240);
+    platform::Place(Label33, 120, 135, 4500, 240);
     const auto red = [this](QLabel *&naslov, QLabel *&vrednost, int top) {
         naslov = new QLabel(Frame1);
-        Postavi_Polozba(naslov, 120, top, 1800, 240);
+        platform::Place(naslov, 120, top, 1800, 240);
         vrednost = new QLabel(QStringLiteral("0"), Frame1);
-        Postavi_Polozba(vrednost, 1980, top, 900, 240);
+        platform::Place(vrednost, 1980, top, 900, 240);
     };
     red(Label23, Label22, 390);
     red(Label25, Label24, 630);
     Label30 = new QLabel(Frame1);
-    Postavi_Polozba(Label30, 2940, 630, 1500, 240);
+    platform::Place(Label30, 2940, 630, 1500, 240);
     red(Label27, Label26, 870);
     red(Label29, Label28, 1110);
 
     chkReceive = new QCheckBox(this);
-    Postavi_Polozba(chkReceive, 5040, 240, 285, 255);
+    platform::Place(chkReceive, 5040, 240, 285, 255);
     lblReceive = new QLabel(this);
-    Postavi_Polozba(lblReceive, 5370, 240, 3500, 255);
+    platform::Place(lblReceive, 5370, 240, 3500, 255);
     chkSend = new QCheckBox(this);
-    Postavi_Polozba(chkSend, 5040, 600, 285, 255);
+    platform::Place(chkSend, 5040, 600, 285, 255);
     lblSend = new QLabel(this);
-    Postavi_Polozba(lblSend, 5370, 600, 3500, 255);
+    platform::Place(lblSend, 5370, 600, 3500, 255);
 
     txtTerminal = new QPlainTextEdit(this);
-    Postavi_Polozba(txtTerminal, 45, 1500, 8900, 4430);
+    platform::Place(txtTerminal, 45, 1500, 8900, 4430);
     txtTerminal->setReadOnly(true);
     txtTerminal->setUndoRedoEnabled(false);
     txtTerminal->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -182,14 +182,14 @@ void frmTerminal::Form_KeyPress(int KeyAscii) {
         if (chkSend->isChecked()) ShowData(QString(QChar(KeyAscii)));
     } catch (const platform::RuntimeError &e) {
         Zapisi_Greska(QStringLiteral("frmTerminal.Form_KeyPress"), e.Number, e.Description);
-        platform::MsgBox("frmTerminal.Form_KeyPress. Error number " + QString::number(e.Number) + ". " + e.Description);
+        platform::MsgBox(platform::ErrorReport(QStringLiteral("frmTerminal.Form_KeyPress"), e));
     }
 }
 
 void frmTerminal::ShowData(const QString &Data) {
     platform::ResumeNext on([](const platform::RuntimeError &e) {
         Zapisi_Greska(QStringLiteral("frmTerminal.Show_Data"), e.Number, e.Description);
-        platform::MsgBox("frmTerminal.Show_Data. Error number " + QString::number(e.Number) + ". " + e.Description);
+        platform::MsgBox(platform::ErrorReport(QStringLiteral("frmTerminal.Show_Data"), e));
     });
     on([&] {
         // The same change on the box's text and on what it shows.

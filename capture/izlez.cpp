@@ -4,6 +4,7 @@
 #include "capture/debuglog.h"
 #include "capture/form1.h"
 #include "capture/globals.h"
+#include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/format.h"
 #include "platform/forms.h"
@@ -20,7 +21,7 @@ namespace {
 // The report of a run-time error in an authorisation's button.
 platform::ResumeNext::Handler javi(const QString &procedura) {
     return [procedura](const platform::RuntimeError &e) {
-        platform::MsgBox(procedura + ". Error number " + QString::number(e.Number) + QChar(10) + e.Description);
+        platform::MsgBox(platform::ErrorReport(procedura, e, platform::ReportForm::NewLine));
     };
 }
 
@@ -46,15 +47,11 @@ Avtorizacija Avtoriziraj(const QString &ime, const QString &lozinka, const QStri
 }
 
 void Zapisi_Avtorizacija(QChar znak, const QString &nastan, const QString &korisnik) {
-    const QDateTime t = QDateTime::currentDateTime();
+    const QDateTime t = platform::Now();
     const QString linija(57, znak);
     const QString crlf = QStringLiteral("\r\n");
     Zapisi_Tekst(linija + crlf + nastan + platform::FormatShortDate(t.date()) + ", " + platform::FormatLongTime(t.time()) +
                  crlf + "Authorization by user <" + korisnik + ">" + crlf + linija + crlf + crlf);
-}
-
-void Postavi_Polozba(QWidget *w, int left, int top, int width, int height) {
-    w->setGeometry(platform::twips(left), platform::twips(top), platform::twips(width), platform::twips(height));
 }
 
 void Postavi_Font_na_Jazik(std::initializer_list<QWidget *> kontroli, bool golemina) {
@@ -79,13 +76,13 @@ Izlez::Izlez(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::CustomizeWindow
     setFixedSize(platform::twips(5400), platform::twips(2760));
 
     Image1 = new QLabel(this);
-    Postavi_Polozba(Image1, 120, 120, 480, 480);
+    platform::Place(Image1, 120, 120, 480, 480);
     Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
     Label1 = new QLabel(this);
-    Postavi_Polozba(Label1, 720, 120, 4560, 495);
+    platform::Place(Label1, 720, 120, 4560, 495);
     Label1->setWordWrap(true);
     Label2 = new QLabel(this);
-    Postavi_Polozba(Label2, 720, 660, 4560, 495);
+    platform::Place(Label2, 720, 660, 4560, 495);
     Label2->setWordWrap(true);
     // No default and no cancel button: Enter presses only a focused button,
     // Esc does nothing.

@@ -5,6 +5,8 @@
 // of the service's small windows.
 #pragma once
 
+#include "platform/forms.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,8 +40,6 @@ Avtorizacija Avtoriziraj(const QString &ime, const QString &lozinka, const QStri
 // + korisnik + ">", the line of 57 again, and an empty line.
 void Zapisi_Avtorizacija(QChar znak, const QString &nastan, const QString &korisnik);
 
-// A control's position and size, in twips.
-void Postavi_Polozba(QWidget *w, int left, int top, int width, int height);
 
 // The language font on controls: its name, and its size unless golemina is
 // false (Qt fonts carry no character set: the texts are Unicode).
@@ -53,18 +53,18 @@ void Postavi_Bold_na_Jazik(std::initializer_list<QWidget *> kontroli);
 // of 30 seconds, not yet started.
 template <class Prozorec> void Napravi_Najava(Prozorec *w, int top) {
     w->Label10 = new QLabel(w);
-    Postavi_Polozba(w->Label10, 720, top + 45, 1500, 255);
+    platform::Place(w->Label10, 720, top + 45, 1500, 255);
     w->Text16 = new QLineEdit(w);
-    Postavi_Polozba(w->Text16, 2280, top, 3000, 315);
+    platform::Place(w->Text16, 2280, top, 3000, 315);
     w->Label11 = new QLabel(w);
-    Postavi_Polozba(w->Label11, 720, top + 465, 1500, 255);
+    platform::Place(w->Label11, 720, top + 465, 1500, 255);
     w->Text1 = new QLineEdit(w);
-    Postavi_Polozba(w->Text1, 2280, top + 420, 3000, 315);
+    platform::Place(w->Text1, 2280, top + 420, 3000, 315);
     w->Text1->setEchoMode(QLineEdit::Password);
     w->OKButton = new QPushButton(w);
-    Postavi_Polozba(w->OKButton, 2280, top + 975, 1395, 375);
+    platform::Place(w->OKButton, 2280, top + 975, 1395, 375);
     w->CancelButton = new QPushButton(w);
-    Postavi_Polozba(w->CancelButton, 3885, top + 975, 1395, 375);
+    platform::Place(w->CancelButton, 3885, top + 975, 1395, 375);
     w->OKButton->setAutoDefault(true);
     w->CancelButton->setAutoDefault(true);
     QWidget::setTabOrder(w->Text16, w->Text1);

@@ -4,6 +4,7 @@
 #include "capture/globals.h"
 #include "capture/notice.h"
 #include "capture/record.h"
+#include "platform/clock.h"
 
 namespace sentrel {
 
@@ -25,7 +26,7 @@ bool Obraboti_Bafer(const QString &del) {
     // Every complete line is cut off at once; the lines and the unfinished
     // rest go to the queue file together, with one sync, before anything
     // else happens to them.
-    const QDateTime received = QDateTime::currentDateTime();
+    const QDateTime received = platform::Now();
     std::vector<std::pair<QString, QDateTime>> lines;
     qsizetype from = 0;
     while (from < Bafer_Primeni.size()) {

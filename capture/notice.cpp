@@ -50,7 +50,7 @@ void show(const QString &text) {
 
 void Report(NoticeKind kind, const QString &procedure, const platform::RuntimeError &e) {
     Zapisi_Greska(procedure, e.Number, e.Description);
-    show(heading(kind) + QChar(10) + procedure + ". Error number " + QString::number(e.Number) + ". " + e.Description);
+    show(heading(kind) + QChar(10) + platform::ErrorReport(procedure, e));
 }
 
 void Notify(NoticeKind kind, const QString &detail) {

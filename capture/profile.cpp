@@ -16,8 +16,7 @@ namespace {
 platform::ResumeNext::Handler Izvestaj(const QString &procedure) {
     return [procedure](const platform::RuntimeError &e) {
         Zapisi_Greska(procedure, e.Number, e.Description);
-        platform::MsgBox(procedure + ". Error number " + QString::number(e.Number) + ". " + e.Description,
-                         platform::vbOKOnly);
+        platform::MsgBox(platform::ErrorReport(procedure, e), platform::vbOKOnly);
     };
 }
 

@@ -8,6 +8,7 @@
 #include "capture/profile.h"
 #include "capture/queue.h"
 #include "capture/state.h"
+#include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/format.h"
 #include "platform/forms.h"
@@ -511,7 +512,7 @@ void drain() {
 } // namespace
 
 void Vnesi_nov_Zapis(const QString &linija) {
-    TakeLines({{linija, QDateTime::currentDateTime()}}, nullptr);
+    TakeLines({{linija, platform::Now()}}, nullptr);
     StoreQueued();
 }
 

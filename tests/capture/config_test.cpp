@@ -1,6 +1,7 @@
 // The capture service's own configuration reader, database opener,
 // catalogue and font, and the debug log's gate and entry formats.
 #include "capture/config.h"
+#include "platform/codepage.h"
 #include "capture/debuglog.h"
 #include "capture/globals.h"
 #include "common/fixture.h"
@@ -49,6 +50,11 @@ TEST_F(CaptureConfig, PathsComeFromTheProgramFolder) {
     pf.writeIni("KVL.INI", {{"baza", "/somewhere/else.mdb"}});
     Update_Lokacija_na_Razgovori();
     EXPECT_EQ(Pateka_Baza_na_Razgovori, "/somewhere/else.mdb"); // not tested here
+    // A folder named in Cyrillic: the file holds it in Windows-1251.
+    const QString cyrillic = QStringLiteral("/податоци/разговори.mdb");
+    pf.writeFile("KVL.INI", "[Konfiguracija]\r\nbaza=" + platform::AnsiBytes(cyrillic) + "\r\n");
+    Update_Lokacija_na_Razgovori();
+    EXPECT_EQ(Pateka_Baza_na_Razgovori, cyrillic);
 }
 
 TEST_F(CaptureConfig, AMissingConfigurationFileEndsTheService) {

@@ -4,6 +4,7 @@
 #include "capture/globals.h"
 #include "capture/queue.h"
 #include "capture/record.h"
+#include "platform/clock.h"
 #include "platform/format.h"
 #include "shared/tariffs.h"
 #include "windows_fixture.h"
@@ -103,7 +104,7 @@ TEST_F(MainWindow, TicksStoreLinesHideTheWindowAndRefreshThePeriod) {
     const QTime start = before.Value("Vreme_start").toTime();
     before.Close();
     db.Close();
-    QTest::qWait(1100);
+    platform::AdvanceClock(1100);
     for (int tick = 4; tick <= 60; ++tick) form->Timer1_Timer();
     auto after = Otvori_Baza_na_Razgovori().OpenRecordset("select * from Periodi_na_snimanje", dao::dbOpenSnapshot);
     EXPECT_EQ(after.Value("Vreme_start").toTime(), start);
