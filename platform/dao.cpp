@@ -932,7 +932,7 @@ void SetPassword(const QString &path, const QString &password) {
     sqlite3_busy_timeout(db, gBusyTimeout);
     Exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS dao_meta (key TEXT PRIMARY KEY, value TEXT)"));
     Stmt st(db, QStringLiteral("INSERT OR REPLACE INTO dao_meta (key, value) VALUES ('password', ?)"));
-    st.bind(1, password.isEmpty() ? QString() : platform::HashSecret(password));
+    st.bind(1, password.isEmpty() ? QString() : platform::HashSecret(password, platform::DatabaseHashIterations));
     const int rc = sqlite3_step(st.st);
     if (rc != SQLITE_DONE) ThrowSqlite(db, rc, QStringLiteral("dao_meta"));
 }

@@ -131,6 +131,10 @@ void SetAppPath(const QString &path);
 // Joins a folder and a file name with one '/'.
 QString JoinPath(const QString &folder, const QString &name);
 
+// Exit codes: a normal close, and an end after an error or a refused login.
+constexpr int ExitNormal = 0;
+constexpr int ExitFatal = 1;
+
 // Ends the program at once, without running any window's closing handlers.
 // Tests install a hook that throws ProgramEnded instead of exiting.
 struct ProgramEnded { int code; };
