@@ -636,6 +636,19 @@ void ReleaseConnections(const QString &path) {
     // Closing happens outside the lock.
 }
 
+namespace {
+
+// A file of this process's user that others may read or write is made its
+// owner's only (the database, its log and its shared-memory file hold the
+// calls and the users' password hashes). Files of other users are left alone.
+void tightenFile(const QByteArray &path) {
+    struct stat sb;
+    if (::stat(path.constData(), &sb) != 0 || !S_ISREG(sb.st_mode) || sb.st_uid != ::geteuid()) return;
+    if (sb.st_mode & (S_IRWXG | S_IRWXO)) ::chmod(path.constData(), sb.st_mode & S_IRWXU);
+}
+
+} // namespace
+
 std::shared_ptr<Conn> OpenConnection(const QString &path, bool readOnly) {
     // One look at the file; the reasons of a failure are sought only then.
     struct stat sb;
@@ -674,6 +687,7 @@ std::shared_ptr<Conn> OpenConnection(const QString &path, bool readOnly) {
     c->dev = dev;
     c->ino = ino;
     c->readOnly = readOnly;
+    for (const char *suffix : {"", "-wal", "-shm"}) tightenFile(QFile::encodeName(canon) + suffix);
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     c->handle = OpenHandle(canon, flags, path);
     int rc;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QLineEdit;
 class QWidget;
 
 namespace platform {
@@ -113,6 +114,13 @@ private:
     int unanswered_ = 0;
     Responder previous_;
 };
+
+// The text of a box as shown: a lone CR breaks the line as CR LF and LF do.
+// (The prompt itself, as the responder sees it, keeps the program's text.)
+QString BoxText(const QString &text);
+
+// A password box: what is typed shows as "*".
+void SetPasswordChar(QLineEdit *box);
 
 // Positions and sizes: 15 twips to a pixel.
 constexpr int TwipsPerPixel = 15;
