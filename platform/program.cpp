@@ -105,11 +105,7 @@ void MapWindowFonts() {
         {"Arial", "Liberation Sans"},
         {"Courier New", "Liberation Mono"},
     };
-    for (const auto &m : map) {
-        const QString family = QString::fromLatin1(m.family);
-        if (!QFont::substitutes(family).contains(QLatin1String(m.installed)))
-            QFont::insertSubstitution(family, QString::fromLatin1(m.installed));
-    }
+    for (const auto &m : map) QFont::insertSubstitution(QString::fromLatin1(m.family), QString::fromLatin1(m.installed));
 }
 
 void BeginProgram(int argc, char **argv) {
