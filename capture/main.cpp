@@ -12,6 +12,7 @@
 #include "platform/dao.h"
 #include "platform/errors.h"
 #include "platform/forms.h"
+#include "platform/program.h"
 #include "shared/scramble.h"
 #include "shared/tariffs.h"
 
@@ -52,6 +53,7 @@ void Main() {
 } // namespace sentrel
 
 int main(int argc, char **argv) {
+    platform::BeginProgram(argc, argv);
     // A file-size limit makes a write fail (and the call wait in memory)
     // instead of ending the service.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -4,12 +4,16 @@
 #include "platform/errors.h"
 #include "platform/forms.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <QTimer>
+#include <cerrno>
+#include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -17,7 +21,7 @@ namespace {
 
 constexpr int LinePollMs = 250;
 
-[[noreturn]] void raiseComm(long number) {
+const QString &commText(long number) {
     static const QHash<long, QString> texts = {
         {comInvalidPortNumber, QStringLiteral("Invalid port number")},
         {comPortAlreadyOpen, QStringLiteral("Port already open")},
@@ -28,21 +32,38 @@ constexpr int LinePollMs = 250;
         {comReadFailed, QStringLiteral("Error reading comm device")},
         {comInvalidPropertyValue, QStringLiteral("Invalid property value")},
     };
-    Raise(number, texts.value(number));
+    static const QString none;
+    const auto it = texts.find(number);
+    return it == texts.end() ? none : *it;
 }
 
-// The control's error for a port that would not open.
-long openErrorNumber(QSerialPort::SerialPortError error) {
-    switch (error) {
-    case QSerialPort::DeviceNotFoundError:
-        return comInvalidPortNumber;
-    case QSerialPort::OpenError:
-        return comPortAlreadyOpen;
-    case QSerialPort::UnsupportedOperationError:
-        return comSetCommStateFailed;
-    default: // busy, locked, no permission and the rest
-        return comPortNotAvailable;
+[[noreturn]] void raiseComm(long number) { Raise(number, commText(number)); }
+
+// The control's error for a port that would not open: its number and text,
+// then where (the COM link and the device it names) and the system's reason.
+[[noreturn]] void raiseOpenFailure(const QString &where, const QString &device, QSerialPort::SerialPortError error) {
+    const QByteArray path = QFile::encodeName(device);
+    struct stat sb;
+    long number = comPortNotAvailable;
+    QString reason;
+    if (::stat(path.constData(), &sb) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        number = comInvalidPortNumber;
+        reason = QStringLiteral("no such device");
+    } else if (::access(path.constData(), R_OK | W_OK) != 0 && errno == EACCES) {
+        reason = QStringLiteral("permission denied: add the user to the dialout group");
+    } else if (error == QSerialPort::OpenError) {
+        number = comPortAlreadyOpen;
+        reason = QStringLiteral("already open");
+    } else if (error == QSerialPort::UnsupportedOperationError || (::stat(path.constData(), &sb) == 0 && !S_ISCHR(sb.st_mode))) {
+        number = comSetCommStateFailed;
+        reason = QStringLiteral("not a serial device");
+    } else if (error == QSerialPort::PermissionError) {
+        reason = QStringLiteral("busy: another program is using it");
+    } else {
+        reason = error == QSerialPort::DeviceNotFoundError ? QStringLiteral("no such device") : QStringLiteral("cannot be opened");
+        if (error == QSerialPort::DeviceNotFoundError) number = comInvalidPortNumber;
     }
+    Raise(number, QStringLiteral("%1 (%2: %3)").arg(commText(number), where, reason));
 }
 
 // Whether the line really took the frame: some devices (pseudo-terminals)
@@ -182,7 +203,9 @@ void Comm::setPortOpen(bool open) {
     if (!port_->open(QIODevice::ReadWrite)) {
         const auto error = port_->error();
         port_->clearError();
-        raiseComm(openErrorNumber(error));
+        const QString link = QStringLiteral("COM") + QString::number(commPort_);
+        const bool linked = QFileInfo(JoinPath(AppPath(), link)).isSymLink();
+        raiseOpenFailure(linked ? link + QStringLiteral(" -> ") + device_ : device_, device_, error);
     }
     lossPending_ = false;
     try {

@@ -101,7 +101,8 @@ public:
 
     // Opening: 8005 when already open, 8002 when the device does not exist,
     // 8010 when it is busy or not permitted, 8015 when the settings cannot be
-    // applied. Closing a closed port raises 8012. Closing discards waiting input.
+    // applied; the text of a failed open adds the COM link, the device and
+    // the reason in parentheses. Closing a closed port raises 8012. Closing discards waiting input.
     bool PortOpen() const;
     void setPortOpen(bool open);
 

@@ -1,30 +1,33 @@
 #include "platform/crypto.h"
 
-#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
 
 namespace platform {
 
+namespace {
+
+// The iteration count of a well-formed stored hash, else 0.
+int iterationsOf(const QString &stored) {
+    const QStringList p = stored.split('$');
+    if (p.size() != 4 || p[0] != QLatin1String("pbkdf2-sha256")) return 0;
+    bool ok = false;
+    const int n = p[1].toInt(&ok);
+    return ok && n > 0 ? n : 0;
+}
+
+} // namespace
+
 QByteArray Pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int length) {
-    QByteArray out;
-    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password);
-    for (quint32 block = 1; out.size() < length; ++block) {
-        QByteArray msg = salt;
-        msg.append(char(block >> 24)).append(char(block >> 16)).append(char(block >> 8)).append(char(block));
-        mac.reset();
-        mac.addData(msg);
-        QByteArray u = mac.result();
-        QByteArray t = u;
-        for (int i = 1; i < iterations; ++i) {
-            mac.reset();
-            mac.addData(u);
-            u = mac.result();
-            for (int k = 0; k < t.size(); ++k) t[k] = char(t[k] ^ u[k]);
-        }
-        out += t;
-    }
-    return out.left(length);
+    QByteArray out(length, '\0');
+    if (iterations < 1 || length < 1 ||
+        PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+                          int(salt.size()), iterations, EVP_sha256(), length,
+                          reinterpret_cast<unsigned char *>(out.data())) != 1)
+        return QByteArray();
+    return out;
 }
 
 QByteArray RandomBytes(int count) {
@@ -42,22 +45,22 @@ QString HashSecret(const QString &secret, int iterations) {
         .arg(QString::fromLatin1(salt.toHex()), QString::fromLatin1(hash.toHex()));
 }
 
-bool IsSecretHash(const QString &text) {
-    const QStringList p = text.split('$');
-    return p.size() == 4 && p[0] == QLatin1String("pbkdf2-sha256") && p[1].toInt() > 0;
+bool IsSecretHash(const QString &text) { return iterationsOf(text) > 0; }
+
+bool NeedsRehash(const QString &stored, int iterations) {
+    const int n = iterationsOf(stored);
+    return n > 0 && n < iterations;
 }
 
 bool VerifySecret(const QString &stored, const QString &secret) {
-    if (!IsSecretHash(stored)) return false;
+    const int iterations = iterationsOf(stored);
+    if (iterations == 0) return false;
     const QStringList p = stored.split('$');
     const QByteArray salt = QByteArray::fromHex(p[2].toLatin1());
     const QByteArray want = QByteArray::fromHex(p[3].toLatin1());
-    const QByteArray got = Pbkdf2Sha256(secret.toUtf8(), salt, p[1].toInt(), want.size());
-    // Compare in constant time.
-    if (got.size() != want.size() || want.isEmpty()) return false;
-    unsigned char diff = 0;
-    for (int i = 0; i < got.size(); ++i) diff |= static_cast<unsigned char>(got[i] ^ want[i]);
-    return diff == 0;
+    if (want.isEmpty()) return false;
+    const QByteArray got = Pbkdf2Sha256(secret.toUtf8(), salt, iterations, int(want.size()));
+    return got.size() == want.size() && CRYPTO_memcmp(got.constData(), want.constData(), size_t(got.size())) == 0;
 }
 
 } // namespace platform

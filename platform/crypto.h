@@ -1,5 +1,7 @@
 // Salted slow hashes of secrets (PBKDF2-HMAC-SHA256), kept as one text:
-// "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>".
+// "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>". The iteration count is
+// kept with the hash, so hashes made at an older count still verify and can
+// be made anew at the current one (NeedsRehash).
 #pragma once
 
 #include <QByteArray>
@@ -10,12 +12,21 @@ namespace platform {
 QByteArray Pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int length = 32);
 QByteArray RandomBytes(int count);
 
-constexpr int DefaultHashIterations = 20000;
+// Passwords of people (program users, the master login).
+constexpr int DefaultHashIterations = 600000;
+// A database file's own password check: the programs open their databases
+// often, so the check stays quick (a wrong password is still refused).
+constexpr int DatabaseHashIterations = 20000;
+// A name kept hidden rather than guarded (the master login's user name).
+constexpr int NameHashIterations = 1000;
+
 // A new salted hash of a secret.
 QString HashSecret(const QString &secret, int iterations = DefaultHashIterations);
 // Whether a secret matches a stored hash (false for a malformed one).
 bool VerifySecret(const QString &stored, const QString &secret);
 // Whether a text has the form of a stored hash.
 bool IsSecretHash(const QString &text);
+// Whether a stored hash was made with fewer iterations than wanted.
+bool NeedsRehash(const QString &stored, int iterations = DefaultHashIterations);
 
 } // namespace platform

@@ -636,6 +636,19 @@ void ReleaseConnections(const QString &path) {
     // Closing happens outside the lock.
 }
 
+namespace {
+
+// A file of this process's user that others may read or write is made its
+// owner's only (the database, its log and its shared-memory file hold the
+// calls and the users' password hashes). Files of other users are left alone.
+void tightenFile(const QByteArray &path) {
+    struct stat sb;
+    if (::stat(path.constData(), &sb) != 0 || !S_ISREG(sb.st_mode) || sb.st_uid != ::geteuid()) return;
+    if (sb.st_mode & (S_IRWXG | S_IRWXO)) ::chmod(path.constData(), sb.st_mode & S_IRWXU);
+}
+
+} // namespace
+
 std::shared_ptr<Conn> OpenConnection(const QString &path, bool readOnly) {
     // One look at the file; the reasons of a failure are sought only then.
     struct stat sb;
@@ -674,6 +687,7 @@ std::shared_ptr<Conn> OpenConnection(const QString &path, bool readOnly) {
     c->dev = dev;
     c->ino = ino;
     c->readOnly = readOnly;
+    for (const char *suffix : {"", "-wal", "-shm"}) tightenFile(QFile::encodeName(canon) + suffix);
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     c->handle = OpenHandle(canon, flags, path);
     int rc;
@@ -932,7 +946,7 @@ void SetPassword(const QString &path, const QString &password) {
     sqlite3_busy_timeout(db, gBusyTimeout);
     Exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS dao_meta (key TEXT PRIMARY KEY, value TEXT)"));
     Stmt st(db, QStringLiteral("INSERT OR REPLACE INTO dao_meta (key, value) VALUES ('password', ?)"));
-    st.bind(1, password.isEmpty() ? QString() : platform::HashSecret(password));
+    st.bind(1, password.isEmpty() ? QString() : platform::HashSecret(password, platform::DatabaseHashIterations));
     const int rc = sqlite3_step(st.st);
     if (rc != SQLITE_DONE) ThrowSqlite(db, rc, QStringLiteral("dao_meta"));
 }

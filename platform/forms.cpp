@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -76,7 +77,7 @@ QMessageBox::Icon boxIcon(int style) {
 Answer showMessageBox(const Prompt &p) {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(p.title);
-    box.setText(p.text);
+    box.setText(BoxText(p.text));
     box.setIcon(boxIcon(p.buttons));
     const std::vector<BoxButton> buttons = boxButtons(p.buttons);
     for (const BoxButton &b : buttons)
@@ -96,7 +97,7 @@ Answer showInputBox(const Prompt &p) {
     QInputDialog dialog(QApplication::activeWindow());
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setWindowTitle(p.title);
-    dialog.setLabelText(p.text);
+    dialog.setLabelText(BoxText(p.text));
     dialog.setTextValue(p.defaultText);
     if (dialog.exec() != QDialog::Accepted)
         return Answer::Cancel();
@@ -273,6 +274,18 @@ QStringList ScriptedResponder::titles() const {
     for (const Prompt &p : prompts_)
         out << p.title;
     return out;
+}
+
+QString BoxText(const QString &text) {
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+void SetPasswordChar(QLineEdit *box) {
+    box->setEchoMode(QLineEdit::Password);
+    box->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
 }
 
 void Place(QWidget *control, int left, int top, int width, int height) {

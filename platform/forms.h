@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QLineEdit;
 class QWidget;
 
 namespace platform {
@@ -114,6 +115,13 @@ private:
     Responder previous_;
 };
 
+// The text of a box as shown: a lone CR breaks the line as CR LF and LF do.
+// (The prompt itself, as the responder sees it, keeps the program's text.)
+QString BoxText(const QString &text);
+
+// A password box: what is typed shows as "*".
+void SetPasswordChar(QLineEdit *box);
+
 // Positions and sizes: 15 twips to a pixel.
 constexpr int TwipsPerPixel = 15;
 constexpr int twips(int tw) { return tw / TwipsPerPixel; }
@@ -130,6 +138,10 @@ QString AppPath();
 void SetAppPath(const QString &path);
 // Joins a folder and a file name with one '/'.
 QString JoinPath(const QString &folder, const QString &name);
+
+// Exit codes: a normal close, and an end after an error or a refused login.
+constexpr int ExitNormal = 0;
+constexpr int ExitFatal = 1;
 
 // Ends the program at once, without running any window's closing handlers.
 // Tests install a hook that throws ProgramEnded instead of exiting.

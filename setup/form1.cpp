@@ -50,7 +50,7 @@ QString literal(QString text) {
 // "number. description", and the end of the tool.
 [[noreturn]] void prijavi_i_zavrsi(const platform::RuntimeError &e) {
     platform::MsgBox(QString::number(e.Number) + ". " + e.Description);
-    platform::EndProgram();
+    platform::EndProgram(platform::ExitFatal);
 }
 
 // The call database, opened for writing: money stored before it was kept in
@@ -182,10 +182,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
     Text11 = so_natpis<QLineEdit>(Label11, Frame4, "Rira_zo.mdb:", 240, 720, 1600, 2200);
     Text10->setText(Dostavena_Lozinka_Razgovori());
     Text11->setText(Dostavena_Lozinka_Glavna());
-    for (QLineEdit *t : {Text10, Text11}) {
-        t->setEchoMode(QLineEdit::Password);
-        t->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
-    }
+    for (QLineEdit *t : {Text10, Text11}) platform::SetPasswordChar(t);
 
     Command2 = nov<QPushButton>(this, 4080, 5640, 1300, 420, QStringLiteral("Prelin"));
     Command3 = nov<QPushButton>(this, 5580, 5640, 1300, 420, QStringLiteral("End"));
@@ -327,7 +324,7 @@ void Form1::Combo1_KeyUp() { Prikazi_Tipovi_na_Razgovor(); }
 
 void Form1::Command3_Click() {
     Zatvori_Port();
-    platform::EndProgram();
+    platform::EndProgram(platform::ExitNormal);
 }
 
 void Form1::Zatvori_Port() {
@@ -378,7 +375,7 @@ void Form1::Command2_Click() {
     zapisi(QStringLiteral("font"), font, state().Pateka_KVX, kvx);
 
     Zatvori_Port();
-    platform::EndProgram();
+    platform::EndProgram(platform::ExitNormal);
 }
 
 // ---------------------------------------------------------------------------

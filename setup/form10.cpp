@@ -42,7 +42,7 @@ Form10::Form10(QWidget *parent) : QWidget(parent) {
     platform::Place(Label2, 240, 720, 1200, 285);
     Text1 = new QLineEdit(this);
     platform::Place(Text1, 1500, 720, 2400, 315);
-    for (QLineEdit *t : {Text16, Text1}) t->setEchoMode(QLineEdit::Password);
+    for (QLineEdit *t : {Text16, Text1}) platform::SetPasswordChar(t);
     Command1 = new QPushButton(QStringLiteral("&OK"), this);
     platform::Place(Command1, 1500, 1260, 1200, 375);
     Command1->setDefault(true);
@@ -71,7 +71,7 @@ bool Form10::Prifatena(const QString &ime, const QString &lozinka) {
 void Form10::Command1_Click() {
     if (!isVisible() && checked_) return; // one check per press
     checked_ = true;
-    if (!Prifatena(Text16->text(), Text1->text())) platform::EndProgram();
+    if (!Prifatena(Text16->text(), Text1->text())) platform::EndProgram(platform::ExitFatal);
     hide();
     auto *settings = new Form1;
     settings->setAttribute(Qt::WA_DeleteOnClose);

@@ -69,12 +69,14 @@ QString chopLineEnds(QString s) {
     return s;
 }
 
-void writeWhole(const QString &path, const QString &text, bool created) {
+void writeWhole(const QString &path, const QString &text) {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         platform::Raise(QFileInfo(path).absoluteDir().exists() ? platform::errPathFileAccess
                                                                : platform::errPathNotFound);
-    if (created && !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    // A new file, and one that was readable by others before, is its
+    // owner's only (the rewrite would otherwise keep the old mode).
+    if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         platform::Raise(platform::errPermissionDenied);
     const QByteArray bytes = platform::ByteString(text);
     if (f.write(bytes) != bytes.size()) platform::Raise(platform::errDeviceIO);
@@ -84,7 +86,7 @@ void writeWhole(const QString &path, const QString &text, bool created) {
 void endIfMissing(const QString &path, const QString &message) {
     if (QFileInfo(path).isFile()) return;
     platform::MsgBox(message, platform::vbOKOnly, QStringLiteral("Critical error"));
-    platform::EndProgram();
+    platform::EndProgram(platform::ExitFatal);
 }
 
 } // namespace
@@ -94,7 +96,7 @@ QString Citaj_INI(const QString &key, const QString &path, KeyForm form) {
     platform::ResumeNext on([&](const platform::RuntimeError &e) {
         if (e.Number == platform::errFileNotFound || e.Number == platform::errPathNotFound) {
             platform::MsgBox("Citaj_INI. INI datotekata ne postoi: " + path);
-            platform::EndProgram();
+            platform::EndProgram(platform::ExitFatal);
         }
         platform::ReportError(QStringLiteral("Citaj_INI"), e, platform::ReportForm::RunTimeColon);
     });
@@ -120,7 +122,7 @@ bool Snimi(const QString &key, const QString &value, const QString &path, KeyFor
                                                                                 : platform::ByteString(trimSpaces(value)));
             const QString line = platform::ByteText(platform::AnsiBytes(key)) + u'=' + trimmed;
             if (!QFileInfo::exists(path)) {
-                writeWhole(path, "[Konfiguracija]\r\n" + line + "\r\n", true);
+                writeWhole(path, "[Konfiguracija]\r\n" + line + "\r\n");
                 return;
             }
             const QString text = Procitaj_INI_Datoteka(path);
@@ -133,7 +135,7 @@ bool Snimi(const QString &key, const QString &value, const QString &path, KeyFor
             } else {
                 out = chopLineEnds(text) + "\r\n" + line + "\r\n";
             }
-            writeWhole(path, out, false);
+            writeWhole(path, out);
         },
         [&](const platform::RuntimeError &e) {
             platform::ReportError(QStringLiteral("Snimi"), e, platform::ReportForm::RunTimeColon);

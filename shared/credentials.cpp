@@ -5,6 +5,8 @@
 #include "shared/scramble.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 
 namespace kvshared {
 
@@ -41,6 +43,36 @@ bool masterIme(const MasterPostavki &m, const QString &login) {
     return m.postoi() && platform::VerifySecret(m.ime, login);
 }
 
+// The master login's file as it is written, from the name and password.
+QByteArray masterTekst(const QString &login, const QString &password) {
+    return "; The master login: salted slow hashes of the lower-case user name and of\r\n"
+           "; the password. Written by prelin --set-master; removing the file removes\r\n"
+           "; the master login.\r\n"
+           "MasterName=" + platform::HashSecret(login.toLower(), platform::NameHashIterations).toLatin1() + "\r\n"
+           "MasterPassword=" + platform::HashSecret(password).toLatin1() + "\r\n";
+}
+
+// A master login accepted with a hash of an older count is stored anew at the
+// current one. The login was accepted: a failure to write changes nothing.
+void obnoviMaster(const MasterPostavki &m, const QString &login, const QString &password) {
+    if (!platform::NeedsRehash(m.lozinka)) return;
+    try {
+        Zapisi_Master(login, password);
+    } catch (const platform::RuntimeError &) {
+    }
+}
+
+// Likewise a program user's password, in the user's row.
+void obnoviLozinka(dao::Database &db, const QString &kodiran, const QString &stara, const QString &password) {
+    if (!platform::NeedsRehash(stara)) return;
+    try {
+        const auto literal = [](QString t) { return u'\'' + t.replace(u'\'', QLatin1String("''")) + u'\''; };
+        db.Execute("UPDATE Programski_Korisnici SET [Password] = " + literal(Hash_na_Lozinka(password)) +
+                   " WHERE Login = " + literal(kodiran) + " AND [Password] = " + literal(stara));
+    } catch (const platform::RuntimeError &) {
+    }
+}
+
 short nivo(const QVariant &v) {
     if (!v.isValid() || v.isNull()) return 0;
     bool ok = false;
@@ -56,7 +88,27 @@ QString Hash_na_Lozinka(const QString &password) { return platform::HashSecret(p
 
 bool Master_Najava(const QString &login, const QString &password) {
     const MasterPostavki m = procitajMaster();
-    return masterIme(m, login.toLower()) && platform::VerifySecret(m.lozinka, password);
+    const bool prifatena = masterIme(m, login.toLower()) && platform::VerifySecret(m.lozinka, password);
+    if (prifatena) obnoviMaster(m, login, password);
+    return prifatena;
+}
+
+void Zapisi_Master(const QString &login, const QString &password) {
+    if (login.trimmed().isEmpty() || password.isEmpty() || login != login.trimmed()) platform::Raise(platform::errInvalidCall);
+    const QString path = Pateka_na_Master();
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) platform::Raise(platform::errPathFileAccess);
+    if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) platform::Raise(platform::errPermissionDenied);
+    const QByteArray text = masterTekst(login, password);
+    if (f.write(text) != text.size()) platform::Raise(platform::errDeviceIO);
+    if (!f.commit()) platform::Raise(platform::errPathFileAccess);
+}
+
+bool Izbrisi_Master() {
+    const QString path = Pateka_na_Master();
+    if (!QFileInfo::exists(path)) return false;
+    if (!QFile::remove(path)) platform::Raise(platform::errPermissionDenied);
+    return true;
 }
 
 Najava Proveri_Najava(dao::Database &db, const QString &login, const QString &password,
@@ -69,7 +121,7 @@ Najava Proveri_Najava(dao::Database &db, const QString &login, const QString &pa
         if (!naGreska) throw e;
         naGreska(e);
     });
-    QString lozinka;
+    QString lozinka, kodiran;
     QVariant red_nivo;
     dao::Recordset rs;
     const bool otvoren = on([&] {
@@ -79,7 +131,6 @@ Najava Proveri_Najava(dao::Database &db, const QString &login, const QString &pa
     if (otvoren) {
         // A name that has no scrambled form (a control character, a
         // character without a single-byte code) cannot be any user's login.
-        QString kodiran;
         bool moze = true;
         try {
             kodiran = encode(n.Login);
@@ -88,7 +139,7 @@ Najava Proveri_Najava(dao::Database &db, const QString &login, const QString &pa
         }
         if (moze)
             on([&] {
-                rs.FindFirst("Login = '" + kodiran.replace(u'\'', QLatin1String("''")) + u'\'');
+                rs.FindFirst("Login = '" + QString(kodiran).replace(u'\'', QLatin1String("''")) + u'\'');
                 n.Najden = !rs.NoMatch();
             });
         if (n.Najden) {
@@ -106,12 +157,14 @@ Najava Proveri_Najava(dao::Database &db, const QString &login, const QString &pa
             n.Prifatena = true;
             n.Master = true;
             n.Nivo = 5;
+            obnoviMaster(m, n.Login, password);
         } else {
             n.Nivo = nivo(red_nivo);
         }
     } else if (n.Najden) {
         n.Prifatena = platform::VerifySecret(lozinka, password);
         n.Nivo = nivo(red_nivo);
+        if (n.Prifatena) obnoviLozinka(db, kodiran, lozinka, password);
     }
     return n;
 }

@@ -11,6 +11,10 @@
 //
 // Without the file, or with either key empty or malformed, there is no master
 // login. Nothing is cached: a changed or removed file counts at the next check.
+//
+// Each hash carries its iteration count. A password accepted with a hash of
+// an older, lower count is stored anew at the current count: the master
+// login's in MASTER.INI, a program user's in its row.
 #pragma once
 
 #include "platform/dao.h"
@@ -50,6 +54,15 @@ Najava Proveri_Najava(dao::Database &db, const QString &login, const QString &pa
 
 // Whether the name (lower-cased) and password are the master login.
 bool Master_Najava(const QString &login, const QString &password);
+
+// Writes MASTER.INI (readable by its owner only) for a user name and a
+// password; the name is kept lower-cased. An empty name or password, or a
+// name with blanks around it, is refused with error 5; a file that cannot
+// be written raises the file error.
+void Zapisi_Master(const QString &login, const QString &password);
+// Removes MASTER.INI: there is no master login after it. False when there
+// was none; a file that cannot be removed raises error 70.
+bool Izbrisi_Master();
 
 // The stored form of a program user's password (for writers of
 // Programski_Korisnici.Password).

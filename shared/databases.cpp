@@ -33,7 +33,7 @@ dao::Database Popravi_Baza(const QString &pateka, const QString &konekcija, shor
     if (brojPopravki >= 2) {
         platform::MsgBox(QStringLiteral("Database repair unsuccessful! Contact Orvel for technical support."));
         brojPopravki = 0;
-        platform::EndProgram();
+        platform::EndProgram(platform::ExitFatal);
     }
     ++brojPopravki;
     const QString backup = platform::JoinPath(platform::AppPath(), QStringLiteral("log_backup.mdb"));
@@ -115,7 +115,7 @@ void Prasaj_za_Nova_Baza() {
         on([] {
             platform::MsgBox(Citaj_Poraka(180) + '\r' + Citaj_Poraka(181), platform::vbOKOnly, Citaj_Poraka(95));
         });
-        platform::EndProgram();
+        platform::EndProgram(platform::ExitFatal);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <cstdio>
+#include <sys/stat.h>
 
 static QString delivered(const QString &dataDir, const QString &key) {
     QFile f(dataDir + "/delivered.ini");
@@ -19,6 +20,8 @@ static QString delivered(const QString &dataDir, const QString &key) {
 }
 
 int main(int argc, char **argv) {
+    // The databases it makes are their owner's only.
+    ::umask(077);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     bool ifMissing = args.removeAll("--if-missing") > 0;

@@ -31,6 +31,15 @@ void ResetStates() {
     for (const auto &reset : stateResets()) reset();
 }
 
+int EndCode(const std::function<void()> &call) {
+    try {
+        call();
+    } catch (const platform::ProgramEnded &e) {
+        return e.code;
+    }
+    return -1;
+}
+
 static QString delivered(const QString &key) {
     QFile f(QStringLiteral(DATA_DIR "/delivered.ini"));
     if (!f.open(QIODevice::ReadOnly)) return QString();

@@ -19,6 +19,10 @@ struct StateReset {
 };
 void ResetStates();
 
+// The code a call ended the program with (platform::EndProgram), or -1 when
+// it returned.
+int EndCode(const std::function<void()> &call);
+
 // The passwords of the delivered database files (data/delivered.ini).
 QString MainPassword();
 QString CallsPassword();

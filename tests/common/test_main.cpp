@@ -8,6 +8,7 @@
 // SUITE_LENIENT_PROMPTS only counts those surprises, as before.
 #include "common/fixture.h"
 #include "platform/forms.h"
+#include "platform/program.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -40,6 +41,7 @@ int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     qputenv("TZ", "UTC");
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    platform::MapWindowFonts(); // as every program does at its start
     QApplication app(argc, argv);
     platform::SetAppTitle("TestProgram");
     platform::SetEndHook([](int code) { throw platform::ProgramEnded{code}; });

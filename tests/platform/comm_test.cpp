@@ -12,6 +12,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
@@ -202,12 +204,15 @@ TEST_F(CommTest, OpenCloseAndTheirErrors) {
 
     // A link to a device that is not there, and a port without a link whose
     // serial device does not exist.
+    // The text keeps the number and the control's wording and names the
+    // link, the device and the reason.
     link(folder.file("no-such-device"));
-    EXPECT_EQ(raised([&] { comm.setPortOpen(true); }), "8002 Invalid port number");
+    EXPECT_EQ(raised([&] { comm.setPortOpen(true); }),
+              "8002 Invalid port number (COM3 -> " + folder.file("no-such-device") + ": no such device)");
     EXPECT_FALSE(comm.PortOpen());
     Comm unlinked;
     unlinked.setCommPort(250);
-    EXPECT_EQ(raised([&] { unlinked.setPortOpen(true); }), "8002 Invalid port number");
+    EXPECT_EQ(raised([&] { unlinked.setPortOpen(true); }), "8002 Invalid port number (/dev/ttyS249: no such device)");
 
     link(pty->slave);
     comm.setPortOpen(true);
@@ -220,7 +225,8 @@ TEST_F(CommTest, OpenCloseAndTheirErrors) {
     // A second control on the same device finds it taken.
     Comm other;
     other.setCommPort(3);
-    EXPECT_EQ(raised([&] { other.setPortOpen(true); }), "8010 The hardware is not available (locked by another device)");
+    EXPECT_EQ(raised([&] { other.setPortOpen(true); }), "8010 The hardware is not available (locked by another device) (COM3 -> " +
+                                                            pty->slave + ": busy: another program is using it)");
 
     comm.setPortOpen(false);
     EXPECT_FALSE(comm.PortOpen());
@@ -395,3 +401,43 @@ TEST_F(CommTest, LostDeviceClosesThePortKeepsTheInputAndCanBeReopened) {
 }
 
 } // namespace
+
+namespace {
+
+// Opens port 3 of the program folder in a child process that has no root
+// rights (as the user nobody when the test runs as root): the error text.
+QString openedAsAnotherUser() {
+    int out[2];
+    if (::pipe(out) != 0) return QStringLiteral("no pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        Comm comm;
+        comm.setCommPort(3);
+        const QByteArray text = raised([&] { comm.setPortOpen(true); }).toUtf8();
+        if (::write(out[1], text.constData(), size_t(text.size())) < 0) ::_exit(3);
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    QByteArray text;
+    char buf[512];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) text.append(buf, n);
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+TEST_F(CommTest, ADeviceTheUserMayNotOpenNamesTheDialoutGroup) {
+    link(pty->slave);
+    // The other user reaches the link but may not open the device.
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0711), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(pty->slave).constData(), 0600), 0);
+    if (::geteuid() != 0) ASSERT_EQ(::chmod(QFile::encodeName(pty->slave).constData(), 0), 0);
+    EXPECT_EQ(openedAsAnotherUser(),
+              "8010 The hardware is not available (locked by another device) (COM3 -> " + pty->slave +
+                  ": permission denied: add the user to the dialout group)");
+}

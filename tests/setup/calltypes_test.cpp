@@ -118,7 +118,7 @@ TEST_F(CallTypes, NamesWithApostrophesAreFoundLikeAnyOther) {
 TEST_F(CallTypes, ANullNameEndsTheToolWhileFilling) {
     execute("UPDATE Tip_na_Razgovor SET English = NULL WHERE Centrala = 1 AND Kod = 'N'");
     ui.thenOk();
-    EXPECT_THROW(load(), platform::ProgramEnded);
+    EXPECT_EQ(fixture::EndCode([&] { load(); }), platform::ExitFatal);
     ASSERT_EQ(ui.prompts().size(), 1);
     EXPECT_EQ(ui.texts()[0], "94. Invalid use of Null");
     EXPECT_FALSE(f->Se_Polni_Listata);

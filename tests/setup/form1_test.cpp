@@ -142,7 +142,7 @@ TEST_F(SettingsWindow, ADatabaseThatCannotBeReadEndsTheToolWithItsError) {
         c.arrange(*this);
         ui.clear();
         ui.thenOk();
-        EXPECT_THROW(load(), platform::ProgramEnded);
+        EXPECT_EQ(fixture::EndCode([&] { load(); }), platform::ExitFatal);
         ASSERT_EQ(ui.prompts().size(), 1);
         EXPECT_TRUE(ui.texts()[0].startsWith(c.message)) << ui.texts()[0].toStdString();
         EXPECT_EQ(ui.titles()[0], platform::AppTitle());
@@ -203,7 +203,7 @@ TEST_F(SettingsWindow, EndLeavesTheFilesAlone) {
     const QByteArray before = pf.readFile("KVL.INI");
     prelin::Form1 &w = load();
     w.Text3->setText("4");
-    EXPECT_THROW(w.Command3_Click(), platform::ProgramEnded);
+    EXPECT_EQ(fixture::EndCode([&] { w.Command3_Click(); }), platform::ExitNormal);
     EXPECT_EQ(pf.readFile("KVL.INI"), before);
     EXPECT_FALSE(QFile::exists(pf.file("KVX.INI")));
 }

@@ -80,7 +80,7 @@ TEST_F(SetupLogin, ARefusalEndsTheToolWithoutAMessage) {
     login.show();
     login.Text16->setText("installer");
     login.Text1->setText("wrong");
-    EXPECT_THROW(login.Command1_Click(), platform::ProgramEnded);
+    EXPECT_EQ(fixture::EndCode([&] { login.Command1_Click(); }), platform::ExitFatal);
     EXPECT_TRUE(ui.prompts().isEmpty());
 }
 

@@ -22,7 +22,7 @@ namespace {
 class Save : public SettingsWindow {
 protected:
     // Runs the save, which ends the tool.
-    void save() { EXPECT_THROW(f->Command2_Click(), platform::ProgramEnded); }
+    void save() { EXPECT_EQ(fixture::EndCode([&] { f->Command2_Click(); }), platform::ExitNormal); }
 
     // Sets every control to a value other than its default.
     void fillEverything() {

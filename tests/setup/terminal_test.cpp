@@ -136,7 +136,7 @@ TEST_F(Terminal, APortThatCannotBeOpenedIsReportedAndTheButtonTogglesAnyway) {
 TEST_F(Terminal, EndingTheToolReleasesThePort) {
     f->cmdOpenComm_Click();
     ASSERT_TRUE(f->Comm1->PortOpen());
-    EXPECT_THROW(f->Command3_Click(), platform::ProgramEnded);
+    EXPECT_EQ(fixture::EndCode([&] { f->Command3_Click(); }), platform::ExitNormal);
     EXPECT_FALSE(f->Comm1->PortOpen());
 
     // And a window that goes away takes its open port with it.

@@ -61,7 +61,7 @@ TEST(CitajIniFailures, MissingFileOrFolderEndsTheProgramAfterItsMessage) {
     for (const QString &path : {folder.file("KVX.INI"), folder.file("nema/KVX.INI")}) {
         platform::ScriptedResponder boxes;
         boxes.thenOk();
-        EXPECT_THROW(Citaj_INI("View", path), platform::ProgramEnded) << path.toStdString();
+        EXPECT_EQ(fixture::EndCode([&] { Citaj_INI("View", path); }), platform::ExitFatal) << path.toStdString();
         ASSERT_EQ(boxes.prompts().size(), 1);
         EXPECT_EQ(boxes.texts()[0], "Citaj_INI. INI datotekata ne postoi: " + path);
         EXPECT_EQ(boxes.titles()[0], platform::AppTitle());
@@ -204,7 +204,7 @@ std::filesystem::perms permissionsOf(const QString &path) {
     return std::filesystem::status(path.toStdString()).permissions();
 }
 
-TEST(SnimiPermissions, NewFileIsTheOwnersOnlyAndAnOldFileKeepsItsOwn) {
+TEST(SnimiPermissions, NewFileIsTheOwnersOnlyAndAnOldReadableFileIsTightened) {
     using std::filesystem::perms;
     fixture::ProgramFolder folder;
     ASSERT_TRUE(Snimi("option", "x", folder.file("KVL.INI")));
@@ -214,7 +214,8 @@ TEST(SnimiPermissions, NewFileIsTheOwnersOnlyAndAnOldFileKeepsItsOwn) {
     const perms shared = perms::owner_read | perms::owner_write | perms::group_read | perms::others_read;
     std::filesystem::permissions(old.toStdString(), shared);
     ASSERT_TRUE(Snimi("View", "1", old));
-    EXPECT_EQ(permissionsOf(old), shared);
+    EXPECT_EQ(permissionsOf(old), perms::owner_read | perms::owner_write);
+    EXPECT_EQ(Citaj_INI("View", old), "1");
 }
 
 TEST(SnimiThenCitaj, WrittenValuesReadBack) {
@@ -250,14 +251,9 @@ TEST_P(StartupChecks, PathInTheProgramFolderAndTheEndWhenMissing) {
     {
         platform::ScriptedResponder boxes;
         boxes.thenOk();
-        bool ended = false;
-        try {
-            c.check();
-        } catch (const platform::ProgramEnded &) {
-            ended = true;
-        }
+        const int code = fixture::EndCode([&] { c.check(); });
         QDir::setCurrent(oldCurrent);
-        EXPECT_TRUE(ended);
+        EXPECT_EQ(code, platform::ExitFatal);
         ASSERT_EQ(boxes.prompts().size(), 1);
         EXPECT_EQ(boxes.texts()[0], c.message);
         EXPECT_EQ(boxes.titles()[0], "Critical error");

@@ -6,6 +6,7 @@
 #include "shared/credentials.h"
 #include "shared/scramble.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -159,6 +160,58 @@ TEST(CredentialsStored, PasswordsAndTheDeliveredMasterAreSaltedHashes) {
     EXPECT_TRUE(platform::IsSecretHash(values[0]) && platform::IsSecretHash(values[1]));
     EXPECT_NE(values[0].section('$', 2, 2), values[1].section('$', 2, 2)); // salts differ
     EXPECT_FALSE(Master_Najava("", ""));
+}
+
+} // namespace
+
+namespace {
+
+class OlderHashes : public Credentials {
+protected:
+    QString storedPassword(const QString &login) {
+        auto rs = db.OpenRecordset("SELECT * FROM Programski_Korisnici WHERE Login = '" +
+                                   encode(login).replace("'", "''") + "'");
+        return rs.Value("Password").toString();
+    }
+    void setStoredPassword(const QString &login, const QString &hash) {
+        db.Execute("UPDATE Programski_Korisnici SET [Password] = '" + hash + "' WHERE Login = '" +
+                   encode(login).replace("'", "''") + "'");
+    }
+};
+
+TEST_F(OlderHashes, AUserAcceptedWithAnOlderCountIsStoredAtTheCurrentOne) {
+    const QString old = platform::HashSecret("Secret4", 1000);
+    setStoredPassword("clerk", old);
+    // A refusal leaves the row alone.
+    EXPECT_FALSE(Proveri_Najava(db, "clerk", "secret4").Prifatena);
+    EXPECT_EQ(storedPassword("clerk"), old);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(Proveri_Najava(db, "Clerk", "Secret4").Prifatena);
+    const QString now = storedPassword("clerk");
+    EXPECT_TRUE(now.startsWith("pbkdf2-sha256$600000$")) << now.toStdString();
+    EXPECT_TRUE(platform::VerifySecret(now, "Secret4"));
+    // A login at the current count: under 0.3 s, and nothing is written.
+    t.restart();
+    const Najava n = Proveri_Najava(db, "clerk", "Secret4");
+    EXPECT_LT(t.elapsed(), 300);
+    EXPECT_TRUE(n.Prifatena);
+    EXPECT_EQ(n.Nivo, 4);
+    EXPECT_EQ(storedPassword("clerk"), now);
+}
+
+TEST_F(OlderHashes, TheMasterLoginAcceptedWithAnOlderCountIsStoredAtTheCurrentOne) {
+    const QByteArray before = pf.readFile("MASTER.INI");
+    ASSERT_TRUE(before.contains("$1000$"));
+    EXPECT_FALSE(Proveri_Najava(db, kMasterName, "wrong").Prifatena);
+    EXPECT_EQ(pf.readFile("MASTER.INI"), before);
+    EXPECT_TRUE(Proveri_Najava(db, kMasterName, kMasterPassword).Master);
+    const QByteArray after = pf.readFile("MASTER.INI");
+    EXPECT_TRUE(after.contains("MasterPassword=pbkdf2-sha256$600000$"));
+    EXPECT_TRUE(Master_Najava(kMasterName, kMasterPassword));
+    EXPECT_FALSE(Master_Najava("admin", kMasterPassword));
+    QFile::Permissions p = QFile::permissions(pf.file("MASTER.INI"));
+    EXPECT_EQ(p & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), QFile::Permissions());
 }
 
 } // namespace

@@ -37,7 +37,7 @@ TEST_F(CallDatabase, EmptyBazaWithoutAChooserEndsAfterItsMessages) {
     const QString m510 = msg(510), m180 = msg(180), m181 = msg(181), m95 = msg(95);
     platform::ScriptedResponder ui;
     ui.thenOk(2);
-    EXPECT_THROW(Otvori_Baza_na_Razgovori(), platform::ProgramEnded);
+    EXPECT_EQ(fixture::EndCode([] { Otvori_Baza_na_Razgovori(); }), platform::ExitFatal);
     EXPECT_EQ(ui.texts(), (QStringList{m510, m180 + "\r" + m181}));
     EXPECT_EQ(ui.titles()[1], m95);
 }
@@ -137,7 +137,7 @@ TEST_F(CallDatabase, RepairRefusedWhileAnotherProgramUsesTheFile) {
         EXPECT_EQ(kvshared::state().Broj_Popravki, attempt);
         EXPECT_EQ(contents(), before); // nothing deleted
     }
-    EXPECT_THROW(Otvori_Baza_na_Razgovori(), platform::ProgramEnded);
+    EXPECT_EQ(fixture::EndCode([] { Otvori_Baza_na_Razgovori(); }), platform::ExitFatal);
     EXPECT_EQ(ui.texts().last(), "Database repair unsuccessful! Contact Orvel for technical support.");
     EXPECT_EQ(kvshared::state().Broj_Popravki, 0);
     sqlite3_close(other);
