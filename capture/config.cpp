@@ -36,7 +36,7 @@ QString Citaj_INI(const QString &kluc, const QString &pateka) {
         if (e.Number == platform::errFileNotFound || e.Number == platform::errPathNotFound) {
             platform::MsgBox("Citaj_INI. INI file does not exist: " + pateka + "\n\nPlease run Prelin.exe", platform::vbOKOnly,
                              QStringLiteral("Critical error"));
-            platform::EndProgram();
+            platform::EndProgram(platform::ExitFatal);
         }
         platform::MsgBox("Citaj_INI. Run-time error " + QString::number(e.Number) + ": " + e.Description);
     }

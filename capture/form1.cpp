@@ -34,8 +34,11 @@ constexpr int Povtorno_na_Sekundi = 5;
 // The window's heights with and without the debug frame; each keeps room
 // below the frames for the notice line.
 constexpr int kNoticeHeight = 720;
-constexpr int kHeightDebug = 6240 + kNoticeHeight;
-constexpr int kHeightPlain = 4940 + kNoticeHeight;
+// The recording switch has a row of its own at the foot of the program
+// frame, wide enough for its caption: the frames below move down by it.
+constexpr int kSwitchRow = 330;
+constexpr int kHeightDebug = 6240 + kSwitchRow + kNoticeHeight;
+constexpr int kHeightPlain = 4940 + kSwitchRow + kNoticeHeight;
 
 // Received text that may not stay in memory beyond this many characters
 // when the queue file cannot take it: the port is then read no further and
@@ -103,7 +106,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
     Picture2->setPixmap(slika(false).scaled(Picture2->size()));
 
     Frame2 = new QGroupBox(this);
-    platform::Place(Frame2, 150, 2190, 6675, 1095);
+    platform::Place(Frame2, 150, 2190, 6675, 1095 + kSwitchRow);
     Label32 = label(Frame2, QStringLiteral("Активност на програмот"), 120, 0, 4000);
     Label7 = label(Frame2, QStringLiteral("Снимањето е активно од:"), 120, 390, 2600);
     Label15 = label(Frame2, QString(), 2800, 390, 1400);
@@ -112,11 +115,11 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
     Label16 = label(Frame2, QString(), 2800, 690, 1400);
     Label18 = label(Frame2, QString(), 4300, 690, 1400);
     Command1 = new QPushButton(kOff, Frame2);
-    platform::Place(Command1, 5820 - 150, 2760 - 2190, 375, 255);
+    platform::Place(Command1, 3720, 1020, 2835, 300);
     Command1->setEnabled(false);
 
     Frame3 = new QGroupBox(this);
-    platform::Place(Frame3, 150, 3420, 6675, 1005);
+    platform::Place(Frame3, 150, 3420 + kSwitchRow, 6675, 1005);
     Label44 = label(Frame3, QStringLiteral("Комуникација"), 120, 0, 4000);
     Label36 = label(Frame3, QStringLiteral("Статус на поврзување:"), 120, 300, 2600);
     lblPBXStatus = label(Frame3, QStringLiteral("Централата не е поврзана"), 2800, 300, 3600);
@@ -124,17 +127,17 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
     Label20 = label(Frame3, QStringLiteral("0"), 2800, 600, 1400);
 
     Frame4 = new QGroupBox(this);
-    platform::Place(Frame4, 150, 4530, 6675, 1575);
+    platform::Place(Frame4, 150, 4530 + kSwitchRow, 6675, 1575);
     Label34 = label(Frame4, QStringLiteral("Комуникациони параметри"), 120, 0, 4000);
-    Label23 = label(Frame4, QString(), 120, 300, 1500);
-    Label22 = label(Frame4, QStringLiteral("0"), 1700, 300, 1000);
-    Label25 = label(Frame4, QString(), 120, 600, 1500);
-    Label24 = label(Frame4, QStringLiteral("0"), 1700, 600, 800);
-    Label30 = label(Frame4, QString(), 2500, 600, 700);
-    Label27 = label(Frame4, QString(), 120, 900, 1500);
-    Label26 = label(Frame4, QStringLiteral("0"), 1700, 900, 1000);
-    Label29 = label(Frame4, QString(), 120, 1200, 1500);
-    Label28 = label(Frame4, QStringLiteral("0"), 1700, 1200, 1000);
+    Label23 = label(Frame4, QString(), 120, 300, 1900);
+    Label22 = label(Frame4, QStringLiteral("0"), 2040, 300, 1000);
+    Label25 = label(Frame4, QString(), 120, 600, 1900);
+    Label24 = label(Frame4, QStringLiteral("0"), 2040, 600, 600);
+    Label30 = label(Frame4, QString(), 2640, 600, 700);
+    Label27 = label(Frame4, QString(), 120, 900, 1900);
+    Label26 = label(Frame4, QStringLiteral("0"), 2040, 900, 1000);
+    Label29 = label(Frame4, QString(), 120, 1200, 1900);
+    Label28 = label(Frame4, QStringLiteral("0"), 2040, 1200, 1000);
     Label42 = label(Frame4, QStringLiteral("CD статус:"), 3400, 300, 1500);
     lblCDStatus = label(Frame4, QStringLiteral("False"), 5000, 300, 1000);
     Label40 = label(Frame4, QStringLiteral("CTS статус:"), 3400, 600, 1500);
@@ -142,7 +145,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
     Label41 = label(Frame4, QStringLiteral("DSR статус:"), 3400, 900, 1500);
     lblDSRStatus = label(Frame4, QStringLiteral("False"), 5000, 900, 1000);
 
-    lblNotice = label(this, QString(), 150, 6150, 6675, kNoticeHeight - 60);
+    lblNotice = label(this, QString(), 150, 6150 + kSwitchRow, 6675, kNoticeHeight - 60);
     lblNotice->setWordWrap(true);
     lblNotice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblNotice->setStyleSheet(QStringLiteral("color: rgb(192,0,0)"));
@@ -288,7 +291,7 @@ void Form1::Form_Load() {
             Debug_Mod = kluc("Debug");
             if (!Debug_Vklucen()) {
                 Frame4->hide();
-                lblNotice->move(lblNotice->x(), platform::twips(4470));
+                lblNotice->move(lblNotice->x(), platform::twips(4470 + kSwitchRow));
                 setFixedSize(width(), platform::twips(kHeightPlain));
             } else {
                 Label22->setText(kluc("system"));
@@ -307,7 +310,7 @@ void Form1::Form_Load() {
                 platform::MsgBox(Citaj_Poraka(17));
                 Izlez_Dozvolen = true;
                 Zatvori();
-                platform::EndProgram();
+                platform::EndProgram(platform::ExitFatal);
             }
             Ikona_Podatoci->Modify("Orvel Kolvex Sentrel " + QString(QChar(10)) + Citaj_Poraka(51));
         });
@@ -349,7 +352,7 @@ void Form1::Form_Load() {
         }
         Izlez_Dozvolen = true;
         Zatvori();
-        platform::EndProgram();
+        platform::EndProgram(platform::ExitFatal);
     }
 }
 
@@ -431,18 +434,25 @@ void Form1::Deaktiviraj_COM_Port() {
 
 void Form1::Proveri_Komunikacionen_Status() {
     platform::ResumeNext on([](const platform::RuntimeError &e) { Report(NoticePort, QStringLiteral("Proveri_Komunikacionen_Status"), e); });
+    // The exchange counts as connected while it holds DSR; a device that
+    // cannot report its modem lines (a pseudo-terminal, an adapter without
+    // them) counts as connected while its port is open.
+    bool connected = false;
     on([&] {
         const bool open = Comm1->PortOpen();
         Status_CD = open && Comm1->CDHolding();
         Status_CTS = open && Comm1->CTSHolding();
         Status_DSR = open && Comm1->DSRHolding();
+        connected = Status_DSR || (open && !Comm1->ModemLinesKnown());
     });
     auto tf = [](bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); };
     lblCDStatus->setText(tf(Status_CD));
     lblCTSStatus->setText(tf(Status_CTS));
     lblDSRStatus->setText(tf(Status_DSR));
     on([&] {
-        if (Status_DSR) {
+        // The picture of the first frame and the icon show the same state.
+        Picture2->setPixmap(slika(connected).scaled(Picture2->size()));
+        if (connected) {
             lblPBXStatus->setText(Citaj_Poraka(67));
             lblPBXStatus->setStyleSheet(QStringLiteral("color: rgb(0,0,128)"));
             Ikona_Podatoci->Modify(QIcon(slika(true)));
@@ -454,7 +464,7 @@ void Form1::Proveri_Komunikacionen_Status() {
     });
     Zapisi_Info(QStringLiteral("Proveri_Komunikacionen_Status"),
                 "PBX_Status_CD = " + tf(Status_CD) + ". PBX_Status_CTS = " + tf(Status_CTS) + ". PBX_Status_DSR = " +
-                    tf(Status_DSR) + ". PBX_Connected = " + tf(Status_DSR));
+                    tf(Status_DSR) + ". PBX_Connected = " + tf(connected));
 }
 
 void Form1::Comm1_OnComm() {
@@ -547,15 +557,22 @@ void Form1::Timer1_Timer() {
     if (Snimanjeto_Aktivno() && !Comm1->PortOpen() && ++Brojac_Povtorno >= Povtorno_na_Sekundi) {
         Brojac_Povtorno = 0;
         on([&] {
+            // A device that stays away was told when it went; it is told
+            // again at most once an hour, and once when it is back.
             try {
                 Comm1->setPortOpen(true);
-                Port_Izguben = false;
-                Zapisi_Info(QStringLiteral("Timer1_Timer"), QStringLiteral("The serial port was opened again."));
-                if (Send_Init_String) Comm1->Output(Init_String + "\r\n");
             } catch (const platform::RuntimeError &e) {
-                Zapisi_Greska(QStringLiteral("Timer1_Timer"), e.Number, e.Description); // quiet until it works
+                if (!retryLogged.isValid() || retryLogged.hasExpired(3600 * 1000)) {
+                    Zapisi_Greska(QStringLiteral("Timer1_Timer"), e.Number, e.Description);
+                    retryLogged.start();
+                }
+                return;
             }
+            Port_Izguben = false;
+            retryLogged.invalidate();
+            Zapisi_Info(QStringLiteral("Timer1_Timer"), QStringLiteral("The serial port was opened again."));
             Proveri_Komunikacionen_Status();
+            if (Send_Init_String) Comm1->Output(Init_String + "\r\n");
         });
     }
     on([&] {
@@ -589,8 +606,7 @@ void Form1::Timer1_Timer() {
     if (Skrij_po_Start && ++Brojac_Skrivanje >= 3) {
         Brojac_Skrivanje = 0;
         Skrij_po_Start = false;
-        showMinimized();
-        hide();
+        HideToTray();
     }
     Tajmer_Slobodno = true;
 }
@@ -602,9 +618,15 @@ bool Form1::Zatvori() {
         Ikona_Podatoci->Delete();
         return false;
     }
-    showMinimized();
-    hide();
+    HideToTray();
     return true;
+}
+
+void Form1::HideToTray() {
+    showMinimized();
+    // Without a notification area the window is the only way back to the
+    // service: it stays, minimised.
+    if (platform::TrayIcon::Available()) hide();
 }
 
 void Form1::closeEvent(QCloseEvent *event) {
@@ -618,7 +640,7 @@ void Form1::changeEvent(QEvent *event) {
 }
 
 void Form1::Form_Resize() {
-    if (windowState() & Qt::WindowMinimized) hide();
+    if ((windowState() & Qt::WindowMinimized) && platform::TrayIcon::Available()) hide();
 }
 
 void Form1::Picture1_DoubleClick() {
@@ -626,8 +648,7 @@ void Form1::Picture1_DoubleClick() {
         setWindowState(windowState() & ~Qt::WindowMinimized);
         showNormal();
     } else {
-        showMinimized();
-        hide();
+        HideToTray();
     }
 }
 

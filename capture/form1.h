@@ -8,6 +8,7 @@
 #include "platform/tray.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -76,6 +77,9 @@ public:
     // be started again.
     void RepairAtLoad();
     void ShowNotice(const QString &text);
+    // Minimises the window, and hides it where a notification area holds
+    // the icon to bring it back.
+    void HideToTray();
 
     // Whether recording is on (the caption of Command1).
     bool Snimanjeto_Aktivno() const;
@@ -95,6 +99,8 @@ public:
     // the timer every so many ticks while recording is on.
     int Brojac_Povtorno = 0;
     bool Port_Izguben = false;
+    // When a failed reopening was last written to the debug log.
+    QElapsedTimer retryLogged;
     // The windows its menu opens, while they are open.
     QPointer<QWidget> loginWindow, stopWindow, aboutWindow;
 

@@ -124,7 +124,7 @@ void Izlez::OKButton_Click() {
             platform::ResumeNext on(javi(QStringLiteral("Izlez_Command1_Click")));
             on([&] { otkazano = form1->Zatvori(); });
         }
-        if (!otkazano) platform::EndProgram();
+        if (!otkazano) platform::EndProgram(platform::ExitNormal);
     } else {
         platform::MsgBox(Citaj_Poraka(a.ishod == Avtorizacija::Odbieno ? 87 : 89), platform::vbOKOnly, Citaj_Poraka(88));
         Text16->clear();

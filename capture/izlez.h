@@ -60,7 +60,7 @@ template <class Prozorec> void Napravi_Najava(Prozorec *w, int top) {
     platform::Place(w->Label11, 720, top + 465, 1500, 255);
     w->Text1 = new QLineEdit(w);
     platform::Place(w->Text1, 2280, top + 420, 3000, 315);
-    w->Text1->setEchoMode(QLineEdit::Password);
+    platform::SetPasswordChar(w->Text1);
     w->OKButton = new QPushButton(w);
     platform::Place(w->OKButton, 2280, top + 975, 1395, 375);
     w->CancelButton = new QPushButton(w);

@@ -413,3 +413,7 @@ void Comm::Output(const QString &text) {
 }
 
 } // namespace platform
+
+namespace platform {
+bool Comm::ModemLinesKnown() const { return port_->isOpen() && linesReported_; }
+} // namespace platform

@@ -125,6 +125,10 @@ public:
     bool CTSHolding() const;
     bool DSRHolding() const;
 
+    // Whether the open device reports its modem lines (a pseudo-terminal or
+    // an adapter without them does not).
+    bool ModemLinesKnown() const;
+
     // The code of the last event (see CommEventCode).
     int CommEvent() const { return commEvent_; }
 

@@ -11,7 +11,16 @@ TrayIcon::~TrayIcon() {
     if (icon_tray_) icon_tray_->hide();
 }
 
-bool TrayIcon::Available() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+namespace {
+std::optional<bool> &availableAnswer() {
+    static std::optional<bool> answer;
+    return answer;
+}
+} // namespace
+
+bool TrayIcon::Available() { return availableAnswer().value_or(QSystemTrayIcon::isSystemTrayAvailable()); }
+
+void TrayIcon::SetAvailable(std::optional<bool> answer) { availableAnswer() = answer; }
 
 QString TrayIcon::CutTip(const QString &tip) { return tip.left(MaxTipLength); }
 
@@ -70,7 +79,7 @@ void TrayIcon::Activate(Activation what) {
 // nothing.
 void TrayIcon::sync() {
     if (!icon_tray_) {
-        if (!added_ || !Available()) return;
+        if (!added_ || !QSystemTrayIcon::isSystemTrayAvailable()) return;
         icon_tray_ = new QSystemTrayIcon(this);
         if (menu_) icon_tray_->setContextMenu(menu_);
         connect(icon_tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {

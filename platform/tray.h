@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QObject>
+#include <optional>
 #include <QPointer>
 #include <QString>
 
@@ -28,8 +29,10 @@ public:
     explicit TrayIcon(QObject *parent = nullptr);
     ~TrayIcon() override;
 
-    // Whether the desktop offers a notification area now.
+    // Whether the desktop offers a notification area now. Tests may answer
+    // for the desktop (SetAvailable(true/false)); std::nullopt asks it again.
     static bool Available();
+    static void SetAvailable(std::optional<bool> answer);
 
     // Puts the icon into the notification area with its picture and tip.
     // Adding an icon that is already there only modifies it.

@@ -68,7 +68,7 @@ TEST_F(MainWindow, LoadShowsTheCatalogueTextsAndStartsRecording) {
     EXPECT_EQ(form->Command1->text(), "&Deaktiviraj go snimaweto");
     EXPECT_TRUE(form->Comm1->PortOpen());
     EXPECT_TRUE(form->Frame4->isHidden()); // not in debug mode
-    EXPECT_EQ(form->height(), platform::twips(4940 + 720)); // with the notice line
+    EXPECT_EQ(form->height(), platform::twips(4940 + 330 + 720)); // with the switch row and the notice line
     EXPECT_TRUE(form->lblNotice->text().isEmpty());
     EXPECT_EQ(Minimalna_Dolzina, 3);
     EXPECT_EQ(form->lblPBXStatus->text(), Citaj_Poraka(68)); // a pseudo-terminal has no DSR
@@ -78,6 +78,7 @@ TEST_F(MainWindow, LoadShowsTheCatalogueTextsAndStartsRecording) {
 }
 
 TEST_F(MainWindow, TicksStoreLinesHideTheWindowAndRefreshThePeriod) {
+    platform::TrayIcon::SetAvailable(true); // a desktop with a notification area
     settings("1");
     load();
     EXPECT_FALSE(form->Frame4->isHidden());
@@ -90,6 +91,7 @@ TEST_F(MainWindow, TicksStoreLinesHideTheWindowAndRefreshThePeriod) {
         form->Timer1_Timer();
     }
     EXPECT_FALSE(form->isVisible()); // hidden on the third tick
+    platform::TrayIcon::SetAvailable(std::nullopt);
     EXPECT_EQ(rows("Razgovori"), 2);
     EXPECT_EQ(form->Label9->text(), "1");
     EXPECT_EQ(form->Label10->text(), "1");
@@ -116,7 +118,17 @@ TEST_F(MainWindow, TicksStoreLinesHideTheWindowAndRefreshThePeriod) {
 TEST_F(MainWindow, CloseHidesUnlessAllowedAndTheAllowedCloseStoresWhatCame) {
     settings("0");
     load();
+    // Without a notification area the window stays within reach, minimised;
+    // with one it hides.
+    platform::TrayIcon::SetAvailable(false);
+    for (int tick = 1; tick <= 3; ++tick) form->Timer1_Timer();
     form->close();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->windowState() & Qt::WindowMinimized);
+    form->mnuShow_Click();
+    platform::TrayIcon::SetAvailable(true);
+    form->close();
+    platform::TrayIcon::SetAvailable(std::nullopt);
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(form->Comm1->PortOpen()); // recording goes on
     // Lines received but not yet read when the stop is allowed are stored.
