@@ -178,7 +178,8 @@ void MDIForma::buildMenus() {
                 else menuBar()->addMenu(m);
             }
         } else {
-            a = new QAction(QString::fromUtf8(e.design), this);
+            // A separator carries no text (one with text is a section heading).
+            a = new QAction(separatorEntry(e) ? QString() : QString::fromUtf8(e.design), this);
             if (separatorEntry(e)) a->setSeparator(true);
             if (*e.shortcut) a->setShortcut(QKeySequence(QLatin1String(e.shortcut)));
             if (present && parent) parent->addAction(a);
