@@ -14,13 +14,6 @@ QByteArray codes(const QString &text) { return platform::AnsiBytes(text); }
 
 } // namespace
 
-QString Kluc_Avtorizacija() {
-    static const QString key = QStringLiteral(
-        "`1#f5sS&I@;<x[0sY;VZPX*sDT<91A~1c&k!%bQ&@iFB7m8zE35%V}*Gb>Hl{UZ0C)"
-        "PMTbWwDu87,gig{=Uvn%BI.gahD!*iU@j~w0]z_6Lu5+@z");
-    return key;
-}
-
 QString encode(const QString &text) {
     QString out;
     out.reserve(text.size());

@@ -36,9 +36,6 @@ inline constexpr int Kluc_C4 = 15;
 inline constexpr int Kluc_C5 = 58;
 inline constexpr int Kluc_Baza = 48;     // B
 
-// The fixed 112-character key of the start-up user's tag.
-QString Kluc_Avtorizacija();
-
 // The scrambled form of a text: a byte string. Raises error 5 for a
 // character whose code would go below 0 (control characters up to code 10)
 // and, with a description that names it, for a character that has no code

@@ -14,6 +14,14 @@ QString printable() {
     return s;
 }
 
+// A key of the length the start-up tag's key has (the installation's own is
+// a setting; see startupuser.h).
+QString testKey() {
+    QString k;
+    for (int i = 0; i < 112; ++i) k += QChar(33 + (i * 37) % 94);
+    return k;
+}
+
 long errorOf(const std::function<void()> &call) {
     try {
         call();
@@ -106,7 +114,7 @@ TEST(Scramble, InvalidCharactersRaiseError5) {
 }
 
 TEST(KodirajSoKluc, TagIsPrintableWithoutSpacesAndKeepsTheLength) {
-    const QString key = Kluc_Avtorizacija();
+    const QString key = testKey();
     ASSERT_EQ(key.size(), 112);
     QString text = printable();
     text += text.left(112 - text.size());
@@ -124,7 +132,7 @@ TEST(KodirajSoKluc, TagIsPrintableWithoutSpacesAndKeepsTheLength) {
 }
 
 TEST(KodirajSoKluc, AChangedCharacterChangesItsTagCharacterAndTheRest) {
-    const QString key = Kluc_Avtorizacija();
+    const QString key = testKey();
     const QString a = Kodiraj_so_Kluc("korisnikLozinka1", key);
     const QString b = Kodiraj_so_Kluc("korisnikLozinka2", key);
     const QString c = Kodiraj_so_Kluc("korisnjkLozinka1", key);
@@ -139,7 +147,7 @@ TEST(KodirajSoKluc, AChangedCharacterChangesItsTagCharacterAndTheRest) {
 }
 
 TEST(KodirajSoKluc, KeyDecidesTheTagAndMustCoverTheText) {
-    const QString key = Kluc_Avtorizacija();
+    const QString key = testKey();
     EXPECT_NE(Kodiraj_so_Kluc("admin", key), Kodiraj_so_Kluc("admin", key.mid(1)));
     EXPECT_EQ(Kodiraj_so_Kluc("admin", "12345").size(), 5);
     EXPECT_EQ(errorOf([] { Kodiraj_so_Kluc("admin", "1234"); }), platform::errInvalidCall);

@@ -1,0 +1,60 @@
+// The states the main window's status bar, tool buttons and menu commands
+// take while a child window is active, when it closes and while none is: one
+// table, which every child window calls on its activation and its closing.
+// Whatever the table switches on is switched on only where the user's menu
+// rights allow that command (the open command and the open tool button, the
+// print command and the print tool button, ...).
+#pragma once
+
+#include <QStringList>
+
+namespace kolvex {
+
+class MDIForma;
+
+// The kinds of child window, by what they switch.
+enum class ChildKind {
+    CallList,        // Form2
+    InteractiveView, // Interaktiven_Pregled
+    PhoneBook,       // Imenik
+    Extensions,      // Lokali
+    Grid,            // Form6, Form12, Form16, Form17, Limit_Check
+};
+
+// What a row does to one member: leave it, switch it on (enable or show),
+// switch it off.
+enum class Set : char { Keep, On, Off };
+
+struct ChildState {
+    Set panels;        // On: panels 1 to 4 enabled with the child's statistics; Off: the no-child texts
+    Set slikaOpen, SlikaPrint, SlikaNewFolder, SlikaBrisiFolder;
+    Set meniDatotekaOtvori;
+    Set meniProzori;   // shown or hidden
+    Set meniPregledNajdi, meniPregledPecati, meniPregledTrosoci, meniPregledRecalculate, meniPregledExport;
+    Set meniAlatiBrisenje;
+};
+
+class ChildStates {
+public:
+    explicit ChildStates(MDIForma &glavna) : glavna_(glavna) {}
+
+    // The rows of the table.
+    static const ChildState &OnActivation(ChildKind kind);
+    static const ChildState &OnClosing(ChildKind kind);
+    static const ChildState &NoChild();
+
+    // A child became active; statistics are the texts of panels 1 to 4 for
+    // the call views.
+    void Activated(ChildKind kind, const QStringList &statistics = {});
+    // A child closes.
+    void Closed(ChildKind kind);
+    // No child: the first activation (which leaves the open command as the
+    // rights set it) and the closing of a call view.
+    void ApplyNoChild(bool firstActivation = false);
+
+private:
+    void apply(const ChildState &s, const QStringList &statistics);
+    MDIForma &glavna_;
+};
+
+} // namespace kolvex

@@ -1,0 +1,122 @@
+#include "desktop/shell/form4.h"
+
+#include "desktop/shell/mdiforma.h"
+#include "desktop/shell/pictures.h"
+#include "desktop/shell/state.h"
+#include "platform/forms.h"
+#include "shared/catalogue.h"
+#include "shared/state.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+
+namespace kolvex {
+
+void FillNoticeLabels(QLabel *label1, QLabel *label2, QLabel *label3, QLabel *label4) {
+    using kvshared::Citaj_Poraka;
+    // The catalogue's line breaks are carriage returns; a label breaks at LF.
+    label1->setText(Citaj_Poraka(1) + '\n' + Citaj_Poraka(2));
+    label2->setText(Citaj_Poraka(3));
+    label3->setText(Citaj_Poraka(4) + '\n' + Citaj_Poraka(5) + '\n' + Citaj_Poraka(6));
+    label4->setText(Citaj_Poraka(7));
+    const kvshared::State &s = kvshared::state();
+    for (QLabel *l : {label1, label2, label3, label4}) {
+        QFont f = l->font();
+        if (l != label4 && !s.Font_Ime.isEmpty()) f.setFamily(s.Font_Ime);
+        if (l == label4) f.setFamily(QStringLiteral("MS Sans Serif"));
+        if (s.Font_Golemina > 0) f.setPointSize(s.Font_Golemina);
+        f.setBold(s.Font_Bold);
+        l->setFont(f);
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, Qt::black);
+        l->setPalette(p);
+        l->setWordWrap(true);
+    }
+}
+
+Form4::Form4(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("Form4"));
+    setFixedSize(platform::twips(5550), platform::twips(5580));
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::white);
+    setPalette(p);
+    Image2 = new QLabel(this);
+    platform::Place(Image2, 0, 0, 5550, 3480);
+    Image2->setPixmap(ProductPicture(Image2->width(), Image2->height()));
+    Label1 = new QLabel(this);
+    platform::Place(Label1, 150, 3570, 5385, 465);
+    Label2 = new QLabel(this);
+    platform::Place(Label2, 150, 4140, 5385, 255);
+    Label3 = new QLabel(this);
+    platform::Place(Label3, 150, 4500, 5385, 675);
+    Label4 = new QLabel(this);
+    platform::Place(Label4, 150, 5250, 5385, 255);
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(500);
+    connect(Timer1, &QTimer::timeout, this, &Form4::Timer1_Timer);
+}
+
+void Form4::Form_Load() {
+    FillNoticeLabels(Label1, Label2, Label3, Label4);
+    ticks_ = 0;
+    shown_ = false;
+    if (QScreen *screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
+    Timer1->start();
+}
+
+void Form4::Timer1_Timer() {
+    if (unloaded_) return;
+    if (!shown_ && ticks_ > 1 && ticks_ < 10 && state().Startuvanje_Zavrseno) {
+        // The main window's load and first activation run inside this call
+        // and unload the splash; the object stays until the tick returns.
+        QPointer<Form4> self(this);
+        MDIForma::Prikazi();
+        if (!self) return;
+        shown_ = true;
+    }
+    ++ticks_;
+    if (ticks_ > 180) platform::EndProgram();
+}
+
+void Form4::Form_Deactivate() {
+    if (shown_) Form_Unload();
+}
+
+void Form4::Form_Unload() {
+    if (unloaded_) return;
+    unloaded_ = true;
+    Timer1->stop();
+    hide();
+    deleteLater();
+}
+
+bool Form4::event(QEvent *e) {
+    // Keys and clicks on the splash do nothing.
+    switch (e->type()) {
+    case QEvent::WindowDeactivate:
+    case QEvent::FocusOut:
+        Form_Deactivate();
+        break;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+        return true;
+    default:
+        break;
+    }
+    return QWidget::event(e);
+}
+
+Form4 *Form4::Prikazi() {
+    auto *splash = new Form4;
+    state().Splash = splash;
+    splash->Form_Load();
+    splash->show();
+    return splash;
+}
+
+} // namespace kolvex

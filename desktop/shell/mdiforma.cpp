@@ -1,0 +1,441 @@
+#include "desktop/shell/mdiforma.h"
+
+#include "desktop/calls/commondialogopen.h"
+#include "desktop/shell/form4.h"
+#include "desktop/shell/form7.h"
+#include "desktop/shell/pictures.h"
+#include "desktop/shell/rights.h"
+#include "desktop/shell/state.h"
+#include "platform/errors.h"
+#include "platform/forms.h"
+#include "platform/keylocks.h"
+#include "shared/catalogue.h"
+#include "shared/databases.h"
+#include "shared/state.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace kolvex {
+
+namespace {
+
+// The menu tree in display order. A menu's items follow it; parent names the
+// menu that holds the entry. Entries with a command run it when chosen; an
+// entry without one is in the menu only when it is a separator, a menu with
+// an entry of its own in it, or an item that has no command by design.
+struct Entry {
+    QAction *MDIForma::*member;
+    const char *name;
+    const char *parent;   // "" for the menu bar
+    const char *design;   // the caption at design time; "-" a separator
+    long message;         // the caption's message, 0 for none
+    const char *shortcut;
+    bool enabled;         // at design time
+    bool visible;
+    bool menu;
+    void (MDIForma::*click)();
+    bool noCommand;       // in the menu, and does nothing
+};
+
+#define M(x) &MDIForma::x, #x
+const Entry Entries[] = {
+    {M(meniDatoteka), "", "&Datoteka", 10, "", true, true, true, nullptr, false},
+    {M(meniDatotekaOtvori), "meniDatoteka", "&Otvori.....", 11, "Ctrl+O", true, true, false, &MDIForma::meniDatotekaOtvori_Click, false},
+    {M(meniDatotekaLinija), "meniDatoteka", "-", 0, "", true, true, false, nullptr, false},
+    {M(meniDatotekaIzlez), "meniDatoteka", "&Izlez", 12, "", true, true, false, &MDIForma::meniDatotekaIzlez_Click, false},
+    {M(meniPregled), "", "&Pregled", 20, "", true, true, true, nullptr, false},
+    {M(meniPregledRazgovori), "meniPregled", "&Razgovori", 21, "Ctrl+N", true, true, false, nullptr, false},
+    {M(meniPregledRazgovoriInteraktivno), "meniPregled", "&Interaktiven pregled na razgovori", 450, "Ctrl+I", true, true, false, nullptr, false},
+    {M(meniPregledLinija0), "meniPregled", "-", 0, "", true, true, false, nullptr, false},
+    {M(meniPregledTrosoci), "meniPregled", "Presmetka na &trosoci", 22, "", false, true, false, nullptr, false},
+    {M(meniPregledRecalculate), "meniPregled", "&Azuriranje na trosoci", 462, "", true, true, false, nullptr, false},
+    {M(meniPregledLinija), "meniPregled", "-", 0, "", true, true, false, nullptr, false},
+    {M(meniPregledPecati), "meniPregled", "&Pecati", 23, "Ctrl+P", false, true, false, &MDIForma::meniPregledPecati_Click, false},
+    {M(meniPregledNajdi), "meniPregled", "&Najdi", 24, "Ctrl+F", false, true, false, nullptr, false},
+    {M(meniPregledLinija1), "meniPregled", "-", 0, "", true, true, false, nullptr, false},
+    {M(meniPregledExport), "meniPregled", "Export View", 550, "Ctrl+E", true, true, false, nullptr, false},
+    {M(meniPregledLinija2), "meniPregled", "-", 0, "", true, true, false, nullptr, false},
+    {M(meniPregledPeriodi), "meniPregled", "Periodi na &snimanje", 25, "", true, true, false, nullptr, false},
+    {M(meniProzori), "", "&Prozori", 30, "", true, false, true, nullptr, false},
+    {M(meniProzoriKaskada), "meniProzori", "&Kaskada", 31, "", true, true, false, &MDIForma::meniProzoriKaskada_Click, false},
+    {M(meniProzoriSosedno), "meniProzori", "&Sosedno", 32, "", true, true, false, &MDIForma::meniProzoriSosedno_Click, false},
+    {M(meniAlati), "", "&Alati", 40, "", true, true, true, nullptr, false},
+    {M(meniAlatiLozinka), "meniAlati", "Promena na &lozinka", 41, "", true, true, false, nullptr, false},
+    {M(meniAlatiLinija), "meniAlati", "-", 0, "", true, true, false, nullptr, false},
+    {M(meniAlatiBrisenje), "meniAlati", "&Administracija na glavnata baza", 42, "", true, true, false, nullptr, false},
+    {M(meniAlatiLinija1), "meniAlati", "-", 0, "", true, true, false, nullptr, false},
+    {M(meniAlatiLimit), "meniAlati", "Limit na troso&ci", 270, "", true, true, true, nullptr, false},
+    {M(meniAlatiLimitProverka), "meniAlatiLimit", "&Proverka", 271, "Ctrl+L", true, true, false, nullptr, false},
+    {M(meniAlatiLimitPromena), "meniAlatiLimit", "Prom&ena", 272, "", true, true, false, nullptr, false},
+    {M(meniAlatiLinija2), "meniAlati", "-", 0, "", true, true, false, nullptr, false},
+    {M(meniAlatiLokali), "meniAlati", "&Lokali", 430, "", true, true, false, nullptr, false},
+    {M(meniAlatiTarifa), "meniAlati", "&Tarifni zoni", 43, "", true, true, false, nullptr, false},
+    {M(meniAlatiTelefonskiBroevi), "meniAlati", "Telefonski &broevi", 44, "Ctrl+T", true, true, false, nullptr, false},
+    {M(meniAlatiKorisnickiKodovi), "meniAlati", "&Korisnicki kodovi", 45, "", true, true, false, nullptr, false},
+    {M(meniAlatiIzlezniLinii), "meniAlati", "&Izlezni linii", 46, "", true, true, false, nullptr, false},
+    {M(meniAlatiLinija3), "meniAlati", "-", 0, "", true, true, false, nullptr, false},
+    {M(meniAlatiProgramskiKorisnici), "meniAlati", "&Programski korisnici", 480, "", true, true, false, nullptr, false},
+    {M(meniAlatiLinija4), "meniAlati", "-", 0, "", true, true, false, nullptr, false},
+    {M(meniAlatiOpcii), "meniAlati", "&Opcii", 47, "", true, true, false, nullptr, false},
+    {M(meniPomos), "", "P&omos", 50, "", true, true, true, nullptr, false},
+    {M(meniPomosIndeks), "meniPomos", "&Indeks", 51, "F1", true, true, false, nullptr, true},
+    {M(meniPomosLinija), "meniPomos", "-", 0, "", true, true, false, nullptr, false},
+    {M(meniPomosZaprogramot), "meniPomos", "Z&a programot", 52, "", true, true, false, &MDIForma::meniPomosZaprogramot_Click, false},
+};
+#undef M
+
+bool separatorEntry(const Entry &e) { return QLatin1String(e.design) == QLatin1String("-"); }
+
+// Whether an entry has something to show: a command (or none by design), or
+// for a menu an entry of its own that has.
+bool hasContent(const Entry &e) {
+    if (!e.menu) return e.click || e.noCommand;
+    for (const Entry &child : Entries)
+        if (QLatin1String(child.parent) == QLatin1String(e.name) && !separatorEntry(child) && hasContent(child)) return true;
+    return false;
+}
+
+// Tool buttons: left and size in twips.
+struct ButtonPlace {
+    PictureButton *MDIForma::*member;
+    const char *name;
+    ToolPicture picture;
+    int left, width, height;
+};
+const ButtonPlace Buttons[] = {
+    {&MDIForma::slikaNew, "slikaNew", ToolPicture::NewSearch, 135, 330, 330},
+    {&MDIForma::slikaOpen, "slikaOpen", ToolPicture::Open, 510, 330, 330},
+    {&MDIForma::SlikaPrint, "SlikaPrint", ToolPicture::Print, 1050, 375, 345},
+    {&MDIForma::SlikaNewFolder, "SlikaNewFolder", ToolPicture::NewFolder, 1590, 375, 345},
+    {&MDIForma::SlikaBrisiFolder, "SlikaBrisiFolder", ToolPicture::DeleteFolder, 2010, 375, 345},
+};
+
+// The strip: a move over its own background is the strip's event.
+class Strip : public QWidget {
+public:
+    Strip(MDIForma *owner) : QWidget(owner), owner_(owner) { setMouseTracking(true); }
+protected:
+    void mouseMoveEvent(QMouseEvent *) override { owner_->Picture1_MouseMove(); }
+private:
+    MDIForma *owner_;
+};
+
+const char *const PanelTips[] = {"Dojdovni razgovori vo tekovniot pregled", "Pojdovni razgovori vo tekovniot pregled",
+                                 "Vkupno razgovori vo tekovniot pregled", "Vkupno trosoci vo tekovniot pregled"};
+
+} // namespace
+
+MDIForma::MDIForma(QWidget *parent) : QMainWindow(parent), Sostojbi(*this) {
+    setObjectName(QStringLiteral("MDIForma"));
+    setWindowTitle(QStringLiteral("Orvel Merudion"));
+    resize(platform::twips(12000), platform::twips(8400));
+    buildMenus();
+
+    auto *centre = new QWidget(this);
+    auto *layout = new QVBoxLayout(centre);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    Picture1 = new Strip(this);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setFixedHeight(platform::twips(440));
+    layout->addWidget(Picture1);
+    Picture5 = new QWidget(centre);
+    Picture5->setObjectName(QStringLiteral("Picture5"));
+    Picture5->setFixedHeight(0);
+    layout->addWidget(Picture5);
+    MdiArea = new QMdiArea(centre);
+    MdiArea->setObjectName(QStringLiteral("MdiArea"));
+    layout->addWidget(MdiArea, 1);
+    setCentralWidget(centre);
+    buildToolStrip();
+    buildStatusBar();
+}
+
+MDIForma::~MDIForma() {
+    // The caption hook goes with the window.
+    kvshared::state().CallDatabaseChanged = nullptr;
+    if (state().Glavna == this) state().Glavna = nullptr;
+}
+
+void MDIForma::buildMenus() {
+    QHash<QString, QMenu *> menus;
+    for (const Entry &e : Entries) {
+        QAction *a = nullptr;
+        QMenu *parent = menus.value(QLatin1String(e.parent));
+        const bool present = separatorEntry(e) || hasContent(e);
+        if (e.menu) {
+            auto *m = new QMenu(QString::fromUtf8(e.design), this);
+            menus.insert(QLatin1String(e.name), m);
+            a = m->menuAction();
+            if (present) {
+                if (parent) parent->addMenu(m);
+                else menuBar()->addMenu(m);
+            }
+        } else {
+            // A separator carries no text (one with text is a section heading).
+            a = new QAction(separatorEntry(e) ? QString() : QString::fromUtf8(e.design), this);
+            if (separatorEntry(e)) a->setSeparator(true);
+            if (*e.shortcut) a->setShortcut(QKeySequence(QLatin1String(e.shortcut)));
+            if (present && parent) parent->addAction(a);
+            if (e.click) {
+                const auto click = e.click;
+                connect(a, &QAction::triggered, this, [this, click] { (this->*click)(); });
+            }
+        }
+        a->setObjectName(QLatin1String(e.name));
+        a->setEnabled(e.enabled);
+        a->setVisible(e.visible);
+        this->*e.member = a;
+        if (present) inMenu_ << a;
+    }
+    if (QMenu *windows = meniProzori->menu<QMenu *>())
+        connect(windows, &QMenu::aboutToShow, this, &MDIForma::fillWindowsMenu);
+}
+
+void MDIForma::buildToolStrip() {
+    for (const ButtonPlace &b : Buttons) {
+        const int w = platform::twips(b.width), h = platform::twips(b.height);
+        const std::array<QPixmap, 3> pics = ToolPictures(b.picture, w, h);
+        auto *button = new PictureButton(QLatin1String(b.name), pics[0], pics[1], pics[2], Picture1);
+        platform::Place(button, b.left, 45, b.width, b.height);
+        this->*b.member = button;
+        connect(button, &PictureButton::MouseMove, this,
+                [this, button](int bt, int sh, int x, int y) { Slika_MouseMove(button, bt, sh, x, y); });
+        connect(button, &PictureButton::MouseDown, this, [this, button] { Slika_MouseDown(button); });
+        connect(button, &PictureButton::MouseUp, this, [this, button] { Slika_MouseUp(button); });
+        connect(button, &PictureButton::Click, this, [this, button] { Slika_Click(button); });
+    }
+    // The new-search button's window is not part of the program yet.
+    slikaNew->setEnabled(VoMeni(meniPregledRazgovori));
+}
+
+void MDIForma::buildStatusBar() {
+    StatusBar1 = statusBar();
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    for (int i = 0; i < 7; ++i) {
+        auto *panel = new QLabel(StatusBar1);
+        panel->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        panel->setContentsMargins(4, 0, 4, 0);
+        if (i < 4) {
+            panel->setToolTip(QLatin1String(PanelTips[i]));
+            StatusBar1->addWidget(panel, 1);
+        } else {
+            panel->setAlignment(Qt::AlignCenter);
+            panel->setMinimumWidth(platform::twips(600));
+            StatusBar1->addPermanentWidget(panel);
+        }
+        panels_ << panel;
+    }
+    Panel(5)->setText(QStringLiteral("CAPS"));
+    Panel(6)->setText(QStringLiteral("NUM"));
+    Panel(7)->setText(QStringLiteral("INS"));
+    locks_ = std::make_unique<platform::KeyboardLocks>();
+    connect(locks_.get(), &platform::KeyboardLocks::Changed, this, &MDIForma::showLocks);
+    showLocks();
+}
+
+void MDIForma::showLocks() {
+    // A lock that is on shows its name; one that is off shows it greyed.
+    Panel(5)->setEnabled(locks_->CapsLock());
+    Panel(6)->setEnabled(locks_->NumLock());
+    Panel(7)->setEnabled(locks_->Insert());
+}
+
+QAction *MDIForma::Stavka(const QString &name) const {
+    for (const Entry &e : Entries)
+        if (name == QLatin1String(e.name)) return this->*e.member;
+    return nullptr;
+}
+
+bool MDIForma::VoMeni(const QAction *item) const { return inMenu_.contains(const_cast<QAction *>(item)); }
+
+void MDIForma::setCaption(const QString &path) { setWindowTitle(QStringLiteral("Orvel Merudion - ") + path); }
+
+void MDIForma::MDIForm_Load() {
+    platform::ResumeNext on([](const platform::RuntimeError &) {});
+    for (const Entry &e : Entries)
+        if (e.message) {
+            QAction *a = this->*e.member;
+            on([&] { a->setText(kvshared::Citaj_Poraka(e.message)); });
+        }
+    on([&] {
+        QFont f = kvshared::Font_na_Jazik(StatusBar1->font());
+        f.setBold(false);
+        StatusBar1->setFont(f);
+        for (QLabel *panel : panels_) panel->setFont(f);
+    });
+    on([] { kvshared::Update_Lokacija_na_Razgovori(); });
+    on([&] { setCaption(kvshared::state().Pateka_Baza_na_Razgovori); });
+    on([&] { Primeni_Prava_na_Korisnik(*this); });
+    kvshared::state().CallDatabaseChanged = [this](const QString &path) { setCaption(path); };
+    state().Glavna_Forma_Vcitana = true;
+}
+
+void MDIForma::MDIForm_Activate() {
+    if (!state().Prvo_Aktiviranje) return;
+    state().Prvo_Aktiviranje = false;
+    if (state().Splash) state().Splash->Form_Unload();
+    Sostojbi.ApplyNoChild(true);
+    // The search form opens here once the program has it.
+}
+
+void MDIForma::MDIForm_Unload() {
+    MDIForm_Terminate();
+    platform::EndProgram();
+}
+
+void MDIForma::MDIForm_Terminate() {
+    platform::ResumeNext on([](const platform::RuntimeError &e) {
+        platform::ReportError(QStringLiteral("MDIForm_Terminate"), e, platform::ReportForm::GreskaBroj);
+    });
+    dao::Database db;
+    on([&] { db = kvshared::Otvori_Baza_na_Razgovori(); });
+    on([&] { kvshared::Izbrisi_Tabela_od_Baza(db, kvshared::Ime_na_Linkot); });
+    on([&] {
+        if (db.isValid()) db.Close();
+    });
+}
+
+bool MDIForma::event(QEvent *e) {
+    if (e->type() == QEvent::WindowActivate) MDIForm_Activate();
+    return QMainWindow::event(e);
+}
+
+void MDIForma::closeEvent(QCloseEvent *e) {
+    // The children close first, each with its own closing; one that stays
+    // keeps the program running.
+    MdiArea->closeAllSubWindows();
+    if (!MdiArea->subWindowList().isEmpty()) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    MDIForm_Unload();
+}
+
+MDIForma *MDIForma::Prikazi() {
+    MDIForma *g = state().Glavna;
+    if (!g) {
+        g = new MDIForma;
+        state().Glavna = g;
+        g->MDIForm_Load();
+    }
+    g->show();
+    g->activateWindow();
+    // The first activation, also where the window system activates nothing
+    // (no window manager); it runs once whichever comes first.
+    g->MDIForm_Activate();
+    return g;
+}
+
+// Commands.
+
+void MDIForma::meniDatotekaOtvori_Click() {
+    if (!Dozvoleno(meniDatotekaOtvori->objectName())) return;
+    platform::ResumeNext on([](const platform::RuntimeError &e) {
+        if (e.Number == platform::errObjectUnloaded) return;
+        platform::ReportError(QStringLiteral("meniDatotekaOtvori_Click"), e);
+    });
+    on([] { CommonDialogOpen::Prikazi(false); });
+    on([] { kvshared::Definiraj_Linkovi_kon_Tabeli(); });
+}
+
+void MDIForma::meniDatotekaIzlez_Click() {
+    MDIForm_Terminate();
+    platform::EndProgram();
+}
+
+void MDIForma::meniPregledPecati_Click() {
+    if (!Dozvoleno(meniPregledPecati->objectName())) return;
+    QMdiSubWindow *active = MdiArea->activeSubWindow();
+    if (!active || !active->widget()) return;
+    // The printable children have a public Pecati, called by name.
+    QMetaObject::invokeMethod(active->widget(), "Pecati", Qt::DirectConnection);
+}
+
+void MDIForma::meniProzoriKaskada_Click() { MdiArea->cascadeSubWindows(); }
+
+void MDIForma::meniProzoriSosedno_Click() {
+    // One under another, each as wide as the frame.
+    QList<QMdiSubWindow *> shown;
+    for (QMdiSubWindow *w : MdiArea->subWindowList())
+        if (w->isVisible() && !w->isMinimized()) shown << w;
+    if (shown.isEmpty()) return;
+    const QRect area = MdiArea->viewport()->rect();
+    const int h = area.height() / int(shown.size());
+    for (int i = 0; i < shown.size(); ++i) {
+        if (shown[i]->isMaximized()) shown[i]->showNormal();
+        shown[i]->setGeometry(0, i * h, area.width(), i + 1 == shown.size() ? area.height() - i * h : h);
+    }
+}
+
+void MDIForma::meniPomosZaprogramot_Click() {
+    Form7 about(this);
+    about.Form_Load();
+    about.exec();
+}
+
+void MDIForma::fillWindowsMenu() {
+    QMenu *windows = meniProzori->menu<QMenu *>();
+    for (QAction *a : windowItems_) {
+        windows->removeAction(a);
+        a->deleteLater();
+    }
+    windowItems_.clear();
+    const QList<QMdiSubWindow *> children = MdiArea->subWindowList();
+    if (children.isEmpty()) return;
+    windowItems_ << windows->addSeparator();
+    int n = 0;
+    for (QMdiSubWindow *child : children) {
+        QAction *a = windows->addAction(QStringLiteral("&%1 %2").arg(++n).arg(child->windowTitle()));
+        a->setCheckable(true);
+        a->setChecked(child == MdiArea->activeSubWindow());
+        connect(a, &QAction::triggered, this, [this, child] { MdiArea->setActiveSubWindow(child); });
+        windowItems_ << a;
+    }
+}
+
+QMdiSubWindow *MDIForma::DodajDete(QWidget *child) {
+    QMdiSubWindow *w = MdiArea->addSubWindow(child);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    return w;
+}
+
+// The tool-button strip.
+
+QList<PictureButton *> MDIForma::Sliki() const { return {slikaNew, slikaOpen, SlikaPrint, SlikaNewFolder, SlikaBrisiFolder}; }
+
+void MDIForma::Picture1_MouseMove() {
+    for (PictureButton *b : Sliki()) b->Show(PictureButton::Normal);
+}
+
+void MDIForma::Slika_MouseMove(PictureButton *b, int button, int /*shift*/, int x, int y) {
+    for (PictureButton *other : Sliki()) other->Show(other == b ? PictureButton::Raised : PictureButton::Normal);
+    if (button == 1) {
+        const bool outside = x <= 0 || x > b->WidthTw() || y < 0 || y > b->HeightTw();
+        b->Show(outside ? PictureButton::Raised : PictureButton::Pressed);
+    }
+}
+
+void MDIForma::Slika_MouseDown(PictureButton *b) { b->Show(PictureButton::Pressed); }
+
+void MDIForma::Slika_MouseUp(PictureButton *b) { b->Show(PictureButton::Normal); }
+
+void MDIForma::Slika_Click(PictureButton *b) {
+    b->repaint();
+    if (b == slikaOpen) meniDatotekaOtvori_Click();
+    else if (b == SlikaPrint) meniPregledPecati_Click();
+    // The new-search button and the department buttons run windows the
+    // program does not have yet; they stay disabled until then.
+}
+
+} // namespace kolvex

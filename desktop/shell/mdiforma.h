@@ -1,0 +1,111 @@
+// The desktop application's main window: the multiple-document frame with
+// the menu, the tool-button strip, the seven-panel status bar and the child
+// windows. Its load sets the menu texts, finds the call database, puts its
+// path into the caption and applies the menu rights; the children switch
+// its members through the child-window states table (childstates.h).
+#pragma once
+
+#include "desktop/shell/childstates.h"
+#include "desktop/shell/picturebutton.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QStatusBar>
+#include <memory>
+
+class QMenu;
+class QMdiSubWindow;
+
+namespace platform {
+class KeyboardLocks;
+}
+
+namespace kolvex {
+
+class MDIForma : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MDIForma(QWidget *parent = nullptr);
+    ~MDIForma() override;
+
+    // Menu titles (their menus' actions) and items, named as the menu items.
+    QAction *meniDatoteka, *meniDatotekaOtvori, *meniDatotekaLinija, *meniDatotekaIzlez;
+    QAction *meniPregled, *meniPregledRazgovori, *meniPregledRazgovoriInteraktivno, *meniPregledLinija0,
+        *meniPregledTrosoci, *meniPregledRecalculate, *meniPregledLinija, *meniPregledPecati, *meniPregledNajdi,
+        *meniPregledLinija1, *meniPregledExport, *meniPregledLinija2, *meniPregledPeriodi;
+    QAction *meniProzori, *meniProzoriKaskada, *meniProzoriSosedno;
+    QAction *meniAlati, *meniAlatiLozinka, *meniAlatiLinija, *meniAlatiBrisenje, *meniAlatiLinija1, *meniAlatiLimit,
+        *meniAlatiLimitProverka, *meniAlatiLimitPromena, *meniAlatiLinija2, *meniAlatiLokali, *meniAlatiTarifa,
+        *meniAlatiTelefonskiBroevi, *meniAlatiKorisnickiKodovi, *meniAlatiIzlezniLinii, *meniAlatiLinija3,
+        *meniAlatiProgramskiKorisnici, *meniAlatiLinija4, *meniAlatiOpcii;
+    QAction *meniPomos, *meniPomosIndeks, *meniPomosLinija, *meniPomosZaprogramot;
+
+    // The tool-button strip, its buttons, the empty strip below it.
+    QWidget *Picture1, *Picture5;
+    PictureButton *slikaNew, *slikaOpen, *SlikaPrint, *SlikaNewFolder, *SlikaBrisiFolder;
+
+    QMdiArea *MdiArea;
+    QStatusBar *StatusBar1;
+    // Panels 1 to 7 of the status bar.
+    QLabel *Panel(int index) const { return panels_.value(index - 1); }
+
+    // The states the children switch.
+    ChildStates Sostojbi;
+
+    // A menu item or menu title by its name (nullptr when there is none).
+    QAction *Stavka(const QString &name) const;
+    // Whether a menu item is in the menu: items whose window the program does
+    // not have yet are left out.
+    bool VoMeni(const QAction *item) const;
+
+    // Events.
+    void MDIForm_Load();
+    void MDIForm_Activate();
+    void MDIForm_Unload();
+    void MDIForm_Terminate();
+
+    // Commands.
+    void meniDatotekaOtvori_Click();
+    void meniDatotekaIzlez_Click();
+    void meniPregledRazgovori_Click();
+    void meniPregledPecati_Click();
+    void meniProzoriKaskada_Click();
+    void meniProzoriSosedno_Click();
+    void meniPomosZaprogramot_Click();
+
+    // The tool-button strip's events.
+    void Picture1_MouseMove();
+    void Slika_MouseMove(PictureButton *b, int button, int shift, int x, int y);
+    void Slika_MouseDown(PictureButton *b);
+    void Slika_MouseUp(PictureButton *b);
+    void Slika_Click(PictureButton *b);
+    QList<PictureButton *> Sliki() const;
+
+    // Adds a child window to the frame (the child's own window procedures
+    // switch the states as it becomes active and closes).
+    QMdiSubWindow *DodajDete(QWidget *child);
+
+    // Creates, loads and shows the one main window; its first activation
+    // runs before this returns.
+    static MDIForma *Prikazi();
+
+protected:
+    bool event(QEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    void buildMenus();
+    void buildToolStrip();
+    void buildStatusBar();
+    void showLocks();
+    void fillWindowsMenu();
+    void setCaption(const QString &path);
+
+    QList<QLabel *> panels_;
+    QList<QAction *> inMenu_;
+    QList<QAction *> windowItems_; // the Windows menu's list of children
+    std::unique_ptr<platform::KeyboardLocks> locks_;
+};
+
+} // namespace kolvex

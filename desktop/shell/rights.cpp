@@ -1,0 +1,91 @@
+#include "desktop/shell/rights.h"
+
+#include "desktop/shell/mdiforma.h"
+#include "desktop/shell/state.h"
+
+#include <QAction>
+
+namespace kolvex {
+
+namespace {
+
+// One row per menu item the rights touch; the letters are levels 1 to 5:
+// H hidden, D disabled, . as designed.
+struct Row {
+    const char *item;
+    const char levels[6];
+};
+
+constexpr Row Table[] = {
+    {"meniDatotekaOtvori", "DD..."},
+    {"meniDatotekaLinija", "HH..."},
+    {"meniPregledRazgovoriInteraktivno", "H...."},
+    {"meniPregledRecalculate", "HHHH."},
+    {"meniPregledPecati", "H...."},
+    {"meniPregledLinija1", "HH..."},
+    {"meniPregledExport", "H...."},
+    {"meniPregledLinija2", "H...."},
+    {"meniPregledPeriodi", "HH..."},
+    {"meniAlati", "H...."},
+    {"meniAlatiLozinka", "HH..."},
+    {"meniAlatiLinija", ".H..."},
+    {"meniAlatiBrisenje", "HHHHH"},
+    {"meniAlatiLinija1", "HHHHH"},
+    {"meniAlatiLimit", "H...."},
+    {"meniAlatiLimitProverka", "H...."},
+    {"meniAlatiLimitPromena", "HH..."},
+    {"meniAlatiLinija2", ".H..."},
+    {"meniAlatiLokali", "HH..."},
+    {"meniAlatiTarifa", "HH..."},
+    {"meniAlatiTelefonskiBroevi", "HH..."},
+    {"meniAlatiKorisnickiKodovi", "HH..."},
+    {"meniAlatiIzlezniLinii", "HH..."},
+    {"meniAlatiLinija3", ".H..."},
+    {"meniAlatiProgramskiKorisnici", "HHHH."},
+    {"meniAlatiLinija4", ".HHH."},
+    {"meniAlatiOpcii", "HH..."},
+};
+
+} // namespace
+
+short RightsLevel(short nivo) { return nivo >= 1 && nivo <= 5 ? nivo : 1; }
+
+Right MenuRight(const QString &item, short nivo) {
+    const int column = RightsLevel(nivo) - 1;
+    for (const Row &row : Table) {
+        if (item != QLatin1String(row.item)) continue;
+        switch (row.levels[column]) {
+        case 'H': return Right::Hidden;
+        case 'D': return Right::Disabled;
+        default: return Right::AsDesigned;
+        }
+    }
+    return Right::AsDesigned;
+}
+
+bool Dozvoleno(const QString &item, short nivo) { return MenuRight(item, nivo) == Right::AsDesigned; }
+bool Dozvoleno(const QString &item) { return Dozvoleno(item, state().Nivo_na_Korisnik); }
+
+QStringList RightsItems() {
+    QStringList items;
+    for (const Row &row : Table) items << QLatin1String(row.item);
+    return items;
+}
+
+void Primeni_Prava_na_Korisnik(MDIForma &glavna) {
+    const short nivo = state().Nivo_na_Korisnik;
+    for (const Row &row : Table) {
+        QAction *a = glavna.Stavka(QLatin1String(row.item));
+        if (!a) continue;
+        switch (MenuRight(QLatin1String(row.item), nivo)) {
+        case Right::Hidden: a->setVisible(false); break;
+        case Right::Disabled: a->setEnabled(false); break;
+        case Right::AsDesigned: break;
+        }
+    }
+    // The tool buttons follow their commands.
+    if (!Dozvoleno(QStringLiteral("meniDatotekaOtvori"), nivo)) glavna.slikaOpen->setEnabled(false);
+    if (!Dozvoleno(QStringLiteral("meniPregledPecati"), nivo)) glavna.SlikaPrint->setEnabled(false);
+}
+
+} // namespace kolvex

@@ -1,0 +1,36 @@
+// Menu rights by access level: which of the main window's menu items a level
+// may not use, as one table. The main window's load applies it once
+// (Primeni_Prava_na_Korisnik); every command handler and every child window
+// that enables a command asks it again (Dozvoleno), so a hidden or disabled
+// command cannot be reached another way (a shortcut, a tool button, a child
+// re-enabling it).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kolvex {
+
+class MDIForma;
+
+enum class Right { AsDesigned, Hidden, Disabled };
+
+// The level whose rights apply: 1 to 5 as they are, every other value as 1.
+short RightsLevel(short nivo);
+
+// The right of a level to a menu item (by its name); AsDesigned for items
+// the table does not name.
+Right MenuRight(const QString &item, short nivo);
+
+// Whether the current user (or a level) may use the item's command.
+bool Dozvoleno(const QString &item);
+bool Dozvoleno(const QString &item, short nivo);
+
+// The items the table names, in menu order.
+QStringList RightsItems();
+
+// Hides and disables the main window's menu items and tool buttons for the
+// current user's level.
+void Primeni_Prava_na_Korisnik(MDIForma &glavna);
+
+} // namespace kolvex

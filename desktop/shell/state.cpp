@@ -1,0 +1,10 @@
+#include "desktop/shell/state.h"
+
+namespace kolvex {
+
+State &state() {
+    static State s;
+    return s;
+}
+
+} // namespace kolvex

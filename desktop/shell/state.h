@@ -1,0 +1,40 @@
+// The desktop application's program-wide values, in one object; tests reset
+// it before every case. The language, its font and the paths are the shared
+// library's (kvshared::state()).
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+namespace kolvex {
+
+class MDIForma;
+class Form4;
+
+struct State {
+    // The current program user: the login in lower case and the access
+    // level (1 to 5; any other value has the rights of level 1).
+    QString Tekoven_Korisnik;
+    short Nivo_na_Korisnik = 0;
+
+    // Start-up: finished (the splash shows the main window only then), the
+    // main window's first activation still to come, the main window loaded.
+    bool Startuvanje_Zavrseno = false;
+    bool Prvo_Aktiviranje = false;
+    bool Glavna_Forma_Vcitana = false;
+
+    // Call list windows opened since the login; no search made yet.
+    short Broj_na_Pregledi = 0;
+    bool Prvo_Otvoranje = false;
+
+    // The one main window and the splash window, while they exist.
+    QPointer<MDIForma> Glavna;
+    QPointer<Form4> Splash;
+
+    void reset() { *this = State(); }
+};
+
+// The one state of the program.
+State &state();
+
+} // namespace kolvex

@@ -1,0 +1,88 @@
+// A program folder of the desktop application with program users, the
+// master login, the start-up key, and the windows of a run cleaned away.
+#pragma once
+
+#include "common/calls_fixture.h"
+#include "desktop/shell/form4.h"
+#include "desktop/shell/mdiforma.h"
+#include "desktop/shell/state.h"
+#include "platform/crypto.h"
+#include "platform/dao.h"
+#include "shared/credentials.h"
+#include "shared/databases.h"
+#include "shared/scramble.h"
+#include "shared/startupuser.h"
+
+namespace shell_fixture {
+
+inline QString quoted(const QString &s) { return '\'' + QString(s).replace('\'', "''") + '\''; }
+
+class Shell : public calls_fixture::CallDatabase {
+protected:
+    void SetUp() override {
+        CallDatabase::SetUp();
+        pf.writeMaster("galin", "Rosvita");
+        pf.writeFile("STARTUP.INI", "; test key\r\nStartupKey=" + key().toLatin1() + "\r\n");
+    }
+    void TearDown() override {
+        // The windows of the run go with the test (a splash's timer must
+        // not tick into the next one).
+        delete kolvex::state().Splash.data();
+        delete kolvex::state().Glavna.data();
+        kvshared::state().CallDatabaseChanged = nullptr;
+    }
+    static QString key() {
+        QString k;
+        for (int i = 0; i < 112; ++i) k += QChar(35 + (i * 41) % 90);
+        return k;
+    }
+    dao::Database calls() {
+        return dao::OpenDatabase(CallDatabase::calls, false, false, ";PWD=" + fixture::CallsPassword());
+    }
+    // A program user; the password is stored as a (quick) salted hash.
+    void addUser(const QString &login, const QString &password, int level) {
+        dao::Database db = calls();
+        db.Execute("INSERT INTO Programski_Korisnici (Login, Password, Nivo) VALUES (" +
+                   quoted(kvshared::encode(login.toLower())) + ", " + quoted(platform::HashSecret(password, 1000)) +
+                   ", " + QString::number(level) + ")");
+        db.Close();
+    }
+    void setPassword(const QString &login, const QString &password) {
+        dao::Database db = calls();
+        db.Execute("UPDATE Programski_Korisnici SET [Password] = " + quoted(platform::HashSecret(password, 1000)) +
+                   " WHERE Login = " + quoted(kvshared::encode(login.toLower())));
+        db.Close();
+    }
+    // The start-up row for a user, with its tag as the options dialog
+    // writes it (or another tag).
+    void setStartupUser(const QString &login, const QString *tag = nullptr) {
+        dao::Database db = calls();
+        const QString stored = kvshared::encode(login.toLower());
+        QString avtorizacija;
+        if (tag) {
+            avtorizacija = *tag;
+        } else {
+            dao::Recordset rs = db.OpenRecordset("SELECT * FROM Programski_Korisnici WHERE Login = " + quoted(stored));
+            avtorizacija = kvshared::Avtorizacija_na_Korisnik(stored, rs.Value("Password").toString());
+            rs.Close();
+        }
+        db.Execute("DELETE FROM Programski_Korisnici_bez_Lozinka");
+        db.Execute("INSERT INTO Programski_Korisnici_bez_Lozinka (Login, Avtorizacija) VALUES (" + quoted(stored) +
+                   ", " + quoted(avtorizacija) + ")");
+        db.Close();
+    }
+    bool linkPresent() {
+        dao::Database db = calls();
+        bool there = false;
+        try {
+            dao::Recordset rs = db.OpenRecordset(kvshared::Ime_na_Linkot);
+            rs.Close();
+            there = true;
+        } catch (const platform::RuntimeError &) {
+        }
+        db.Close();
+        return there;
+    }
+};
+
+} // namespace shell_fixture
