@@ -410,6 +410,9 @@ dao::Database openForStoring() {
             const bool empty = m.Value(QStringLiteral("n")).toLongLong() == 0;
             m.Close();
             if (empty) db.Execute(QStringLiteral("insert into Redica_na_Zapisi (Posleden) values (0)"));
+            // Prices stored before money columns were rounded are rounded
+            // once, as every new one is.
+            dao::RoundCurrencyColumns(db);
         } catch (const platform::RuntimeError &e) {
             throw Transient{named(e)};
         }

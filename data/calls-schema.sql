@@ -31,7 +31,7 @@ CREATE TABLE Razgovori (
     Tip                  TEXT(25),
     Charge               BIT NOT NULL DEFAULT 0,
     Dialed               TEXT(32),
-    Cena                 DOUBLE,
+    Cena                 CURRENCY,
     Kod                  TEXT(15),
     Centrala             TEXT(50)
 );

@@ -153,6 +153,29 @@ TEST_F(Capture, DeliveredTabProfileTakesTheExchangePrice) {
     EXPECT_EQ(r[1].at("Charge").toBool(), false);
     EXPECT_DOUBLE_EQ(r[1].at("Cena").toDouble(), 0.0);
     EXPECT_EQ(r[1].at("Centrala").toString(), "SMDR Tab");
+
+    // A price in single precision is stored as money: 5.31 is 5.31, and a
+    // search for it finds it.
+    Vnesi_nov_Zapis("2026-03-13\t10:07:00\t205\t02\t071111\t60\t\tO\t5.31\t1\r\n");
+    EXPECT_EQ(rows().back().at("Cena").toDouble(), 5.31);
+    auto db = dao::OpenDatabase(calls, false, true, ";PWD=" + fixture::CallsPassword());
+    auto found = db.OpenRecordset("select count(*) as n from Razgovori where Cena between 5.31 and 5.31", dao::dbOpenSnapshot);
+    EXPECT_EQ(found.Value("n").toInt(), 1);
+}
+
+// Prices stored before money was rounded are rounded once when the service
+// opens the call database to store.
+TEST_F(Capture, StoredPricesAreRoundedOnceWhenTheServiceOpensTheDatabase) {
+    {
+        sqlite3 *db = nullptr;
+        sqlite3_open(calls.toUtf8().constData(), &db);
+        sqlite3_exec(db, "INSERT INTO Razgovori (Izvor, Charge, Cena) VALUES ('999', 1, 5.309999942779541)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    dao::ReleaseConnections();
+    fixedExampleProfile();
+    Vnesi_nov_Zapis("12/03/05 14:07:33  203 01 0123456789           00:02:15 O\n");
+    EXPECT_EQ(rows().front().at("Cena").toDouble(), 5.31);
 }
 
 TEST_F(Capture, WorkedExamples) {
