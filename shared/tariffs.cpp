@@ -116,11 +116,6 @@ struct Node {
 // matching row of a scan is the lowest row met on that path, whatever the
 // order of the table.
 struct Index {
-    // The table the index was built from.
-    const Tarifa *data = nullptr;
-    size_t rows = 0;
-    bool valid = false;
-
     std::vector<Node> nodes;
     std::vector<std::vector<std::pair<char16_t, int>>> others;
     std::vector<RowInfo> info;
@@ -172,8 +167,7 @@ struct Index {
     int find(QStringView key, bool exact) const { return exact ? findExact(key) : findPrefix(key); }
 
     void build(const std::vector<Tarifa> &table) {
-        data = table.data();
-        rows = table.size();
+        const size_t rows = table.size();
         nodes.assign(1, Node());
         others.clear();
         std::vector<QString> keys(rows);
@@ -195,23 +189,8 @@ struct Index {
         }
         fullDefault = findPrefix(u"=");
         reducedDefault = findExact(u"=*");
-        valid = true;
     }
 };
-
-Index &TheIndex() {
-    static Index index;
-    return index;
-}
-
-// The index of Niza_Tarifi, rebuilt when the table changed since.
-const Index &CurrentIndex() {
-    Index &ix = TheIndex();
-    if (!ix.valid || ix.data != Niza_Tarifi.data() || ix.rows != Niza_Tarifi.size()) ix.build(Niza_Tarifi);
-    return ix;
-}
-
-void Invalidate() { TheIndex().valid = false; }
 
 // ---------------------------------------------------------------------------
 // Pricing
@@ -252,7 +231,7 @@ bool FullRate(QTime time, QDate date) {
     return date.isValid() && date.dayOfWeek() <= 5 && time.isValid() && time > from && time < to;
 }
 
-PriceResult Price(QStringView number, Number duration, QTime time, QDate date, long timeError) {
+PriceResult Price(const Index &ix, QStringView number, Number duration, QTime time, QDate date, long timeError) {
     PriceResult result;
     const Handler fail{&result};
 
@@ -267,7 +246,6 @@ PriceResult Price(QStringView number, Number duration, QTime time, QDate date, l
     const bool full = timeError == 0 && FullRate(time, date);
 
     // 3.-5. The row, the pulse size P and the start pulses S.
-    const Index &ix = CurrentIndex();
     float pulse = 0, start = 0;
     int row = ix.findPrefix(number);
     if (row > 0) {
@@ -419,21 +397,17 @@ void Sortiraj_Tarifi() {
     Indeksiraj_Tarifi();
 }
 
-void Zameni_Tarifi(int a, int b) {
-    const int n = int(Niza_Tarifi.size());
-    if (a < 1 || a > n || b < 1 || b > n) platform::Raise(errSubscript);
-    std::swap(Niza_Tarifi[a - 1], Niza_Tarifi[b - 1]);
-    Invalidate();
-}
+void Zameni_Tarifi(int a, int b) { Niza_Tarifi.swapRows(a, b); }
 
 int Najdi_Tarifa(const std::vector<Tarifa> &table, QStringView key, bool exact) {
-    if (&table == &Niza_Tarifi) return CurrentIndex().find(key, exact);
     for (size_t i = 0; i < table.size(); ++i)
         if (RowMatches(table[i].Broj, key, exact)) return int(i) + 1;
     return 0;
 }
 
-void Indeksiraj_Tarifi() { TheIndex().build(Niza_Tarifi); }
+int Najdi_Tarifa(const TariffTable &table, QStringView key, bool exact) { return table.find(key, exact); }
+
+void Indeksiraj_Tarifi() { (void)Niza_Tarifi.find(u"", true); }
 
 double Cena_na_Impuls() {
     const int row = Najdi_Tarifa(Niza_Tarifi, u"-", false);
@@ -443,19 +417,72 @@ double Cena_na_Impuls() {
     return price.v;
 }
 
-PriceResult PulsesOfCall(QStringView number, double duration, QTime time, QDate date) {
-    return Price(number, Number{duration, 0}, time, date, 0);
+// ---------------------------------------------------------------------------
+// The table
+
+struct TariffIndex {
+    Index ix;
+};
+
+TariffTable &TariffTable::operator=(const TariffTable &other) {
+    if (this != &other) {
+        rows_ = other.rows_;
+        index_.reset();
+    }
+    return *this;
 }
 
-PriceResult PulsesOfCall(const QVariant &number, const QVariant &duration, const QVariant &time,
-                                const QVariant &date) {
+TariffTable &TariffTable::operator=(std::vector<Tarifa> rows) {
+    rows_ = std::move(rows);
+    index_.reset();
+    return *this;
+}
+
+void TariffTable::clear() {
+    rows_.clear();
+    index_.reset();
+}
+
+void TariffTable::swapRows(int a, int b) {
+    const int n = int(rows_.size());
+    if (a < 1 || a > n || b < 1 || b > n) platform::Raise(errSubscript);
+    std::swap(rows_[a - 1], rows_[b - 1]);
+    index_.reset();
+}
+
+const TariffIndex &TariffTable::index() const {
+    if (!index_) {
+        auto built = std::make_shared<TariffIndex>();
+        built->ix.build(rows_);
+        index_ = std::move(built);
+    }
+    return *index_;
+}
+
+int TariffTable::find(QStringView key, bool exact) const { return index().ix.find(key, exact); }
+
+PriceResult TariffTable::price(QStringView number, double duration, QTime time, QDate date) const {
+    return Price(index().ix, number, Number{duration, 0}, time, date, 0);
+}
+
+PriceResult TariffTable::price(const QVariant &number, const QVariant &duration, const QVariant &time,
+                               const QVariant &date) const {
     if (IsNullCell(number)) return PriceResult();
     QString spare;
     const QStringView text = KeyText(number, spare);
     long momentError = 0;
     const QTime t = ReadTime(time, momentError);
     const QDate d = ReadDate(date, momentError);
-    return Price(text, ReadNumber(duration), t, d, momentError);
+    return Price(index().ix, text, ReadNumber(duration), t, d, momentError);
+}
+
+PriceResult PulsesOfCall(QStringView number, double duration, QTime time, QDate date) {
+    return Niza_Tarifi.price(number, duration, time, date);
+}
+
+PriceResult PulsesOfCall(const QVariant &number, const QVariant &duration, const QVariant &time,
+                                const QVariant &date) {
+    return Niza_Tarifi.price(number, duration, time, date);
 }
 
 namespace {

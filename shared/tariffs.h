@@ -12,6 +12,7 @@
 #include <QTime>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace kvshared {
@@ -22,11 +23,54 @@ struct Tarifa {
     QVariant Broj, Sekundi_impuls, Starten_trosok, Prag, Pocetok;
 };
 
+// The pulses of one call and the run-time errors met on the way, in order.
+// Null errors (94) are passed over; any other one marks the result failed.
+struct PriceResult {
+    double pulses = 0;
+    bool failed = false;
+    std::vector<long> errors;
+};
+
+struct TariffIndex;
+
+// A tariff table: its rows and the lookup index built from them, changed
+// only through its methods, so the index always answers for the rows it
+// holds (it is rebuilt after any change, when it is next asked).
+class TariffTable {
+public:
+    TariffTable() = default;
+    explicit TariffTable(std::vector<Tarifa> rows) : rows_(std::move(rows)) {}
+    TariffTable(const TariffTable &other) : rows_(other.rows_) {}
+    TariffTable &operator=(const TariffTable &other);
+    TariffTable &operator=(std::vector<Tarifa> rows);
+
+    const std::vector<Tarifa> &rows() const { return rows_; }
+    operator const std::vector<Tarifa> &() const { return rows_; }
+    size_t size() const { return rows_.size(); }
+    bool empty() const { return rows_.empty(); }
+    const Tarifa &operator[](size_t i) const { return rows_[i]; }
+    std::vector<Tarifa>::const_iterator begin() const { return rows_.begin(); }
+    std::vector<Tarifa>::const_iterator end() const { return rows_.end(); }
+    void clear();
+    // Swaps the five cells of rows a and b (from 1); error 9 outside the table.
+    void swapRows(int a, int b);
+
+    // The number (from 1) of the first row whose `Broj` equals the key
+    // (exact) or is a prefix of it, 0 when none; from the index.
+    int find(QStringView key, bool exact) const;
+    // The pulses of one call by these rows; nothing is shown or written.
+    PriceResult price(QStringView number, double duration, QTime time, QDate date) const;
+    PriceResult price(const QVariant &number, const QVariant &duration, const QVariant &time, const QVariant &date) const;
+
+private:
+    const TariffIndex &index() const;
+    std::vector<Tarifa> rows_;
+    mutable std::shared_ptr<const TariffIndex> index_; // empty: to be built
+};
+
 // The program-wide tariff table: row i (from 1) at index i - 1, ordered by
-// decreasing length of `Broj` after loading. Lookups go through an index
-// that Napolni_Tarifi, Sortiraj_Tarifi and Zameni_Tarifi keep up to date;
-// code that changes the table by itself calls Indeksiraj_Tarifi afterwards.
-inline std::vector<Tarifa> Niza_Tarifi;
+// decreasing length of `Broj` after loading.
+inline TariffTable Niza_Tarifi;
 
 // Where Presmetaj sends its error entries (procedure, number, description)
 // before it decides whether to show them. The desktop application keeps the
@@ -54,8 +98,10 @@ void Zameni_Tarifi(int a, int b);
 // `Broj` is Null matches nothing. On Niza_Tarifi the answer comes from the
 // index; any other table is scanned row by row.
 int Najdi_Tarifa(const std::vector<Tarifa> &table, QStringView key, bool exact);
+int Najdi_Tarifa(const TariffTable &table, QStringView key, bool exact);
 
-// Rebuilds the lookup index of Niza_Tarifi from its present rows.
+// Builds the lookup index of Niza_Tarifi now (it is otherwise built when
+// first asked after a change).
 void Indeksiraj_Tarifi();
 
 // The price of one pulse: `Sekundi_impuls` of the row Najdi_Tarifa finds for
@@ -63,15 +109,9 @@ void Indeksiraj_Tarifi();
 // Null, 13 when it is not a number.
 double Cena_na_Impuls();
 
-// The pulses of one call and the run-time errors met on the way, in order.
-// Null errors (94) are passed over; any other one marks the result failed.
+// The pulses of one call by Niza_Tarifi and the errors met on the way.
 // Nothing is shown or written: this is the pricing for callers that report
 // in their own way (the capture service).
-struct PriceResult {
-    double pulses = 0;
-    bool failed = false;
-    std::vector<long> errors;
-};
 PriceResult PulsesOfCall(const QVariant &number, const QVariant &duration, const QVariant &time,
                                 const QVariant &date);
 PriceResult PulsesOfCall(QStringView number, double duration, QTime time, QDate date);

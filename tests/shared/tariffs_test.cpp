@@ -457,3 +457,21 @@ TEST_F(TariffDatabase, LoadsFromAnOpenDatabaseAndLeavesItOpen) {
 }
 
 } // namespace
+
+namespace {
+
+// The index answers for the rows the table holds after any change, also a
+// replacement by as many rows (which may reuse the same storage).
+TEST_F(Pricing, TheIndexFollowsEveryChangeOfTheTable) {
+    Niza_Tarifi = {Row("07", 20, 1), Row("00", 12, 1)};
+    EXPECT_EQ(Najdi_Tarifa(Niza_Tarifi, u"0711", false), 1);
+    Niza_Tarifi = {Row("06", 20, 1), Row("07", 12, 1)};
+    EXPECT_EQ(Najdi_Tarifa(Niza_Tarifi, u"0711", false), 2);
+    const TariffTable copy = Niza_Tarifi;
+    Zameni_Tarifi(1, 2);
+    EXPECT_EQ(Najdi_Tarifa(Niza_Tarifi, u"0711", false), 1);
+    EXPECT_EQ(copy.find(u"0711", false), 2); // a copy keeps its own rows and index
+    EXPECT_EQ(copy.price(u"0711", 40, QTime(9, 0), kTuesday).pulses, 4 + 1);
+}
+
+} // namespace
