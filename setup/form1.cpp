@@ -158,7 +158,9 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
 
     // Page 3.
     p = frmOptions[3];
-    Frame3 = nov<QGroupBox>(p, 120, 120, 3300, 2880, QStringLiteral("Connection parameters"));
+    // The frame is a little wider than it was drawn, so that the longest
+    // handshake entry shows whole in the fonts installed here.
+    Frame3 = nov<QGroupBox>(p, 120, 120, 3540, 2880, QStringLiteral("Connection parameters"));
     Text3 = so_natpis<QLineEdit>(Label4, Frame3, "Port:", 120, 300, 1140, 2040);
     Text4 = so_natpis<QLineEdit>(Label5, Frame3, "Rate:", 120, 720, 1140, 2040);
     Text5 = so_natpis<QLineEdit>(Label6, Frame3, "Parity:", 120, 1140, 1140, 2040);
@@ -166,8 +168,8 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
     Text7 = so_natpis<QLineEdit>(Label8, Frame3, "Stop bits:", 120, 1980, 1140, 2040);
     for (const auto &[box, text] : {std::pair{Text3, "1"}, {Text4, "9600"}, {Text5, "N"}, {Text6, "8"}, {Text7, "1"}})
         box->setText(QString::fromLatin1(text));
-    Combo4 = so_natpis<QComboBox>(Label9, Frame3, "Handshake:", 120, 2400, 1140, 2040);
-    txtTerminal = nov<QPlainTextEdit>(p, 3540, 180, 3100, 4680);
+    Combo4 = so_natpis<QComboBox>(Label9, Frame3, "Handshake:", 120, 2400, 1140, 2340);
+    txtTerminal = nov<QPlainTextEdit>(p, 3780, 180, 2860, 4680);
     txtTerminal->setReadOnly(true);
     txtTerminal->setUndoRedoEnabled(false);
     QFont courier(QStringLiteral("Courier New"), 8);

@@ -72,11 +72,13 @@ TEST_F(PrelinCaptions, LoginWindowShowsEveryCaptionWhole) {
 
 // Open: the handshake list's widest entry, "RTS/CTS and XON/XOFF", needs
 // 127 px where its box leaves 111.
-TEST_F(PrelinCaptions, DISABLED_SettingsWindowShowsEveryCaptionWhole) {
+TEST_F(PrelinCaptions, SettingsWindowShowsEveryCaptionWhole) {
     prelin::Form1 &w = load();
     for (int page = 0; page < w.TabStrip1->count(); ++page) {
         w.TabStrip1->setCurrentIndex(page);
         EXPECT_EQ(clippedCaptions(&w), QStringList()) << "page " << page;
+        if (!qEnvironmentVariableIsEmpty("SUITE_SHOTS"))
+            w.grab().save(qEnvironmentVariable("SUITE_SHOTS") + "/prelin-" + QString::number(page) + ".png");
     }
 }
 
@@ -96,13 +98,13 @@ protected:
     }
 };
 
-// Open: the main window's "Контрола на проток:" (113 px in 102) and the
-// recording switch's caption (153 px in 25).
-TEST_P(SentrelCaptions, DISABLED_MainWindowShowsEveryCaptionWhole) {
+TEST_P(SentrelCaptions, MainWindowShowsEveryCaptionWhole) {
     platform::ScriptedResponder quiet;
     sentrel::Form1 main;
     main.Form_Load();
     EXPECT_EQ(clippedCaptions(&main), QStringList());
+    if (!qEnvironmentVariableIsEmpty("SUITE_SHOTS"))
+        main.grab().save(qEnvironmentVariable("SUITE_SHOTS") + "/sentrel-" + GetParam() + ".png");
     sentrel::Izlez_Dozvolen = true;
     main.Zatvori();
     quiet.clear();
