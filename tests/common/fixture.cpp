@@ -1,5 +1,7 @@
 #include "common/fixture.h"
 
+#include <ctime>
+
 #include "platform/clock.h"
 #include "platform/crypto.h"
 #include "platform/dao.h"
@@ -21,6 +23,12 @@ namespace fixture {
 static std::vector<std::function<void()>> &stateResets() {
     static std::vector<std::function<void()>> resets;
     return resets;
+}
+
+qint64 ThreadCpuMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 StateReset::StateReset(std::function<void()> reset) { stateResets().push_back(std::move(reset)); }

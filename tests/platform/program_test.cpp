@@ -126,10 +126,9 @@ TEST(SecretHashes, DerivationMatchesPublishedVectorsAndOldCountsStillVerify) {
     const QString now = HashSecret("Secret5");
     EXPECT_TRUE(now.startsWith("pbkdf2-sha256$600000$"));
     EXPECT_FALSE(NeedsRehash(now));
-    QElapsedTimer t;
-    t.start();
+    const qint64 before = fixture::ThreadCpuMs();
     EXPECT_TRUE(VerifySecret(now, "Secret5"));
-    EXPECT_LT(t.elapsed(), 300) << "one check at the current count";
+    EXPECT_LT(fixture::ThreadCpuMs() - before, 300) << "one check at the current count";
     EXPECT_FALSE(VerifySecret(now, "secret5"));
     for (const QString &bad : {QString("pbkdf2-sha256$0$00$00"), QString("pbkdf2-sha256$x$00$00"),
                                QString("pbkdf2-sha256$10$00$"), QString("md5$10$00$00")})

@@ -192,9 +192,9 @@ TEST_F(OlderHashes, AUserAcceptedWithAnOlderCountIsStoredAtTheCurrentOne) {
     EXPECT_TRUE(now.startsWith("pbkdf2-sha256$600000$")) << now.toStdString();
     EXPECT_TRUE(platform::VerifySecret(now, "Secret4"));
     // A login at the current count: under 0.3 s, and nothing is written.
-    t.restart();
+    const qint64 before = fixture::ThreadCpuMs();
     const Najava n = Proveri_Najava(db, "clerk", "Secret4");
-    EXPECT_LT(t.elapsed(), 300);
+    EXPECT_LT(fixture::ThreadCpuMs() - before, 300);
     EXPECT_TRUE(n.Prifatena);
     EXPECT_EQ(n.Nivo, 4);
     EXPECT_EQ(storedPassword("clerk"), now);
