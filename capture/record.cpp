@@ -482,9 +482,17 @@ void waitFor(const platform::RuntimeError &e) {
 void drain() {
     if (state().draining || Redica_Prazna()) return;
     state().draining = true;
+    // A retry after a refusal only looks whether the database takes lines
+    // again: it waits on a lock briefly, so the window keeps reading.
+    const int busyTimeout = dao::BusyTimeout();
+    if (state().waiting) dao::SetBusyTimeout(std::min(busyTimeout, 50));
     struct Guard {
-        ~Guard() { state().draining = false; }
-    } guard;
+        int busyTimeout;
+        ~Guard() {
+            state().draining = false;
+            dao::SetBusyTimeout(busyTimeout);
+        }
+    } guard{busyTimeout};
     try {
         dao::Database db = openForStoring();
         try {

@@ -280,6 +280,7 @@ bool JetLike(const QString &text, const QString &pattern);
 
 // Busy timeout for the connections opened from now on, in milliseconds.
 void SetBusyTimeout(int ms);
+int BusyTimeout();
 
 // The cache size of the recordsets opened from now on (rows, 1024 unless set).
 void SetDefaultCacheSize(long rows);
