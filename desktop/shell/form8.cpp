@@ -38,13 +38,13 @@ Form8::Form8(QWidget *parent) : QDialog(parent) {
     platform::Place(Image1, 120, 150, 480, 480);
     Image1->setPixmap(LoginPicture(Image1->width()));
     Label16 = new QLabel(this);
-    platform::Place(Label16, 720, 180, 1300, 315);
+    platform::Place(Label16, 660, 180, 1560, 315);
     Text16 = new QLineEdit(this);
-    platform::Place(Text16, 2040, 150, 1920, 345);
+    platform::Place(Text16, 2280, 150, 1695, 345);
     Label1 = new QLabel(this);
-    platform::Place(Label1, 720, 660, 1300, 315);
+    platform::Place(Label1, 660, 660, 1560, 315);
     Text1 = new QLineEdit(this);
-    platform::Place(Text1, 2040, 630, 1920, 345);
+    platform::Place(Text1, 2280, 630, 1695, 345);
     platform::SetPasswordChar(Text1);
     Command1 = new QPushButton(this);
     platform::Place(Command1, 1320, 1170, 1260, 420);
