@@ -4,6 +4,7 @@
 #include "desktop/calls/columns.h"
 #include "desktop/shell/departments.h"
 #include "desktop/shell/form14.h"
+#include "desktop/shell/form18.h"
 #include "desktop/shell/form19.h"
 #include "desktop/shell/form5.h"
 #include "desktop/shell/form8.h"
@@ -413,6 +414,25 @@ TEST_F(Administration, ProgressWindowCancelAndOverflow) {
     EXPECT_TRUE(p->Prekinato());
     EXPECT_LT(done, 1000);
     p->Zatvori();
+}
+
+// Delete confirmation.
+
+TEST_F(Administration, DeleteConfirmationAnswersAndACallerThatGoesCountsAsNo) {
+    platform::ScriptedResponder quiet;
+    QWidget caller;
+    QTimer::singleShot(0, [] { Form18::Instanca()->OKButton->click(); });
+    EXPECT_TRUE(Potvrdi_Brisenje(&caller, "1.1.2026 10:00:00 101 070123456"));
+    EXPECT_EQ(Form18::Instanca()->Label3->text(), "1.1.2026 10:00:00 101 070123456");
+    QTimer::singleShot(0, [] { Form18::Instanca()->reject(); }); // Esc
+    EXPECT_FALSE(Potvrdi_Brisenje(&caller));
+    EXPECT_EQ(Form18::Instanca()->Tag, "0");
+    // The caller is closed while the question waits: no, and the window goes.
+    auto *gone = new QWidget;
+    QTimer::singleShot(0, [gone] { delete gone; });
+    EXPECT_FALSE(Potvrdi_Brisenje(gone));
+    EXPECT_FALSE(Form18::Instanca()->isVisible());
+    delete Form18::Instanca();
 }
 
 // Department walks.
