@@ -93,6 +93,13 @@ bool Master_Najava(const QString &login, const QString &password) {
     return prifatena;
 }
 
+bool Master_Ime(const QString &login) { return masterIme(procitajMaster(), login.toLower()); }
+
+bool Master_Lozinka(const QString &password) {
+    const MasterPostavki m = procitajMaster();
+    return m.postoi() && platform::VerifySecret(m.lozinka, password);
+}
+
 void Zapisi_Master(const QString &login, const QString &password) {
     if (login.trimmed().isEmpty() || password.isEmpty() || login != login.trimmed()) platform::Raise(platform::errInvalidCall);
     const QString path = Pateka_na_Master();

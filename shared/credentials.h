@@ -55,6 +55,11 @@ Najava Proveri_Najava(dao::Database &db, const QString &login, const QString &pa
 // Whether the name (lower-cased) and password are the master login.
 bool Master_Najava(const QString &login, const QString &password);
 
+// The two halves of the master login on their own, for a gate that checks
+// them independently: the name (lower-cased) and the password (exactly).
+bool Master_Ime(const QString &login);
+bool Master_Lozinka(const QString &password);
+
 // Writes MASTER.INI (readable by its owner only) for a user name and a
 // password; the name is kept lower-cased. An empty name or password, or a
 // name with blanks around it, is refused with error 5; a file that cannot

@@ -4,6 +4,7 @@
 #include "desktop/shell/lockedtable.h"
 #include "desktop/shell/pictures.h"
 #include "desktop/shell/state.h"
+#include "desktop/shell/users.h"
 #include "platform/dao.h"
 #include "platform/errors.h"
 #include "platform/forms.h"
@@ -21,15 +22,6 @@
 namespace kolvex {
 
 namespace {
-
-// A text as a quoted literal of a criterion.
-QString quoted(const QString &text) { return u'\'' + QString(text).replace(u'\'', QLatin1String("''")) + u'\''; }
-
-short level(const QVariant &v) {
-    bool ok = false;
-    const int n = v.toInt(&ok);
-    return ok ? short(qBound(-32768, n, 32767)) : 0;
-}
 
 // Choices of another call database after finding no user list, per start.
 constexpr int InvalidDatabaseChoices = 3;
@@ -123,7 +115,7 @@ void Form10::Proveri_Status_na_Startup_Login() {
                 db.OpenRecordset(QStringLiteral("SELECT * FROM Programski_Korisnici_bez_Lozinka"), dao::dbOpenDynaset);
             users.MoveFirst();
             startup.MoveFirst();
-            users.FindFirst("Login = " + quoted(startup.Value(QStringLiteral("Login")).toString()));
+            users.FindFirst("Login = " + Navodnici(startup.Value(QStringLiteral("Login")).toString()));
             if (users.NoMatch()) return;
             const QString login = users.Value(QStringLiteral("Login")).toString();
             QString tag;
@@ -135,7 +127,7 @@ void Form10::Proveri_Status_na_Startup_Login() {
             if (!tag.isEmpty() && tag == startup.Value(QStringLiteral("Avtorizacija")).toString()) {
                 Potreben_Login = false;
                 state().Tekoven_Korisnik = kvshared::Decode(login);
-                state().Nivo_na_Korisnik = level(users.Value(QStringLiteral("Nivo")));
+                state().Nivo_na_Korisnik = Nivo_od(users.Value(QStringLiteral("Nivo")));
             }
             return;
         } catch (const platform::RuntimeError &e) {

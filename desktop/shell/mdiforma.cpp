@@ -2,7 +2,13 @@
 
 #include "desktop/calls/commondialogopen.h"
 #include "desktop/shell/form4.h"
+#include "desktop/shell/form19.h"
+#include "desktop/shell/form5.h"
+#include "desktop/shell/form6.h"
 #include "desktop/shell/form7.h"
+#include "desktop/shell/form8.h"
+#include "desktop/shell/form_opcii.h"
+#include "desktop/shell/form_passcheck.h"
 #include "desktop/shell/pictures.h"
 #include "desktop/shell/rights.h"
 #include "desktop/shell/state.h"
@@ -61,14 +67,14 @@ const Entry Entries[] = {
     {M(meniPregledLinija1), "meniPregled", "-", 0, "", true, true, false, nullptr, false},
     {M(meniPregledExport), "meniPregled", "Export View", 550, "Ctrl+E", true, true, false, nullptr, false},
     {M(meniPregledLinija2), "meniPregled", "-", 0, "", true, true, false, nullptr, false},
-    {M(meniPregledPeriodi), "meniPregled", "Periodi na &snimanje", 25, "", true, true, false, nullptr, false},
+    {M(meniPregledPeriodi), "meniPregled", "Periodi na &snimanje", 25, "", true, true, false, &MDIForma::meniPregledPeriodi_Click, false},
     {M(meniProzori), "", "&Prozori", 30, "", true, false, true, nullptr, false},
     {M(meniProzoriKaskada), "meniProzori", "&Kaskada", 31, "", true, true, false, &MDIForma::meniProzoriKaskada_Click, false},
     {M(meniProzoriSosedno), "meniProzori", "&Sosedno", 32, "", true, true, false, &MDIForma::meniProzoriSosedno_Click, false},
     {M(meniAlati), "", "&Alati", 40, "", true, true, true, nullptr, false},
-    {M(meniAlatiLozinka), "meniAlati", "Promena na &lozinka", 41, "", true, true, false, nullptr, false},
+    {M(meniAlatiLozinka), "meniAlati", "Promena na &lozinka", 41, "", true, true, false, &MDIForma::meniAlatiLozinka_Click, false},
     {M(meniAlatiLinija), "meniAlati", "-", 0, "", true, true, false, nullptr, false},
-    {M(meniAlatiBrisenje), "meniAlati", "&Administracija na glavnata baza", 42, "", true, true, false, nullptr, false},
+    {M(meniAlatiBrisenje), "meniAlati", "&Administracija na glavnata baza", 42, "", true, true, false, &MDIForma::meniAlatiBrisenje_Click, false},
     {M(meniAlatiLinija1), "meniAlati", "-", 0, "", true, true, false, nullptr, false},
     {M(meniAlatiLimit), "meniAlati", "Limit na troso&ci", 270, "", true, true, true, nullptr, false},
     {M(meniAlatiLimitProverka), "meniAlatiLimit", "&Proverka", 271, "Ctrl+L", true, true, false, nullptr, false},
@@ -80,9 +86,9 @@ const Entry Entries[] = {
     {M(meniAlatiKorisnickiKodovi), "meniAlati", "&Korisnicki kodovi", 45, "", true, true, false, nullptr, false},
     {M(meniAlatiIzlezniLinii), "meniAlati", "&Izlezni linii", 46, "", true, true, false, nullptr, false},
     {M(meniAlatiLinija3), "meniAlati", "-", 0, "", true, true, false, nullptr, false},
-    {M(meniAlatiProgramskiKorisnici), "meniAlati", "&Programski korisnici", 480, "", true, true, false, nullptr, false},
+    {M(meniAlatiProgramskiKorisnici), "meniAlati", "&Programski korisnici", 480, "", true, true, false, &MDIForma::meniAlatiProgramskiKorisnici_Click, false},
     {M(meniAlatiLinija4), "meniAlati", "-", 0, "", true, true, false, nullptr, false},
-    {M(meniAlatiOpcii), "meniAlati", "&Opcii", 47, "", true, true, false, nullptr, false},
+    {M(meniAlatiOpcii), "meniAlati", "&Opcii", 47, "", true, true, false, &MDIForma::meniAlatiOpcii_Click, false},
     {M(meniPomos), "", "P&omos", 50, "", true, true, true, nullptr, false},
     {M(meniPomosIndeks), "meniPomos", "&Indeks", 51, "F1", true, true, false, nullptr, true},
     {M(meniPomosLinija), "meniPomos", "-", 0, "", true, true, false, nullptr, false},
@@ -382,6 +388,47 @@ void MDIForma::meniPomosZaprogramot_Click() {
     Form7 about(this);
     about.Form_Load();
     about.exec();
+}
+
+void MDIForma::meniPregledPeriodi_Click() {
+    if (!Dozvoleno(meniPregledPeriodi->objectName())) return;
+    Form6::Prikazi(this);
+}
+
+void MDIForma::meniAlatiLozinka_Click() {
+    if (!Dozvoleno(meniAlatiLozinka->objectName())) return;
+    bool potvrden = false;
+    // A database failure in the check is shown and counts as a refusal.
+    platform::ReportAndReturn([&] { potvrden = Proveri_Lozinka(); },
+                              [](const platform::RuntimeError &e) {
+                                  platform::ReportError(QStringLiteral("meniAlatiLozinka_Click"), e);
+                              });
+    if (!potvrden) return;
+    Form5 f(this);
+    if (!f.Form_Load()) return;
+    f.Form_Activate();
+    f.exec();
+}
+
+void MDIForma::meniAlatiBrisenje_Click() {
+    if (!Dozvoleno(meniAlatiBrisenje->objectName())) return;
+    Form8 f(this);
+    f.Form_Load();
+    f.exec();
+}
+
+void MDIForma::meniAlatiProgramskiKorisnici_Click() {
+    if (!Dozvoleno(meniAlatiProgramskiKorisnici->objectName())) return;
+    Form19 f(this);
+    f.Form_Load();
+    f.exec();
+}
+
+void MDIForma::meniAlatiOpcii_Click() {
+    if (!Dozvoleno(meniAlatiOpcii->objectName())) return;
+    Form_Opcii f(this);
+    f.Form_Load();
+    f.exec();
 }
 
 void MDIForma::fillWindowsMenu() {

@@ -73,6 +73,11 @@ public:
     void meniProzoriKaskada_Click();
     void meniProzoriSosedno_Click();
     void meniPomosZaprogramot_Click();
+    void meniPregledPeriodi_Click();
+    void meniAlatiLozinka_Click();
+    void meniAlatiBrisenje_Click();
+    void meniAlatiProgramskiKorisnici_Click();
+    void meniAlatiOpcii_Click();
 
     // The tool-button strip's events.
     void Picture1_MouseMove();

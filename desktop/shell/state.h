@@ -3,6 +3,8 @@
 // library's (kvshared::state()).
 #pragma once
 
+#include "desktop/calls/columns.h"
+
 #include <QPointer>
 #include <QString>
 
@@ -30,6 +32,9 @@ struct State {
     // The one main window and the splash window, while they exist.
     QPointer<MDIForma> Glavna;
     QPointer<Form4> Splash;
+
+    // The column models of the call views (desktop/calls/columns.h).
+    ModeliNaKoloni Koloni;
 
     void reset() { *this = State(); }
 };

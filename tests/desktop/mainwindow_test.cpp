@@ -174,7 +174,9 @@ TEST_F(MainWindow, LoadSetsCaptionMenusAndTheNoChildState) {
     // come later are not in it.
     QStringList bar;
     for (QAction *a : g->menuBar()->actions()) bar << a->objectName();
-    EXPECT_EQ(bar, QStringList({"meniDatoteka", "meniPregled", "meniProzori", "meniPomos"}));
+    EXPECT_EQ(bar, QStringList({"meniDatoteka", "meniPregled", "meniProzori", "meniAlati", "meniPomos"}));
+    EXPECT_TRUE(g->VoMeni(g->meniAlatiOpcii));
+    EXPECT_TRUE(g->VoMeni(g->meniPregledPeriodi));
     EXPECT_TRUE(g->VoMeni(g->meniDatotekaOtvori));
     EXPECT_TRUE(g->VoMeni(g->meniPregledPecati));
     EXPECT_FALSE(g->VoMeni(g->meniPregledRazgovori));

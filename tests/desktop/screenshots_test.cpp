@@ -1,7 +1,15 @@
 // Pictures of the shell's windows in both languages, for a person to look
 // at: written only when KOLVEX_SHOTS names a folder.
 #include "desktop/shell/form10.h"
+#include "desktop/shell/form14.h"
+#include "desktop/shell/form18.h"
+#include "desktop/shell/form19.h"
+#include "desktop/shell/form5.h"
+#include "desktop/shell/form6.h"
 #include "desktop/shell/form7.h"
+#include "desktop/shell/form8.h"
+#include "desktop/shell/form_opcii.h"
+#include "desktop/shell/form_passcheck.h"
 #include "shell_fixture.h"
 
 #include <QApplication>
@@ -62,6 +70,56 @@ TEST_F(Screenshots, EveryShellWindowInBothLanguages) {
         kolvex::Form7 about;
         about.Form_Load();
         save(&about, "Form7");
+        // The administration windows.
+        addUser("administrator", "x", 5);
+        kolvex::state().Tekoven_Korisnik = "administrator";
+        {
+            kolvex::Form19 users;
+            users.Form_Load();
+            save(&users, "Form19");
+            kolvex::Program_User_Edit edit(&users, "Edit");
+            edit.Form_Load();
+            edit.Form_Activate();
+            save(&edit, "Program_User_Edit");
+        }
+        {
+            kolvex::Form5 own;
+            own.Form_Load();
+            save(&own, "Form5");
+            kolvex::Form_PassCheck check;
+            check.Form_Load();
+            save(&check, "Form_PassCheck");
+            kolvex::Form_Opcii options;
+            options.Form_Load();
+            save(&options, "Form_Opcii-1");
+            options.TabStrip1->setCurrentIndex(1);
+            save(&options, "Form_Opcii-2");
+            kolvex::Form18 confirm;
+            confirm.Form_Load();
+            confirm.Label3->setText("01.01.2026 10:00:00 101 070123456");
+            save(&confirm, "Form18");
+            kolvex::Form14 progress;
+            progress.Form_Load();
+            progress.Postavi_Maksimum(10);
+            progress.Postavi_Cekor(4);
+            save(&progress, "Form14");
+            kolvex::Form8 gate;
+            gate.Form_Load();
+            save(&gate, "Form8");
+            kolvex::Form9 grid;
+            grid.Form_Load();
+            save(&grid, "Form9");
+        }
+        {
+            dao::Database db = calls();
+            db.Execute("DELETE FROM Periodi_na_snimanje");
+            db.Execute("INSERT INTO Periodi_na_snimanje VALUES ('2026-01-01', '08:00:00', '2026-01-01', '17:00:00')");
+            kolvex::Form6 periods;
+            periods.Form_Load();
+            periods.resize(520, 200);
+            save(&periods, "Form6");
+            db.Execute("DELETE FROM Programski_Korisnici");
+        }
         delete g;
     }
 }

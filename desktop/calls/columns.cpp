@@ -1,0 +1,161 @@
+#include "desktop/calls/columns.h"
+
+#include "desktop/shell/state.h"
+#include "platform/errors.h"
+#include "platform/format.h"
+#include "shared/catalogue.h"
+#include "shared/config.h"
+
+#include <QDate>
+#include <QTime>
+#include <algorithm>
+#include <cmath>
+
+namespace kolvex {
+
+namespace {
+
+const long Poraki[BrojKoloni] = {61, 62, 63, 64, 65, 66, 77, 67, 79, 81, 68, 69, 82, 83, 78, 84};
+
+struct Pregled {
+    const char *izraz;
+    double sirina;
+    const char *format;
+    const char *sortiranje;
+};
+const Pregled PregledRedovi[BrojKoloni] = {
+    {"Razgovori.Data", 2.95, "", "Razgovori.Data, Razgovori.Vreme"},
+    {"Razgovori.Vreme", 2.0478, "", "Razgovori.Vreme, Razgovori.Data"},
+    {"Lokali.Kod", 1.4, "", "Lokali.Kod, Razgovori.Data, Razgovori.Vreme"},
+    {"Razgovori.Destinacija", 1.2, "", "Razgovori.Destinacija, Razgovori.Data, Razgovori.Vreme"},
+    {"Izlezni_linii.Telefonski_broj", 3.5, "", "Izlezni_linii.Telefonski_broj, Razgovori.Data, Razgovori.Vreme"},
+    {"Razgovori.Dialed", 4.8, "", "Razgovori.Dialed, Razgovori.Data, Razgovori.Vreme"},
+    {"Telefonski_imenik_linked.Opis", 3.6, "", "Telefonski_imenik_linked.Opis, Razgovori.Data, Razgovori.Vreme"},
+    {"Razgovori.Traenje", 2, "", "Razgovori.Traenje, Razgovori.Data, Razgovori.Vreme"},
+    {"Razgovori.Traenje_String", 2.2, "", "Razgovori.Traenje_String, Razgovori.Data, Razgovori.Vreme"},
+    {"Razgovori.Traenje_na_Zvonenje", 2.5, "", "Razgovori.Traenje_na_Zvonenje, Razgovori.Data, Razgovori.Vreme"},
+    {"Korisnici.Ime", 2, "", "Korisnici.Ime, Razgovori.Data, Razgovori.Vreme"},
+    {"Razgovori.Tip", 2, "", "Razgovori.Tip, Razgovori.Data, Razgovori.Vreme"},
+    {"Razgovori.Charge", 2, "", "Razgovori.Charge, Razgovori.Data, Razgovori.Vreme"},
+    {"Razgovori.Centrala", 2, "", "Razgovori.Centrala, Razgovori.Data, Razgovori.Vreme"},
+    {"Razgovori.Cena", 2, "###,###,###,##0.0", "Razgovori.Cena, Razgovori.Data, Razgovori.Vreme"},
+    {"Razgovori.Indeks", 0, "", "Razgovori.Indeks, Razgovori.Data, Razgovori.Vreme"},
+};
+
+struct Pecatenje {
+    const char *pole;
+    int tezina;
+    const char *format;
+    const char *poramnuvanje;
+    int min, max; // -1 / -2: from the sample date / time
+};
+constexpr int OdDatum = -1, OdVreme = -2;
+const Pecatenje PecatenjeRedovi[BrojKoloni] = {
+    {"Data", 13, "Short Date", "1", OdDatum, OdDatum},
+    {"Vreme", 10, "Long Time", "1", OdVreme, OdVreme},
+    {"Kod", 5, "", "1", 4, 19},
+    {"Destinacija", 5, "", "1", 3, 12},
+    {"Telefonski_broj", 8, "", "1", 2, 36},
+    {"Dialed", 20, "", "1", 2, 36},
+    {"Opis", 14, "", "1", 2, 54},
+    {"Traenje", 7, "", "1", 2, 16},
+    {"Traenje_String", 9, "", "1", 9, 12},
+    {"Traenje_na_Zvonenje", 4, "", "1", 2, 13},
+    {"Ime", 12, "", "1", 2, 34},
+    {"Tip", 12, "", "1", 2, 34},
+    {"Charge", 5, "", "1", 6, 10},
+    {"Centrala", 12, "", "1", 2, 54},
+    {"Cena", 9, "###,###,###,##0.0", "4", 4, 19},
+    {"Indeks", 0, "", "1", 2, 5},
+};
+
+// Marks the rows a mask selects, from the highest bit down; a mask of 2^16
+// or more selects every row, as the rest never falls below a power of two.
+template <class Mark> void walkMask(long long mask, Mark mark) {
+    for (int i = BrojKoloni - 1; i >= 0; --i) {
+        const long long w = 1LL << i;
+        if (mask >= w) {
+            mask -= w;
+            mark(i, true);
+        } else {
+            mark(i, false);
+        }
+    }
+}
+
+} // namespace
+
+const long *PorakiNaKoloni() { return Poraki; }
+
+long long MaskaOdTekst(const QString &value) {
+    const double v = platform::Val(value);
+    if (!std::isfinite(v)) return 0;
+    return platform::RoundHalfEvenLL(std::clamp(v, -4e18, 4e18));
+}
+
+void Definiraj_Koloni(bool siteKoloni) {
+    long long mask = MaskaOdTekst(kvshared::Citaj_INI(QStringLiteral("View"), kvshared::state().Pateka_INI));
+    // A negative mask would display nothing and leave no valid query: all.
+    if (siteKoloni || mask < 0) mask = 0;
+    QVector<KolonaPregled> koloni(BrojKoloni);
+    for (int i = 0; i < BrojKoloni; ++i) {
+        koloni[i].Izraz = QLatin1String(PregledRedovi[i].izraz);
+        koloni[i].Sirina = PregledRedovi[i].sirina;
+        koloni[i].Format = QLatin1String(PregledRedovi[i].format);
+        koloni[i].Sortiranje = QLatin1String(PregledRedovi[i].sortiranje);
+    }
+    for (int i = 0; i < BrojKoloni; ++i) koloni[i].Naslov = kvshared::Citaj_Poraka(Poraki[i]);
+    if (mask == 0) {
+        for (KolonaPregled &k : koloni) k.Prikazana = 1;
+    } else {
+        walkMask(mask, [&](int i, bool on) { koloni[i].Prikazana = on ? 1 : 0; });
+    }
+    QVector<KolonaPregled> vidlivi;
+    for (const KolonaPregled &k : koloni)
+        if (k.Prikazana == 1) vidlivi << k;
+    ModeliNaKoloni &m = state().Koloni;
+    m.Koloni_Pregled = koloni;
+    m.Vidlivi_Koloni = vidlivi;
+}
+
+QString Vrati_Lista_na_Koloni(bool siteKoloni) {
+    Definiraj_Koloni(siteKoloni);
+    QStringList lista;
+    for (const KolonaPregled &k : state().Koloni.Koloni_Pregled)
+        if (k.Prikazana == 1) lista << k.Izraz;
+    return lista.join(QLatin1String(", "));
+}
+
+void Definiraj_Koloni_za_Pecatenje() {
+    const long long mask = MaskaOdTekst(kvshared::Citaj_INI(QStringLiteral("Print"), kvshared::state().Pateka_INI));
+    const int D = int(platform::FormatShortDate(QDate(2001, 1, 1)).size());
+    const int T = int(platform::FormatLongTime(QTime(12, 1, 1)).size());
+    QVector<KolonaPecatenje> koloni(BrojKoloni);
+    for (int i = 0; i < BrojKoloni; ++i) {
+        const Pecatenje &p = PecatenjeRedovi[i];
+        KolonaPecatenje &k = koloni[i];
+        k.Pole = QLatin1String(p.pole);
+        k.Tezina = p.tezina;
+        k.Format = QLatin1String(p.format);
+        k.Poramnuvanje = QLatin1String(p.poramnuvanje);
+        const int sample = p.min == OdDatum ? D : p.min == OdVreme ? T : 0;
+        k.MinSirina = sample ? sample + 1 : p.min;
+        k.MaxSirina = sample ? sample + 4 : p.max;
+    }
+    for (int i = 0; i < BrojKoloni; ++i) koloni[i].Naslov = kvshared::Citaj_Poraka(Poraki[i]);
+    if (mask == 0) {
+        for (KolonaPecatenje &k : koloni) k.Vidliva = k.Tezina > 0 ? 1 : 0;
+    } else {
+        walkMask(mask, [&](int i, bool on) { koloni[i].Vidliva = on && koloni[i].Tezina > 0 ? 1 : 0; });
+    }
+    ModeliNaKoloni &m = state().Koloni;
+    m.Koloni_Pecatenje = koloni;
+    QVector<KolonaPecatenje> vidlivi;
+    for (const KolonaPecatenje &k : koloni)
+        if (k.Vidliva == 1) vidlivi << k;
+    // No printable column: the table of printed columns cannot be formed.
+    if (vidlivi.isEmpty()) platform::Raise(9);
+    m.Vidlivi_Koloni_Pecatenje = vidlivi;
+}
+
+} // namespace kolvex

@@ -1,0 +1,66 @@
+// The two column models of the call views: the browse model (query
+// expression, caption, relative width, number format and sort expression of
+// each of the sixteen call columns, with the ones the View mask displays) and
+// the print model (field name, caption, weight, format, alignment and width
+// limits, with the ones the Print mask prints). Both are rebuilt at every use
+// into the program's state object and read there by the windows.
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+namespace kolvex {
+
+// Number of call columns in both models.
+constexpr int BrojKoloni = 16;
+
+// A row of the browse model (Koloni_Pregled).
+struct KolonaPregled {
+    QString Izraz;      // the table-qualified column of the call-view join
+    int Prikazana = 0;  // 1 when displayed
+    QString Naslov;     // caption, from the catalogue
+    double Sirina = 0;  // relative width; 0: never shown in a grid
+    QString Format;     // number format, "" for none
+    QString Sortiranje; // ORDER BY list
+};
+
+// A row of the print model (Koloni_Pecatenje / Vidlivi_Koloni_Pecatenje).
+struct KolonaPecatenje {
+    QString Pole;       // the field name in a list's full result
+    int Vidliva = 0;    // 1 when printed
+    QString Naslov;
+    int Tezina = 0;     // weight; 0: never printed
+    QString Format;
+    int Sirina = 0;     // printed width in characters, set by printing
+    QString Poramnuvanje; // "1" general, "4" right
+    int MinSirina = 0, MaxSirina = 0;
+};
+
+// The models as the program holds them (members of kolvex::State).
+struct ModeliNaKoloni {
+    QVector<KolonaPregled> Koloni_Pregled;   // 16 rows
+    QVector<KolonaPregled> Vidlivi_Koloni;   // the displayed rows, in column order
+    QVector<KolonaPecatenje> Koloni_Pecatenje;          // 16 rows
+    QVector<KolonaPecatenje> Vidlivi_Koloni_Pecatenje;  // the printed rows, in column order
+};
+
+// The mask a key's text stands for: the leading number rounded to a whole
+// number (halves to the even one), 0 for a text without one.
+long long MaskaOdTekst(const QString &value);
+
+// Rebuilds the browse model from View (every column when siteKoloni). A
+// mask that displays no column (a negative number) counts as 0: all columns.
+void Definiraj_Koloni(bool siteKoloni);
+// Rebuilds the browse model and returns the displayed column expressions
+// joined by ", ".
+QString Vrati_Lista_na_Koloni(bool siteKoloni);
+
+// Rebuilds the print model from Print. A mask that leaves no printable
+// column (the index column alone, or a negative number) raises error 9 after
+// the full table is rebuilt.
+void Definiraj_Koloni_za_Pecatenje();
+
+// The caption messages of the sixteen columns, in column order.
+const long *PorakiNaKoloni();
+
+} // namespace kolvex

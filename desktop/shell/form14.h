@@ -1,0 +1,45 @@
+// The progress window of long jobs: the job writes the maximum and the
+// current step into two labels, the window draws the bar; its button sets a
+// cancel mark that the jobs that can stop read after each step.
+//
+//     auto *p = new Form14;          // one per job
+//     p->Form_Load();
+//     p->Postavi_Maksimum(n);  p->Postavi_Cekor(0);  p->show();
+//     for (...) { ...; p->Postavi_Cekor(++done); platform::DoEvents(); if (p->Prekinato()) break; }
+//     p->Zatvori();
+#pragma once
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QWidget>
+
+namespace kolvex {
+
+class Form14 : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form14(QWidget *parent = nullptr);
+
+    QProgressBar *ProgressBar;
+    QPushButton *Command;
+    QLabel *lblMax, *lblCur, *lblPrekini; // hidden: the job's side of the protocol
+
+    void Form_Load();
+    void Command_Click();
+    void lblCur_Change();
+    void lblMax_Click() { Form14_Osvezi(); }
+    void Form14_Osvezi();
+
+    // The job's side: the labels as numbers.
+    void Postavi_Maksimum(long n) { lblMax->setText(QString::number(n)); }
+    void Postavi_Cekor(long n);
+    bool Prekinato() const { return lblPrekini->text() == QLatin1String("1"); }
+    // Unloads the window (deleted once the job returns to the loop).
+    void Zatvori();
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+};
+
+} // namespace kolvex

@@ -1,0 +1,99 @@
+#include "desktop/shell/form18.h"
+
+#include "desktop/shell/pictures.h"
+#include "platform/forms.h"
+#include "shared/catalogue.h"
+
+#include <QApplication>
+#include <QPalette>
+
+namespace kolvex {
+
+namespace {
+QPointer<Form18> jedinstvena;
+}
+
+Form18::Form18(QWidget *parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Form18"));
+    setFixedSize(platform::twips(5400), platform::twips(2400));
+    Frame1 = new QFrame(this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setAutoFillBackground(true);
+    QPalette p = Frame1->palette();
+    p.setColor(QPalette::Window, p.color(QPalette::Base));
+    Frame1->setPalette(p);
+    platform::Place(Frame1, 0, 0, 5400, 1560);
+    Image1 = new QLabel(Frame1);
+    platform::Place(Image1, 240, 240, 480, 480);
+    Image1->setPixmap(LoginPicture(Image1->width()));
+    Label2 = new QLabel(Frame1);
+    platform::Place(Label2, 960, 150, 4320, 450);
+    Label1 = new QLabel(Frame1);
+    platform::Place(Label1, 960, 630, 4320, 450);
+    Label3 = new QLabel(Frame1);
+    platform::Place(Label3, 960, 1110, 4320, 375);
+    for (QLabel *l : {Label1, Label2, Label3}) l->setWordWrap(true);
+    OKButton = new QPushButton(this);
+    platform::Place(OKButton, 1320, 1800, 1320, 420);
+    CancelButton = new QPushButton(this);
+    platform::Place(CancelButton, 2760, 1800, 1320, 420);
+    OKButton->setAutoDefault(false);
+    CancelButton->setAutoDefault(false);
+    setTabOrder(CancelButton, OKButton);
+    connect(OKButton, &QPushButton::clicked, this, &Form18::OKButton_Click);
+    connect(CancelButton, &QPushButton::clicked, this, &Form18::CancelButton_Click);
+}
+
+void Form18::Form_Load() {
+    using kvshared::Citaj_Poraka;
+    setWindowTitle(Citaj_Poraka(520));
+    Label2->setText(Citaj_Poraka(521));
+    Label1->setText(Citaj_Poraka(522));
+    OKButton->setText(Citaj_Poraka(523));
+    CancelButton->setText(Citaj_Poraka(524));
+    for (QWidget *w : {static_cast<QWidget *>(Label1), static_cast<QWidget *>(Label2), static_cast<QWidget *>(Label3)}) {
+        QFont f = kvshared::Font_na_Jazik(w->font());
+        f.setBold(false);
+        w->setFont(f);
+    }
+    for (QPushButton *b : {OKButton, CancelButton}) b->setFont(kvshared::Font_na_Jazik(b->font()));
+    loaded_ = true;
+}
+
+void Form18::OKButton_Click() {
+    Tag = QStringLiteral("1");
+    hide();
+}
+
+void Form18::CancelButton_Click() {
+    Tag = QStringLiteral("0");
+    hide();
+}
+
+Form18 *Form18::Instanca() {
+    if (!jedinstvena) jedinstvena = new Form18;
+    return jedinstvena;
+}
+
+bool Potvrdi_Brisenje(QWidget *caller, const QString &razgovor) {
+    QPointer<QWidget> povikuvac(caller);
+    Form18 *f = Form18::Instanca();
+    if (!f->Vcitana()) f->Form_Load();
+    QPointer<Form18> forma(f);
+    f->Label3->setText(razgovor);
+    f->show();
+    f->raise();
+    f->activateWindow();
+    while (forma && forma->isVisible()) {
+        if (caller && !povikuvac) {
+            // The caller went while it waited: no, and nothing left on screen.
+            forma->Tag = QStringLiteral("0");
+            forma->hide();
+            return false;
+        }
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return forma && forma->Tag == QLatin1String("1");
+}
+
+} // namespace kolvex

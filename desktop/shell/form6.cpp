@@ -1,0 +1,118 @@
+#include "desktop/shell/form6.h"
+
+#include "desktop/shell/mdiforma.h"
+#include "desktop/shell/state.h"
+#include "platform/forms.h"
+#include "shared/catalogue.h"
+#include "shared/databases.h"
+
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace kolvex {
+
+namespace {
+QPointer<Form6> otvorena;
+}
+
+Form6 *Form6::Otvorena() { return otvorena; }
+
+Form6::Form6(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Form6"));
+    resize(platform::twips(6600), platform::twips(3600));
+    Data1 = new platform::DataControl(this);
+    DBGrid1 = new platform::DBGrid(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setDataSource(Data1);
+    DBGrid1->setAllowUpdate(false);
+    DBGrid1->setAllowAddNew(false);
+    DBGrid1->setAllowDelete(false);
+    otvorena = this;
+}
+
+Form6::~Form6() {
+    if (otvorena == this) otvorena = nullptr;
+}
+
+bool Form6::Form_Load() {
+    using kvshared::Citaj_Poraka;
+    Prazna = false;
+    const bool ok = platform::ReportAndReturn(
+        [&] {
+            dao::Database db = kvshared::Otvori_Baza_na_Razgovori();
+            if (!db.isValid()) platform::Raise(platform::errObjectNotSet);
+            dao::Recordset rs = db.OpenRecordset(
+                QStringLiteral("SELECT * FROM Periodi_na_snimanje ORDER BY Data_Start, Vreme_Start"), dao::dbOpenDynaset);
+            Data1->Database = db;
+            Data1->setRecordset(rs);
+            if (rs.Eof()) {
+                platform::MsgBox(Citaj_Poraka(80));
+                Prazna = true;
+                return;
+            }
+            DBGrid1->boundModel()->fetchAll();
+            DBGrid1->setRow(DBGrid1->boundModel()->records() - 1);
+            setWindowTitle(Citaj_Poraka(200));
+            for (int i = 0; i < 4 && i < DBGrid1->ColumnCount(); ++i) DBGrid1->Columns(i).setCaption(Citaj_Poraka(202 + i));
+            DBGrid1->setHeadFont(kvshared::Font_na_Jazik(DBGrid1->HeadFont()));
+        },
+        [](const platform::RuntimeError &e) { platform::ReportError(QStringLiteral("Form6_Load"), e); });
+    // A database that cannot be read leaves nothing to show: the window goes.
+    if (!ok) Prazna = true;
+    return !Prazna;
+}
+
+void Form6::Form_Activate() {
+    if (MDIForma *g = state().Glavna) g->Sostojbi.Activated(ChildKind::Grid);
+    if (Prazna) Form_Unload();
+}
+
+void Form6::Form_Resize() {
+    const int W = platform::toTwips(width()), H = platform::toTwips(height());
+    const int gw = std::max(0, W - 135), gh = std::max(0, H - 400);
+    DBGrid1->setGeometry(0, 0, platform::twips(gw), platform::twips(gh));
+    if (DBGrid1->ColumnCount() < 4) return;
+    const int k = std::max(0, (gw - 500) / 4);
+    for (int i : {0, 1, 3}) DBGrid1->Columns(i).setWidth(k);
+    const int ostatok = gw - 500 - DBGrid1->Columns(0).Width() - DBGrid1->Columns(1).Width() - DBGrid1->Columns(3).Width();
+    DBGrid1->Columns(2).setWidth(std::max(0, ostatok));
+}
+
+void Form6::Form_Unload() {
+    if (QWidget *okno = parentWidget()) okno->close();
+    else close();
+}
+
+void Form6::closeEvent(QCloseEvent *e) {
+    if (MDIForma *g = state().Glavna) g->Sostojbi.Closed(ChildKind::Grid);
+    QWidget::closeEvent(e);
+}
+
+void Form6::Prikazi(MDIForma *glavna) {
+    if (Form6 *f = otvorena) {
+        if (auto *okno = qobject_cast<QMdiSubWindow *>(f->parentWidget())) glavna->MdiArea->setActiveSubWindow(okno);
+        return;
+    }
+    auto *f = new Form6;
+    f->setAttribute(Qt::WA_DeleteOnClose);
+    if (!f->Form_Load()) {
+        // Nothing to show: the window goes at once; the command carries on.
+        otvorena = nullptr;
+        f->deleteLater();
+        return;
+    }
+    QMdiSubWindow *okno = glavna->DodajDete(f);
+    QObject::connect(glavna->MdiArea, &QMdiArea::subWindowActivated, f, [f, okno](QMdiSubWindow *w) {
+        if (w == okno) f->Form_Activate();
+    });
+    okno->show();
+    glavna->MdiArea->setActiveSubWindow(okno);
+}
+
+void Form6::resizeEvent(QResizeEvent *e) {
+    QWidget::resizeEvent(e);
+    Form_Resize();
+}
+
+} // namespace kolvex

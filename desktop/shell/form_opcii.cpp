@@ -1,0 +1,379 @@
+#include "desktop/shell/form_opcii.h"
+
+#include "desktop/calls/columns.h"
+#include "desktop/shell/form_passcheck.h"
+#include "desktop/shell/state.h"
+#include "desktop/shell/users.h"
+#include "platform/dao.h"
+#include "platform/format.h"
+#include "platform/forms.h"
+#include "shared/catalogue.h"
+#include "shared/config.h"
+#include "shared/databases.h"
+#include "shared/scramble.h"
+#include "shared/startupuser.h"
+
+#include <QMouseEvent>
+
+namespace kolvex {
+
+namespace {
+
+QString formatGolemina(double v) { return QString::number(v, 'f', 1); }
+
+dao::Database otvori() {
+    dao::Database db = kvshared::Otvori_Baza_na_Razgovori();
+    if (!db.isValid()) platform::Raise(platform::errObjectNotSet);
+    return db;
+}
+
+} // namespace
+
+Form_Opcii::Form_Opcii(QWidget *parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Form_Opcii"));
+    setFixedSize(platform::twips(7200), platform::twips(6300));
+    TabStrip1 = new QTabBar(this);
+    TabStrip1->addTab(QString());
+    TabStrip1->addTab(QString());
+    TabStrip1->setExpanding(false);
+    platform::Place(TabStrip1, 120, 120, 6960, 375);
+    Frame1[0] = nullptr;
+    for (int i = 1; i <= 2; ++i) {
+        Frame1[i] = new QFrame(this);
+        Frame1[i]->setFrameShape(QFrame::StyledPanel);
+        platform::Place(Frame1[i], 120, 480, 6960, 5100);
+    }
+    QFrame *opsto = Frame1[1], *koloni = Frame1[2];
+    Check2 = new QCheckBox(opsto);
+    platform::Place(Check2, 240, 240, 255, 255);
+    Label11 = new QLabel(opsto);
+    platform::Place(Label11, 600, 210, 6120, 315);
+    Check1 = new QCheckBox(opsto);
+    platform::Place(Check1, 240, 660, 255, 255);
+    Label1 = new QLabel(opsto);
+    platform::Place(Label1, 600, 630, 6120, 315);
+    Label6 = new QLabel(opsto);
+    platform::Place(Label6, 240, 1110, 6480, 255);
+    Text1 = new QPlainTextEdit(opsto);
+    platform::Place(Text1, 240, 1380, 6480, 900);
+    Label7 = new QLabel(opsto);
+    platform::Place(Label7, 240, 2370, 6480, 255);
+    Text2 = new QPlainTextEdit(opsto);
+    platform::Place(Text2, 240, 2640, 6480, 900);
+    Label8 = new QLabel(opsto);
+    platform::Place(Label8, 240, 3720, 2700, 315);
+    Text3 = new QLineEdit(opsto);
+    platform::Place(Text3, 3000, 3690, 1500, 345);
+    Label9 = new QLabel(opsto);
+    platform::Place(Label9, 240, 4200, 2700, 315);
+    Text4 = new QLineEdit(opsto);
+    platform::Place(Text4, 3000, 4170, 900, 345);
+    UpDown1Up = new QToolButton(opsto);
+    UpDown1Up->setArrowType(Qt::UpArrow);
+    platform::Place(UpDown1Up, 3915, 4170, 255, 172);
+    UpDown1Down = new QToolButton(opsto);
+    UpDown1Down->setArrowType(Qt::DownArrow);
+    platform::Place(UpDown1Down, 3915, 4343, 255, 172);
+    Label10 = new QLabel(opsto);
+    platform::Place(Label10, 4260, 4200, 1500, 315);
+
+    Frame2 = new QFrame(koloni);
+    platform::Place(Frame2, 120, 120, 3300, 4860);
+    Label2 = new QLabel(Frame2);
+    platform::Place(Label2, 120, 60, 3060, 315);
+    Label3 = new QLabel(Frame2);
+    platform::Place(Label3, 120, 360, 3060, 315);
+    List1 = new QListWidget(Frame2);
+    platform::Place(List1, 120, 690, 3060, 3420);
+    Command1 = new QPushButton(Frame2);
+    platform::Place(Command1, 120, 4260, 1500, 420);
+    Command2 = new QPushButton(Frame2);
+    platform::Place(Command2, 1680, 4260, 1500, 420);
+    Frame3 = new QFrame(koloni);
+    platform::Place(Frame3, 3540, 120, 3300, 4860);
+    Label4 = new QLabel(Frame3);
+    platform::Place(Label4, 120, 60, 3060, 315);
+    Label5 = new QLabel(Frame3);
+    platform::Place(Label5, 120, 360, 3060, 315);
+    List2 = new QListWidget(Frame3);
+    platform::Place(List2, 120, 690, 3060, 3420);
+    Command3 = new QPushButton(Frame3);
+    platform::Place(Command3, 120, 4260, 1500, 420);
+    Command4 = new QPushButton(Frame3);
+    platform::Place(Command4, 1680, 4260, 1500, 420);
+    for (QListWidget *l : {List1, List2}) l->setSelectionMode(QAbstractItemView::MultiSelection);
+
+    cmdOK = new QPushButton(this);
+    platform::Place(cmdOK, 4440, 5760, 1260, 420);
+    cmdCancel = new QPushButton(this);
+    platform::Place(cmdCancel, 5820, 5760, 1260, 420);
+    for (QPushButton *b : {Command1, Command2, Command3, Command4, cmdOK, cmdCancel}) b->setAutoDefault(false);
+    Frame1[2]->hide();
+
+    connect(cmdOK, &QPushButton::clicked, this, &Form_Opcii::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &Form_Opcii::cmdCancel_Click);
+    connect(Command1, &QPushButton::clicked, this, &Form_Opcii::Form_Opcii_Oznaci_Site_Prikaz);
+    connect(Command2, &QPushButton::clicked, this, &Form_Opcii::Form_Opcii_Odznaci_Site_Prikaz);
+    connect(Command3, &QPushButton::clicked, this, &Form_Opcii::Form_Opcii_Oznaci_Site_Pecatenje);
+    connect(Command4, &QPushButton::clicked, this, &Form_Opcii::Form_Opcii_Odznaci_Site_Pecatenje);
+    connect(UpDown1Up, &QToolButton::clicked, this, &Form_Opcii::UpDown1_UpClick);
+    connect(UpDown1Down, &QToolButton::clicked, this, &Form_Opcii::UpDown1_DownClick);
+    connect(TabStrip1, &QTabBar::tabBarClicked, this, [this](int i) {
+        TabStrip1->setCurrentIndex(i);
+        TabStrip1_Click();
+    });
+    connect(TabStrip1, &QTabBar::currentChanged, this, &Form_Opcii::TabStrip1_Click);
+    connect(Text4, &QLineEdit::textChanged, this, &Form_Opcii::Text4_Change);
+    connect(List1, &QListWidget::itemSelectionChanged, this, &Form_Opcii::List1_Click);
+    connect(List2, &QListWidget::itemSelectionChanged, this, &Form_Opcii::List2_Click);
+    Label1->installEventFilter(this);
+    Label11->installEventFilter(this);
+}
+
+bool Form_Opcii::eventFilter(QObject *o, QEvent *e) {
+    if (e->type() == QEvent::MouseButtonRelease) {
+        const auto b = static_cast<QMouseEvent *>(e)->button();
+        if (b == Qt::LeftButton || b == Qt::RightButton) {
+            if (o == Label1) Label1_Click();
+            else if (o == Label11) Label11_Click();
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void Form_Opcii::Form_Load() {
+    using kvshared::Citaj_Poraka;
+    pravila_ = true;
+    platform::ResumeNext on([](const platform::RuntimeError &e) {
+        platform::ReportError(QStringLiteral("Form_Opcii_Form_Load"), e);
+    });
+    on([&] {
+        setWindowTitle(Citaj_Poraka(294));
+        TabStrip1->setTabText(0, Citaj_Poraka(282));
+        TabStrip1->setTabText(1, Citaj_Poraka(283));
+        Label11->setText(Citaj_Poraka(580));
+        Label1->setText(Citaj_Poraka(284));
+        Label6->setText(Citaj_Poraka(420));
+        Label7->setText(Citaj_Poraka(421));
+        Label8->setText(Citaj_Poraka(422));
+        Label9->setText(Citaj_Poraka(531));
+        Label10->setText(Citaj_Poraka(532));
+        Label2->setText(Citaj_Poraka(285));
+        Label3->setText(Citaj_Poraka(287));
+        Label4->setText(Citaj_Poraka(286));
+        Label5->setText(Citaj_Poraka(288));
+        Command1->setText(Citaj_Poraka(289));
+        Command2->setText(Citaj_Poraka(290));
+        Command3->setText(Citaj_Poraka(289));
+        Command4->setText(Citaj_Poraka(290));
+        cmdOK->setText(Citaj_Poraka(280));
+        cmdCancel->setText(Citaj_Poraka(281));
+    });
+    on([&] {
+        Text1->setPlainText(Citaj_Poraka(410));
+        Text2->setPlainText(Citaj_Poraka(411));
+        Text3->setText(Citaj_Poraka(412));
+        Text4->setText(Citaj_Poraka(533)); // the clamp runs
+    });
+    on([&] {
+        const QList<QWidget *> bold = {Label2, Label4, cmdOK, cmdCancel};
+        for (QWidget *w : QList<QWidget *>{TabStrip1, cmdOK, cmdCancel, Command1, Command2, Command3, Command4, Label1,
+                                           Label2, Label3, Label4, Label5, Label8, Label9, Label10, List1, List2}) {
+            QFont f = kvshared::Font_na_Jazik(w->font());
+            if (!bold.contains(w)) f.setBold(false);
+            w->setFont(f);
+        }
+    });
+    on([&] { Form_Opcii_Citaj_Vrednosti(); });
+    stranica_ = 1;
+    TabStrip1->setCurrentIndex(0);
+    Frame1[1]->show();
+    Frame1[2]->hide();
+    pravila_ = false;
+}
+
+void Form_Opcii::Form_Opcii_Citaj_Vrednosti() {
+    const QString ini = kvshared::state().Pateka_INI;
+    const QString pcl = kvshared::Citaj_INI(QStringLiteral("PrintCallsList"), ini);
+    Check2->setChecked(pcl.isEmpty() || pcl == QLatin1String("1"));
+
+    // Whether a valid start-up row is there.
+    bool cist = true;
+    platform::ReportAndReturn(
+        [&] {
+            dao::Database db = otvori();
+            dao::Recordset users = db.OpenRecordset(QStringLiteral("SELECT * FROM Programski_Korisnici"), dao::dbOpenDynaset);
+            dao::Recordset startup =
+                db.OpenRecordset(QStringLiteral("SELECT * FROM Programski_Korisnici_bez_Lozinka"), dao::dbOpenDynaset);
+            if (!startup.Eof()) {
+                startup.MoveFirst();
+                users.FindFirst("Login = " + Navodnici(startup.Value(QStringLiteral("Login")).toString()));
+                if (!users.NoMatch()) {
+                    QString tag;
+                    try {
+                        tag = kvshared::Avtorizacija_na_Korisnik(users.Value(QStringLiteral("Login")).toString(),
+                                                                 users.Value(QStringLiteral("Password")).toString());
+                    } catch (const platform::RuntimeError &) {
+                    }
+                    if (!tag.isEmpty() && tag == startup.Value(QStringLiteral("Avtorizacija")).toString()) cist = false;
+                }
+            }
+            users.Close();
+            startup.Close();
+            db.Close();
+        },
+        [](const platform::RuntimeError &e) {
+            platform::ReportError(QStringLiteral("Form_Opcii_Citaj_Vrednosti"), e);
+        });
+    Check1->setChecked(cist);
+    vcitanCheck1_ = cist;
+
+    List1->clear();
+    Definiraj_Koloni(false);
+    for (const KolonaPregled &k : state().Koloni.Koloni_Pregled) List1->addItem(k.Naslov);
+    const long long V = MaskaOdTekst(kvshared::Citaj_INI(QStringLiteral("View"), ini));
+    if (V > (1LL << (List1->count() - 1))) PostaviMaska(List1, V);
+    else oznaci(List1, true);
+    List1->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+
+    List2->clear();
+    try {
+        Definiraj_Koloni_za_Pecatenje();
+    } catch (const platform::RuntimeError &e) {
+        if (e.Number != 9) throw; // no printed column: the full table is there
+    }
+    for (const KolonaPecatenje &k : state().Koloni.Koloni_Pecatenje) List2->addItem(k.Naslov);
+    const long long P = MaskaOdTekst(kvshared::Citaj_INI(QStringLiteral("Print"), ini));
+    if (P != 0) PostaviMaska(List2, P);
+    else oznaci(List2, true);
+    List2->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+}
+
+long long Form_Opcii::Maska(const QListWidget *list) {
+    long long s = 0;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->isSelected()) s += 1LL << i;
+    return s;
+}
+
+void Form_Opcii::PostaviMaska(QListWidget *list, long long mask) {
+    for (int i = list->count() - 1; i >= 0; --i) {
+        const long long w = 1LL << i;
+        const bool on = w <= mask;
+        if (on) mask -= w;
+        list->item(i)->setSelected(on);
+    }
+}
+
+void Form_Opcii::oznaci(QListWidget *list, bool on) {
+    for (int i = 0; i < list->count(); ++i) list->item(i)->setSelected(on);
+    if (list->count()) list->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+}
+
+void Form_Opcii::List1_Click() {
+    if (pravila_) return;
+    pravila_ = true;
+    const QString indeks = kvshared::Citaj_Poraka(84);
+    for (int i = 0; i < List1->count() && i < List2->count(); ++i)
+        if (!List1->item(i)->isSelected() && List2->item(i)->isSelected()) List2->item(i)->setSelected(false);
+    for (int i = 0; i < List1->count(); ++i)
+        if (List1->item(i)->text() == indeks) List1->item(i)->setSelected(true);
+    pravila_ = false;
+}
+
+void Form_Opcii::List2_Click() {
+    if (pravila_) return;
+    pravila_ = true;
+    for (int i = 0; i < List1->count() && i < List2->count(); ++i)
+        if (List2->item(i)->isSelected() && !List1->item(i)->isSelected()) List2->item(i)->setSelected(false);
+    pravila_ = false;
+}
+
+void Form_Opcii::TabStrip1_Click() {
+    const int izbrana = TabStrip1->currentIndex() + 1;
+    if (izbrana == stranica_ || izbrana < 1 || izbrana > 2) return;
+    Frame1[izbrana]->show();
+    Frame1[stranica_]->hide();
+    stranica_ = izbrana;
+}
+
+double Form_Opcii::GoleminaOdTekst(const QString &text) {
+    return platform::Val(QString(text).replace(u',', u'.'));
+}
+
+void Form_Opcii::Text4_Change() {
+    if (GoleminaOdTekst(Text4->text()) < 4) Text4->setText(formatGolemina(4));
+    if (GoleminaOdTekst(Text4->text()) > 12) Text4->setText(formatGolemina(12));
+}
+
+void Form_Opcii::cekor(double d) {
+    const double v = std::round((GoleminaOdTekst(Text4->text()) + d) * 10) / 10;
+    Text4->setText(formatGolemina(v));
+}
+
+void Form_Opcii::cmdOK_Click() {
+    Snimi_Vrednosti();
+    done(Accepted);
+}
+
+void Form_Opcii::Snimi_Vrednosti() {
+    using kvshared::Citaj_Poraka;
+    const QString ini = kvshared::state().Pateka_INI;
+    platform::ResumeNext on([](const platform::RuntimeError &e) {
+        platform::ReportError(QStringLiteral("Form_Opcii_Snimi_Vrednosti"), e);
+    });
+    bool zapisano = true;
+    on([&] {
+        if (!kvshared::Snimi(QStringLiteral("PrintCallsList"), Check2->isChecked() ? "1" : "0", ini)) zapisano = false;
+    });
+    on([&] {
+        const long long S = Maska(List1);
+        if (S <= (1LL << (List1->count() - 1))) {
+            platform::MsgBox(Citaj_Poraka(291), platform::vbOKOnly, Citaj_Poraka(293));
+        } else if (!kvshared::Snimi(QStringLiteral("View"), QString::number(S), ini)) {
+            zapisano = false;
+        }
+    });
+    on([&] {
+        const long long P = Maska(List2);
+        if (P == 0) {
+            platform::MsgBox(Citaj_Poraka(292), platform::vbOKOnly, Citaj_Poraka(293));
+        } else if (!kvshared::Snimi(QStringLiteral("Print"), QString::number(P), ini)) {
+            zapisano = false;
+        }
+    });
+    if (!zapisano) platform::MsgBox(QStringLiteral("Error writing Kolvex.INI"));
+    if (Check1->isChecked() != vcitanCheck1_) {
+        on([&] {
+            if (Check1->isChecked()) {
+                dao::Database db = otvori();
+                db.Execute(QStringLiteral("DELETE FROM Programski_Korisnici_bez_Lozinka"));
+                db.Close();
+                return;
+            }
+            // Asked in every case; no database is held open while it is asked.
+            const bool potvrden = Proveri_Lozinka();
+            dao::Database db = otvori();
+            dao::Recordset users = db.OpenRecordset(QStringLiteral("SELECT * FROM Programski_Korisnici"), dao::dbOpenDynaset);
+            users.FindFirst("Login = " + Navodnici(kvshared::encode(state().Tekoven_Korisnik)));
+            db.Execute(QStringLiteral("DELETE FROM Programski_Korisnici_bez_Lozinka"));
+            if (users.NoMatch() || !potvrden) {
+                Check1->setChecked(true);
+            } else {
+                const QString tag = kvshared::Avtorizacija_na_Korisnik(users.Value(QStringLiteral("Login")).toString(),
+                                                                       users.Value(QStringLiteral("Password")).toString());
+                db.Execute("INSERT INTO Programski_Korisnici_bez_Lozinka (Login, Avtorizacija) VALUES (" +
+                           Navodnici(kvshared::encode(state().Tekoven_Korisnik)) + ", " + Navodnici(tag) + ")");
+            }
+            users.Close();
+            db.Close();
+        });
+    }
+    on([&] { kvshared::Snimi_Poraka(410, Text1->toPlainText()); });
+    on([&] { kvshared::Snimi_Poraka(411, Text2->toPlainText()); });
+    on([&] { kvshared::Snimi_Poraka(412, Text3->text()); });
+    // Written with a point whatever the locale; read with a point or a comma.
+    on([&] { kvshared::Snimi_Poraka(533, formatGolemina(GoleminaOdTekst(Text4->text()))); });
+}
+
+} // namespace kolvex

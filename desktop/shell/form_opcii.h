@@ -1,0 +1,74 @@
+// The options dialog: the general page (print the call list, the start-up
+// user, report header, footer, currency, print font size) and the column
+// page (the displayed and the printed call columns, stored as bit masks).
+#pragma once
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QToolButton>
+
+namespace kolvex {
+
+class Form_Opcii : public QDialog {
+    Q_OBJECT
+public:
+    explicit Form_Opcii(QWidget *parent = nullptr);
+
+    QTabBar *TabStrip1;
+    QFrame *Frame1[3]; // members 1 and 2: the pages
+    QCheckBox *Check1, *Check2;
+    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9, *Label10, *Label11;
+    QPlainTextEdit *Text1, *Text2;
+    QLineEdit *Text3, *Text4;
+    QToolButton *UpDown1Up, *UpDown1Down; // UpDown1
+    QFrame *Frame2, *Frame3;
+    QListWidget *List1, *List2;
+    QPushButton *Command1, *Command2, *Command3, *Command4, *cmdOK, *cmdCancel;
+
+    void Form_Load();
+    void Form_Opcii_Citaj_Vrednosti();
+    void Snimi_Vrednosti();
+    void Form_Opcii_Oznaci_Site_Prikaz() { oznaci(List1, true); List1_Click(); }
+    void Form_Opcii_Odznaci_Site_Prikaz() { oznaci(List1, false); List1_Click(); }
+    void Form_Opcii_Oznaci_Site_Pecatenje() { oznaci(List2, true); List2_Click(); }
+    void Form_Opcii_Odznaci_Site_Pecatenje() { oznaci(List2, false); List2_Click(); }
+    void cmdOK_Click();
+    void cmdCancel_Click() { done(Rejected); }
+    void reject() override { cmdCancel_Click(); }
+    void Label1_Click() { Check1->setChecked(!Check1->isChecked()); }
+    void Label11_Click() { Check2->setChecked(!Check2->isChecked()); }
+    void List1_Click();
+    void List2_Click();
+    void TabStrip1_Click();
+    void Text4_Change();
+    void UpDown1_UpClick() { cekor(0.1); }
+    void UpDown1_DownClick() { cekor(-0.1); }
+
+    int Stranica() const { return stranica_; }
+
+    // The bit mask of a list's selected items, and selecting by a stored
+    // mask as the dialog reads one (from the highest item down).
+    static long long Maska(const QListWidget *list);
+    static void PostaviMaska(QListWidget *list, long long mask);
+    // The font-size text read with "." or "," as the decimal separator.
+    static double GoleminaOdTekst(const QString &text);
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    static void oznaci(QListWidget *list, bool on);
+    void cekor(double d);
+    int stranica_ = 1;
+    bool vcitanCheck1_ = true;
+    bool pravila_ = false; // the selection rules are running (or the load)
+};
+
+} // namespace kolvex
