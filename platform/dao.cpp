@@ -382,6 +382,35 @@ QStringList SchemaFact(Conn &c, const QString &key, const std::function<QStringL
     return value;
 }
 
+bool IsTextColumn(Conn &c, const QString &qualifier, const QString &column) {
+    const QString key = "textcolumn\n" + qualifier.toLower() + "\n" + column.toLower();
+    return !SchemaFact(c, key, [&] {
+        QStringList tables;
+        Stmt st(c.db(), QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') "
+                                       "UNION ALL SELECT name FROM sqlite_temp_master WHERE type IN ('table','view')"));
+        while (sqlite3_step(st.st) == SQLITE_ROW)
+            tables << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.st, 0)));
+        // A qualifier that names a table narrows the look to it; an alias
+        // leaves every table that has such a column.
+        for (const QString &t : tables)
+            if (!qualifier.isEmpty() && t.compare(qualifier, Qt::CaseInsensitive) == 0) {
+                tables = QStringList{t};
+                break;
+            }
+        bool found = false;
+        for (const QString &t : tables)
+            for (const ColumnInfo &ci : TableColumns(c, t)) {
+                if (ci.name.compare(column, Qt::CaseInsensitive) != 0) continue;
+                // SQLite's affinity rules: INT first, then CHAR, CLOB or TEXT.
+                const bool text = !ci.type.contains("INT") &&
+                                  (ci.type.contains("CHAR") || ci.type.contains("CLOB") || ci.type.contains("TEXT"));
+                if (!text) return QStringList();
+                found = true;
+            }
+        return found ? QStringList{QStringLiteral("1")} : QStringList();
+    }).isEmpty();
+}
+
 std::vector<ColumnInfo> TableColumns(Conn &c, const QString &table) {
     const QString key = table.toLower();
     auto it = c.columns.constFind(key);
@@ -776,7 +805,9 @@ void Database::SetProgressHandler(std::function<bool()> handler) {
 long Database::Execute(const QString &sql, int options) {
     Q_UNUSED(options);
     sqlite3 *h = d->db();
-    const QString translated = TranslateJet(sql);
+    Conn &c = *d->conn;
+    const QString translated =
+        TranslateJet(sql, [&c](const QString &q, const QString &col) { return IsTextColumn(c, q, col); });
     Stmt st(h, translated);
     int rc;
     while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) {}
@@ -785,6 +816,28 @@ long Database::Execute(const QString &sql, int options) {
     static const QRegularExpression ddl(QStringLiteral("^\\s*(CREATE|DROP|ALTER)\\b"), QRegularExpression::CaseInsensitiveOption);
     if (ddl.match(translated).hasMatch()) ForgetSchema(*d->conn);
     return d->recordsAffected;
+}
+
+void Database::Optimize() {
+    Conn &c = *d->conn;
+    sqlite3 *h = d->db();
+    if (c.optimized || c.readOnly) return;
+    c.optimized = true;
+    try {
+        Exec(h, QStringLiteral("PRAGMA analysis_limit=1000"));
+        bool hasStats = false;
+        {
+            Stmt st(h, QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_stat1'"));
+            hasStats = sqlite3_step(st.st) == SQLITE_ROW;
+        }
+        if (hasStats) {
+            Stmt st(h, QStringLiteral("SELECT 1 FROM sqlite_stat1 LIMIT 1"));
+            hasStats = sqlite3_step(st.st) == SQLITE_ROW;
+        }
+        Exec(h, hasStats ? QStringLiteral("PRAGMA optimize") : QStringLiteral("ANALYZE"));
+        ForgetSchema(c);
+    } catch (const Error &) {
+    }
 }
 
 long Database::RecordsAffected() const { return d ? d->recordsAffected : 0; }

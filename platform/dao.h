@@ -211,6 +211,11 @@ public:
     // returning true cancels it (the call running fails with 3059). An empty
     // function removes the handler.
     void SetProgressHandler(std::function<bool()> handler);
+    // Keeps the planner's statistics current, once per connection: a file
+    // without statistics is analysed (sampled, so it costs little on a
+    // large table), one with statistics gets SQLite's PRAGMA optimize. A
+    // failure (the file busy or read-only) leaves the statistics as they were.
+    void Optimize();
 private:
     friend Database OpenDatabase(const QString &, bool, bool, const QString &);
     friend class Recordset;
@@ -268,7 +273,10 @@ void SetPassword(const QString &path, const QString &password);
 void CreateDatabase(const QString &path, const QStringList &scriptFiles, const QString &password);
 
 // The Jet dialect: translates a Jet SQL text to SQLite. Exposed for tests.
-QString TranslateJet(const QString &jetSql);
+// isText tells whether a column (table qualifier or "", name) holds text;
+// only then a prefix pattern "column LIKE 'lit*'" becomes an index range.
+using TextColumnTest = std::function<bool(const QString &qualifier, const QString &column)>;
+QString TranslateJet(const QString &jetSql, const TextColumnTest &isText = {});
 
 // The engine's password argument taken from a connect text (";PWD=x").
 QString PasswordFromConnect(const QString &connect);

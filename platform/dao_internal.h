@@ -15,7 +15,12 @@
 
 namespace dao {
 
-QString TranslateJetTokens(const QString &jetSql, bool stripQualifiers);
+struct Conn;
+QString TranslateJetTokens(const QString &jetSql, bool stripQualifiers, const TextColumnTest &isText = {});
+// Whether a column name (with its table qualifier, empty when none) names a
+// text column on a connection: every table of the file that has a column of
+// that name declares it with text affinity.
+bool IsTextColumn(Conn &c, const QString &qualifier, const QString &column);
 QTime ParseTimeText(const QString &text);
 void RegisterJetFunctions(sqlite3 *db);
 QString QuoteIdentifier(const QString &name);
@@ -61,6 +66,7 @@ struct Conn {
     bool passwordChecked = false;
     QString password;
     quint64 linksGeneration = 0;
+    bool optimized = false;   // Database::Optimize ran on this connection
     // What it knows of the schema (see ForgetSchema).
     QHash<QString, std::vector<ColumnInfo>> columns;
     QHash<QString, QStringList> facts;

@@ -225,6 +225,93 @@ void rewriteRightJoins(std::vector<Token> &toks) {
     }
 }
 
+// The literal prefix of a pattern "prefix*" whose every character compares
+// alike with and without case folding and orders alike under SQLite's own
+// collations: printable ASCII that is no letter, no pattern character and no
+// blank, and whose successor is no letter. Empty when the pattern has any
+// other form.
+QString literalPrefix(const QString &pattern) {
+    if (pattern.size() < 2 || !pattern.endsWith('*')) return QString();
+    const QString prefix = pattern.left(pattern.size() - 1);
+    for (QChar c : prefix) {
+        const ushort u = c.unicode();
+        if (u <= 0x20 || u >= 0x7F) return QString();
+        if (c.isLetter() || QStringLiteral("*?#[]!@`").contains(c)) return QString();
+    }
+    return prefix;
+}
+
+// Rewrites "column LIKE 'prefix*'" as the range "(column >= 'prefix' AND
+// column < 'prefiy')", which an index on the column serves; the registered
+// like() never can. The range selects exactly the rows the pattern does when
+// the column holds text (isText says so for a column name, with its table
+// qualifier when one is written) and the prefix is literal (literalPrefix):
+// a text starts with the prefix exactly when it lies in the range, and Null
+// stays Null. The term must stand alone between AND, OR, NOT or brackets, so
+// no operator binds tighter to the column or the pattern.
+void rewritePrefixLikes(std::vector<Token> &toks, const TextColumnTest &isText) {
+    if (!isText) return;
+    auto prevIdx = [&](long i) {
+        --i;
+        while (i >= 0 && toks[i].kind == Tok::Space) --i;
+        return i;
+    };
+    auto nextIdx = [&](size_t i) {
+        ++i;
+        while (i < toks.size() && toks[i].kind == Tok::Space) ++i;
+        return i;
+    };
+    auto opensTerm = [&](long i) {
+        if (i < 0) return true;
+        const Token &t = toks[i];
+        if (t.kind == Tok::Punct) return t.text == "(";
+        return isWord(t, "WHERE") || isWord(t, "AND") || isWord(t, "OR") || isWord(t, "NOT") || isWord(t, "ON") ||
+               isWord(t, "HAVING");
+    };
+    auto closesTerm = [&](size_t i) {
+        if (i >= toks.size()) return true;
+        const Token &t = toks[i];
+        if (t.kind == Tok::Punct) return t.text == ")";
+        return isWord(t, "AND") || isWord(t, "OR") || isWord(t, "ORDER") || isWord(t, "GROUP") ||
+               isWord(t, "HAVING") || isWord(t, "UNION");
+    };
+    auto plainName = [&](const Token &t) { return t.kind == Tok::Bracket || (t.kind == Tok::Word && isName(t)); };
+    for (size_t l = 0; l < toks.size(); ++l) {
+        if (!isWord(toks[l], "LIKE")) continue;
+        const size_t p = nextIdx(l);
+        if (p >= toks.size() || toks[p].kind != Tok::String || !closesTerm(nextIdx(p))) continue;
+        const QString prefix = literalPrefix(toks[p].text);
+        if (prefix.isEmpty()) continue;
+        const long c = prevIdx(long(l));
+        if (c < 0 || !plainName(toks[c])) continue;
+        long start = c;
+        QString qualifier;
+        const long dot = prevIdx(c);
+        if (dot >= 0 && toks[dot].kind == Tok::Punct && toks[dot].text == ".") {
+            const long q = prevIdx(dot);
+            if (q < 0 || !plainName(toks[q])) continue;
+            qualifier = toks[q].text;
+            start = q;
+        }
+        if (!opensTerm(prevIdx(start)) || !isText(qualifier, toks[c].text)) continue;
+        QString upper = prefix;
+        upper[upper.size() - 1] = QChar(upper.back().unicode() + 1);
+        const std::vector<Token> column(toks.begin() + start, toks.begin() + c + 1);
+        std::vector<Token> range{{Tok::Punct, QStringLiteral("(")}};
+        range.insert(range.end(), column.begin(), column.end());
+        range.push_back({Tok::Punct, QStringLiteral(" >= ")});
+        range.push_back({Tok::String, prefix});
+        range.push_back({Tok::Punct, QStringLiteral(" AND ")});
+        range.insert(range.end(), column.begin(), column.end());
+        range.push_back({Tok::Punct, QStringLiteral(" < ")});
+        range.push_back({Tok::String, upper});
+        range.push_back({Tok::Punct, QStringLiteral(")")});
+        toks.erase(toks.begin() + start, toks.begin() + p + 1);
+        toks.insert(toks.begin() + start, range.begin(), range.end());
+        l = size_t(start) + range.size() - 1;
+    }
+}
+
 } // namespace
 
 QString QuoteIdentifier(const QString &name) { return quoteIdent(name); }
@@ -246,11 +333,14 @@ QTime ParseTimeText(const QString &text) {
     return QTime(h, mi, se);
 }
 
-QString TranslateJet(const QString &jetSql) { return TranslateJetTokens(jetSql, false); }
+QString TranslateJet(const QString &jetSql, const TextColumnTest &isText) {
+    return TranslateJetTokens(jetSql, false, isText);
+}
 
-QString TranslateJetTokens(const QString &jetSql, bool stripQualifiers) {
+QString TranslateJetTokens(const QString &jetSql, bool stripQualifiers, const TextColumnTest &isText) {
     std::vector<Token> toks = tokenize(jetSql);
     rewriteRightJoins(toks);
+    rewritePrefixLikes(toks, isText);
     // Index of the next token that is not white space.
     auto next = [&](size_t i) {
         size_t j = i + 1;

@@ -784,7 +784,7 @@ struct RecordsetImpl {
             }
         } else {
             if (type == dbOpenTable) throw Error(errOperationInvalid, QStringLiteral("Invalid operation."));
-            planSelect(TranslateJet(src));
+            planSelect(TranslateJet(src, [this](const QString &q, const QString &col) { return IsTextColumn(conn(), q, col); }));
         }
         Stmt probe(h(), sql);
         describe(probe.st);

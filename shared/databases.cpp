@@ -75,7 +75,9 @@ dao::Database Otvori_Baza_na_Razgovori() {
     Update_Lokacija_na_Razgovori();
     const QString connect = callsConnect();
     try {
-        return dao::OpenDatabase(state().Pateka_Baza_na_Razgovori, false, false, connect);
+        dao::Database db = dao::OpenDatabase(state().Pateka_Baza_na_Razgovori, false, false, connect);
+        db.Optimize();
+        return db;
     } catch (const dao::Error &e) {
         if (e.Number == dao::errUnrecognizedFormat) return Popravi_Baza(state().Pateka_Baza_na_Razgovori, connect, state().Broj_Popravki);
         platform::ReportError(QStringLiteral("Otvori_Baza_na_Razgovori"), e);

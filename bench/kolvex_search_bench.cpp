@@ -1,0 +1,137 @@
+// Searches over a generated call database of a year: a million calls, 300
+// extensions in 30 departments, 40 lines, 200 code holders, 2,000 tariff
+// prefixes. The statistics of all calls in one aggregate pass, set against
+// the sqlite3 shell running the same aggregate on the same file (both in one
+// run, with their ratio); a dialled-number prefix and one month to the first
+// screen of rows; re-pricing all calls.
+#include "desktop/calls/callstats.h"
+#include "desktop/calls/querybuilder.h"
+#include "desktop/calls/reprice.h"
+#include "platform/dao.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const QString kPassword = QStringLiteral("bench");
+const QString kAllColumns = QStringLiteral(
+    "Razgovori.Data, Razgovori.Vreme, Lokali.Kod, Razgovori.Destinacija, Izlezni_linii.Telefonski_broj, "
+    "Razgovori.Dialed, Telefonski_imenik_linked.Opis, Razgovori.Traenje, Razgovori.Traenje_String, "
+    "Razgovori.Traenje_na_Zvonenje, Korisnici.Ime, Razgovori.Tip, Razgovori.Charge, Razgovori.Centrala, "
+    "Razgovori.Cena, Razgovori.Indeks");
+
+QString callDatabase() {
+    static QString path;
+    if (!path.isEmpty()) return path;
+    path = QDir::currentPath() + "/bench-search-1m.mdb";
+    if (QFile::exists(path)) return path;
+    dao::CreateDatabase(path, {QStringLiteral(DATA_DIR "/calls-schema.sql"), QStringLiteral(DATA_DIR "/calls-content.sql")},
+                        kPassword);
+    auto db = dao::OpenDatabase(path, false, false, ";PWD=" + kPassword);
+    // A local table stands in for the phone book's link (same columns and key).
+    db.Execute("CREATE TABLE Telefonski_imenik_linked (Broj TEXT(32), Opis TEXT(50))");
+    db.Execute("CREATE UNIQUE INDEX Telefonski_imenik_linked_Broj ON Telefonski_imenik_linked (Broj)");
+    db.BeginTrans();
+    const QString n = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
+    db.Execute(n.arg(29) + "INSERT INTO Sektori (Opis, Sopstvenik) SELECT 'Department ' || i, 0 FROM n");
+    db.Execute(n.arg(299) + "INSERT INTO Lokali (Lokal, Kod, Opis, Sektor) SELECT 100 + i, 'K' || (100 + i), "
+                            "'Extension ' || i, 1 + i % 30 FROM n");
+    db.Execute(n.arg(39) + "INSERT INTO Izlezni_linii (Izlezna_linija, Telefonski_broj) SELECT 700 + i, '02311' || i FROM n");
+    db.Execute(n.arg(199) + "INSERT INTO Korisnici (Access_code, Ime) SELECT 'A' || i, 'Holder ' || i FROM n");
+    db.Execute(n.arg(1999) + "INSERT INTO Tarifi (Broj, Opis, Sekundi_impuls, Pocetok, Starten_trosok, Prag) "
+                             "SELECT '0' || (10 + i % 90) || (i / 90), 'Zone ' || i, 30 + i % 60, 0, 1, 0 FROM n");
+    // A year of calls in date and time order: mobile, international, long
+    // distance and local numbers; one call in five incoming.
+    db.Execute(n.arg(999999) +
+               "INSERT INTO Razgovori (Data, Vreme, Izvor, Destinacija, Traenje_na_Zvonenje, Traenje, Traenje_String, Tip, "
+               "Charge, Dialed, Cena, Kod, Centrala) "
+               "SELECT date('2026-01-01', '+' || (i / 2740) || ' days'), time((i % 2740) * 31, 'unixepoch'), "
+               "100 + i % 300, 700 + i % 40, i % 40, i % 900, '00:00''00\"', 'Outgoing', i % 5 <> 0, "
+               "CASE i % 4 WHEN 0 THEN '07' WHEN 1 THEN '00' WHEN 2 THEN '02' ELSE '3' END || (1000000 + i * 7919 % 9000000), "
+               "(i % 90) * 1.5, CASE WHEN i % 3 = 0 THEN 'A' || (i % 200) ELSE '' END, 'SMDR Fixed' FROM n");
+    db.CommitTrans();
+    db.Close();
+    dao::ReleaseConnections();
+    return path;
+}
+
+dao::Database open() {
+    auto db = dao::OpenDatabase(callDatabase(), false, false, ";PWD=" + kPassword);
+    db.Optimize();
+    return db;
+}
+
+const QString kAggregate = QStringLiteral(
+    "SELECT Count(*), Sum(Charge=1), Sum(Traenje), Sum(Traenje * (Charge=1)), Sum(Cena) FROM Razgovori;");
+
+// The statistics of every call, and the sqlite3 shell on the same aggregate.
+void BM_StatisticsOfAllCalls(benchmark::State &state) {
+    auto db = open();
+    double ours = 0, shell = 0;
+    long iterations = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        auto st = kolvex::Presmetaj_Statistika(db, QString(), kolvex::Uslovi{});
+        benchmark::DoNotOptimize(st.brojOdlezni);
+        ours += t.nsecsElapsed() / 1e6;
+        state.PauseTiming();
+        t.start();
+        QProcess::execute("sqlite3", {callDatabase(), kAggregate});
+        shell += t.nsecsElapsed() / 1e6;
+        ++iterations;
+        state.ResumeTiming();
+    }
+    state.counters["ours_ms"] = ours / iterations;
+    state.counters["shell_ms"] = shell / iterations;
+    state.counters["ratio"] = ours / shell;
+}
+
+// A prefix of dialled numbers and one month, through the builder, to the
+// first screen of the call view.
+void BM_PrefixAndMonthFirstScreen(benchmark::State &state) {
+    auto db = open();
+    kolvex::SostojbaNaPrebaruvanje s;
+    s.Check[3] = s.Check[8] = s.Check[11] = true;
+    s.Text2 = QStringLiteral("0712");
+    s.dataStart = QDate(2026, 3, 1);
+    s.dataEnd = QDate(2026, 3, 31);
+    kolvex::Uslovi u;
+    const auto r = kolvex::Izgradi_SQL(s, u, kAllColumns, {});
+    long rows = 0;
+    for (auto _ : state) {
+        auto rs = db.OpenRecordset(r.upit.Tekst(), dao::dbOpenDynaset);
+        for (int i = 0; i < 40 && !rs.Eof(); ++i, ++rows) {
+            benchmark::DoNotOptimize(rs.Value("Dialed"));
+            rs.MoveNext();
+        }
+        rs.Close();
+    }
+    state.counters["rows"] = double(rows) / state.iterations();
+}
+
+void BM_RepriceAllCalls(benchmark::State &state) {
+    auto db = open();
+    long batches = 0;
+    for (auto _ : state) {
+        auto r = kolvex::Recalculate_Ceni_na_Razgovori(db, QString(), [&](long, long) {
+            ++batches;
+            return true;
+        });
+        benchmark::DoNotOptimize(r.presmetani);
+        state.counters["calls"] = r.presmetani;
+        state.counters["errors"] = r.greski;
+    }
+    state.counters["batches"] = batches;
+}
+
+} // namespace
+
+BENCHMARK(BM_StatisticsOfAllCalls)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_PrefixAndMonthFirstScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RepriceAllCalls)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_MAIN();

@@ -1,0 +1,217 @@
+#include "desktop/calls/querybuilder.h"
+
+#include "platform/format.h"
+
+#include <QStringList>
+
+namespace kolvex {
+
+namespace {
+
+QString quoted(const QString &text) {
+    QString t = text;
+    t.replace('\'', QStringLiteral("''"));
+    return '\'' + t + '\'';
+}
+
+// A day in the query: #month/day/year#, whatever the locale.
+QString dateLiteral(const QDate &d) { return '#' + TekstNaDen(d) + '#'; }
+
+// A time of day in the query, in the canonical form.
+QString timeLiteral(long seconds) {
+    return QStringLiteral("#%1:%2:%3#")
+        .arg(seconds / 3600, 2, 10, QChar('0'))
+        .arg(seconds / 60 % 60, 2, 10, QChar('0'))
+        .arg(seconds % 60, 2, 10, QChar('0'));
+}
+
+long fieldSeconds(const std::array<QString, 6> &f, int row) {
+    return long(platform::Val(f[row * 3])) * 3600 + long(platform::Val(f[row * 3 + 1])) * 60 +
+           long(platform::Val(f[row * 3 + 2]));
+}
+
+// A duration field's whole text must be a number (blanks around it allowed).
+bool wholeNumber(const QString &text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return false;
+    bool ok = false;
+    t.toDouble(&ok);
+    return ok;
+}
+
+QString number(double v) { return platform::PlainNumber(v); }
+
+const QString kInternational = QStringLiteral("[Dialed] like '00*'");
+const QString kLongDistance = QStringLiteral("[Dialed] like '0[1-6,8-9]*'");
+const QString kMobile = QStringLiteral("[Dialed] like '07*'");
+
+} // namespace
+
+QString Upit::Tekst() const { return Tekst(Koloni, Join_na_Pregled); }
+
+QString Upit::Tekst(const QString &koloni, const QString &izvori) const {
+    QString t = QStringLiteral("SELECT ") + koloni + izvori;
+    if (!Uslov.isEmpty()) t += QStringLiteral(" WHERE ") + Uslov;
+    if (!Redosled.isEmpty()) t += QStringLiteral(" ORDER BY ") + Redosled;
+    return t;
+}
+
+QString TekstNaDen(const QDate &d) { return QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year()); }
+
+QString TekstNaVreme(long sekundi) {
+    const long h = sekundi / 3600 % 24;
+    const int h12 = h % 12 == 0 ? 12 : int(h % 12);
+    return QStringLiteral("%1:%2:%3 %4")
+        .arg(h12)
+        .arg(sekundi / 60 % 60, 2, 10, QChar('0'))
+        .arg(sekundi % 60, 2, 10, QChar('0'))
+        .arg(h < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
+}
+
+QString TekstNaCena(double cena) { return (cena < 0 ? QString() : QStringLiteral(" ")) + number(cena); }
+
+RezultatNaIzgradba Izgradi_SQL(const SostojbaNaPrebaruvanje &s, Uslovi &u, const QString &koloni,
+                               const DepartmentLookup &sektori) {
+    RezultatNaIzgradba r;
+    const auto &c = s.Check;
+    auto fail = [&](const QString &poraka) {
+        r.poraka = poraka;
+        return r;
+    };
+    const QString typeMismatch = QStringLiteral("Izgradi_SQL, me, Error number 13\nType mismatch");
+
+    // Checks first, so that a failed build sets nothing: the duration fields
+    // of a ticked duration group, and the days of a ticked date group.
+    if (c[13])
+        for (const QString &f : s.traenje)
+            if (!wholeNumber(f)) return fail(typeMismatch);
+    if (!s.dataStart.isValid() || !s.dataEnd.isValid()) return fail(typeMismatch);
+
+    // Extension or department, by its key.
+    QString lokalTerm, lokalTekst;
+    switch (s.lokal.vid) {
+    case IzborLokal::Nisto: break;
+    case IzborLokal::Sektor: {
+        if (!sektori.Lokali || !sektori.Kodovi)
+            return fail(QStringLiteral("Internal error. Could not find specified extension information."));
+        const QString lista = sektori.Lokali(QStringLiteral("[Izvor]"), s.lokal.sektor);
+        lokalTerm = lista.isEmpty() ? QStringLiteral("[Izvor]='NEMA_LOKALI'") : '(' + lista + ')';
+        lokalTekst = sektori.Kodovi(s.lokal.sektor);
+        break;
+    }
+    case IzborLokal::Lokal:
+        lokalTerm = QStringLiteral("[Izvor]=") + quoted(s.lokal.lokal);
+        lokalTekst = s.lokal.tekst;
+        break;
+    }
+    const bool lokal = c[1] && s.lokal.vid != IzborLokal::Nisto;
+    u.UslovLokal = lokal;
+    u.UslovLokalBroj = lokal ? lokalTekst : QString();
+
+    // Values.
+    const QString prefix = s.Text2;
+    const QString accessCode = s.imaKorisnik ? s.accessCode : QString();
+    const QDate S = s.dataStart, E = s.dataEnd;
+    const long t1 = fieldSeconds(s.vreme, 0), t2 = fieldSeconds(s.vreme, 1);
+    const long dMin = c[13] ? fieldSeconds(s.traenje, 0) : 0, dMax = c[13] ? fieldSeconds(s.traenje, 1) : 0;
+    const double pMin = platform::Val(s.Text4), pMax = platform::Val(s.Text5);
+
+    // The search conditions.
+    u.UslovData = c[11];
+    if (c[11]) {
+        u.UslovDataStart = TekstNaDen(S);
+        u.UslovDataEnd = TekstNaDen(E);
+    }
+    u.UslovVreme = c[12];
+    if (c[12]) {
+        u.UslovVremeStart = TekstNaVreme(t1);
+        u.UslovVremeEnd = TekstNaVreme(t2);
+    }
+    u.UslovTraenje = c[13];
+    if (c[13]) {
+        u.UslovTraenjeOd = TekstNaVreme(dMin);
+        u.UslovTraenjeDo = TekstNaVreme(dMax);
+    }
+    u.UslovCena = c[2];
+    if (c[2]) {
+        u.UslovCenaOd = TekstNaCena(pMin);
+        u.UslovCenaDo = TekstNaCena(pMax);
+    }
+    u.UslovBroj = c[3];
+    if (c[3]) {
+        u.UslovBrojMegjunaroden = c[4];
+        u.UslovBrojMegjumesen = c[6];
+        u.UslovBrojMobilen = c[5];
+        u.UslovBrojLokalen = c[7];
+        u.UslovBrojKorisnicki = c[8];
+        if (c[8]) u.UslovBrojKorisnickiBroj = prefix;
+        u.UslovBrojDojdoven = c[9];
+    }
+    u.UslovKorisnik = c[10];
+    if (c[10]) u.UslovKorisnikIme = s.imaKorisnik ? s.ime : QString();
+
+    r.periodOd = S;
+    r.periodDo = E;
+
+    // Terms.
+    QStringList terms;
+    if (lokal && !lokalTerm.isEmpty()) terms << lokalTerm;
+    const long T2 = t2 == 0 ? 86399 : t2; // an end of 00:00:00 is the end of the day
+    // Reversed bounds are a window across midnight.
+    const QString window = t1 > T2 ? QStringLiteral("([Vreme] >= %1 or [Vreme] <= %2)").arg(timeLiteral(t1), timeLiteral(T2))
+                                   : QStringLiteral("[Vreme] between %1 and %2").arg(timeLiteral(t1), timeLiteral(T2));
+    if (c[11] && !c[12]) {
+        terms << QStringLiteral("([Data] Between %1 and %2)").arg(dateLiteral(S), dateLiteral(E));
+    } else if (c[11] && c[12]) {
+        if (E == S)
+            terms << QStringLiteral("([Data] = %1 and %2)").arg(dateLiteral(S), window);
+        else if (S.addDays(1) <= E.addDays(-1))
+            terms << QStringLiteral("(([Data] = %1 and [Vreme] >= %2) or ([Data] between %3 and %4) or ([Data] = %5 and [Vreme] <= %6))")
+                         .arg(dateLiteral(S), timeLiteral(t1), dateLiteral(S.addDays(1)), dateLiteral(E.addDays(-1)),
+                              dateLiteral(E), timeLiteral(T2));
+        else
+            terms << QStringLiteral("(([Data] = %1 and [Vreme] >= %2) or ([Data] = %3 and [Vreme] <= %4))")
+                         .arg(dateLiteral(S), timeLiteral(t1), dateLiteral(E), timeLiteral(T2));
+    } else if (c[12]) {
+        if (t1 > T2) terms << window;
+        else if (t1 > 0) terms << QStringLiteral("([Vreme] Between %1 and %2)").arg(timeLiteral(t1), timeLiteral(T2));
+        else terms << QStringLiteral("([Vreme] <= %1)").arg(timeLiteral(T2));
+    }
+    if (c[13]) {
+        if (dMax <= 0) terms << QStringLiteral("[Traenje] >= ") + number(dMin);
+        else if (dMin > 0) terms << QStringLiteral("[Traenje] Between %1 and %2").arg(number(dMin), number(dMax));
+        else terms << QStringLiteral("[Traenje] <= ") + number(dMax);
+    }
+    if (c[2]) {
+        if (pMax <= 0) terms << QStringLiteral("[Cena] >= ") + number(pMin);
+        else if (pMin > 0) terms << QStringLiteral("[Cena] Between %1 and %2").arg(number(pMin), number(pMax));
+        else terms << QStringLiteral("[Cena] <= ") + number(pMax);
+    }
+    QString uslov = terms.join(QStringLiteral(" and "));
+    if (c[3]) {
+        if (c[7]) {
+            if (!c[4]) uslov += QStringLiteral(" and not ") + kInternational;
+            if (!c[6]) uslov += QStringLiteral(" and not ") + kLongDistance;
+            if (!c[5]) uslov += QStringLiteral(" and not ") + kMobile;
+        } else {
+            QStringList classes;
+            if (c[4]) classes << kInternational;
+            if (c[6]) classes << kLongDistance;
+            if (c[5]) classes << kMobile;
+            if (c[8]) classes << QStringLiteral("[Dialed] like ") + quoted(prefix + '*');
+            if (classes.size() == 1) uslov += QStringLiteral(" and ") + classes.first();
+            else if (classes.size() > 1) uslov += QStringLiteral(" and (") + classes.join(QStringLiteral(" or ")) + ')';
+        }
+        if (c[9]) uslov += QStringLiteral(" and Razgovori.Charge=False");
+        else if (c[4] || c[5] || c[6] || c[7] || c[8]) uslov += QStringLiteral(" and Razgovori.Charge=True");
+    }
+    if (c[10]) uslov += QStringLiteral(" and Razgovori.Kod=") + quoted(accessCode);
+    if (uslov.startsWith(QStringLiteral(" and "))) uslov = uslov.mid(5);
+
+    r.upit.Koloni = koloni;
+    r.upit.Uslov = uslov;
+    r.uspeh = true;
+    return r;
+}
+
+} // namespace kolvex

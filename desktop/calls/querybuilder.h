@@ -1,0 +1,109 @@
+// The query builder of the search form: the state of the form's condition
+// controls in, the 24 search conditions of a call list window and the call
+// view query out. It is a pure function over values, so the form and the
+// tests call it alike; the only outside knowledge it needs, a department's
+// extensions, comes through DepartmentLookup.
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <array>
+#include <functional>
+
+namespace kolvex {
+
+// The search conditions a call list window carries, in their order.
+struct Uslovi {
+    bool UslovData = false;
+    QString UslovDataStart, UslovDataEnd;
+    bool UslovVreme = false;
+    QString UslovVremeStart, UslovVremeEnd;
+    bool UslovTraenje = false;
+    QString UslovTraenjeOd, UslovTraenjeDo;
+    bool UslovLokal = false;
+    QString UslovLokalBroj;
+    bool UslovCena = false;
+    QString UslovCenaOd, UslovCenaDo;
+    bool UslovBroj = false;
+    bool UslovBrojMegjunaroden = false;
+    bool UslovBrojMegjumesen = false;
+    bool UslovBrojMobilen = false;
+    bool UslovBrojLokalen = false;
+    bool UslovBrojKorisnicki = false;
+    QString UslovBrojKorisnickiBroj;
+    bool UslovBrojDojdoven = false;
+    bool UslovKorisnik = false;
+    QString UslovKorisnikIme;
+};
+
+// The join of the call view: every call row, with its line, code holder,
+// extension and phone-book entry where they exist.
+inline const QString Join_na_Pregled = QStringLiteral(
+    " FROM ((Korisnici RIGHT JOIN (Izlezni_linii RIGHT JOIN Razgovori ON Izlezni_linii.Izlezna_linija = "
+    "Razgovori.Destinacija) ON Korisnici.Access_code = Razgovori.Kod) LEFT JOIN Lokali ON Razgovori.Izvor = "
+    "Lokali.Lokal) LEFT JOIN Telefonski_imenik_linked ON Razgovori.Dialed = Telefonski_imenik_linked.Broj");
+
+// A call view query kept as its parts and rendered to text once, so that no
+// caller ever cuts a text at "WHERE" or "ORDER BY" (a typed prefix or a
+// stored name may hold those words).
+struct Upit {
+    QString Koloni;   // the SELECT list
+    QString Uslov;    // the condition, "" for every call
+    QString Redosled; // the sort expression, "" for none
+    QString Tekst() const;
+    // The same condition and sort over other columns and sources.
+    QString Tekst(const QString &koloni, const QString &izvori) const;
+};
+
+// The choice of the extension or department list, with its key: nothing is
+// ever found again by its display text.
+struct IzborLokal {
+    enum Vid { Nisto, Sektor, Lokal };
+    Vid vid = Nisto;
+    long sektor = 0;  // Sektori.Sifra
+    QString lokal;    // Lokali.Lokal
+    QString tekst;    // the entry as listed ("@ Sales", "* 201", "12")
+};
+
+// A department's extensions: the condition over a field (extension terms
+// joined by " OR ", "" when none) and their display codes joined by ", ".
+struct DepartmentLookup {
+    std::function<QString(const QString &pole, long sektor)> Lokali;
+    std::function<QString(long sektor)> Kodovi;
+};
+
+// The condition controls of the search form, as values.
+struct SostojbaNaPrebaruvanje {
+    std::array<bool, 14> Check{};   // Check1 .. Check13 at their numbers
+    IzborLokal lokal;                // DBCombo2
+    QString Text2;                   // the typed prefix
+    bool imaKorisnik = false;        // Data1 has a current row
+    QString accessCode, ime;         // its Access_code and Ime
+    QDate dataStart, dataEnd;        // Data_Start1, Data_End1
+    std::array<QString, 6> vreme{QStringLiteral("00"), QStringLiteral("00"), QStringLiteral("00"),
+                                 QStringLiteral("00"), QStringLiteral("00"), QStringLiteral("00")}; // H1 M1 S1 H2 M2 S2
+    std::array<QString, 6> traenje = vreme;                                                           // H1 M1 S1 H2 M2 S2
+    QString Text4, Text5;            // lowest and highest price
+};
+
+// What a build leaves: the query and the period to propose next, or the
+// message of the failure (then no window may be made and nothing runs).
+struct RezultatNaIzgradba {
+    bool uspeh = false;
+    QString poraka;
+    Upit upit;
+    QDate periodOd, periodDo;
+};
+
+// Builds the search. koloni is the SELECT list of the displayed columns.
+// The conditions are set on uslovi as far as the build got.
+RezultatNaIzgradba Izgradi_SQL(const SostojbaNaPrebaruvanje &s, Uslovi &uslovi, const QString &koloni,
+                               const DepartmentLookup &sektori);
+
+// The texts of the conditions: a day as month/day/year, a time and a
+// duration on the 12-hour clock, a price with a blank or a minus in front.
+QString TekstNaDen(const QDate &d);
+QString TekstNaVreme(long sekundi);
+QString TekstNaCena(double cena);
+
+} // namespace kolvex

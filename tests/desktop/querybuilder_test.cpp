@@ -1,0 +1,336 @@
+// The query builder, the statistics and the re-pricing on a small call
+// database: the rows a search selects, not the text it is written in.
+#include "common/calls_fixture.h"
+#include "desktop/calls/callstats.h"
+#include "desktop/calls/querybuilder.h"
+#include "desktop/calls/reprice.h"
+#include "shared/databases.h"
+#include "shared/tariffs.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kolvex::IzborLokal;
+using kolvex::SostojbaNaPrebaruvanje;
+using kolvex::Uslovi;
+
+const QString kColumns = QStringLiteral("Razgovori.Indeks");
+
+QString lit(const QString &t) { return "'" + QString(t).replace("'", "''") + "'"; }
+
+// Calls: index, date, time, extension, line, dialled, duration, charged, price, code.
+const char *kCalls[][10] = {
+    {"1", "2026-03-01", "08:00:00", "101", "L1", "070123", "30", "1", "3", "A1"},
+    {"2", "2026-03-01", "23:30:00", "102", "L1", "0038923", "95", "1", "10", "A2"},
+    {"3", "2026-03-02", "01:15:00", "101", "L2", "021234", "120", "1", "", ""},
+    {"4", "2026-03-02", "12:00:00", "103", "L2", "", "3600", "0", "0", ""},
+    {"5", "2026-03-03", "17:00:00", "101", "L1", "2123456", "0", "1", "1.5", "A1"},
+    {"6", "2026-03-31", "10:00:00", "102", "L1", "0ORDER BY", "10", "1", "", "O'Brien"},
+    {"7", "2026-04-01", "09:00:00", "103", "L2", "080999", "200", "1", "4.5", ""},
+    {"8", "2026-03-15", "03:00:00", "104", "L1", "0'1", "5", "1", "", ""},
+};
+
+class QueryBuilder : public calls_fixture::CallDatabase {
+protected:
+    dao::Database db;
+    void SetUp() override {
+        CallDatabase::SetUp();
+        kvshared::Definiraj_Linkovi_kon_Tabeli();
+        db = kvshared::Otvori_Baza_na_Razgovori();
+        for (const auto &c : kCalls)
+            db.Execute(QStringLiteral("INSERT INTO Razgovori (Indeks, Data, Vreme, Izvor, Destinacija, Dialed, Traenje, Charge, "
+                                      "Cena, Kod) VALUES (%1, '%2', '%3', '%4', '%5', %6, %7, %8, %9, %10)")
+                           .arg(c[0], c[1], c[2], c[3], c[4], lit(c[5]), c[6], c[7],
+                                QString(c[8]).isEmpty() ? "Null" : c[8],
+                                QString(c[9]).isEmpty() ? "Null" : lit(c[9])));
+        db.Execute("INSERT INTO Lokali (Lokal, Kod, Sektor) VALUES ('101', 'R1', 1), ('102', '', 1), ('103', 'X3', 2)");
+    }
+    void TearDown() override {
+        db.Close();
+        CallDatabase::TearDown();
+    }
+    QList<int> rows(const kolvex::Upit &u) {
+        auto rs = db.OpenRecordset(u.Tekst(), dao::dbOpenSnapshot);
+        QList<int> out;
+        for (; !rs.Eof(); rs.MoveNext()) out << rs.Value("Indeks").toInt();
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    static SostojbaNaPrebaruvanje form() {
+        SostojbaNaPrebaruvanje s;
+        s.dataStart = QDate(2026, 3, 1);
+        s.dataEnd = QDate(2026, 3, 31);
+        return s;
+    }
+};
+
+const kolvex::DepartmentLookup kDepartments{
+    [](const QString &field, long sektor) {
+        return sektor == 1 ? field + "='101' OR " + field + "='102'" : QString();
+    },
+    [](long sektor) { return sektor == 1 ? QStringLiteral("R1") : QString(); }};
+
+TEST_F(QueryBuilder, ConditionSetsSelectTheirRows) {
+    struct Case {
+        const char *name;
+        std::function<void(SostojbaNaPrebaruvanje &)> set;
+        QList<int> expected;
+    };
+    const std::vector<Case> cases = {
+        {"nothing ticked", [](auto &) {}, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"March", [](auto &s) { s.Check[11] = true; }, {1, 2, 3, 4, 5, 6, 8}},
+        {"one day and hours",
+         [](auto &s) {
+             s.Check[11] = s.Check[12] = true;
+             s.dataEnd = s.dataStart;
+             s.vreme = {"08", "00", "00", "17", "00", "00"};
+         },
+         {1}},
+        {"two days, from 23:00 on the first to 02:00 on the second",
+         [](auto &s) {
+             s.Check[11] = s.Check[12] = true;
+             s.dataEnd = QDate(2026, 3, 2);
+             s.vreme = {"23", "00", "00", "02", "00", "00"};
+         },
+         {2, 3}},
+        {"three days and more",
+         [](auto &s) {
+             s.Check[11] = s.Check[12] = true;
+             s.dataEnd = QDate(2026, 3, 3);
+             s.vreme = {"12", "00", "00", "12", "00", "00"};
+         },
+         {2, 3, 4}},
+        {"time window across midnight",
+         [](auto &s) {
+             s.Check[12] = true;
+             s.vreme = {"22", "00", "00", "02", "00", "00"};
+         },
+         {2, 3}},
+        {"time up to an end of midnight is the whole day",
+         [](auto &s) {
+             s.Check[12] = true;
+             s.vreme = {"17", "00", "00", "00", "00", "00"};
+         },
+         {2, 5}},
+        {"time from midnight",
+         [](auto &s) {
+             s.Check[12] = true;
+             s.vreme = {"00", "00", "00", "03", "00", "00"};
+         },
+         {3, 8}},
+        {"duration at least 95 s",
+         [](auto &s) {
+             s.Check[13] = true;
+             s.traenje = {"0", "1", "35", "0", "0", "0"};
+         },
+         {2, 3, 4, 7}},
+        {"duration up to 10 s",
+         [](auto &s) {
+             s.Check[13] = true;
+             s.traenje = {"0", "0", "0", " 0 ", "0", "10"};
+         },
+         {5, 6, 8}},
+        {"price 1.5 to 4", [](auto &s) { s.Check[2] = true; s.Text4 = "1.5"; s.Text5 = "4"; }, {1, 5}},
+        {"price from 4.5", [](auto &s) { s.Check[2] = true; s.Text4 = "4.5"; }, {2, 7}},
+        {"international and mobile",
+         [](auto &s) { s.Check[3] = s.Check[4] = s.Check[5] = true; },
+         {1, 2}},
+        {"long distance", [](auto &s) { s.Check[3] = s.Check[6] = true; }, {3, 7}},
+        {"local and others", [](auto &s) { s.Check[3] = s.Check[7] = true; }, {5, 6, 8}},
+        {"incoming", [](auto &s) { s.Check[3] = s.Check[9] = true; }, {4}},
+        {"class box alone", [](auto &s) { s.Check[3] = true; }, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"classes ticked inside a cleared class box", [](auto &s) { s.Check[4] = s.Check[9] = true; }, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"a prefix holding ORDER BY", [](auto &s) { s.Check[3] = s.Check[8] = true; s.Text2 = "0ORDER BY"; }, {6}},
+        {"a prefix holding a quote", [](auto &s) { s.Check[3] = s.Check[8] = true; s.Text2 = "0'"; }, {8}},
+        {"a prefix with a pattern character", [](auto &s) { s.Check[3] = s.Check[8] = true; s.Text2 = "0?1"; }, {3, 8}},
+        {"a code with a quote",
+         [](auto &s) { s.Check[10] = s.imaKorisnik = true; s.accessCode = "O'Brien"; s.ime = "Brien"; },
+         {6}},
+        {"an extension",
+         [](auto &s) { s.Check[1] = true; s.lokal = {IzborLokal::Lokal, 0, "103", "X3"}; },
+         {4, 7}},
+        {"an extension chosen but its box clear",
+         [](auto &s) { s.lokal = {IzborLokal::Lokal, 0, "103", "X3"}; },
+         {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"a department",
+         [](auto &s) { s.Check[1] = true; s.lokal = {IzborLokal::Sektor, 1, "", "@ Sales"}; },
+         {1, 2, 3, 5, 6}},
+        {"a department without extensions",
+         [](auto &s) { s.Check[1] = true; s.lokal = {IzborLokal::Sektor, 2, "", "@ Empty"}; },
+         {}},
+        {"department, March, outgoing mobile or prefix 2",
+         [](auto &s) {
+             s.Check[1] = s.Check[11] = s.Check[3] = s.Check[5] = s.Check[8] = true;
+             s.lokal = {IzborLokal::Sektor, 1, "", "@ Sales"};
+             s.Text2 = "2";
+         },
+         {1, 5}},
+    };
+    for (const Case &c : cases) {
+        SostojbaNaPrebaruvanje s = form();
+        c.set(s);
+        Uslovi u;
+        const auto r = kolvex::Izgradi_SQL(s, u, kColumns, kDepartments);
+        ASSERT_TRUE(r.uspeh) << c.name << ": " << r.poraka.toStdString();
+        EXPECT_TRUE(r.upit.Redosled.isEmpty());
+        EXPECT_EQ(rows(r.upit), c.expected) << c.name << "\n" << r.upit.Tekst().toStdString();
+    }
+}
+
+TEST_F(QueryBuilder, ConditionsAndTextsOfTheWindow) {
+    SostojbaNaPrebaruvanje s = form();
+    s.Check = {};
+    s.Check[1] = s.Check[2] = s.Check[3] = s.Check[8] = s.Check[10] = s.Check[11] = s.Check[12] = s.Check[13] = true;
+    s.lokal = {IzborLokal::Sektor, 1, "", "@ Sales"};
+    s.vreme = {"13", "30", "00", "00", "00", "00"};
+    s.traenje = {"1", "2", "3", "0", "0", "0"};
+    s.Text4 = "12.5";
+    s.Text5 = "-3";
+    s.Text2 = "0'1";
+    s.imaKorisnik = true;
+    s.ime = "Ana";
+    Uslovi u;
+    const auto r = kolvex::Izgradi_SQL(s, u, kColumns, kDepartments);
+    ASSERT_TRUE(r.uspeh);
+    EXPECT_TRUE(u.UslovLokal);
+    EXPECT_EQ(u.UslovLokalBroj, "R1");
+    EXPECT_EQ(u.UslovDataStart, "3/1/2026");
+    EXPECT_EQ(u.UslovDataEnd, "3/31/2026");
+    EXPECT_EQ(u.UslovVremeStart, "1:30:00 PM");
+    EXPECT_EQ(u.UslovVremeEnd, "12:00:00 AM");
+    EXPECT_EQ(u.UslovTraenjeOd, "1:02:03 AM");
+    EXPECT_EQ(u.UslovCenaOd, " 12.5");
+    EXPECT_EQ(u.UslovCenaDo, "-3");
+    EXPECT_TRUE(u.UslovBroj && u.UslovBrojKorisnicki);
+    EXPECT_EQ(u.UslovBrojKorisnickiBroj, "0'1");
+    EXPECT_FALSE(u.UslovBrojDojdoven);
+    EXPECT_EQ(u.UslovKorisnikIme, "Ana");
+    EXPECT_EQ(r.periodOd, QDate(2026, 3, 1));
+    EXPECT_EQ(r.periodDo, QDate(2026, 3, 31));
+    EXPECT_TRUE(r.upit.Uslov.contains("[Dialed] like '0''1*'")) << r.upit.Uslov.toStdString();
+    EXPECT_TRUE(r.upit.Uslov.contains("#13:30:00#")) << r.upit.Uslov.toStdString();
+}
+
+TEST_F(QueryBuilder, AFailedBuildSetsNothingAndRunsNothing) {
+    // A duration field that is no number stops a ticked duration group...
+    SostojbaNaPrebaruvanje s = form();
+    s.Check[13] = true;
+    s.Check[3] = true;
+    s.traenje[4] = "5a";
+    Uslovi u;
+    auto r = kolvex::Izgradi_SQL(s, u, kColumns, kDepartments);
+    EXPECT_FALSE(r.uspeh);
+    EXPECT_EQ(r.poraka, "Izgradi_SQL, me, Error number 13\nType mismatch");
+    EXPECT_FALSE(u.UslovBroj);
+    EXPECT_FALSE(r.periodOd.isValid());
+    // ... and is ignored while the group is clear.
+    s.Check[13] = false;
+    EXPECT_TRUE(kolvex::Izgradi_SQL(s, u, kColumns, kDepartments).uspeh);
+    // An invalid day never enters a condition.
+    s = form();
+    s.Check[11] = true;
+    s.dataEnd = QDate();
+    EXPECT_FALSE(kolvex::Izgradi_SQL(s, u, kColumns, kDepartments).uspeh);
+    // A department without the department procedures: the extension message.
+    s = form();
+    s.lokal = {IzborLokal::Sektor, 1, "", "@ Sales"};
+    r = kolvex::Izgradi_SQL(s, u, kColumns, {});
+    EXPECT_FALSE(r.uspeh);
+    EXPECT_EQ(r.poraka, "Internal error. Could not find specified extension information.");
+}
+
+TEST_F(QueryBuilder, DurationTextsBothWays) {
+    struct Case { long s; const char *text; } cases[] = {
+        {0, "0:0'0\""}, {59, "0:0'59\""}, {3725, "1:2'5\""}, {25 * 3600 + 61, "25:1'1\""}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(kolvex::Sekundi_vo_Tekst(c.s), c.text);
+        EXPECT_EQ(kolvex::Tekst_vo_Sekundi(c.text), c.s);
+    }
+    EXPECT_EQ(kolvex::Tekst_vo_Sekundi("0:00'00\""), 0);
+    EXPECT_EQ(kolvex::Tekst_vo_Sekundi("1:02'05\""), 3725);
+    for (const char *bad : {"1'2\"", "1:2\"", "1\"2:3'"}) {
+        try {
+            kolvex::Tekst_vo_Sekundi(bad);
+            ADD_FAILURE() << bad;
+        } catch (const platform::RuntimeError &e) {
+            EXPECT_EQ(e.Number, platform::errInvalidCall);
+        }
+    }
+}
+
+TEST_F(QueryBuilder, StatisticsAndTotals) {
+    auto stats = [&](const std::function<void(SostojbaNaPrebaruvanje &)> &set) {
+        SostojbaNaPrebaruvanje s = form();
+        set(s);
+        Uslovi u;
+        const auto r = kolvex::Izgradi_SQL(s, u, kColumns, kDepartments);
+        return kolvex::Presmetaj_Statistika(db, r.upit.Uslov, u);
+    };
+    // Every call: 7 outgoing (460 s), 1 incoming (3600 s), total price 19.
+    auto all = stats([](auto &) {});
+    EXPECT_EQ(all.TekstOdlezniBroj(), "7");
+    EXPECT_EQ(all.TekstOdlezniTraenje(), "0:7'40\"");
+    EXPECT_EQ(all.TekstDojdovniBroj(), "1");
+    EXPECT_EQ(all.TekstDojdovniTraenje(), "1:0'0\"");
+    EXPECT_EQ(all.TekstBroj(), "8");
+    EXPECT_EQ(all.TekstTraenje(), "1:7'40\"");
+    EXPECT_EQ(all.TekstCena(), "19.00");
+    // Incoming searched: the outgoing side keeps its initial captions.
+    auto in = stats([](auto &s) { s.Check[3] = s.Check[9] = true; });
+    EXPECT_EQ(in.TekstOdlezniBroj(), "0");
+    EXPECT_EQ(in.TekstOdlezniTraenje(), "0:00'00\"");
+    EXPECT_EQ(in.TekstBroj(), "1");
+    EXPECT_EQ(in.TekstTraenje(), "1:0'0\"");
+    // Mobile searched: the incoming side keeps its initial captions.
+    auto mobile = stats([](auto &s) { s.Check[3] = s.Check[5] = true; });
+    EXPECT_EQ(mobile.TekstOdlezniBroj(), "1");
+    EXPECT_EQ(mobile.TekstDojdovniTraenje(), "0:00'00\"");
+    EXPECT_EQ(mobile.TekstCena(), "3.00");
+    // Nothing found, and calls without any price: the sum shows 0.00.
+    auto none = stats([](auto &s) { s.Check[1] = true; s.lokal = {IzborLokal::Sektor, 2, "", "@ Empty"}; });
+    EXPECT_EQ(none.TekstBroj(), "0");
+    EXPECT_EQ(none.TekstOdlezniTraenje(), "0:0'0\"");
+    EXPECT_FALSE(none.cena.has_value());
+    EXPECT_EQ(none.TekstCena(), "0.00");
+}
+
+TEST_F(QueryBuilder, RepricingWritesTheConditionsRowsOnly) {
+    db.Execute("UPDATE Razgovori SET Cena = 99");
+    SostojbaNaPrebaruvanje s = form();
+    s.Check[1] = true;
+    s.lokal = {IzborLokal::Lokal, 0, "101", "R1"};
+    Uslovi u;
+    auto r = kolvex::Izgradi_SQL(s, u, kColumns, kDepartments);
+    // A sort on a joined column does not reach the re-pricing: it takes the
+    // condition alone.
+    r.upit.Redosled = "Lokali.Kod, Razgovori.Data";
+    std::vector<std::pair<long, long>> steps;
+    const auto res = kolvex::Recalculate_Ceni_na_Razgovori(db, r.upit.Uslov, [&](long done, long all) {
+        steps.emplace_back(done, all);
+        return true;
+    }, 2);
+    EXPECT_EQ(res.vkupno, 3);
+    EXPECT_EQ(res.presmetani, 3);
+    EXPECT_EQ(steps, (std::vector<std::pair<long, long>>{{2, 3}, {3, 3}}));
+    kvshared::Napolni_Tarifi(db);
+    const double pulse = kvshared::Cena_na_Impuls();
+    auto price = [&](int indeks) {
+        auto rs = db.OpenRecordset(QStringLiteral("SELECT Cena FROM Razgovori WHERE Indeks = %1").arg(indeks));
+        return rs.Value("Cena").toDouble();
+    };
+    EXPECT_DOUBLE_EQ(price(1), pulse * kvshared::Presmetaj(QStringView(u"070123"), 30, QTime(8, 0), QDate(2026, 3, 1)));
+    EXPECT_DOUBLE_EQ(price(3), pulse * kvshared::Presmetaj(QStringView(u"021234"), 120, QTime(1, 15), QDate(2026, 3, 2)));
+    EXPECT_DOUBLE_EQ(price(2), 99); // another extension
+    // All calls; an incoming call gets 0; stopping after the first batch
+    // keeps what was written.
+    const auto all = kolvex::Recalculate_Ceni_na_Razgovori(db, "", [](long, long) { return false; }, 5);
+    EXPECT_TRUE(all.prekinato);
+    EXPECT_EQ(all.presmetani, 5);
+    EXPECT_DOUBLE_EQ(price(4), 0);
+    EXPECT_DOUBLE_EQ(price(6), 99);
+    kolvex::Recalculate_Ceni_na_Razgovori(db, "");
+    EXPECT_NE(price(6), 99);
+}
+
+} // namespace
