@@ -145,8 +145,15 @@ TEST_F(Faults, ACablePulledMidStreamLosesNothingAndBlocksNoWriter) {
     const QByteArray before = burst(n), after = burst(n, n);
     feed(*first, before, 0);
     // Once the service has read every byte (a closed master drops what the
-    // other side has not read), the cable goes, while it is still storing.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return unread(*first) == 0; }, 20000));
+    // other side has not read, and the kernel passes written bytes on in
+    // steps, so the count must stay at 0 a while), the cable goes, while the
+    // service is still storing.
+    QElapsedTimer empty;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        if (unread(*first) != 0) empty.invalidate();
+        else if (!empty.isValid()) empty.start();
+        return empty.isValid() && empty.elapsed() >= 300;
+    }, 20000));
     first->close();
     first.reset();
     // Another program writes while the service has lost its device.
