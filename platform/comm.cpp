@@ -415,5 +415,10 @@ void Comm::Output(const QString &text) {
 } // namespace platform
 
 namespace platform {
-bool Comm::ModemLinesKnown() const { return port_->isOpen() && linesReported_; }
+bool Comm::ModemLinesKnown() const {
+    // A pseudo-terminal has no modem lines, whatever the line query says.
+    static const QString pseudo = QStringLiteral("/dev/pts/");
+    return port_->isOpen() && linesReported_ && !QFileInfo(device_).canonicalFilePath().startsWith(pseudo) &&
+           !device_.startsWith(pseudo);
+}
 } // namespace platform

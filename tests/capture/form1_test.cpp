@@ -71,7 +71,8 @@ TEST_F(MainWindow, LoadShowsTheCatalogueTextsAndStartsRecording) {
     EXPECT_EQ(form->height(), platform::twips(4940 + 330 + 720)); // with the switch row and the notice line
     EXPECT_TRUE(form->lblNotice->text().isEmpty());
     EXPECT_EQ(Minimalna_Dolzina, 3);
-    EXPECT_EQ(form->lblPBXStatus->text(), Citaj_Poraka(68)); // a pseudo-terminal has no DSR
+    // A pseudo-terminal has no modem lines: its open port counts as connected.
+    EXPECT_EQ(form->lblPBXStatus->text(), Citaj_Poraka(67));
     EXPECT_EQ(form->Ikona_Podatoci->Tip(), "Orvel Kolvex Sentrel \n" + Citaj_Poraka(51));
     EXPECT_EQ(rows("Periodi_na_snimanje"), 1);
     EXPECT_TRUE(ui.prompts().isEmpty()) << qPrintable(ui.texts().join(" | "));

@@ -35,6 +35,9 @@ TEST_F(Sentrel, LinesFromTheExchangeBecomeRows) {
     start();
     // The load writes the recording period and opens the port.
     ASSERT_TRUE(QTest::qWaitFor([&] { return logHas("PBX_Connected = "); }, 20000)) << pf.readFile("LOG.TXT").constData();
+    // A pseudo-terminal reports no modem lines: with its port open the
+    // exchange counts as connected.
+    EXPECT_TRUE(logHas("PBX_Connected = True")) << pf.readFile("LOG.TXT").constData();
 
     // LF, CR LF and CR endings. A CR-ended record is cut at once only while
     // no LF follows it in the buffer (a CR followed by a later LF is one line),
