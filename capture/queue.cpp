@@ -64,9 +64,22 @@ QString unescape(const QString &s) {
     return out;
 }
 
-QByteArray entryLine(const Zapis_vo_Redica &z) {
-    return "L\t" + QByteArray::number(z.broj) + '\t' + z.primen.toString(Qt::ISODateWithMs).toUtf8() + '\t' +
-           EscapeLine(z.linija).toUtf8() + '\n';
+// The time of an entry as written; the lines of one chunk share their time,
+// so it is written out once for them.
+struct TimeText {
+    QDateTime time;
+    QByteArray text;
+    const QByteArray &of(const QDateTime &t) {
+        if (t != time || text.isEmpty()) {
+            time = t;
+            text = t.toString(Qt::ISODateWithMs).toUtf8();
+        }
+        return text;
+    }
+};
+
+QByteArray entryLine(const Zapis_vo_Redica &z, TimeText &times) {
+    return "L\t" + QByteArray::number(z.broj) + '\t' + times.of(z.primen) + '\t' + EscapeLine(z.linija).toUtf8() + '\n';
 }
 
 QByteArray tailLine(const QString &tail) { return "T\t" + EscapeLine(tail).toUtf8() + '\n'; }
@@ -137,7 +150,8 @@ void rewrite() {
     const QString path = Pateka_na_Redica();
     const QString temp = path + ".new";
     QByteArray bytes = kHeader + QByteArray::number(q().next) + ' ' + (q().checked ? '1' : '0') + '\n';
-    for (const Zapis_vo_Redica &z : q().lines) bytes += entryLine(z);
+    TimeText times;
+    for (const Zapis_vo_Redica &z : q().lines) bytes += entryLine(z, times);
     if (!q().pendingTail.isEmpty()) bytes += tailLine(q().pendingTail);
     const int fd = ::open(fileName(temp).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) platform::Raise(platform::errPathFileAccess, systemError(errno));
@@ -255,9 +269,12 @@ bool Dodadi_vo_Redica(const std::vector<std::pair<QString, QDateTime>> &linii, c
             return false;
         }
     }
+    // Lines not yet in the file are always the last ones of the queue.
+    auto firstHeld = q().lines.end();
+    while (firstHeld != q().lines.begin() && !std::prev(firstHeld)->durable) --firstHeld;
     QByteArray bytes;
-    for (const Zapis_vo_Redica &z : q().lines)
-        if (!z.durable) bytes += entryLine(z);
+    TimeText times;
+    for (auto it = firstHeld; it != q().lines.end(); ++it) bytes += entryLine(*it, times);
     if (q().tailDirty) bytes += tailLine(q().pendingTail);
     const int fd = ::open(fileName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0 || !appendAll(fd, bytes)) {
@@ -266,7 +283,7 @@ bool Dodadi_vo_Redica(const std::vector<std::pair<QString, QDateTime>> &linii, c
         return false;
     }
     ::close(fd);
-    for (Zapis_vo_Redica &z : q().lines) z.durable = true;
+    for (auto it = firstHeld; it != q().lines.end(); ++it) it->durable = true;
     q().held = 0;
     q().tail = q().pendingTail;
     q().tailDirty = false;
