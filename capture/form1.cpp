@@ -155,6 +155,11 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
     Picture1->setPixmap(slika(true).scaled(Picture1->size()));
     Picture1->hide(); // it only carries the connected picture for the icon
 
+    StoreTimer = new QTimer(this);
+    StoreTimer->setSingleShot(true);
+    StoreTimer->setInterval(20);
+    connect(StoreTimer, &QTimer::timeout, this, [] { StoreQueued(); });
+
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
@@ -385,6 +390,8 @@ void Form1::Command1_Click() {
             platform::DoEvents();
             Primi_Podatoci();
         } while (Comm1->PortOpen() && Comm1->InBufferCount() > 0);
+        StoreTimer->stop();
+        StoreQueued();
         Deaktiviraj_COM_Port();
         Frame1->setEnabled(false);
         Command1->setText(kOff);
@@ -509,9 +516,10 @@ void Form1::Primi_Podatoci() {
         Primeni_Karakteri += del.size();
         Label20->setText(QString::number(Primeni_Karakteri));
     }
-    // While more is coming the lines gather into larger batches; the last
-    // chunk of a stream, or a full batch, is stored at once.
-    if (Comm1->InBufferCount() == 0 || Redica().size() >= 400) StoreQueued();
+    // While a stream comes, its lines gather into full batches (fewer
+    // commits); what is left is stored as soon as the line falls quiet.
+    if (Redica().size() >= 400) StoreQueued();
+    else if (!StoreTimer->isActive()) StoreTimer->start();
 }
 
 void Form1::AnswerExchange() {

@@ -46,6 +46,8 @@ public:
     QLabel *lblNotice;
     QPushButton *Command1;
     QTimer *Timer1;
+    // Stores what a stream left in the queue once the line falls quiet.
+    QTimer *StoreTimer;
     platform::Comm *Comm1;
     QMenu *mnuPopUp;
     QAction *mnuShow, *mnuTerminal, *mnuClose, *mnuAbout;
