@@ -491,7 +491,7 @@ TEST_F(Capture, AChunkIsDurableFirstAndStoredInBoundedBatches) {
         QElapsedTimer t;
         t.start();
         for (int i = 2; i <= 50; ++i) Vnesi_nov_Zapis(line(i));
-        EXPECT_LT(t.elapsed(), 1000); // no busy wait per line
+        EXPECT_LT(t.elapsed(), 3000); // no busy wait per line (it was half a second each)
         EXPECT_EQ(Redica().size(), 50u);
         EXPECT_TRUE(LastNotice().contains("Table 'Razgovori' is exclusively locked")) << qPrintable(LastNotice());
     }

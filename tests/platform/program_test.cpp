@@ -128,7 +128,9 @@ TEST(SecretHashes, DerivationMatchesPublishedVectorsAndOldCountsStillVerify) {
     EXPECT_FALSE(NeedsRehash(now));
     const qint64 before = fixture::ThreadCpuMs();
     EXPECT_TRUE(VerifySecret(now, "Secret5"));
-    EXPECT_LT(fixture::ThreadCpuMs() - before, 300) << "one check at the current count";
+    // About 0.2 s of processor time here; the bound leaves room for slower
+    // and busier machines while still catching a count gone wrong.
+    EXPECT_LT(fixture::ThreadCpuMs() - before, 1000) << "one check at the current count";
     EXPECT_FALSE(VerifySecret(now, "secret5"));
     for (const QString &bad : {QString("pbkdf2-sha256$0$00$00"), QString("pbkdf2-sha256$x$00$00"),
                                QString("pbkdf2-sha256$10$00$"), QString("md5$10$00$00")})

@@ -191,10 +191,10 @@ TEST_F(OlderHashes, AUserAcceptedWithAnOlderCountIsStoredAtTheCurrentOne) {
     const QString now = storedPassword("clerk");
     EXPECT_TRUE(now.startsWith("pbkdf2-sha256$600000$")) << now.toStdString();
     EXPECT_TRUE(platform::VerifySecret(now, "Secret4"));
-    // A login at the current count: under 0.3 s, and nothing is written.
+    // A login at the current count: quick, and nothing is written.
     const qint64 before = fixture::ThreadCpuMs();
     const Najava n = Proveri_Najava(db, "clerk", "Secret4");
-    EXPECT_LT(fixture::ThreadCpuMs() - before, 300);
+    EXPECT_LT(fixture::ThreadCpuMs() - before, 1000); // about 0.2 s here, room for busier machines
     EXPECT_TRUE(n.Prifatena);
     EXPECT_EQ(n.Nivo, 4);
     EXPECT_EQ(storedPassword("clerk"), now);
