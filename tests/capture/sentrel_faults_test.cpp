@@ -120,19 +120,29 @@ TEST_F(Faults, AKillInTheMiddleOfABurstLosesNoAcknowledgedLine) {
     // exchange goes on sending.
     start();
     feed(pty, all, at);
+    // Stored once the count reaches the burst, or stops growing.
     QStringList dialed;
+    QElapsedTimer still;
+    still.start();
+    qsizetype last = -1;
     (void)QTest::qWaitFor([&] {
         readAcks(pty);
         dialed = column("Dialed");
-        return dialed.size() >= base + n;
+        if (dialed.size() != last) {
+            last = dialed.size();
+            still.restart();
+        }
+        return dialed.size() >= base + n || still.elapsed() > 5000;
     }, 60000);
     dialed = column("Dialed");
     expectEachOnce(dialed);
     const QSet<QString> stored(dialed.begin(), dialed.end());
     for (int i = 0; i < acknowledged; ++i) ASSERT_TRUE(stored.contains(dialedOf(i))) << "acknowledged line " << i << " lost";
-    // Lines read but not yet in the file when the kill came were never
-    // acknowledged; in practice none is lost.
-    EXPECT_EQ(dialed.size(), base + n);
+    // Lines the port had handed over but that were not yet in the file when
+    // the kill came were never acknowledged: they may be missing, no more.
+    std::printf("[ figures  ] %lld of %d lines stored after the kill and the start; %d acknowledged before the kill\n",
+                qlonglong(dialed.size() - base), n, acknowledged);
+    EXPECT_GE(dialed.size() - base, acknowledged);
 }
 
 // The cable pulled in the middle of a full-speed stream: everything sent
