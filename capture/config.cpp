@@ -88,6 +88,11 @@ void Definiraj_Font() {
     on([&] { db.Close(); });
 }
 
+bool IsLanguageColumn(dao::Database &db) {
+    return Tekoven_Jazik.compare(QLatin1String("Sifra"), Qt::CaseInsensitive) != 0 &&
+           db.ColumnNames(QStringLiteral("Poraki")).contains(Tekoven_Jazik, Qt::CaseInsensitive);
+}
+
 QString Citaj_Poraka(long sifra) {
     QString result;
     int step = 1;
@@ -123,8 +128,7 @@ QString Citaj_Poraka(long sifra) {
             return;
         }
         // The language names a text column; only a real one is read.
-        if (Tekoven_Jazik.compare(QLatin1String("Sifra"), Qt::CaseInsensitive) == 0 ||
-            !db.ColumnNames(QStringLiteral("Poraki")).contains(Tekoven_Jazik, Qt::CaseInsensitive))
+        if (!IsLanguageColumn(db))
             throw dao::Error(dao::errItemNotFound, QStringLiteral("Item not found in this collection."));
         result = notNull(rs.Value(Tekoven_Jazik)).toString();
     });

@@ -16,5 +16,8 @@ void Update_Lokacija_na_Razgovori();
 dao::Database Otvori_Baza_na_Razgovori();
 void Definiraj_Font();
 QString Citaj_Poraka(long sifra);
+// Whether the interface language names a text column of the call database's
+// Poraki (only such a column is read).
+bool IsLanguageColumn(dao::Database &db);
 
 } // namespace sentrel

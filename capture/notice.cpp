@@ -65,9 +65,7 @@ void LoadNoticeTexts() {
     try {
         const QString connect = ";PWD=" + kvshared::Decode(Citaj_INI(QStringLiteral("option1"), Pateka_INI));
         dao::Database db = dao::OpenDatabase(Pateka_Baza_na_Razgovori, false, true, connect);
-        if (Tekoven_Jazik.compare(QLatin1String("Sifra"), Qt::CaseInsensitive) == 0 ||
-            !db.ColumnNames(QStringLiteral("Poraki")).contains(Tekoven_Jazik, Qt::CaseInsensitive))
-            return;
+        if (!IsLanguageColumn(db)) return;
         dao::Recordset rs = db.OpenRecordset(
             QStringLiteral("select Sifra, [%1] as Tekst from Poraki where Sifra >= %2 and Sifra <= %3")
                 .arg(Tekoven_Jazik)

@@ -215,7 +215,10 @@ void Comm::setPortOpen(bool open) {
         closePort();
         throw;
     }
-    lines_ = readLines();
+    // A pseudo-terminal has no modem lines, whatever the line query answers.
+    static const QString pseudo = QStringLiteral("/dev/pts/");
+    const bool pseudoTerminal = QFileInfo(device_).canonicalFilePath().startsWith(pseudo) || device_.startsWith(pseudo);
+    lines_ = pseudoTerminal ? -1 : readLines();
     linesReported_ = lines_ >= 0;
     if (linesReported_)
         linePoll_->start();
@@ -376,6 +379,8 @@ bool Comm::CTSHolding() const {
     return lines > 0 && (lines & LineCTS);
 }
 
+bool Comm::ModemLinesKnown() const { return port_->isOpen() && linesReported_; }
+
 bool Comm::DSRHolding() const {
     const int lines = linesReported_ ? readLines() : -1;
     return lines > 0 && (lines & LineDSR);
@@ -412,13 +417,4 @@ void Comm::Output(const QString &text) {
         Raise(errDeviceIO);
 }
 
-} // namespace platform
-
-namespace platform {
-bool Comm::ModemLinesKnown() const {
-    // A pseudo-terminal has no modem lines, whatever the line query says.
-    static const QString pseudo = QStringLiteral("/dev/pts/");
-    return port_->isOpen() && linesReported_ && !QFileInfo(device_).canonicalFilePath().startsWith(pseudo) &&
-           !device_.startsWith(pseudo);
-}
 } // namespace platform
