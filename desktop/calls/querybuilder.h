@@ -51,6 +51,8 @@ struct Upit {
     QString Uslov;    // the condition, "" for every call
     QString Redosled; // the sort expression, "" for none
     QString Tekst() const;
+    // No query at all (an empty hand-over).
+    bool Prazen() const { return Koloni.isEmpty(); }
     // The same condition and sort over other columns and sources.
     QString Tekst(const QString &koloni, const QString &izvori) const;
 };

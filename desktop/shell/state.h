@@ -4,6 +4,9 @@
 #pragma once
 
 #include "desktop/calls/columns.h"
+#include "desktop/calls/querybuilder.h"
+
+#include <QDate>
 
 #include <QPointer>
 #include <QString>
@@ -28,6 +31,12 @@ struct State {
     // Call list windows opened since the login; no search made yet.
     short Broj_na_Pregledi = 0;
     bool Prvo_Otvoranje = false;
+
+    // The period of the last search built (proposed by the next search form).
+    QDate Period_Od, Period_Do;
+    // The query a search hands to the call list window it opens, as its
+    // parts; the window empties it when the query finds no call.
+    Upit Tekoven_SQL;
 
     // The one main window and the splash window, while they exist.
     QPointer<MDIForma> Glavna;
