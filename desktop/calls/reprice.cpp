@@ -22,12 +22,16 @@ namespace {
 
 constexpr int kFirstErrors = 5;
 
-// "<call>: <number> <description>; ..." for the errors that failed a call
-// (a Null met on the way does not).
+// "<call>: <number> <description>; ..." for the errors that failed a call,
+// each once (a Null met on the way fails nothing).
 QString ErrorsOfCall(qint64 indeks, const std::vector<long> &errors) {
     QStringList texts;
-    for (long e : errors)
-        if (e != platform::errInvalidUseOfNull) texts << QString::number(e) + ' ' + platform::ErrorText(e);
+    std::vector<long> seen;
+    for (long e : errors) {
+        if (e == platform::errInvalidUseOfNull || std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
+        seen.push_back(e);
+        texts << QString::number(e) + ' ' + platform::ErrorText(e);
+    }
     return QString::number(indeks) + QStringLiteral(": ") + texts.join(QStringLiteral("; "));
 }
 
