@@ -861,8 +861,15 @@ void Database::Optimize() {
     sqlite3 *h = d->db();
     if (c.optimized || c.readOnly) return;
     c.optimized = true;
+    // Rows of each index that an analysis reads: the first rows of an index
+    // tell how many rows a key has on average only when they span many
+    // keys (with a thousand, a million calls looked like a thousand per
+    // extension or day, and a department's extensions like a small part of
+    // the calls). Statistics made with another number are made again once.
+    constexpr int kAnalysisRows = 100000;
+    const QString analysis = QString::number(kAnalysisRows);
     try {
-        Exec(h, QStringLiteral("PRAGMA analysis_limit=1000"));
+        Exec(h, QStringLiteral("PRAGMA analysis_limit=") + analysis);
         bool hasStats = false;
         {
             Stmt st(h, QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_stat1'"));
@@ -872,7 +879,15 @@ void Database::Optimize() {
             Stmt st(h, QStringLiteral("SELECT 1 FROM sqlite_stat1 LIMIT 1"));
             hasStats = sqlite3_step(st.st) == SQLITE_ROW;
         }
-        Exec(h, hasStats ? QStringLiteral("PRAGMA optimize") : QStringLiteral("ANALYZE"));
+        const bool current = hasStats && metaValue(h, QStringLiteral("analysis rows")) == analysis;
+        Exec(h, current ? QStringLiteral("PRAGMA optimize") : QStringLiteral("ANALYZE"));
+        if (!current) {
+            Exec(h, QStringLiteral("CREATE TABLE IF NOT EXISTS dao_meta (key TEXT PRIMARY KEY, value TEXT)"));
+            Stmt mark(h, QStringLiteral("INSERT OR REPLACE INTO dao_meta (key, value) VALUES ('analysis rows', ?)"));
+            mark.bind(1, analysis);
+            const int rc = sqlite3_step(mark.st);
+            if (rc != SQLITE_DONE) ThrowSqlite(h, rc, QStringLiteral("dao_meta"));
+        }
         ForgetSchema(c);
     } catch (const Error &) {
     }

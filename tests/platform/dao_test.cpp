@@ -323,6 +323,47 @@ TEST_F(Dao, StoredDatesAndTimesReadAsTheirTypeOrAsText) {
     }
 }
 
+TEST_F(Dao, StatisticsFromAnOtherAnalysisAreMadeAgainOnce) {
+    make();
+    {
+        auto db = open();
+        db.Execute("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 4999) "
+                   "INSERT INTO Razgovori (Data, Izvor) SELECT date('2026-01-01', '+' || (i / 100) || ' days'), "
+                   "100 + i % 10 FROM n");
+        // Statistics as a small sample leaves them: a hundred calls a day.
+        db.Execute("CREATE INDEX Razgovori_Izvor ON Razgovori (Izvor)");
+        db.Execute("ANALYZE");
+        db.Execute("UPDATE sqlite_stat1 SET stat = '5004 100' WHERE idx = 'Razgovori_Data'");
+        db.Close();
+    }
+    auto stat = [&](const char *index) {
+        auto db = open();
+        auto rs = db.OpenRecordset(QStringLiteral("SELECT stat FROM sqlite_stat1 WHERE idx = '%1'").arg(index),
+                                   dao::dbOpenSnapshot);
+        const QString v = rs.Value("stat").toString();
+        rs.Close();
+        db.Close();
+        return v;
+    };
+    auto optimize = [&] {
+        dao::ReleaseConnections();
+        auto db = open();
+        db.Optimize();
+        db.Close();
+    };
+    optimize();
+    EXPECT_EQ(stat("Razgovori_Data"), "5004 101"); // every row read: 50 days, 100 calls each
+    EXPECT_EQ(stat("Razgovori_Izvor"), "5004 501");
+    // Made with this analysis: the next opening leaves them.
+    {
+        auto db = open();
+        db.Execute("UPDATE sqlite_stat1 SET stat = '5004 7' WHERE idx = 'Razgovori_Data'");
+        db.Close();
+    }
+    optimize();
+    EXPECT_EQ(stat("Razgovori_Data"), "5004 7");
+}
+
 TEST_F(Dao, LinkedTablesKeepNoPassword) {
     make("main.mdb");
     make("calls.mdb");
