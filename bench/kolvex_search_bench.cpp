@@ -222,7 +222,7 @@ void BM_SortByColumnFirstScreen(benchmark::State &state) {
     kolvex::Upit upit;
     upit.Koloni = kAllColumns;
     upit.Redosled = sort;
-    double ours = 0, shell = 0;
+    double ours = 0, shell = 0, shellPage = 0;
     long iterations = 0;
     for (auto _ : state) {
         QElapsedTimer t;
@@ -231,6 +231,7 @@ void BM_SortByColumnFirstScreen(benchmark::State &state) {
         ours += t.nsecsElapsed() / 1e6;
         state.PauseTiming();
         shell += shellFirstRowMs(translated(upit.Tekst()));
+        shellPage += shellFirstRowMs(translated(upit.Tekst()) + " LIMIT 129");
         ++iterations;
         state.ResumeTiming();
     }
@@ -239,6 +240,9 @@ void BM_SortByColumnFirstScreen(benchmark::State &state) {
     state.counters["shell_ms"] = shell / iterations;
     state.counters["ratio"] = ours / shell;
     state.counters["bound_ms"] = std::max(50.0, 2 * shell / iterations);
+    // The shell limited to the rows of our first page, as our recordset
+    // reads it (a sort keeps only the first rows).
+    state.counters["shell_page_ms"] = shellPage / iterations;
 }
 
 void BM_RepriceAllCalls(benchmark::State &state) {

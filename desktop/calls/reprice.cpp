@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -121,6 +122,7 @@ void Recalculate_Ceni_na_Razgovori(const QString &uslov, long batchSize) {
     QPointer<Form14> progress = new Form14;
     progress->Form_Load();
     RezultatNaPresmetka r;
+    std::optional<platform::RuntimeError> greska;
     const bool done = platform::ReportAndReturn(
         [&] {
             dao::Database db = kvshared::Otvori_Baza_na_Razgovori();
@@ -150,10 +152,14 @@ void Recalculate_Ceni_na_Razgovori(const QString &uslov, long batchSize) {
             // Nothing selected: there is no record to re-price.
             if (r.vkupno == 0) throw dao::Error(dao::errNoCurrentRecord, QStringLiteral("No current record."));
         },
-        [&](const platform::RuntimeError &e) { platform::ReportError(proc, e); });
+        [&](const platform::RuntimeError &e) { greska = e; });
     if (progress) progress->Zatvori();
     state().Repricing = false;
-    if (!done || r.greski == 0) return;
+    if (!done) {
+        platform::ReportError(proc, *greska);
+        return;
+    }
+    if (r.greski == 0) return;
     // One summary of the calls that could not be priced.
     QString text = kvshared::Citaj_Poraka(463) + QStringLiteral(" ") + QString::number(r.greski);
     for (const QString &g : r.prvi_greski) text += QStringLiteral("\n") + kvshared::Citaj_Poraka(464) + QStringLiteral(" ") + g;
