@@ -246,6 +246,8 @@ INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (459, '(непознат�
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (460, 'Цените на разговорите од тековниот преглед ќе бидат пресметани одново. Дали сакате да продолжите?', 'The prices of the calls in the current view will be calculated anew. Do you want to continue?');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (461, 'Ажурирање на трошоци', 'Update call prices');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (462, '&Ажурирање на трошоци', '&Update call prices');
+INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (463, 'Разговори чија цена не може да се пресмета:', 'Calls that could not be priced:');
+INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (464, 'Разговор', 'Call');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (470, 'Вкупни трошоци', 'Total cost');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (471, 'Вкупни трошоци:', 'Total cost:');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (480, '&Програмски корисници', 'Program u&sers');

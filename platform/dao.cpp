@@ -203,6 +203,35 @@ void BindValue(sqlite3_stmt *st, int i, const QVariant &v) {
     }
 }
 
+namespace {
+
+int Digits(const char *p, int n) {
+    int v = 0;
+    for (int k = 0; k < n; ++k) {
+        if (p[k] < '0' || p[k] > '9') return -1;
+        v = v * 10 + (p[k] - '0');
+    }
+    return v;
+}
+
+} // namespace
+
+QDate CanonicalDate(const char *text, int bytes) {
+    // "yyyy-MM-dd", and whatever follows it (a time) is left out.
+    if (bytes < 10 || text[4] != '-' || text[7] != '-') return QDate();
+    const int y = Digits(text, 4), m = Digits(text + 5, 2), d = Digits(text + 8, 2);
+    if (y < 1 || m < 0 || d < 0) return QDate();
+    return QDate(y, m, d);
+}
+
+QTime CanonicalTime(const char *text, int bytes) {
+    // "HH:mm:ss" exactly.
+    if (bytes != 8 || text[2] != ':' || text[5] != ':') return QTime();
+    const int h = Digits(text, 2), m = Digits(text + 3, 2), sec = Digits(text + 6, 2);
+    if (h < 0 || m < 0 || sec < 0) return QTime();
+    return QTime(h, m, sec);
+}
+
 QVariant ColumnValue(sqlite3_stmt *st, int i, const QString &declType) {
     const int t = sqlite3_column_type(st, i);
     if (t == SQLITE_NULL) return QVariant();
@@ -211,7 +240,16 @@ QVariant ColumnValue(sqlite3_stmt *st, int i, const QString &declType) {
     if (t == SQLITE_FLOAT) return QVariant(sqlite3_column_double(st, i));
     if (t == SQLITE_BLOB)
         return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
-    const QString s = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+    const char *text = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+    const int bytes = sqlite3_column_bytes(st, i);
+    // The canonical forms the layer stores, read without a format parser;
+    // anything else goes the long way below.
+    if (declType == QLatin1String("DATE")) {
+        if (const QDate d = CanonicalDate(text, bytes); d.isValid()) return QVariant(d);
+    } else if (declType == QLatin1String("TIME")) {
+        if (const QTime tm = CanonicalTime(text, bytes); tm.isValid()) return QVariant(tm);
+    }
+    const QString s = QString::fromUtf8(text, bytes);
     if (declType == QLatin1String("DATE")) {
         const QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
         return d.isValid() ? QVariant(d) : QVariant(s);
@@ -823,8 +861,15 @@ void Database::Optimize() {
     sqlite3 *h = d->db();
     if (c.optimized || c.readOnly) return;
     c.optimized = true;
+    // Rows of each index that an analysis reads: the first rows of an index
+    // tell how many rows a key has on average only when they span many
+    // keys (with a thousand, a million calls looked like a thousand per
+    // extension or day, and a department's extensions like a small part of
+    // the calls). Statistics made with another number are made again once.
+    constexpr int kAnalysisRows = 100000;
+    const QString analysis = QString::number(kAnalysisRows);
     try {
-        Exec(h, QStringLiteral("PRAGMA analysis_limit=1000"));
+        Exec(h, QStringLiteral("PRAGMA analysis_limit=") + analysis);
         bool hasStats = false;
         {
             Stmt st(h, QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_stat1'"));
@@ -834,13 +879,51 @@ void Database::Optimize() {
             Stmt st(h, QStringLiteral("SELECT 1 FROM sqlite_stat1 LIMIT 1"));
             hasStats = sqlite3_step(st.st) == SQLITE_ROW;
         }
-        Exec(h, hasStats ? QStringLiteral("PRAGMA optimize") : QStringLiteral("ANALYZE"));
+        const bool current = hasStats && metaValue(h, QStringLiteral("analysis rows")) == analysis;
+        Exec(h, current ? QStringLiteral("PRAGMA optimize") : QStringLiteral("ANALYZE"));
+        if (!current) {
+            Exec(h, QStringLiteral("CREATE TABLE IF NOT EXISTS dao_meta (key TEXT PRIMARY KEY, value TEXT)"));
+            Stmt mark(h, QStringLiteral("INSERT OR REPLACE INTO dao_meta (key, value) VALUES ('analysis rows', ?)"));
+            mark.bind(1, analysis);
+            const int rc = sqlite3_step(mark.st);
+            if (rc != SQLITE_DONE) ThrowSqlite(h, rc, QStringLiteral("dao_meta"));
+        }
         ForgetSchema(c);
     } catch (const Error &) {
     }
 }
 
 long Database::RecordsAffected() const { return d ? d->recordsAffected : 0; }
+
+struct CommandImpl {
+    std::shared_ptr<DatabaseImpl> db;
+    QString sql; // translated
+};
+
+Command Database::Prepare(const QString &sql) {
+    Conn &c = *d->conn;
+    (void)d->db();
+    Command cmd;
+    cmd.d = std::make_shared<CommandImpl>();
+    cmd.d->db = d;
+    cmd.d->sql = TranslateJet(sql, [&c](const QString &q, const QString &col) { return IsTextColumn(c, q, col); });
+    CachedStmt check(c, cmd.d->sql); // a faulty text fails here, not at the first run
+    return cmd;
+}
+
+long Command::Execute(const QVariantList &values) {
+    if (!d) throw Error(3420, QStringLiteral("Object invalid or no longer set."));
+    sqlite3 *h = d->db->db();
+    // The connection keeps the prepared statement (and finalizes it before
+    // it closes); the statement is reset when this run ends.
+    CachedStmt st(*d->db->conn, d->sql);
+    for (int i = 0; i < values.size(); ++i) st.bind(i + 1, values[i]);
+    int rc;
+    while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) {}
+    if (rc != SQLITE_DONE) ThrowSqlite(h, rc, d->sql);
+    d->db->recordsAffected = sqlite3_changes(h);
+    return d->db->recordsAffected;
+}
 
 void Database::BeginTrans() {
     if (d->transDepth == 0) Exec(d->db(), QStringLiteral("BEGIN IMMEDIATE"));

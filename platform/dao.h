@@ -183,6 +183,24 @@ private:
 
 enum { dbFailOnError = 128 };
 
+struct CommandImpl;
+
+// An action query in the Jet dialect prepared once and run many times, each
+// run with its "?" parameters bound to the values given, in order: many rows
+// written inside one transaction without a text built for each. Like the
+// database it comes from it belongs to one thread; it holds nothing open
+// between runs.
+class Command {
+public:
+    Command() = default;
+    bool isValid() const { return bool(d); }
+    // Runs it once; returns the records affected.
+    long Execute(const QVariantList &values);
+private:
+    friend class Database;
+    std::shared_ptr<CommandImpl> d;
+};
+
 class Database {
 public:
     Database() = default;
@@ -193,6 +211,8 @@ public:
     // Runs an action query in the Jet dialect; returns the records affected.
     long Execute(const QString &sql, int options = 0);
     long RecordsAffected() const;
+    // An action query to run again and again with bound values (see Command).
+    Command Prepare(const QString &sql);
     TableDefs TableDefs_() const;
     TableDef CreateTableDef(const QString &name) const { return TableDef(name); }
     QStringList TableNames() const;   // tables and views, links included

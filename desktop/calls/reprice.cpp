@@ -1,9 +1,19 @@
 #include "desktop/calls/reprice.h"
 
+#include "desktop/shell/form14.h"
+#include "desktop/shell/state.h"
+#include "platform/errors.h"
+#include "platform/forms.h"
+#include "shared/catalogue.h"
+#include "shared/databases.h"
 #include "shared/tariffs.h"
 
+#include <QMetaObject>
+#include <QPointer>
 #include <QStringList>
+#include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -12,23 +22,18 @@ namespace kolvex {
 namespace {
 
 constexpr int kFirstErrors = 5;
-constexpr int kRowsPerInsert = 500;
 
-// Writes the new prices of one batch: into a temporary table, then one
-// update over the batch's keys.
-void writeBatch(dao::Database &db, const std::vector<std::pair<qint64, double>> &ceni) {
-    db.Execute(QStringLiteral("DELETE FROM temp.Nova_Cena"));
-    for (size_t i = 0; i < ceni.size(); i += kRowsPerInsert) {
-        QString sql = QStringLiteral("INSERT INTO temp.Nova_Cena (Indeks, Cena) VALUES ");
-        const size_t end = std::min(ceni.size(), i + kRowsPerInsert);
-        for (size_t k = i; k < end; ++k) {
-            if (k > i) sql += ',';
-            sql += QStringLiteral("(%1,%2)").arg(ceni[k].first).arg(ceni[k].second, 0, 'g', 17);
-        }
-        db.Execute(sql);
+// "<call>: <number> <description>; ..." for the errors that failed a call,
+// each once (a Null met on the way fails nothing).
+QString ErrorsOfCall(qint64 indeks, const std::vector<long> &errors) {
+    QStringList texts;
+    std::vector<long> seen;
+    for (long e : errors) {
+        if (e == platform::errInvalidUseOfNull || std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
+        seen.push_back(e);
+        texts << QString::number(e) + ' ' + platform::ErrorText(e);
     }
-    db.Execute(QStringLiteral("UPDATE Razgovori SET Cena = (SELECT n.Cena FROM temp.Nova_Cena n WHERE n.Indeks = "
-                              "Razgovori.Indeks) WHERE Indeks IN (SELECT Indeks FROM temp.Nova_Cena)"));
+    return QString::number(indeks) + QStringLiteral(": ") + texts.join(QStringLiteral("; "));
 }
 
 } // namespace
@@ -43,21 +48,30 @@ RezultatNaPresmetka Recalculate_Ceni_na_Razgovori(dao::Database &db, const QStri
                                             dao::dbOpenSnapshot);
         r.vkupno = long(n.Value(QStringLiteral("n")).toLongLong());
     }
+    if (r.vkupno == 0) return r;
     kvshared::Napolni_Tarifi(db);
     const double cenaNaImpuls = kvshared::Cena_na_Impuls();
-    db.Execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS Nova_Cena (Indeks INTEGER PRIMARY KEY, Cena DOUBLE)"));
+    // One prepared write per call, bound by key inside the batch's transaction.
+    dao::Command zapis = db.Prepare(QStringLiteral("UPDATE Razgovori SET Cena = ? WHERE Indeks = ?"));
+    if (napredok && !napredok(0, r.vkupno)) {
+        r.prekinato = true;
+        return r;
+    }
 
     qint64 posleden = std::numeric_limits<qint64>::min();
     std::vector<std::pair<qint64, double>> ceni;
+    ceni.reserve(size_t(std::max(1L, batchSize)));
     for (;;) {
         ceni.clear();
+        // The batch's calls in key order: read, and the reading ended, before
+        // anything is written.
         dao::Recordset rs = db.OpenRecordset(
             QStringLiteral("SELECT TOP %1 Indeks, Charge, Dialed, Traenje, Vreme, Data FROM Razgovori WHERE %2Indeks > %3 "
                            "ORDER BY Indeks")
                 .arg(batchSize)
                 .arg(where)
                 .arg(posleden),
-            dao::dbOpenSnapshot);
+            dao::dbOpenForwardOnly);
         for (; !rs.Eof(); rs.MoveNext()) {
             const qint64 indeks = rs.Fields(0).Value().toLongLong();
             double cena = 0;
@@ -66,11 +80,7 @@ RezultatNaPresmetka Recalculate_Ceni_na_Razgovori(dao::Database &db, const QStri
                     kvshared::PulsesOfCall(rs.Fields(2).Value(), rs.Fields(3).Value(), rs.Fields(4).Value(), rs.Fields(5).Value());
                 if (p.failed) {
                     ++r.greski;
-                    if (r.prvi_greski.size() < kFirstErrors) {
-                        QStringList numbers;
-                        for (long e : p.errors) numbers << QString::number(e);
-                        r.prvi_greski << QStringLiteral("%1: %2").arg(indeks).arg(numbers.join(QStringLiteral(", ")));
-                    }
+                    if (r.prvi_greski.size() < kFirstErrors) r.prvi_greski << ErrorsOfCall(indeks, p.errors);
                 }
                 cena = cenaNaImpuls * p.pulses;
             }
@@ -81,7 +91,7 @@ RezultatNaPresmetka Recalculate_Ceni_na_Razgovori(dao::Database &db, const QStri
         if (ceni.empty()) break;
         db.BeginTrans();
         try {
-            writeBatch(db, ceni);
+            for (const auto &[indeks, cena] : ceni) zapis.Execute({cena, indeks});
             db.CommitTrans();
         } catch (...) {
             db.Rollback();
@@ -94,8 +104,66 @@ RezultatNaPresmetka Recalculate_Ceni_na_Razgovori(dao::Database &db, const QStri
         }
         if (long(ceni.size()) < batchSize) break;
     }
-    db.Execute(QStringLiteral("DROP TABLE IF EXISTS temp.Nova_Cena"));
     return r;
+}
+
+QString RepricingCondition(QObject *child) {
+    QString uslov;
+    if (child && child->metaObject()->indexOfMethod("Uslov_za_Presmetka()") >= 0)
+        QMetaObject::invokeMethod(child, "Uslov_za_Presmetka", Qt::DirectConnection, Q_RETURN_ARG(QString, uslov));
+    return uslov;
+}
+
+void Recalculate_Ceni_na_Razgovori(const QString &uslov, long batchSize) {
+    // One job at a time: the command again while a job yields does nothing.
+    if (state().Repricing) return;
+    state().Repricing = true;
+    const QString proc = QStringLiteral("Recalculate_Ceni_na_Razgovori");
+    QPointer<Form14> progress = new Form14;
+    progress->Form_Load();
+    RezultatNaPresmetka r;
+    std::optional<platform::RuntimeError> greska;
+    const bool done = platform::ReportAndReturn(
+        [&] {
+            dao::Database db = kvshared::Otvori_Baza_na_Razgovori();
+            if (!db.isValid()) return; // the opening has shown its message
+            try {
+                r = Recalculate_Ceni_na_Razgovori(
+                    db, uslov,
+                    [&](long gotovi, long vkupno) {
+                        if (!progress) return true;
+                        if (gotovi == 0) {
+                            progress->Postavi_Maksimum(vkupno);
+                            progress->Postavi_Cekor(0);
+                            progress->show();
+                        } else {
+                            progress->Postavi_Cekor(gotovi);
+                        }
+                        // No transaction is open here.
+                        platform::DoEvents();
+                        return true;
+                    },
+                    batchSize);
+            } catch (...) {
+                db.Close();
+                throw;
+            }
+            db.Close();
+            // Nothing selected: there is no record to re-price.
+            if (r.vkupno == 0) throw dao::Error(dao::errNoCurrentRecord, QStringLiteral("No current record."));
+        },
+        [&](const platform::RuntimeError &e) { greska = e; });
+    if (progress) progress->Zatvori();
+    state().Repricing = false;
+    if (!done) {
+        platform::ReportError(proc, *greska);
+        return;
+    }
+    if (r.greski == 0) return;
+    // One summary of the calls that could not be priced.
+    QString text = kvshared::Citaj_Poraka(463) + QStringLiteral(" ") + QString::number(r.greski);
+    for (const QString &g : r.prvi_greski) text += QStringLiteral("\n") + kvshared::Citaj_Poraka(464) + QStringLiteral(" ") + g;
+    platform::MsgBox(text, platform::vbOKOnly, kvshared::Citaj_Poraka(461));
 }
 
 } // namespace kolvex

@@ -7,10 +7,13 @@
 #include <QStringList>
 #include <functional>
 
+class QObject;
+
 namespace kolvex {
 
-// Told the calls done so far and their number after every batch; returning
-// false stops after that batch (what is committed stays).
+// Told the number of calls before the first batch (0 done) and the calls
+// done so far after every batch; returning false stops after that batch
+// (what is committed stays). An empty condition is never told.
 using NapredokNaPresmetka = std::function<bool(long gotovi, long vkupno)>;
 
 struct RezultatNaPresmetka {
@@ -30,5 +33,20 @@ struct RezultatNaPresmetka {
 // tariffs go to the caller.
 RezultatNaPresmetka Recalculate_Ceni_na_Razgovori(dao::Database &db, const QString &uslov,
                                                   const NapredokNaPresmetka &napredok = {}, long batchSize = 5000);
+
+// The condition a child window of the main window gives for re-pricing: its
+// Uslov_za_Presmetka, called by name (never its sort). No child, or a child
+// without it: "" (every call).
+QString RepricingCondition(QObject *child);
+
+// The re-pricing command's job on the call database: the calls of the
+// condition re-priced in batches under a progress window that advances once
+// per batch (its button does not stop the job). An error of the database or
+// the tariffs is shown once as "Recalculate_Ceni_na_Razgovori. Error number
+// <n>. <description>" and ends the job: the batches committed before it
+// keep their new prices, the failed batch is rolled back whole. An empty
+// selection shows the no-current-record error. Calls that could not be
+// priced are summed up in one box at the end.
+void Recalculate_Ceni_na_Razgovori(const QString &uslov, long batchSize = 5000);
 
 } // namespace kolvex

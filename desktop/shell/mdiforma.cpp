@@ -1,6 +1,7 @@
 #include "desktop/shell/mdiforma.h"
 
 #include "desktop/calls/commondialogopen.h"
+#include "desktop/calls/reprice.h"
 #include "desktop/shell/form4.h"
 #include "desktop/shell/form19.h"
 #include "desktop/shell/form5.h"
@@ -60,7 +61,7 @@ const Entry Entries[] = {
     {M(meniPregledRazgovoriInteraktivno), "meniPregled", "&Interaktiven pregled na razgovori", 450, "Ctrl+I", true, true, false, nullptr, false},
     {M(meniPregledLinija0), "meniPregled", "-", 0, "", true, true, false, nullptr, false},
     {M(meniPregledTrosoci), "meniPregled", "Presmetka na &trosoci", 22, "", false, true, false, nullptr, false},
-    {M(meniPregledRecalculate), "meniPregled", "&Azuriranje na trosoci", 462, "", true, true, false, nullptr, false},
+    {M(meniPregledRecalculate), "meniPregled", "&Azuriranje na trosoci", 462, "", true, true, false, &MDIForma::meniPregledRecalculate_Click, false},
     {M(meniPregledLinija), "meniPregled", "-", 0, "", true, true, false, nullptr, false},
     {M(meniPregledPecati), "meniPregled", "&Pecati", 23, "Ctrl+P", false, true, false, &MDIForma::meniPregledPecati_Click, false},
     {M(meniPregledNajdi), "meniPregled", "&Najdi", 24, "Ctrl+F", false, true, false, nullptr, false},
@@ -366,6 +367,14 @@ void MDIForma::meniPregledPecati_Click() {
     if (!active || !active->widget()) return;
     // The printable children have a public Pecati, called by name.
     QMetaObject::invokeMethod(active->widget(), "Pecati", Qt::DirectConnection);
+}
+
+void MDIForma::meniPregledRecalculate_Click() {
+    if (!Dozvoleno(meniPregledRecalculate->objectName())) return;
+    if (platform::MsgBox(kvshared::Citaj_Poraka(460), platform::vbOKCancel, kvshared::Citaj_Poraka(461)) != platform::vbOK)
+        return;
+    QMdiSubWindow *active = MdiArea->activeSubWindow();
+    Recalculate_Ceni_na_Razgovori(RepricingCondition(active ? active->widget() : nullptr));
 }
 
 void MDIForma::meniProzoriKaskada_Click() { MdiArea->cascadeSubWindows(); }

@@ -42,6 +42,8 @@ struct State {
     QPointer<MDIForma> Glavna;
     QPointer<Form4> Splash;
 
+    // A re-pricing job is under way (desktop/calls/reprice.h).
+    bool Repricing = false;
     // The column models of the call views (desktop/calls/columns.h).
     ModeliNaKoloni Koloni;
 

@@ -312,7 +312,7 @@ TEST_F(QueryBuilder, RepricingWritesTheConditionsRowsOnly) {
     }, 2);
     EXPECT_EQ(res.vkupno, 3);
     EXPECT_EQ(res.presmetani, 3);
-    EXPECT_EQ(steps, (std::vector<std::pair<long, long>>{{2, 3}, {3, 3}}));
+    EXPECT_EQ(steps, (std::vector<std::pair<long, long>>{{0, 3}, {2, 3}, {3, 3}}));
     kvshared::Napolni_Tarifi(db);
     const double pulse = kvshared::Cena_na_Impuls();
     auto price = [&](int indeks) {
@@ -324,7 +324,7 @@ TEST_F(QueryBuilder, RepricingWritesTheConditionsRowsOnly) {
     EXPECT_DOUBLE_EQ(price(2), 99); // another extension
     // All calls; an incoming call gets 0; stopping after the first batch
     // keeps what was written.
-    const auto all = kolvex::Recalculate_Ceni_na_Razgovori(db, "", [](long, long) { return false; }, 5);
+    const auto all = kolvex::Recalculate_Ceni_na_Razgovori(db, "", [](long done, long) { return done == 0; }, 5);
     EXPECT_TRUE(all.prekinato);
     EXPECT_EQ(all.presmetani, 5);
     EXPECT_DOUBLE_EQ(price(4), 0);

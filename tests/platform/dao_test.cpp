@@ -281,6 +281,89 @@ TEST_F(Dao, ExecuteAndSqlFunctions) {
     EXPECT_EQ(errorOf([&] { db.Execute("INSERT INTO Poraki (Sifra) VALUES (95)"); }), dao::errDuplicateKey);
 }
 
+TEST_F(Dao, PreparedCommandsRunWithBoundValues) {
+    make();
+    auto db = open();
+    auto cmd = db.Prepare("UPDATE Razgovori SET Cena = ?, Dialed = ? WHERE Indeks = ?");
+    EXPECT_EQ(cmd.Execute({2.25, "0'7 x", 1}), 1);
+    EXPECT_EQ(cmd.Execute({QVariant(), QVariant(), 3}), 1); // Null binds as Null
+    EXPECT_EQ(cmd.Execute({1.0, "", 99}), 0);
+    EXPECT_EQ(db.RecordsAffected(), 0);
+    auto rs = db.OpenRecordset("SELECT Cena, Dialed FROM Razgovori ORDER BY Indeks", dao::dbOpenSnapshot);
+    EXPECT_EQ(rs.Value("Cena").toDouble(), 2.25);
+    EXPECT_EQ(rs.Value("Dialed").toString(), "0'7 x");
+    rs.Move(2);
+    EXPECT_TRUE(rs.Fields("Cena").IsNull());
+    EXPECT_TRUE(rs.Fields("Dialed").IsNull());
+    rs.Close();
+    // A faulty text fails when it is prepared; a closed database stops it.
+    EXPECT_EQ(errorOf([&] { db.Prepare("UPDATE Nema SET x = ?"); }), dao::errNoSuchTable);
+    EXPECT_EQ(errorOf([&] { dao::Command().Execute({}); }), 3420);
+    db.Close();
+    EXPECT_EQ(errorOf([&] { cmd.Execute({1.0, "", 1}); }), 3420);
+}
+
+TEST_F(Dao, StoredDatesAndTimesReadAsTheirTypeOrAsText) {
+    make();
+    auto db = open();
+    // Canonical values read as dates and times; anything else as its text.
+    struct Case { const char *data, *vreme; QVariant date, time; } cases[] = {
+        {"2026-02-28", "23:59:59", QDate(2026, 2, 28), QTime(23, 59, 59)},
+        {"2026-02-28 10:00:00", "00:00:00", QDate(2026, 2, 28), QTime(0, 0)},
+        {"2026-02-30", "24:00:00", "2026-02-30", "24:00:00"},
+        {"2026-2-3", "8:00:00", "2026-2-3", "8:00:00"},
+        {"2026-0a-01", "08:00:0x", "2026-0a-01", "08:00:0x"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.data);
+        db.Execute(QStringLiteral("UPDATE Razgovori SET Data = '%1', Vreme = '%2' WHERE Indeks = 1").arg(c.data, c.vreme));
+        auto rs = db.OpenRecordset("SELECT Data, Vreme FROM Razgovori WHERE Indeks = 1", dao::dbOpenSnapshot);
+        EXPECT_EQ(rs.Value("Data"), c.date);
+        EXPECT_EQ(rs.Value("Vreme"), c.time);
+    }
+}
+
+TEST_F(Dao, StatisticsFromAnOtherAnalysisAreMadeAgainOnce) {
+    make();
+    {
+        auto db = open();
+        db.Execute("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 4999) "
+                   "INSERT INTO Razgovori (Data, Izvor) SELECT date('2026-01-01', '+' || (i / 100) || ' days'), "
+                   "100 + i % 10 FROM n");
+        // Statistics as a small sample leaves them: a hundred calls a day.
+        db.Execute("CREATE INDEX Razgovori_Izvor ON Razgovori (Izvor)");
+        db.Execute("ANALYZE");
+        db.Execute("UPDATE sqlite_stat1 SET stat = '5004 100' WHERE idx = 'Razgovori_Data'");
+        db.Close();
+    }
+    auto stat = [&](const char *index) {
+        auto db = open();
+        auto rs = db.OpenRecordset(QStringLiteral("SELECT stat FROM sqlite_stat1 WHERE idx = '%1'").arg(index),
+                                   dao::dbOpenSnapshot);
+        const QString v = rs.Value("stat").toString();
+        rs.Close();
+        db.Close();
+        return v;
+    };
+    auto optimize = [&] {
+        dao::ReleaseConnections();
+        auto db = open();
+        db.Optimize();
+        db.Close();
+    };
+    optimize();
+    EXPECT_EQ(stat("Razgovori_Data"), "5004 101"); // every row read: 50 days, 100 calls each
+    EXPECT_EQ(stat("Razgovori_Izvor"), "5004 501");
+    // Made with this analysis: the next opening leaves them.
+    {
+        auto db = open();
+        db.Execute("UPDATE sqlite_stat1 SET stat = '5004 7' WHERE idx = 'Razgovori_Data'");
+        db.Close();
+    }
+    optimize();
+    EXPECT_EQ(stat("Razgovori_Data"), "5004 7");
+}
+
 TEST_F(Dao, LinkedTablesKeepNoPassword) {
     make("main.mdb");
     make("calls.mdb");
