@@ -319,4 +319,8 @@ void SetDefaultCacheSize(long rows);
 // cost one look at that table. Returns the number of values changed.
 long RoundCurrencyColumns(Database &db);
 
+// A Currency value as a field stores it: rounded to four decimal places
+// (for values written through a prepared Command, which binds them as given).
+double RoundCurrency(double d);
+
 } // namespace dao

@@ -147,9 +147,6 @@ QTime CanonicalTime(const char *text, int bytes);
 // cannot be converted, 3163 when a text is too long).
 QVariant ToStorage(const QVariant &v, const QString &declType, int size, const QString &field);
 
-// A Currency value: rounded to four decimal places.
-double RoundCurrency(double d);
-
 // Runs statements that return no rows.
 void Exec(sqlite3 *db, const QString &sql);
 

@@ -82,7 +82,7 @@ RezultatNaPresmetka Recalculate_Ceni_na_Razgovori(dao::Database &db, const QStri
                     ++r.greski;
                     if (r.prvi_greski.size() < kFirstErrors) r.prvi_greski << ErrorsOfCall(indeks, p.errors);
                 }
-                cena = cenaNaImpuls * p.pulses;
+                cena = dao::RoundCurrency(cenaNaImpuls * p.pulses);
             }
             ceni.emplace_back(indeks, cena);
             posleden = indeks;

@@ -331,6 +331,12 @@ TEST_F(QueryBuilder, RepricingWritesTheConditionsRowsOnly) {
     EXPECT_DOUBLE_EQ(price(6), 99);
     kolvex::Recalculate_Ceni_na_Razgovori(db, "");
     EXPECT_NE(price(6), 99);
+    // Prices are money: stored to four places, as a field would keep them.
+    db.Execute("UPDATE Tarifi SET Sekundi_impuls = 0.123456789 WHERE Broj = '-'");
+    kolvex::Recalculate_Ceni_na_Razgovori(db, "");
+    const double pulses = kvshared::Presmetaj(QStringView(u"070123"), 30, QTime(8, 0), QDate(2026, 3, 1));
+    ASSERT_GT(pulses, 0);
+    EXPECT_DOUBLE_EQ(price(1), std::round(0.123456789 * pulses * 10000) / 10000);
 }
 
 } // namespace
