@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/calls_fixture.h"
+#include "desktop/calls/form3.h"
 #include "desktop/shell/form4.h"
 #include "desktop/shell/mdiforma.h"
 #include "desktop/shell/state.h"
@@ -13,7 +14,47 @@
 #include "shared/scramble.h"
 #include "shared/startupuser.h"
 
+#include <QApplication>
+#include <QTimer>
+#include <functional>
+
 namespace shell_fixture {
+
+// Answers the modal search forms that come up while it lives (the main
+// window's first activation and its search command show one): each is
+// handed to the step, which cancels it unless the test gives another.
+class SearchForms {
+public:
+    using Step = std::function<void(kolvex::Form3 *)>;
+    static void Cancel(kolvex::Form3 *f) { f->Command2_Click(); }
+    explicit SearchForms(Step step = Cancel) : step_(step ? std::move(step) : Step(Cancel)) {
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto *f = qobject_cast<kolvex::Form3 *>(QApplication::activeModalWidget());
+            if (!f || !f->isVisible() || f == last_) return;
+            last_ = f;
+            ++shown;
+            step_(f);
+        });
+        timer_.start();
+    }
+    int shown = 0;
+
+private:
+    Step step_;
+    QPointer<kolvex::Form3> last_;
+    QTimer timer_;
+};
+
+// The main window as the splash shows it after a login at a level, with its
+// first activation's search form answered by the step (cancelled by default).
+inline kolvex::MDIForma *ShowMainWindow(short level, SearchForms::Step step = {}) {
+    kolvex::state().Nivo_na_Korisnik = level;
+    kolvex::state().Startuvanje_Zavrseno = true;
+    kolvex::state().Prvo_Aktiviranje = true;
+    SearchForms answer(std::move(step));
+    return kolvex::MDIForma::Prikazi();
+}
 
 inline QString quoted(const QString &s) { return '\'' + QString(s).replace('\'', "''") + '\''; }
 
