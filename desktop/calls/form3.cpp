@@ -130,28 +130,28 @@ Form3::Form3(QWidget *parent) : QDialog(parent) {
     Label9 = label(Frame8, 120, 315, 900);
     Text4 = new QLineEdit(Frame8);
     platform::Place(Text4, 1050, 270, 1020, 345);
-    Label10 = label(Frame8, 2130, 315, 300);
+    Label10 = label(Frame8, 2100, 315, 360);
     Label10->setAlignment(Qt::AlignCenter);
     Text5 = new QLineEdit(Frame8);
-    platform::Place(Text5, 2460, 270, 1020, 345);
+    platform::Place(Text5, 2490, 270, 990, 345);
 
     // The call classes.
     Frame3 = frame(this, 120, 3510, 7320, 1080);
     title(this, Frame3, Check3, Label14);
     Check4 = box(Frame3, 120, 300);
     Label19 = label(Frame3, 405, 300, 1500);
-    Check6 = box(Frame3, 1920, 300);
-    Label21 = label(Frame3, 2205, 300, 1500);
-    Check5 = box(Frame3, 3720, 300);
-    Label22 = label(Frame3, 4005, 300, 1500);
-    Check9 = box(Frame3, 5520, 300);
-    Label24 = label(Frame3, 5805, 300, 1500);
+    Check6 = box(Frame3, 2520, 300);
+    Label21 = label(Frame3, 2805, 300, 1500);
+    Check5 = box(Frame3, 4380, 300);
+    Label22 = label(Frame3, 4665, 300, 1260);
+    Check9 = box(Frame3, 5940, 300);
+    Label24 = label(Frame3, 6225, 300, 1020);
     Check7 = box(Frame3, 120, 690);
-    Label20 = label(Frame3, 405, 690, 1500);
-    Check8 = box(Frame3, 1920, 690);
-    Label23 = label(Frame3, 2205, 690, 2220);
+    Label20 = label(Frame3, 405, 690, 2040);
+    Check8 = box(Frame3, 2520, 690);
+    Label23 = label(Frame3, 2805, 690, 2160);
     Text2 = new QLineEdit(Frame3);
-    platform::Place(Text2, 4440, 645, 2760, 345);
+    platform::Place(Text2, 5010, 645, 2190, 345);
 
     // The code holder.
     Frame1 = frame(this, 120, 4770, 7320, 780);
@@ -159,9 +159,9 @@ Form3::Form3(QWidget *parent) : QDialog(parent) {
     Label5 = label(Frame1, 120, 315, 600);
     DBCombo1 = new platform::DBCombo(Frame1);
     platform::Place(DBCombo1, 750, 270, 2700, 345);
-    Label6 = label(Frame1, 3570, 315, 1020);
+    Label6 = label(Frame1, 3570, 315, 1110);
     Text3 = new QLineEdit(Frame1);
-    platform::Place(Text3, 4620, 270, 2580, 345);
+    platform::Place(Text3, 4710, 270, 2490, 345);
     Text3->setReadOnly(true);
     Data1 = new platform::DataControl(this);
 

@@ -392,6 +392,20 @@ TEST_F(SearchForm, LoadCaptionsListsAndUsers) {
     EXPECT_TRUE(f->Check10->isEnabled());
 }
 
+TEST_F(SearchForm, EveryCaptionFitsInBothLanguages) {
+    for (const char *language : {"Makedonski", "English"}) {
+        SCOPED_TRACE(language);
+        kvshared::state().Tekoven_Jazik = language;
+        kvshared::Definiraj_Font();
+        EXPECT_EQ(kvshared::state().Font_Golemina, 9);
+        auto f = loaded();
+        for (QLabel *l : f->findChildren<QLabel *>())
+            EXPECT_LE(l->sizeHint().width(), l->width()) << l->text().toStdString();
+        for (QPushButton *b : {f->Command1, f->Command2})
+            EXPECT_LE(b->sizeHint().width(), b->width()) << b->text().toStdString();
+    }
+}
+
 TEST_F(SearchForm, EmptyTablesDisableTheirGroups) {
     exec("DELETE FROM Korisnici");
     exec("DELETE FROM Lokali");
