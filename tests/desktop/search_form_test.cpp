@@ -341,7 +341,13 @@ TEST_F(SearchForm, SpinnersFollowTheFocusAndActivationDisablesThem) {
     EXPECT_EQ(f->TextVremeM2->selectedText(), "42");
     EXPECT_EQ(spinners(), "0100");
     // Coming back to the window disables them, the focus staying where it is.
-    f->Form_Activate();
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_EQ(f->TextVremeM2->text(), "42");
+    QApplication::setActiveWindow(f.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
     EXPECT_EQ(spinners(), "0000");
     EXPECT_TRUE(f->TextVremeM2->hasFocus());
 }
@@ -515,6 +521,21 @@ TEST_F(SearchForm, ViewHandsOverTheSearchAndCancelChangesNothing) {
     EXPECT_EQ(again.shown, 1);
     EXPECT_EQ(s.Period_Do, QDate(2026, 2, 20));
     EXPECT_TRUE(s.Tekoven_SQL.Uslov.isEmpty());
+}
+
+// The chosen department is found by its key, not by its listed text.
+TEST_F(SearchForm, ADepartmentIsSearchedByItsKey) {
+    MDIForma *g = shell_fixture::ShowMainWindow(5);
+    auto f = shown();
+    exec("UPDATE Sektori SET Opis = 'Renamed' WHERE Sifra = 7");
+    exec("INSERT INTO Sektori (Sifra, Opis, Sopstvenik) VALUES (9, 'Sales', 0)");
+    f->Check1->setChecked(true);
+    f->DBCombo2->setCurrentIndex(0); // "@ Sales", department 7
+    f->Command1_Click();
+    EXPECT_EQ(kolvex::state().Tekoven_SQL.Uslov, "([Izvor] IN ('201', '202'))");
+    const auto lists = g->findChildren<kolvex::Form2 *>();
+    ASSERT_EQ(lists.size(), 1);
+    EXPECT_EQ(lists.front()->UslovLokalBroj, "12");
 }
 
 TEST_F(SearchForm, AFailedBuildKeepsTheFormAndMakesNoWindow) {
