@@ -35,6 +35,9 @@ protected:
         exec("INSERT INTO Lokali (Lokal, Kod, Opis, Sektor) VALUES ('203', '', 'c', 0)");
         exec("INSERT INTO Korisnici (Access_code, Ime, Zabeleska) VALUES ('1111', 'Ana', 'first note')");
         exec("INSERT INTO Korisnici (Access_code, Ime, Zabeleska) VALUES ('2222', 'Boris', NULL)");
+        // A call that every view of these tests finds.
+        exec("INSERT INTO Razgovori (Data, Vreme, Izvor, Destinacija, Traenje, Charge, Dialed, Cena, Kod) VALUES "
+             "('2026-02-10', '10:00:00', '202', '1', 95, 1, '070123456', 5, '1111')");
         platform::SetClock(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
         kolvex::state().Prvo_Otvoranje = true;
     }
@@ -461,8 +464,6 @@ TEST_F(SearchForm, ProposedPeriod) {
 // The view: the conditions go to a new call list window with the query;
 // the next opening proposes this search's period.
 TEST_F(SearchForm, ViewHandsOverTheSearchAndCancelChangesNothing) {
-    exec("INSERT INTO Razgovori (Data, Vreme, Izvor, Destinacija, Traenje, Charge, Dialed, Kod) VALUES "
-         "('2026-02-10', '10:00:00', '202', '1', 95, 1, '070123456', '1111')");
     MDIForma *g = shell_fixture::ShowMainWindow(5);
     // Esc cancels: nothing changes.
     {

@@ -15,6 +15,7 @@
 #include "shared/startupuser.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <functional>
 
@@ -64,14 +65,36 @@ protected:
         CallDatabase::SetUp();
         pf.writeMaster("galin", "Rosvita");
         pf.writeFile("STARTUP.INI", "; test key\r\nStartupKey=" + key().toLatin1() + "\r\n");
+        // A modal search form that no SearchForms answers (the main window
+        // shown without ShowMainWindow) fails the test and is cancelled
+        // instead of waiting for a person.
+        unanswered_.setInterval(50);
+        QObject::connect(&unanswered_, &QTimer::timeout, [this] {
+            auto *f = qobject_cast<kolvex::Form3 *>(QApplication::activeModalWidget());
+            if (!f || !f->isVisible()) {
+                waiting_ = nullptr;
+            } else if (f != waiting_) {
+                waiting_ = f;
+                since_.start();
+            } else if (since_.elapsed() > 3000) {
+                ADD_FAILURE() << "a modal search form that the test did not answer";
+                f->Command2_Click();
+            }
+        });
+        unanswered_.start();
     }
     void TearDown() override {
+        unanswered_.stop();
         // The windows of the run go with the test (a splash's timer must
         // not tick into the next one).
         delete kolvex::state().Splash.data();
         delete kolvex::state().Glavna.data();
         kvshared::state().CallDatabaseChanged = nullptr;
     }
+    QTimer unanswered_;
+    QPointer<kolvex::Form3> waiting_;
+    QElapsedTimer since_;
+
     static QString key() {
         QString k;
         for (int i = 0; i < 112; ++i) k += QChar(35 + (i * 41) % 90);
