@@ -1,11 +1,654 @@
 #include "desktop/calls/form3.h"
 
+#include "desktop/calls/columns.h"
+#include "desktop/calls/form2.h"
+#include "desktop/shell/departments.h"
+#include "desktop/shell/mdiforma.h"
+#include "desktop/shell/state.h"
+#include "platform/boundgrid.h"
+#include "platform/clock.h"
+#include "platform/format.h"
+#include "platform/forms.h"
+#include "platform/updown.h"
+#include "shared/catalogue.h"
+#include "shared/databases.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+
 namespace kolvex {
 
-Form3::Form3(QWidget *parent) : QDialog(parent) {}
+namespace {
+
+// The form's error reports: "<procedure>, Error number <n>" LF "<description>".
+void report(const QString &procedure, const platform::RuntimeError &e) {
+    platform::MsgBox(procedure + QStringLiteral(", Error number ") + QString::number(e.Number) + QLatin1Char('\n') +
+                     e.Description);
+}
+
+dao::Database otvori() {
+    dao::Database db = kvshared::Otvori_Baza_na_Razgovori();
+    if (!db.isValid()) platform::Raise(platform::errObjectNotSet);
+    return db;
+}
+
+QString tekst(const dao::Recordset &rs, const char *pole) {
+    const QVariant v = rs.Value(QLatin1String(pole));
+    return v.isValid() && !v.isNull() ? v.toString() : QString();
+}
+
+// A display-only box of a time row (the background and the ":" between the
+// fields): disabled, never focused, drawn like an enabled box.
+QLineEdit *displayBox(QWidget *parent, const QString &text, bool frame) {
+    auto *box = new QLineEdit(text, parent);
+    box->setFrame(frame);
+    box->setReadOnly(true);
+    box->setEnabled(false);
+    box->setFocusPolicy(Qt::NoFocus);
+    box->setAlignment(Qt::AlignCenter);
+    QPalette p = box->palette();
+    p.setColor(QPalette::Disabled, QPalette::Base, p.color(QPalette::Active, QPalette::Base));
+    p.setColor(QPalette::Disabled, QPalette::Text, p.color(QPalette::Active, QPalette::Text));
+    box->setPalette(p);
+    return box;
+}
+
+} // namespace
+
+Form3::Form3(QWidget *parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Form3"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(platform::twips(7560), platform::twips(6270));
+
+    auto frame = [](QWidget *parent, int l, int t, int w, int h) {
+        auto *f = new QFrame(parent);
+        f->setFrameStyle(QFrame::Box | QFrame::Sunken);
+        platform::Place(f, l, t, w, h);
+        return f;
+    };
+    auto label = [](QWidget *parent, int l, int t, int w, int h = 255) {
+        auto *lb = new QLabel(parent);
+        platform::Place(lb, l, t, w, h);
+        return lb;
+    };
+    auto box = [](QWidget *parent, int l, int t) {
+        auto *c = new QCheckBox(parent);
+        platform::Place(c, l, t, 255, 255);
+        return c;
+    };
+    // A group's box and title on the top edge of its frame.
+    auto title = [&](QWidget *parent, QFrame *f, QCheckBox *&c, QLabel *&lb) {
+        const int l = platform::toTwips(f->x()), t = platform::toTwips(f->y()) - 127;
+        c = box(parent, l + 120, t);
+        lb = label(parent, l + 375, t, 1800);
+        for (QWidget *w : {static_cast<QWidget *>(c), static_cast<QWidget *>(lb)}) w->setAutoFillBackground(true);
+        lb->setContentsMargins(2, 0, 3, 0);
+    };
+
+    // The period: date, time of day and duration side by side.
+    Frame4 = frame(this, 120, 150, 7320, 2220);
+    Label11 = label(this, 240, 23, 1800);
+    Label11->setAutoFillBackground(true);
+    Label11->setContentsMargins(3, 0, 3, 0);
+    Frame5 = frame(Frame4, 120, 360, 2280, 1740);
+    Frame6 = frame(Frame4, 2520, 360, 2280, 1740);
+    Frame7 = frame(Frame4, 4920, 360, 2280, 1740);
+    title(Frame4, Frame5, Check11, Label16);
+    title(Frame4, Frame6, Check12, Label17);
+    title(Frame4, Frame7, Check13, Label18);
+    Label1 = label(Frame5, 120, 240, 2040);
+    Data_Start1 = new QDateEdit(Frame5);
+    platform::Place(Data_Start1, 120, 510, 2040, 345);
+    Label2 = label(Frame5, 120, 960, 2040);
+    Data_End1 = new QDateEdit(Frame5);
+    platform::Place(Data_End1, 120, 1230, 2040, 345);
+    for (QDateEdit *d : {Data_Start1, Data_End1}) {
+        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        d->setCalendarPopup(true);
+    }
+    Label3 = label(Frame6, 120, 240, 2040);
+    Label4 = label(Frame6, 120, 960, 2040);
+    Label7 = label(Frame7, 120, 240, 2040);
+    Label8 = label(Frame7, 120, 960, 2040);
+    napraviPolinja();
+
+    // The extension or department, and the price.
+    Frame2 = frame(this, 120, 2550, 3600, 780);
+    Frame8 = frame(this, 3840, 2550, 3600, 780);
+    title(this, Frame2, Check1, Label12);
+    title(this, Frame8, Check2, Label13);
+    DBCombo2 = new QComboBox(Frame2);
+    platform::Place(DBCombo2, 120, 270, 3360, 345);
+    Label9 = label(Frame8, 120, 315, 900);
+    Text4 = new QLineEdit(Frame8);
+    platform::Place(Text4, 1050, 270, 1020, 345);
+    Label10 = label(Frame8, 2100, 315, 360);
+    Label10->setAlignment(Qt::AlignCenter);
+    Text5 = new QLineEdit(Frame8);
+    platform::Place(Text5, 2490, 270, 990, 345);
+
+    // The call classes.
+    Frame3 = frame(this, 120, 3510, 7320, 1080);
+    title(this, Frame3, Check3, Label14);
+    Check4 = box(Frame3, 120, 300);
+    Label19 = label(Frame3, 405, 300, 1500);
+    Check6 = box(Frame3, 2520, 300);
+    Label21 = label(Frame3, 2805, 300, 1500);
+    Check5 = box(Frame3, 4380, 300);
+    Label22 = label(Frame3, 4665, 300, 1260);
+    Check9 = box(Frame3, 5940, 300);
+    Label24 = label(Frame3, 6225, 300, 1020);
+    Check7 = box(Frame3, 120, 690);
+    Label20 = label(Frame3, 405, 690, 2040);
+    Check8 = box(Frame3, 2520, 690);
+    Label23 = label(Frame3, 2805, 690, 2160);
+    Text2 = new QLineEdit(Frame3);
+    platform::Place(Text2, 5010, 645, 2190, 345);
+
+    // The code holder.
+    Frame1 = frame(this, 120, 4770, 7320, 780);
+    title(this, Frame1, Check10, Label15);
+    Label5 = label(Frame1, 120, 315, 600);
+    DBCombo1 = new platform::DBCombo(Frame1);
+    platform::Place(DBCombo1, 750, 270, 2700, 345);
+    Label6 = label(Frame1, 3570, 315, 1110);
+    Text3 = new QLineEdit(Frame1);
+    platform::Place(Text3, 4710, 270, 2490, 345);
+    Text3->setReadOnly(true);
+    Data1 = new platform::DataControl(this);
+
+    Command1 = new QPushButton(this);
+    platform::Place(Command1, 4800, 5745, 1260, 390);
+    Command2 = new QPushButton(this);
+    platform::Place(Command2, 6180, 5745, 1260, 390);
+    Command1->setDefault(true);
+    Command2->setAutoDefault(false);
+
+    // The designed state: every group hidden, every box clear.
+    Skrij_Lokal();
+    Skrij_Data();
+    Skrij_Vreme();
+    Skrij_Traenje();
+    Skrij_Cena();
+    Skrij_Tip_na_Razgovor();
+    Skrij_Korisnik();
+
+    const std::pair<QCheckBox *, void (Form3::*)()> reactions[] = {
+        {Check1, &Form3::Check1_Click},   {Check2, &Form3::Check2_Click},   {Check3, &Form3::Check3_Click},
+        {Check10, &Form3::Check10_Click}, {Check11, &Form3::Check11_Click}, {Check12, &Form3::Check12_Click},
+        {Check13, &Form3::Check13_Click}, {Check7, &Form3::Check7_Click},   {Check8, &Form3::Check8_Click},
+        {Check9, &Form3::Check9_Click},
+    };
+    for (const auto &[c, click] : reactions) connect(c, &QCheckBox::toggled, this, click);
+    for (QLabel *l : {Label12, Label13, Label14, Label15, Label16, Label17, Label18, Label19, Label20, Label21,
+                      Label22, Label23, Label24})
+        l->installEventFilter(this);
+    connect(Text2, &QLineEdit::textChanged, this, &Form3::Text2_Change);
+    connect(Data1, &platform::DataControl::Reposition, this, &Form3::Data1_Reposition);
+    connect(Command1, &QPushButton::clicked, this, &Form3::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form3::Command2_Click);
+}
+
 Form3::~Form3() = default;
-void Form3::Form_Load() {}
-void Form3::Prikazi(MDIForma *) {}
-Form3 *Form3::Prikazi_so_Broj(MDIForma *, const QString &) { return nullptr; }
+
+void Form3::napraviRed(QFrame *frame, int top, QLineEdit *&back, std::array<QLineEdit **, 3> polinja,
+                       std::array<QLineEdit **, 2> separatori, platform::UpDown *&spinner) {
+    back = displayBox(frame, QString(), true);
+    platform::Place(back, 120, top, 1500, 345);
+    const int fieldTop = top + 45, fieldHeight = 255;
+    int left = 165;
+    for (int i = 0; i < 3; ++i) {
+        auto *f = new QLineEdit(QStringLiteral("00"), frame);
+        f->setFrame(false);
+        f->setAlignment(Qt::AlignCenter);
+        platform::Place(f, left, fieldTop, 360, fieldHeight);
+        *polinja[i] = f;
+        left += 360;
+        if (i < 2) {
+            QLineEdit *s = displayBox(frame, QStringLiteral(":"), false);
+            platform::Place(s, left, fieldTop, 105, fieldHeight);
+            *separatori[i] = s;
+            left += 105;
+        }
+    }
+    spinner = new platform::UpDown(frame);
+    platform::Place(spinner, 1635, top, 255, 345);
+    spinner->setEnabled(false);
+}
+
+void Form3::napraviPolinja() {
+    napraviRed(Frame6, 510, TextVremeBack1, {&TextVremeH1, &TextVremeM1, &TextVremeS1},
+               {&TextVremeSeparator1, &TextVremeSeparator2}, UpDown1);
+    napraviRed(Frame6, 1230, TextVremeBack2, {&TextVremeH2, &TextVremeM2, &TextVremeS2},
+               {&TextVremeSeparator3, &TextVremeSeparator4}, UpDown2);
+    napraviRed(Frame7, 510, TextTraenjeBack1, {&TextTraenjeH1, &TextTraenjeM1, &TextTraenjeS1},
+               {&TextTraenjeSeparator1, &TextTraenjeSeparator2}, UpDown5);
+    napraviRed(Frame7, 1230, TextTraenjeBack2, {&TextTraenjeH2, &TextTraenjeM2, &TextTraenjeS2},
+               {&TextTraenjeSeparator3, &TextTraenjeSeparator4}, UpDown6);
+    polinja_ = {{{TextVremeH1, 0, 23, UpDown1},
+                 {TextVremeM1, 0, 59, UpDown1},
+                 {TextVremeS1, 0, 59, UpDown1},
+                 {TextVremeH2, 0, 23, UpDown2},
+                 {TextVremeM2, 0, 59, UpDown2},
+                 {TextVremeS2, 0, 59, UpDown2},
+                 {TextTraenjeH1, 0, 23, UpDown5},
+                 {TextTraenjeM1, 0, 59, UpDown5},
+                 {TextTraenjeS1, 0, 59, UpDown5},
+                 {TextTraenjeH2, 0, 23, UpDown6},
+                 {TextTraenjeM2, 0, 59, UpDown6},
+                 {TextTraenjeS2, 0, 59, UpDown6}}};
+    const char *const iminja[] = {"TextVremeH1",   "TextVremeM1",   "TextVremeS1",   "TextVremeH2",
+                                  "TextVremeM2",   "TextVremeS2",   "TextTraenjeH1", "TextTraenjeM1",
+                                  "TextTraenjeS1", "TextTraenjeH2", "TextTraenjeM2", "TextTraenjeS2"};
+    for (size_t i = 0; i < polinja_.size(); ++i) polinja_[i].pole->setObjectName(QLatin1String(iminja[i]));
+    for (const Pole &p : polinja_) {
+        QLineEdit *f = p.pole;
+        const short min = p.min, max = p.max;
+        connect(f, &QLineEdit::textChanged, this, [this, f, min, max] { Proveri_Opseg(f, min, max); });
+        f->installEventFilter(this);
+    }
+    for (platform::UpDown *u : {UpDown1, UpDown2, UpDown5, UpDown6}) {
+        connect(u, &platform::UpDown::UpClick, this, &Form3::Zgolemi_Vrednost);
+        connect(u, &platform::UpDown::DownClick, this, &Form3::Namali_Vrednost);
+    }
+    // Row by row through each group.
+    for (int i = 0; i + 1 < 6; ++i) setTabOrder(polinja_[i].pole, polinja_[i + 1].pole);
+    for (int i = 6; i + 1 < 12; ++i) setTabOrder(polinja_[i].pole, polinja_[i + 1].pole);
+}
+
+const Form3::Pole *Form3::pole(const QObject *o) const {
+    for (const Pole &p : polinja_)
+        if (p.pole == o) return &p;
+    return nullptr;
+}
+
+// Loading.
+
+void Form3::Form_Load() {
+    platform::ResumeNext on([](const platform::RuntimeError &e) {
+        if (e.Number == dao::errNoCurrentRecord) return;
+        report(QStringLiteral("Form3_Load"), e);
+    });
+
+    // Captions.
+    const std::pair<QWidget *, long> captions[] = {
+        {Label12, 100}, {Label11, 101}, {Label14, 102}, {Label15, 103}, {Label1, 104},  {Label3, 104},
+        {Label7, 104},  {Label2, 105},  {Label4, 105},  {Label8, 105},  {Label16, 106}, {Label17, 107},
+        {Label18, 250}, {Label19, 108}, {Label21, 109}, {Label22, 110}, {Label20, 111}, {Label23, 112},
+        {Label24, 113}, {Label5, 114},  {Label6, 115},  {Label13, 252}, {Label9, 253},  {Label10, 254},
+        {Command1, 116}, {Command2, 117},
+    };
+    on([&] { setWindowTitle(kvshared::Citaj_Poraka(251)); });
+    for (const auto &[w, code] : captions)
+        on([&] {
+            const QString t = kvshared::Citaj_Poraka(code);
+            if (auto *l = qobject_cast<QLabel *>(w)) l->setText(t);
+            else static_cast<QPushButton *>(w)->setText(t);
+        });
+
+    // The language font; only the headings and the buttons in bold.
+    on([&] {
+        const QList<QWidget *> bold = {Label11, Label12, Label13, Label14, Label15, Command1, Command2};
+        const QList<QWidget *> normal = {Label1,  Label2,  Label3,  Label4,  Label5,  Label6,  Label7,   Label8,
+                                         Label9,  Label10, Label16, Label17, Label18, Label19, Label20,  Label21,
+                                         Label22, Label23, Label24, DBCombo1, DBCombo2, Text3};
+        for (QWidget *w : bold) w->setFont(kvshared::Font_na_Jazik(w->font()));
+        for (QWidget *w : normal) {
+            QFont f = kvshared::Font_na_Jazik(w->font());
+            f.setBold(false);
+            w->setFont(f);
+        }
+        // The titles on the frames' edges cover the line only as far as their text.
+        for (QLabel *l : {Label11, Label12, Label13, Label14, Label15, Label16, Label17, Label18})
+            l->resize(l->sizeHint().width(), l->height());
+    });
+
+    // The code holders.
+    on([&] {
+        dao::Database db = otvori();
+        dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Korisnici"));
+        if (rs.BOF() && rs.Eof()) {
+            Check10->setEnabled(false);
+            Label15->setEnabled(false);
+            return;
+        }
+        Data1->Database = db;
+        Data1->setRecordset(rs);
+        DBCombo1->setRowSource(Data1);
+        DBCombo1->setListField(QStringLiteral("Ime"));
+        vcitanKorisnik_ = true;
+        Data1_Reposition();
+    });
+
+    // Departments, then extensions; each entry carries its key.
+    on([&] {
+        dao::Database db = otvori();
+        bool imaLokali = false;
+        dao::Recordset sektori = db.OpenRecordset(QStringLiteral("select * from Sektori"));
+        for (; !sektori.Eof(); sektori.MoveNext()) {
+            IzborLokal izbor;
+            izbor.vid = IzborLokal::Sektor;
+            izbor.sektor = sektori.Value(QStringLiteral("Sifra")).toLongLong();
+            izbor.tekst = QStringLiteral("@ ") + tekst(sektori, "Opis");
+            DBCombo2->addItem(izbor.tekst, QVariant::fromValue(izbor));
+        }
+        sektori.Close();
+        dao::Recordset lokali = db.OpenRecordset(QStringLiteral("select * from Lokali"));
+        for (; !lokali.Eof(); lokali.MoveNext()) {
+            IzborLokal izbor;
+            izbor.vid = IzborLokal::Lokal;
+            izbor.lokal = tekst(lokali, "Lokal");
+            const QString kod = tekst(lokali, "Kod");
+            izbor.tekst = kod.isEmpty() ? QStringLiteral("* ") + izbor.lokal : kod;
+            DBCombo2->addItem(izbor.tekst, QVariant::fromValue(izbor));
+            imaLokali = true;
+        }
+        lokali.Close();
+        DBCombo2->setCurrentIndex(-1);
+        Check1->setEnabled(imaLokali);
+        Label12->setEnabled(imaLokali);
+    });
+
+    // The proposed period: this month so far, or the last search's period.
+    on([&] {
+        const QDate denes = platform::Today();
+        const State &s = state();
+        const bool posledna = !s.Prvo_Otvoranje && s.Period_Od.isValid() && s.Period_Do.isValid();
+        Data_Start1->setDate(posledna ? s.Period_Od : QDate(denes.year(), denes.month(), 1));
+        Data_End1->setDate(posledna ? s.Period_Do : denes);
+    });
+}
+
+void Form3::Form_Activate() {
+    for (platform::UpDown *u : {UpDown1, UpDown2, UpDown5, UpDown6}) u->setEnabled(false);
+}
+
+bool Form3::event(QEvent *e) {
+    if (e->type() == QEvent::WindowActivate) Form_Activate();
+    return QDialog::event(e);
+}
+
+void Form3::Data1_Reposition() {
+    if (!vcitanKorisnik_) return;
+    vcitanKorisnik_ = false;
+    platform::ReportAndReturn(
+        [&] {
+            const dao::Recordset rs = Data1->Recordset();
+            DBCombo1->setCurrentIndex(int(rs.AbsolutePosition()));
+            Text3->setText(tekst(rs, "Zabeleska"));
+        },
+        [](const platform::RuntimeError &e) {
+            if (e.Number != dao::errNoCurrentRecord) report(QStringLiteral("Form3_Data1_Reposition"), e);
+        });
+    vcitanKorisnik_ = true;
+}
+
+// The groups: showing and hiding touch nothing but visibility.
+
+namespace {
+void pokazi(std::initializer_list<QWidget *> controls, bool visible) {
+    for (QWidget *w : controls) w->setVisible(visible);
+}
+} // namespace
+
+void Form3::Prikazi_Lokal() { pokazi({DBCombo2}, true); }
+void Form3::Skrij_Lokal() { pokazi({DBCombo2}, false); }
+void Form3::Prikazi_Data() { pokazi({Data_Start1, Data_End1, Label1, Label2}, true); }
+void Form3::Skrij_Data() { pokazi({Data_Start1, Data_End1, Label1, Label2}, false); }
+
+void Form3::Prikazi_Vreme() {
+    pokazi({TextVremeBack1, TextVremeBack2, TextVremeSeparator1, TextVremeSeparator2, TextVremeSeparator3,
+                TextVremeSeparator4, TextVremeH1, TextVremeH2, TextVremeM1, TextVremeM2, TextVremeS1, TextVremeS2,
+                Label3, Label4, UpDown1, UpDown2},
+               true);
+}
+void Form3::Skrij_Vreme() {
+    pokazi({TextVremeH1, TextVremeH2, TextVremeM1, TextVremeM2, TextVremeS1, TextVremeS2, TextVremeSeparator1,
+                TextVremeSeparator2, TextVremeSeparator3, TextVremeSeparator4, TextVremeBack1, TextVremeBack2, Label3,
+                Label4, UpDown1, UpDown2},
+               false);
+}
+void Form3::Prikazi_Traenje() {
+    pokazi({TextTraenjeBack1, TextTraenjeBack2, TextTraenjeSeparator1, TextTraenjeSeparator2,
+                TextTraenjeSeparator3, TextTraenjeSeparator4, TextTraenjeH1, TextTraenjeH2, TextTraenjeM1,
+                TextTraenjeM2, TextTraenjeS1, TextTraenjeS2, Label7, Label8, UpDown5, UpDown6},
+               true);
+}
+void Form3::Skrij_Traenje() {
+    pokazi({TextTraenjeH1, TextTraenjeH2, TextTraenjeM1, TextTraenjeM2, TextTraenjeS1, TextTraenjeS2,
+                TextTraenjeSeparator1, TextTraenjeSeparator2, TextTraenjeSeparator3, TextTraenjeSeparator4,
+                TextTraenjeBack1, TextTraenjeBack2, Label7, Label8, UpDown5, UpDown6},
+               false);
+}
+void Form3::Prikazi_Cena() { pokazi({Label9, Label10, Text4, Text5}, true); }
+void Form3::Skrij_Cena() { pokazi({Label9, Label10, Text4, Text5}, false); }
+void Form3::Prikazi_Tip_na_Razgovor() {
+    pokazi({Check4, Check5, Check6, Check7, Check8, Check9, Label19, Label20, Label21, Label22, Label23, Label24,
+                Text2},
+               true);
+}
+void Form3::Skrij_Tip_na_Razgovor() {
+    pokazi({Check4, Check5, Check6, Check7, Check8, Check9, Label19, Label20, Label21, Label22, Label23, Label24,
+                Text2},
+               false);
+}
+void Form3::Prikazi_Korisnik() { pokazi({Label5, Label6, DBCombo1, Text3}, true); }
+void Form3::Skrij_Korisnik() { pokazi({Label5, Label6, DBCombo1, Text3}, false); }
+
+void Form3::Check1_Click() { Check1->isChecked() ? Prikazi_Lokal() : Skrij_Lokal(); }
+void Form3::Check2_Click() { Check2->isChecked() ? Prikazi_Cena() : Skrij_Cena(); }
+void Form3::Check3_Click() { Check3->isChecked() ? Prikazi_Tip_na_Razgovor() : Skrij_Tip_na_Razgovor(); }
+void Form3::Check10_Click() { Check10->isChecked() ? Prikazi_Korisnik() : Skrij_Korisnik(); }
+void Form3::Check11_Click() { Check11->isChecked() ? Prikazi_Data() : Skrij_Data(); }
+void Form3::Check12_Click() { Check12->isChecked() ? Prikazi_Vreme() : Skrij_Vreme(); }
+void Form3::Check13_Click() { Check13->isChecked() ? Prikazi_Traenje() : Skrij_Traenje(); }
+
+// The class rules: local and others excludes the prefix, incoming all others.
+
+void Form3::Check7_Click() {
+    if (Check7->isChecked()) {
+        Check8->setEnabled(false);
+        Check8->setChecked(false);
+        Text2->setEnabled(false);
+    } else {
+        Check8->setEnabled(true);
+        Text2->setEnabled(true);
+    }
+}
+
+void Form3::Check8_Click() { Text2->setEnabled(Check8->isChecked()); }
+
+void Form3::Check9_Click() {
+    const QList<QCheckBox *> drugi = {Check4, Check5, Check6, Check8, Check7};
+    if (Check9->isChecked()) {
+        for (QCheckBox *c : drugi) c->setChecked(false);
+        for (QCheckBox *c : drugi) c->setEnabled(false);
+        Text2->setEnabled(false);
+    } else {
+        for (QCheckBox *c : drugi) c->setEnabled(true);
+        Text2->setEnabled(true);
+    }
+}
+
+void Form3::Text2_Change() { Check8->setChecked(true); }
+
+void Form3::Prefrli(QCheckBox *box) {
+    if (box->isEnabled()) box->setChecked(!box->isChecked());
+}
+
+// The time and duration fields.
+
+void Form3::Proveri_Opseg(QLineEdit *pole, short min, short max) {
+    if (platform::Val(pole->text()) > max) pole->setText(QString::number(min));
+    if (platform::Val(pole->text()) < min) pole->setText(QString::number(max));
+}
+
+void Form3::Selektiraj_Tekst(QLineEdit *pole) { pole->setSelection(0, int(pole->text().size())); }
+
+void Form3::Namali_Vrednost() {
+    if (const Pole *p = pole(focusWidget())) p->pole->setText(platform::PlainNumber(platform::Val(p->pole->text()) - 1));
+}
+
+void Form3::Zgolemi_Vrednost() {
+    if (const Pole *p = pole(focusWidget())) p->pole->setText(platform::PlainNumber(platform::Val(p->pole->text()) + 1));
+}
+
+bool Form3::eventFilter(QObject *o, QEvent *e) {
+    if (const Pole *p = pole(o)) {
+        QLineEdit *f = p->pole;
+        switch (e->type()) {
+        case QEvent::FocusIn:
+        case QEvent::FocusOut: {
+            // The window coming and going, or a popup, moves no focus.
+            const Qt::FocusReason r = static_cast<QFocusEvent *>(e)->reason();
+            if (r == Qt::ActiveWindowFocusReason || r == Qt::PopupFocusReason) break;
+            if (e->type() == QEvent::FocusIn) {
+                p->spinner->setEnabled(true);
+                Selektiraj_Tekst(f);
+            } else {
+                if (f->text().size() < 2) f->setText(QLatin1Char('0') + f->text());
+                p->spinner->setEnabled(false);
+            }
+            break;
+        }
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent *>(e)->key();
+            if (key == Qt::Key_Up || key == Qt::Key_Down) {
+                const bool up = key == Qt::Key_Up;
+                if (f->hasFocus()) up ? Zgolemi_Vrednost() : Namali_Vrednost();
+                return true; // the key does nothing more
+            }
+            break;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            // A click selects the whole text: no cursor placed, no drag.
+            if (!f->hasFocus()) f->setFocus(Qt::MouseFocusReason);
+            return true;
+        case QEvent::MouseMove: return true;
+        case QEvent::MouseButtonRelease:
+            Selektiraj_Tekst(f);
+            return true;
+        default: break;
+        }
+        return QDialog::eventFilter(o, e);
+    }
+    if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
+        const std::pair<QObject *, void (Form3::*)()> labels[] = {
+            {Label12, &Form3::Label12_Click}, {Label13, &Form3::Label13_Click}, {Label14, &Form3::Label14_Click},
+            {Label15, &Form3::Label15_Click}, {Label16, &Form3::Label16_Click}, {Label17, &Form3::Label17_Click},
+            {Label18, &Form3::Label18_Click}, {Label19, &Form3::Label19_Click}, {Label20, &Form3::Label20_Click},
+            {Label21, &Form3::Label21_Click}, {Label22, &Form3::Label22_Click}, {Label23, &Form3::Label23_Click},
+            {Label24, &Form3::Label24_Click},
+        };
+        for (const auto &[l, click] : labels)
+            if (o == l) {
+                (this->*click)();
+                return true;
+            }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+// The search.
+
+SostojbaNaPrebaruvanje Form3::Sostojba() const {
+    SostojbaNaPrebaruvanje s;
+    const QCheckBox *boxes[] = {nullptr, Check1, Check2, Check3, Check4,  Check5,  Check6,
+                                Check7,  Check8, Check9, Check10, Check11, Check12, Check13};
+    for (int i = 1; i <= 13; ++i) s.Check[i] = boxes[i]->isChecked();
+    if (DBCombo2->currentIndex() >= 0) s.lokal = DBCombo2->currentData().value<IzborLokal>();
+    s.Text2 = Text2->text();
+    const dao::Recordset rs = Data1->Recordset();
+    if (rs.isValid() && !rs.BOF() && !rs.Eof()) {
+        try {
+            s.accessCode = tekst(rs, "Access_code");
+            s.ime = tekst(rs, "Ime");
+            s.imaKorisnik = true;
+        } catch (const dao::Error &) {
+            // A row deleted meanwhile counts as no current row.
+        }
+    }
+    s.dataStart = Data_Start1->date();
+    s.dataEnd = Data_End1->date();
+    for (int i = 0; i < 6; ++i) {
+        s.vreme[i] = polinja_[i].pole->text();
+        s.traenje[i] = polinja_[i + 6].pole->text();
+    }
+    s.Text4 = Text4->text();
+    s.Text5 = Text5->text();
+    return s;
+}
+
+void Form3::Command1_Click() {
+    const auto handler = [](const platform::RuntimeError &e) {
+        if (e.Number == platform::errObjectUnloaded || e.Number == dao::errNoCurrentRecord) return;
+        report(QStringLiteral("Form3_Command1_Click"), e);
+    };
+    QString koloni;
+    if (!platform::ReportAndReturn([&] { koloni = Vrati_Lista_na_Koloni(false); }, handler)) return;
+    const DepartmentLookup sektori{
+        [](const QString &pole, long sektor) { return Vrati_Lokali_od_Sektor(pole, sektor); },
+        [](long sektor) { return Vrati_Kodovi_od_Sektor(sektor); }};
+    Uslovi uslovi;
+    const RezultatNaIzgradba r = Izgradi_SQL(Sostojba(), uslovi, koloni, sektori);
+    if (!r.uspeh) {
+        // The user's conditions stay: no window is made and nothing runs.
+        platform::MsgBox(r.poraka);
+        return;
+    }
+    State &s = state();
+    s.Period_Od = r.periodOd;
+    s.Period_Do = r.periodDo;
+    MDIForma *glavna = glavna_ ? glavna_.data() : s.Glavna.data();
+    QPointer<Form2> form2 = new Form2(glavna);
+    static_cast<Uslovi &>(*form2) = uslovi;
+    s.Tekoven_SQL = r.upit;
+    s.Prvo_Otvoranje = false;
+    hide();
+    platform::ResumeNext on(handler);
+    on([&] { form2->Prikazi(glavna); });
+    on([&] {
+        if (state().Tekoven_SQL.Prazen() && form2) form2->Form_Unload();
+    });
+    zatvori(Accepted);
+}
+
+void Form3::Command2_Click() { zatvori(Rejected); }
+
+void Form3::zatvori(int result) {
+    done(result);
+    if (samostojna_) deleteLater();
+}
+
+void Form3::Prikazi(MDIForma *glavna) {
+    QPointer<Form3> f = new Form3(glavna);
+    f->glavna_ = glavna;
+    f->Form_Load();
+    f->exec();
+    delete f.data();
+}
+
+Form3 *Form3::Prikazi_so_Broj(MDIForma *glavna, const QString &broj) {
+    auto *f = new Form3(glavna);
+    f->samostojna_ = true;
+    f->glavna_ = glavna;
+    f->Form_Load();
+    f->Check3->setChecked(true);
+    f->Prikazi_Tip_na_Razgovor();
+    if (broj.isEmpty()) f->Check9->setChecked(true);
+    else f->Text2->setText(broj);
+    f->setModal(false);
+    f->show();
+    return f;
+}
 
 } // namespace kolvex

@@ -3,9 +3,35 @@
 // into a new call list window and shows that window. The main window shows
 // one instance modally; a double click on a dialled number opens preset
 // instances modeless.
+//
+// Every reaction runs synchronously inside the change that raised it: a box
+// set from code runs its reaction before setChecked returns (toggled), a
+// text set from code runs its change reaction before setText returns
+// (textChanged); the class rules and the range wrap rely on that.
 #pragma once
 
+#include "desktop/calls/querybuilder.h"
+
 #include <QDialog>
+#include <QMetaType>
+#include <QPointer>
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace platform {
+class DataControl;
+class DBCombo;
+class UpDown;
+} // namespace platform
+
+Q_DECLARE_METATYPE(kolvex::IzborLokal)
 
 namespace kolvex {
 
@@ -17,7 +43,94 @@ public:
     explicit Form3(QWidget *parent = nullptr);
     ~Form3() override;
 
+    // The period frame and the group frames.
+    QFrame *Frame1, *Frame2, *Frame3, *Frame4, *Frame5, *Frame6, *Frame7, *Frame8;
+    // The group boxes (1, 2, 3, 10, 11, 12, 13) and the class boxes (4 to 9).
+    QCheckBox *Check1, *Check2, *Check3, *Check4, *Check5, *Check6, *Check7, *Check8, *Check9, *Check10, *Check11,
+        *Check12, *Check13;
+    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9, *Label10, *Label11,
+        *Label12, *Label13, *Label14, *Label15, *Label16, *Label17, *Label18, *Label19, *Label20, *Label21, *Label22,
+        *Label23, *Label24;
+    QDateEdit *Data_Start1, *Data_End1;
+    QLineEdit *TextVremeH1, *TextVremeM1, *TextVremeS1, *TextVremeH2, *TextVremeM2, *TextVremeS2;
+    QLineEdit *TextTraenjeH1, *TextTraenjeM1, *TextTraenjeS1, *TextTraenjeH2, *TextTraenjeM2, *TextTraenjeS2;
+    QLineEdit *TextVremeBack1, *TextVremeBack2, *TextTraenjeBack1, *TextTraenjeBack2;
+    QLineEdit *TextVremeSeparator1, *TextVremeSeparator2, *TextVremeSeparator3, *TextVremeSeparator4;
+    QLineEdit *TextTraenjeSeparator1, *TextTraenjeSeparator2, *TextTraenjeSeparator3, *TextTraenjeSeparator4;
+    platform::UpDown *UpDown1, *UpDown2, *UpDown5, *UpDown6;
+    // The extension or department list: each entry carries its IzborLokal.
+    QComboBox *DBCombo2;
+    // The code holders (Korisnici) and the list that shows their names.
+    platform::DataControl *Data1;
+    platform::DBCombo *DBCombo1;
+    QLineEdit *Text2, *Text3, *Text4, *Text5;
+    QPushButton *Command1, *Command2;
+
+    // Events.
     void Form_Load();
+    void Form_Activate();
+    void Command1_Click();
+    void Command2_Click();
+    void Data1_Reposition();
+
+    // The groups.
+    void Prikazi_Lokal();
+    void Skrij_Lokal();
+    void Prikazi_Data();
+    void Skrij_Data();
+    void Prikazi_Vreme();
+    void Skrij_Vreme();
+    void Prikazi_Traenje();
+    void Skrij_Traenje();
+    void Prikazi_Cena();
+    void Skrij_Cena();
+    void Prikazi_Tip_na_Razgovor();
+    void Skrij_Tip_na_Razgovor();
+    void Prikazi_Korisnik();
+    void Skrij_Korisnik();
+    // The group switches and the class rules.
+    void Check1_Click();
+    void Check2_Click();
+    void Check3_Click();
+    void Check10_Click();
+    void Check11_Click();
+    void Check12_Click();
+    void Check13_Click();
+    void Check7_Click();
+    void Check8_Click();
+    void Check9_Click();
+    void Text2_Change();
+    // The title labels toggle their boxes (a disabled box stays as it is).
+    void Label12_Click() { Prefrli(Check1); }
+    void Label13_Click() { Prefrli(Check2); }
+    void Label14_Click() { Prefrli(Check3); }
+    void Label15_Click() { Prefrli(Check10); }
+    void Label16_Click() { Prefrli(Check11); }
+    void Label17_Click() { Prefrli(Check12); }
+    void Label18_Click() { Prefrli(Check13); }
+    void Label19_Click() { Prefrli(Check4); }
+    void Label20_Click() { Prefrli(Check7); }
+    void Label21_Click() { Prefrli(Check6); }
+    void Label22_Click() { Prefrli(Check5); }
+    void Label23_Click() { Prefrli(Check8); }
+    void Label24_Click() { Prefrli(Check9); }
+
+    // The time and duration fields.
+    void Proveri_Opseg(QLineEdit *pole, short min, short max);
+    void Selektiraj_Tekst(QLineEdit *pole);
+    void Namali_Vrednost();
+    void Zgolemi_Vrednost();
+    void UpDown1_UpClick() { Zgolemi_Vrednost(); }
+    void UpDown1_DownClick() { Namali_Vrednost(); }
+    void UpDown2_UpClick() { Zgolemi_Vrednost(); }
+    void UpDown2_DownClick() { Namali_Vrednost(); }
+    void UpDown5_UpClick() { Zgolemi_Vrednost(); }
+    void UpDown5_DownClick() { Namali_Vrednost(); }
+    void UpDown6_UpClick() { Zgolemi_Vrednost(); }
+    void UpDown6_DownClick() { Namali_Vrednost(); }
+
+    // The condition controls as the query builder reads them.
+    SostojbaNaPrebaruvanje Sostojba() const;
 
     // The main window's search: a new instance, loaded and shown modally;
     // returns once it has closed.
@@ -26,6 +139,32 @@ public:
     // its class boxes shown, and the number in the user-defined prefix; an
     // empty number ticks the incoming class instead.
     static Form3 *Prikazi_so_Broj(MDIForma *glavna, const QString &broj);
+
+    // Esc and the close box cancel.
+    void reject() override { Command2_Click(); }
+
+protected:
+    bool event(QEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    // A time or duration field: its range and its row's spinner.
+    struct Pole {
+        QLineEdit *pole;
+        short min, max;
+        platform::UpDown *spinner;
+    };
+    const Pole *pole(const QObject *o) const;
+    void Prefrli(QCheckBox *box);
+    void napraviPolinja();
+    void napraviRed(QFrame *frame, int top, QLineEdit *&back, std::array<QLineEdit **, 3> polinja,
+                    std::array<QLineEdit **, 2> separatori, platform::UpDown *&spinner);
+    void zatvori(int result);
+
+    std::array<Pole, 12> polinja_{};
+    QPointer<MDIForma> glavna_;
+    bool samostojna_ = false;     // a preset instance: deletes itself when closed
+    bool vcitanKorisnik_ = false; // Data1 holds the user recordset (the reposition guard)
 };
 
 } // namespace kolvex

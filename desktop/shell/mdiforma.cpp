@@ -1,6 +1,7 @@
 #include "desktop/shell/mdiforma.h"
 
 #include "desktop/calls/commondialogopen.h"
+#include "desktop/calls/form3.h"
 #include "desktop/calls/reprice.h"
 #include "desktop/shell/form4.h"
 #include "desktop/shell/form19.h"
@@ -57,7 +58,7 @@ const Entry Entries[] = {
     {M(meniDatotekaLinija), "meniDatoteka", "-", 0, "", true, true, false, nullptr, false},
     {M(meniDatotekaIzlez), "meniDatoteka", "&Izlez", 12, "", true, true, false, &MDIForma::meniDatotekaIzlez_Click, false},
     {M(meniPregled), "", "&Pregled", 20, "", true, true, true, nullptr, false},
-    {M(meniPregledRazgovori), "meniPregled", "&Razgovori", 21, "Ctrl+N", true, true, false, nullptr, false},
+    {M(meniPregledRazgovori), "meniPregled", "&Razgovori", 21, "Ctrl+N", true, true, false, &MDIForma::meniPregledRazgovori_Click, false},
     {M(meniPregledRazgovoriInteraktivno), "meniPregled", "&Interaktiven pregled na razgovori", 450, "Ctrl+I", true, true, false, nullptr, false},
     {M(meniPregledLinija0), "meniPregled", "-", 0, "", true, true, false, nullptr, false},
     {M(meniPregledTrosoci), "meniPregled", "Presmetka na &trosoci", 22, "", false, true, false, nullptr, false},
@@ -218,7 +219,6 @@ void MDIForma::buildToolStrip() {
         connect(button, &PictureButton::MouseUp, this, [this, button] { Slika_MouseUp(button); });
         connect(button, &PictureButton::Click, this, [this, button] { Slika_Click(button); });
     }
-    // The new-search button's window is not part of the program yet.
     slikaNew->setEnabled(VoMeni(meniPregledRazgovori));
 }
 
@@ -292,7 +292,7 @@ void MDIForma::MDIForm_Activate() {
     state().Prvo_Aktiviranje = false;
     if (state().Splash) state().Splash->Form_Unload();
     Sostojbi.ApplyNoChild(true);
-    // The search form opens here once the program has it.
+    if (Dozvoleno(meniPregledRazgovori->objectName())) Form3::Prikazi(this);
 }
 
 void MDIForma::MDIForm_Unload() {
@@ -359,6 +359,11 @@ void MDIForma::meniDatotekaOtvori_Click() {
 void MDIForma::meniDatotekaIzlez_Click() {
     MDIForm_Terminate();
     platform::EndProgram();
+}
+
+void MDIForma::meniPregledRazgovori_Click() {
+    if (!Dozvoleno(meniPregledRazgovori->objectName())) return;
+    Form3::Prikazi(this);
 }
 
 void MDIForma::meniPregledPecati_Click() {
@@ -488,10 +493,11 @@ void MDIForma::Slika_MouseUp(PictureButton *b) { b->Show(PictureButton::Normal);
 
 void MDIForma::Slika_Click(PictureButton *b) {
     b->repaint();
-    if (b == slikaOpen) meniDatotekaOtvori_Click();
+    if (b == slikaNew) meniPregledRazgovori_Click();
+    else if (b == slikaOpen) meniDatotekaOtvori_Click();
     else if (b == SlikaPrint) meniPregledPecati_Click();
-    // The new-search button and the department buttons run windows the
-    // program does not have yet; they stay disabled until then.
+    // The department buttons run a window the program does not have yet;
+    // they stay disabled until then.
 }
 
 } // namespace kolvex

@@ -84,6 +84,7 @@ void Primeni_Prava_na_Korisnik(MDIForma &glavna) {
         }
     }
     // The tool buttons follow their commands.
+    if (!Dozvoleno(QStringLiteral("meniPregledRazgovori"), nivo)) glavna.slikaNew->setEnabled(false);
     if (!Dozvoleno(QStringLiteral("meniDatotekaOtvori"), nivo)) glavna.slikaOpen->setEnabled(false);
     if (!Dozvoleno(QStringLiteral("meniPregledPecati"), nivo)) glavna.SlikaPrint->setEnabled(false);
 }

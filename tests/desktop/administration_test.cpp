@@ -513,12 +513,7 @@ TEST_F(Administration, EachCommandOpensItsWindowOnlyWhereTheRightsAllow) {
         {"meniAlatiLozinka", &MDIForma::meniAlatiLozinka_Click, "Form_PassCheck", "..xxx"},
     };
     for (short level = 1; level <= 5; ++level) {
-        MDIForma *g = [&] {
-            state().Nivo_na_Korisnik = level;
-            state().Startuvanje_Zavrseno = true;
-            state().Prvo_Aktiviranje = true;
-            return MDIForma::Prikazi();
-        }();
+        MDIForma *g = shell_fixture::ShowMainWindow(level);
         for (const Cmd &c : cmds) {
             SCOPED_TRACE(std::string(c.item) + " level " + std::to_string(level));
             Modals m;

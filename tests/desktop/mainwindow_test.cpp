@@ -55,12 +55,7 @@ private:
 
 class MainWindow : public Shell {
 protected:
-    MDIForma *open(short level) {
-        kolvex::state().Nivo_na_Korisnik = level;
-        kolvex::state().Startuvanje_Zavrseno = true;
-        kolvex::state().Prvo_Aktiviranje = true;
-        return MDIForma::Prikazi();
-    }
+    MDIForma *open(short level) { return shell_fixture::ShowMainWindow(level); }
 };
 
 // The rights by item for levels 0 to 6: H hidden, D disabled, . as designed.
@@ -179,9 +174,9 @@ TEST_F(MainWindow, LoadSetsCaptionMenusAndTheNoChildState) {
     EXPECT_TRUE(g->VoMeni(g->meniPregledPeriodi));
     EXPECT_TRUE(g->VoMeni(g->meniDatotekaOtvori));
     EXPECT_TRUE(g->VoMeni(g->meniPregledPecati));
-    EXPECT_FALSE(g->VoMeni(g->meniPregledRazgovori));
+    EXPECT_TRUE(g->VoMeni(g->meniPregledRazgovori));
     EXPECT_FALSE(g->VoMeni(g->meniAlatiTarifa));
-    EXPECT_FALSE(g->slikaNew->isEnabled());
+    EXPECT_TRUE(g->slikaNew->isEnabled());
     // The no-child state.
     for (int i = 1; i <= 4; ++i) EXPECT_FALSE(g->Panel(i)->isEnabled()) << i;
     EXPECT_EQ(g->Panel(1)->text(), msg(74));
@@ -466,13 +461,21 @@ TEST_F(MainWindow, SplashShowsTheMainWindowOnTheThirdTick) {
     splash->Timer1_Timer();
     EXPECT_FALSE(kolvex::state().Glavna);
     QPointer<kolvex::Form4> alive(splash);
-    splash->Timer1_Timer(); // the main window's load and first activation unload the splash inside this tick
-    ASSERT_TRUE(kolvex::state().Glavna);
-    EXPECT_TRUE(kolvex::state().Glavna->isVisible());
-    EXPECT_TRUE(alive);
-    EXPECT_TRUE(splash->Unloaded());
-    EXPECT_FALSE(splash->isVisible());
-    EXPECT_FALSE(splash->Timer1->isActive());
+    // The main window's load and first activation unload the splash inside
+    // this tick, before the search form comes up; the search form's modal
+    // loop may delete it there, and the tick survives that.
+    shell_fixture::SearchForms searches([&](kolvex::Form3 *f) {
+        ASSERT_TRUE(kolvex::state().Glavna);
+        EXPECT_TRUE(kolvex::state().Glavna->isVisible());
+        if (alive) {
+            EXPECT_TRUE(alive->Unloaded());
+            EXPECT_FALSE(alive->isVisible());
+            EXPECT_FALSE(alive->Timer1->isActive());
+        }
+        f->Command2_Click();
+    });
+    splash->Timer1_Timer();
+    EXPECT_EQ(searches.shown, 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(alive);
     EXPECT_FALSE(kolvex::state().Splash);

@@ -13,6 +13,9 @@
 #include "shell_fixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QMenuBar>
 #include <QMenu>
@@ -45,7 +48,10 @@ TEST_F(Screenshots, EveryShellWindowInBothLanguages) {
         splash->Timer1->stop();
         save(splash, "Form4");
         kolvex::state().Nivo_na_Korisnik = 5;
-        kolvex::MDIForma *g = kolvex::MDIForma::Prikazi();
+        kolvex::MDIForma *g = [] {
+            shell_fixture::SearchForms cancel; // the first activation's search form
+            return kolvex::MDIForma::Prikazi();
+        }();
         g->resize(900, 600);
         g->SlikaPrint->setEnabled(true);
         g->Slika_MouseMove(g->slikaOpen, 0, 0, 30, 30);
@@ -119,6 +125,34 @@ TEST_F(Screenshots, EveryShellWindowInBothLanguages) {
             periods.resize(520, 200);
             save(&periods, "Form6");
             db.Execute("DELETE FROM Programski_Korisnici");
+        }
+        // The search form, fresh and with every group ticked.
+        {
+            dao::Database db = calls();
+            db.Execute("INSERT INTO Sektori (Opis, Sopstvenik) VALUES ('Sales', 0)");
+            db.Execute("INSERT INTO Lokali (Lokal, Kod, Opis, Sektor) VALUES ('201', '12', 'a', 1)");
+            db.Execute("INSERT INTO Korisnici (Access_code, Ime, Zabeleska) VALUES ('1111', 'Ana Petrova', 'Sales')");
+            kolvex::state().Prvo_Otvoranje = true;
+            kolvex::Form3 search(g);
+            search.Form_Load();
+            search.show();
+            save(&search, "Form3");
+            for (QCheckBox *c : {search.Check1, search.Check2, search.Check3, search.Check10, search.Check11,
+                                 search.Check12, search.Check13})
+                c->setChecked(true);
+            search.DBCombo2->setCurrentIndex(0);
+            search.Text2->setText("070");
+            search.Check4->setChecked(true);
+            search.Text4->setText("10");
+            search.TextVremeH1->setText("08");
+            search.TextVremeH2->setText("17");
+            search.TextTraenjeM1->setText("02");
+            search.TextVremeM1->setFocus();
+            QApplication::processEvents();
+            save(&search, "Form3-all");
+            db.Execute("DELETE FROM Lokali");
+            db.Execute("DELETE FROM Sektori");
+            db.Execute("DELETE FROM Korisnici");
         }
         delete g;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/calls_fixture.h"
+#include "desktop/calls/form3.h"
 #include "desktop/shell/form4.h"
 #include "desktop/shell/mdiforma.h"
 #include "desktop/shell/state.h"
@@ -13,7 +14,48 @@
 #include "shared/scramble.h"
 #include "shared/startupuser.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <functional>
+
 namespace shell_fixture {
+
+// Answers the modal search forms that come up while it lives (the main
+// window's first activation and its search command show one): each is
+// handed to the step, which cancels it unless the test gives another.
+class SearchForms {
+public:
+    using Step = std::function<void(kolvex::Form3 *)>;
+    static void Cancel(kolvex::Form3 *f) { f->Command2_Click(); }
+    explicit SearchForms(Step step = Cancel) : step_(step ? std::move(step) : Step(Cancel)) {
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto *f = qobject_cast<kolvex::Form3 *>(QApplication::activeModalWidget());
+            if (!f || !f->isVisible() || f == last_) return;
+            last_ = f;
+            ++shown;
+            step_(f);
+        });
+        timer_.start();
+    }
+    int shown = 0;
+
+private:
+    Step step_;
+    QPointer<kolvex::Form3> last_;
+    QTimer timer_;
+};
+
+// The main window as the splash shows it after a login at a level, with its
+// first activation's search form answered by the step (cancelled by default).
+inline kolvex::MDIForma *ShowMainWindow(short level, SearchForms::Step step = {}) {
+    kolvex::state().Nivo_na_Korisnik = level;
+    kolvex::state().Startuvanje_Zavrseno = true;
+    kolvex::state().Prvo_Aktiviranje = true;
+    SearchForms answer(std::move(step));
+    return kolvex::MDIForma::Prikazi();
+}
 
 inline QString quoted(const QString &s) { return '\'' + QString(s).replace('\'', "''") + '\''; }
 
@@ -23,14 +65,36 @@ protected:
         CallDatabase::SetUp();
         pf.writeMaster("galin", "Rosvita");
         pf.writeFile("STARTUP.INI", "; test key\r\nStartupKey=" + key().toLatin1() + "\r\n");
+        // A modal search form that no SearchForms answers (the main window
+        // shown without ShowMainWindow) fails the test and is cancelled
+        // instead of waiting for a person.
+        unanswered_.setInterval(50);
+        QObject::connect(&unanswered_, &QTimer::timeout, [this] {
+            auto *f = qobject_cast<kolvex::Form3 *>(QApplication::activeModalWidget());
+            if (!f || !f->isVisible()) {
+                waiting_ = nullptr;
+            } else if (f != waiting_) {
+                waiting_ = f;
+                since_.start();
+            } else if (since_.elapsed() > 3000) {
+                ADD_FAILURE() << "a modal search form that the test did not answer";
+                f->Command2_Click();
+            }
+        });
+        unanswered_.start();
     }
     void TearDown() override {
+        unanswered_.stop();
         // The windows of the run go with the test (a splash's timer must
         // not tick into the next one).
         delete kolvex::state().Splash.data();
         delete kolvex::state().Glavna.data();
         kvshared::state().CallDatabaseChanged = nullptr;
     }
+    QTimer unanswered_;
+    QPointer<kolvex::Form3> waiting_;
+    QElapsedTimer since_;
+
     static QString key() {
         QString k;
         for (int i = 0; i < 112; ++i) k += QChar(35 + (i * 41) % 90);
