@@ -54,12 +54,7 @@ protected:
         db.Execute("INSERT INTO Tarifi (Broj, Opis, Sekundi_impuls, Starten_trosok) VALUES ('099', 'Broken', 0, 0)");
         db.Close();
     }
-    MDIForma *open(short level) {
-        kolvex::state().Nivo_na_Korisnik = level;
-        kolvex::state().Startuvanje_Zavrseno = true;
-        kolvex::state().Prvo_Aktiviranje = true;
-        return MDIForma::Prikazi();
-    }
+    MDIForma *open(short level) { return shell_fixture::ShowMainWindow(level); }
     std::map<int, double> prices() {
         dao::Database db = calls();
         std::map<int, double> out;
