@@ -96,6 +96,7 @@ Form2::Form2(QWidget *parent) : QWidget(parent) {
     DBGrid1->setAllowDelete(false);
     // Columns go down to the narrowest width the program sets.
     DBGrid1->horizontalHeader()->setMinimumSectionSize(1);
+    DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     auto label = [this](const char *name, const QString &caption) {
         auto *l = new QLabel(caption, this);
         l->setObjectName(QLatin1String(name));
