@@ -272,12 +272,18 @@ TEST_F(CallList, LayoutSharesTheGridsWidthInProportion) {
     // A grid too narrow to share keeps its columns, and gets them back
     // laid out when it is wide again.
     const int before2 = f->DBGrid1->Columns(2).Width();
+    f->Okno()->setMinimumSize(0, 0);
     f->Okno()->resize(20, f->Okno()->height());
     f->Form_Resize();
-    if (platform::toTwips(f->Okno()->width()) - 135 - 500 <= 0) {
-        EXPECT_TRUE(f->DBGrid1->Columns(2).Visible());
-        EXPECT_TRUE(f->Koloni_na_Formata[2].Prikazana);
-    }
+    ASSERT_LE(platform::toTwips(f->Okno()->width()) - 135 - 500, 0);
+    EXPECT_TRUE(f->DBGrid1->Columns(2).Visible());
+    EXPECT_TRUE(f->Koloni_na_Formata[2].Prikazana);
+    // Narrower than 135 twips: the grid keeps its width.
+    const int gridBefore = f->DBGrid1->width();
+    f->Okno()->resize(5, f->Okno()->height());
+    f->Form_Resize();
+    ASSERT_LT(platform::toTwips(f->Okno()->width()), 135);
+    EXPECT_EQ(f->DBGrid1->width(), gridBefore);
     f->Okno()->resize(platform::twips(10135) + 1, platform::twips(6000));
     f->Form_Resize();
     EXPECT_EQ(f->DBGrid1->Columns(2).Width(), before2);
