@@ -2,6 +2,7 @@
 // window on screen, and from the splash tick that shows the main window to
 // its first paint with menus, status bar and tool buttons. Both run in a
 // program folder made from data/, offscreen.
+#include "program_folder.h"
 #include "desktop/shell/form10.h"
 #include "desktop/shell/form4.h"
 #include "desktop/shell/mdiforma.h"
@@ -10,46 +11,15 @@
 #include "platform/forms.h"
 #include "shared/catalogue.h"
 #include "shared/config.h"
-#include "shared/scramble.h"
 #include "shared/state.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
 
-QString delivered(const QString &key) {
-    QFile f(QStringLiteral(DATA_DIR "/delivered.ini"));
-    f.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key.toLatin1() + '=')) return QString::fromLatin1(line.mid(key.size() + 1)).trimmed();
-    return QString();
-}
-
-// A program folder with both databases and KVX.INI.
-struct Folder {
-    QTemporaryDir dir;
-    Folder() {
-        platform::SetAppPath(dir.path());
-        dao::CreateDatabase(dir.path() + "/RIRA_ZO.MDB",
-                            {QStringLiteral(DATA_DIR "/main-schema.sql"), QStringLiteral(DATA_DIR "/main-content.sql"),
-                             QStringLiteral(DATA_DIR "/main-poraki.sql")},
-                            delivered("MainPassword"));
-        dao::CreateDatabase(dir.path() + "/log.mdb",
-                            {QStringLiteral(DATA_DIR "/calls-schema.sql"), QStringLiteral(DATA_DIR "/calls-content.sql"),
-                             QStringLiteral(DATA_DIR "/calls-poraki.sql")},
-                            delivered("CallsPassword"));
-        const QString ini = dir.path() + "/KVX.INI";
-        kvshared::Snimi("option", kvshared::encode(delivered("MainPassword")), ini, kvshared::KeyForm::Scrambled);
-        kvshared::Snimi("option1", kvshared::encode(delivered("CallsPassword")), ini, kvshared::KeyForm::Scrambled);
-        kvshared::Snimi("baza", dir.path() + "/log.mdb", ini);
-    }
-};
-
 void BM_StartToLoginWindow(benchmark::State &st) {
-    Folder folder;
+    bench::ProgramFolder folder;
     for (auto _ : st) {
         kolvex::state().reset();
         kvshared::state().reset();
@@ -64,17 +34,10 @@ void BM_StartToLoginWindow(benchmark::State &st) {
 }
 
 void BM_SplashTickToMainWindowPaint(benchmark::State &st) {
-    Folder folder;
+    bench::ProgramFolder folder;
     for (auto _ : st) {
         st.PauseTiming();
-        kolvex::state().reset();
-        kvshared::state().reset();
-        kvshared::Proveri_INI_Datoteka();
-        kvshared::Proveri_Glavna_Baza();
-        kvshared::Definiraj_Jazik();
-        kolvex::state().Nivo_na_Korisnik = 5;
-        kolvex::state().Startuvanje_Zavrseno = true;
-        kolvex::state().Prvo_Aktiviranje = true;
+        folder.LogIn(5);
         kolvex::Form4 *splash = kolvex::Form4::Prikazi();
         splash->Timer1->stop();
         splash->Timer1_Timer();
@@ -94,11 +57,4 @@ BENCHMARK(BM_SplashTickToMainWindowPaint)->Unit(benchmark::kMillisecond)->UseRea
 
 } // namespace
 
-int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    platform::SetAppTitle(QStringLiteral("Kolvex"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+int main(int argc, char **argv) { return bench::RunWindowBenchmarks(argc, argv); }

@@ -34,7 +34,7 @@ QString Statistika::TekstDojdovniTraenje() const {
 QString Statistika::TekstTraenje() const { return Sekundi_vo_Tekst(Traenje()); }
 QString Statistika::TekstCena() const { return platform::Format(cena.value_or(0.0), QStringLiteral("#,###,###,##0.00")); }
 
-Statistika Presmetaj_Statistika(dao::Database &db, const QString &uslov, const Uslovi &u) {
+Statistika Prazna_Statistika(const Uslovi &u) {
     Statistika st;
     // Which sides the search allows: incoming only, outgoing only, or both.
     const bool samoDojdovni = u.UslovBroj && u.UslovBrojDojdoven;
@@ -43,6 +43,11 @@ Statistika Presmetaj_Statistika(dao::Database &db, const QString &uslov, const U
                               u.UslovBrojLokalen || u.UslovBrojKorisnicki);
     st.odlezni = !samoDojdovni;
     st.dojdovni = !samoOdlezni;
+    return st;
+}
+
+Statistika Presmetaj_Statistika(dao::Database &db, const QString &uslov, const Uslovi &u) {
+    Statistika st = Prazna_Statistika(u);
     QString sql = QStringLiteral(
         "SELECT Count(*) AS n, Sum(Razgovori.Charge=True) AS no, Sum(Razgovori.Traenje) AS t, "
         "Sum(Razgovori.Traenje * (Razgovori.Charge=True)) AS tout, Sum(Razgovori.Cena) AS c FROM Razgovori");

@@ -38,6 +38,10 @@ struct Statistika {
     QString TekstCena() const;           // Label15: "0.00" for an empty sum
 };
 
+// The figures of a list without calls: the sides the search allows, every
+// count and duration 0, no price.
+Statistika Prazna_Statistika(const Uslovi &uslovi);
+
 // The totals and statistics of the calls of a condition over Razgovori
 // ("" for every call), in one aggregate query.
 Statistika Presmetaj_Statistika(dao::Database &db, const QString &uslov, const Uslovi &uslovi);

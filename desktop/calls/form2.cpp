@@ -1,12 +1,640 @@
 #include "desktop/calls/form2.h"
 
+#include "desktop/calls/columns.h"
+#include "desktop/calls/form3.h"
+#include "desktop/shell/form14.h"
+#include "desktop/shell/form18.h"
+#include "desktop/shell/lockedtable.h"
+#include "desktop/shell/mdiforma.h"
+#include "desktop/shell/state.h"
+#include "platform/format.h"
+#include "platform/forms.h"
+#include "shared/catalogue.h"
+#include "shared/databases.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <cmath>
+
 namespace kolvex {
 
-Form2::Form2(QWidget *parent) : QWidget(parent) {}
+namespace {
+
+constexpr int vbKeyDelete = 46;
+// The outer size of a new list in twips.
+constexpr int kSirina = 10135, kVisina = 5400;
+// The narrowest a column is dragged to, in twips.
+constexpr int kNajtesna = 50;
+
+QString initialDuration() { return QStringLiteral("0:00'00\""); }
+
+// The progress window of a run: shown at the start, unloaded however the
+// run ends.
+class Napredok {
+public:
+    Napredok() : f_(new Form14) {
+        f_->Form_Load();
+        f_->Postavi_Maksimum(10);
+        f_->Postavi_Cekor(0);
+        f_->show();
+    }
+    ~Napredok() { Zatvori(); }
+    Napredok(const Napredok &) = delete;
+    Napredok &operator=(const Napredok &) = delete;
+    void Napredi(long n) {
+        tekoven_ += n;
+        if (f_) f_->Postavi_Cekor(tekoven_);
+        platform::DoEvents();
+    }
+    void Zatvori() {
+        if (f_) f_->Zatvori();
+        f_ = nullptr;
+    }
+
+private:
+    QPointer<Form14> f_;
+    long tekoven_ = 0;
+};
+
+} // namespace
+
+// Marks the window busy for the life of a job; the mark goes with the job
+// even when the window went first.
+class Form2::Zafatenost {
+public:
+    explicit Zafatenost(Form2 *f) : f_(f) { ++f->zafaten_; }
+    ~Zafatenost() {
+        if (f_) --f_->zafaten_;
+    }
+    Zafatenost(const Zafatenost &) = delete;
+    Zafatenost &operator=(const Zafatenost &) = delete;
+
+private:
+    QPointer<Form2> f_;
+};
+
+Form2::Form2(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Form2"));
+    resize(platform::twips(kSirina), platform::twips(kVisina));
+    Data1 = new platform::DataControl(this);
+    Data1->setObjectName(QStringLiteral("Data1"));
+    Data2 = new platform::DataControl(this);
+    Data2->setObjectName(QStringLiteral("Data2"));
+    DBGrid1 = new platform::DBGrid(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    QFont kelii(QStringLiteral("Arial"));
+    kelii.setPointSize(9);
+    kelii.setBold(false);
+    DBGrid1->setFont(kelii);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(QFontMetrics(kelii).height() + 4);
+    DBGrid1->setDataSource(Data1);
+    DBGrid1->setAllowUpdate(false);
+    DBGrid1->setAllowAddNew(false);
+    DBGrid1->setAllowDelete(false);
+    // Columns go down to the narrowest width the program sets.
+    DBGrid1->horizontalHeader()->setMinimumSectionSize(1);
+    DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    auto label = [this](const char *name, const QString &caption) {
+        auto *l = new QLabel(caption, this);
+        l->setObjectName(QLatin1String(name));
+        l->hide();
+        return l;
+    };
+    SQL_String = label("SQL_String", QString());
+    SQL_String_Klot = label("SQL_String_Klot", QString());
+    Label7 = label("Label7", QStringLiteral("0"));
+    Label8 = label("Label8", QStringLiteral("0"));
+    Label9 = label("Label9", QStringLiteral("0"));
+    Label10 = label("Label10", initialDuration());
+    Label11 = label("Label11", initialDuration());
+    Label12 = label("Label12", initialDuration());
+    Label15 = label("Label15", QStringLiteral("0"));
+
+    connect(DBGrid1, &platform::DBGrid::HeadClick, this, &Form2::DBGrid1_HeadClick);
+    connect(DBGrid1, &platform::DBGrid::ColResize, this, &Form2::DBGrid1_ColResize);
+    connect(DBGrid1, &platform::DBGrid::DblClick, this, &Form2::DBGrid1_DblClick);
+    connect(DBGrid1, &platform::DBGrid::MouseDown, this, &Form2::DBGrid1_MouseDown);
+    // The window sees the keys before its controls.
+    DBGrid1->installEventFilter(this);
+    installEventFilter(this);
+}
+
 Form2::~Form2() = default;
-void Form2::Prikazi(MDIForma *) {}
-void Form2::Form_Unload() { deleteLater(); }
-QString Form2::Uslov_za_Presmetka() const { return QString(); }
-bool Form2::Zafaten() const { return false; }
+
+bool Form2::Zafaten() const { return zafaten_ > 0; }
+
+QString Form2::Uslov_za_Presmetka() const { return Upit_na_Formata.Uslov; }
+
+// ---------------------------------------------------------------------------
+// Showing, loading, activation and closing
+
+void Form2::Prikazi(MDIForma *glavna) {
+    QPointer<Form2> self(this);
+    glavna_ = glavna;
+    if (glavna) {
+        okno_ = glavna->DodajDete(this);
+        okno_->resize(platform::twips(kSirina), platform::twips(kVisina));
+        connect(glavna->MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *w) {
+            if (w && w == okno_ && prikazan_) Form_Activate();
+        });
+    }
+    Form_Load();
+    if (!self || zatvoren_) return;
+    // A first run without calls leaves the window loaded and unseen; its
+    // opener unloads it.
+    if (prazen_) return;
+    prikazan_ = true;
+    if (okno_) {
+        const int pred = aktivacii_;
+        okno_->show();
+        glavna->MdiArea->setActiveSubWindow(okno_);
+        // Where the frame tells no activation (its own window not active
+        // yet), the new list still takes the panels and commands.
+        if (aktivacii_ == pred) Form_Activate();
+    } else {
+        show();
+    }
+}
+
+void Form2::Form_Load() {
+    using kvshared::Citaj_Poraka;
+    QPointer<Form2> self(this);
+    platform::ResumeNext on([](const platform::RuntimeError &e) { platform::ReportError(QStringLiteral("Form2_Load"), e); });
+    prvoPrikazuvanje_ = true;
+    on([&] {
+        const short broj = ++state().Broj_na_Pregledi;
+        setWindowTitle(Citaj_Poraka(60) + ' ' + QString::number(broj));
+    });
+    on([&] {
+        Upit_na_Formata = state().Tekoven_SQL;
+        // Without a hand-over the list shows every stored call.
+        if (Upit_na_Formata.Prazen()) {
+            Upit_na_Formata = Upit();
+            Upit_na_Formata.Koloni = Vrati_Lista_na_Koloni(false);
+        }
+        SQL_String->setText(Upit_na_Formata.Tekst());
+    });
+    on([&] { SQL_String_Klot->setText(SQL_String->text()); });
+    on([&] {
+        Definiraj_Koloni(false);
+        Koloni_na_Formata.clear();
+        for (const KolonaPregled &k : state().Koloni.Vidlivi_Koloni) {
+            Kolona r;
+            r.Izraz = k.Izraz;
+            r.Naslov = k.Naslov;
+            r.Sirina = k.Sirina;
+            r.Format = k.Format;
+            r.Sortiranje = k.Sortiranje;
+            Koloni_na_Formata << r;
+        }
+    });
+    if (!self) return;
+    DBGrid1_HeadClick(0);
+}
+
+QStringList Form2::Tekstovi_na_Paneli() const {
+    using kvshared::Citaj_Poraka;
+    return {Label7->text() + ' ' + Citaj_Poraka(70) + ", " + Label10->text() + ' ',
+            Label8->text() + ' ' + Citaj_Poraka(71) + ", " + Label11->text() + ' ',
+            Citaj_Poraka(72) + ' ' + Label9->text() + ' ' + Citaj_Poraka(73) + ", " + Label12->text() + ' ',
+            Citaj_Poraka(471) + ' ' + Label15->text() + ' '};
+}
+
+void Form2::Form_Activate() {
+    MDIForma *g = glavna_ ? glavna_.data() : state().Glavna.data();
+    ++aktivacii_;
+    if (g) g->Sostojbi.Activated(ChildKind::CallList, Tekstovi_na_Paneli());
+}
+
+bool Form2::aktivno() const {
+    return prikazan_ && glavna_ && okno_ && glavna_->MdiArea->activeSubWindow() == okno_;
+}
+
+void Form2::Form_Unload() {
+    if (okno_) {
+        okno_->close();
+        // A frame never shown is not deleted by its close.
+        if (okno_) okno_->deleteLater();
+    } else {
+        close();
+        deleteLater();
+    }
+}
+
+void Form2::closeEvent(QCloseEvent *e) {
+    // A job under way stops at its next step.
+    zatvoren_ = true;
+    if (prikazan_) {
+        prikazan_ = false;
+        MDIForma *g = glavna_ ? glavna_.data() : state().Glavna.data();
+        if (g) g->Sostojbi.Closed(ChildKind::CallList);
+    }
+    QWidget::closeEvent(e);
+}
+
+// ---------------------------------------------------------------------------
+// The run
+
+void Form2::Prikazi_Podatoci() {
+    if (Zafaten()) return;
+    Zafatenost z(this);
+    izvrsi();
+}
+
+void Form2::prikaziStatistika(const Statistika &st) {
+    Label7->setText(st.TekstOdlezniBroj());
+    Label8->setText(st.TekstDojdovniBroj());
+    Label9->setText(st.TekstBroj());
+    Label10->setText(st.TekstOdlezniTraenje());
+    Label11->setText(st.TekstDojdovniTraenje());
+    Label12->setText(st.TekstTraenje());
+    Label15->setText(st.TekstCena());
+}
+
+void Form2::izvrsi() {
+    using kvshared::Citaj_Poraka;
+    QPointer<Form2> self(this);
+    Napredok napredok;
+    auto ziv = [&] { return self && !zatvoren_; };
+    // One step under the run's handler; false when the run must end (the
+    // window went, or the user gave up on a locked table).
+    auto cekor = [&](auto &&f) -> bool {
+        for (;;) {
+            if (!ziv()) return false;
+            try {
+                f();
+                return true;
+            } catch (const std::exception &ex) {
+                const platform::RuntimeError e = platform::ToRuntimeError(ex);
+                if (e.Number == dao::errNoCurrentRecord) return true;
+                if (e.Number == dao::errTableLocked) {
+                    const int odgovor = AskLockedTable(e);
+                    if (!ziv()) return false;
+                    if (odgovor == platform::vbOK) continue;
+                    napredok.Zatvori();
+                    Form_Unload();
+                    return false;
+                }
+                platform::ReportError(QStringLiteral("Form2_Prikazi_Podatoci"), e);
+                return ziv();
+            }
+        }
+    };
+    auto napredi = [&](long n) {
+        napredok.Napredi(n);
+        return ziv();
+    };
+
+    // The condition is a part of the query: nothing to cut.
+    const QString uslov = Upit_na_Formata.Uslov;
+    if (!napredi(1) || !napredi(1)) return;
+
+    QString poraka80;
+    dao::Database db;
+    if (!cekor([&] {
+            poraka80 = Citaj_Poraka(80);
+            db = kvshared::Otvori_Baza_na_Razgovori();
+        }) ||
+        !napredi(1))
+        return;
+
+    dao::Recordset rs;
+    if (!cekor([&] { rs = db.OpenRecordset(Upit_na_Formata.Tekst(), dao::dbOpenDynaset); }) || !napredi(3)) return;
+    // Without the list's rows nothing further can be shown.
+    if (!rs.isValid()) return;
+    if (!cekor([&] {
+            Data1->Database = db;
+            Data1->setRecordset(rs);
+        }))
+        return;
+
+    bool prazen = false;
+    if (!cekor([&] { prazen = rs.BOF() && rs.Eof(); })) return;
+    if (prazen) {
+        prazen_ = true;
+        platform::MsgBox(poraka80);
+        if (!ziv()) return;
+        state().Tekoven_SQL = Upit();
+        if (imaloRedovi_) {
+            // The last call of a list went: an empty full result and
+            // figures of nothing, not those of the calls before.
+            cekor([&] {
+                dao::Database db2 = kvshared::Otvori_Baza_na_Razgovori();
+                Data2->Database = db2;
+                Data2->setRecordset(
+                    db2.OpenRecordset(Upit_na_Formata.Tekst(Vrati_Lista_na_Koloni(true), Join_na_Pregled), dao::dbOpenDynaset));
+            });
+            if (!ziv()) return;
+            statistika_ = Prazna_Statistika(*this);
+            prikaziStatistika(*statistika_);
+            if (aktivno()) Form_Activate();
+        }
+        return;
+    }
+    prazen_ = false;
+
+    if (!cekor([&] {
+            rs.MoveFirst();
+            const QModelIndex prva = DBGrid1->boundModel()->index(0, 0);
+            DBGrid1->setCurrentIndex(prva);
+        }) ||
+        !napredi(1))
+        return;
+
+    if (!cekor([&] {
+            Definiraj_Koloni(false);
+            for (int i = 0; i < Koloni_na_Formata.size(); ++i) DBGrid1->Columns(i).setCaption(Koloni_na_Formata[i].Naslov);
+        }) ||
+        !napredi(1))
+        return;
+
+    // Total price and statistics: one aggregate over the condition, kept
+    // while the condition stays (a re-sort shows the same calls).
+    if (!cekor([&] {
+            if (!statistika_ || uslovNaStatistika_ != uslov) {
+                statistika_.reset();
+                statistika_ = Presmetka(db, uslov, *this);
+                uslovNaStatistika_ = uslov;
+            }
+            Label15->setText(statistika_->TekstCena());
+        }))
+        return;
+
+    if (!cekor([&] {
+            if (prvoPrikazuvanje_) DBGrid1->setHeadFont(kvshared::Font_na_Jazik(DBGrid1->HeadFont()));
+        }))
+        return;
+    for (int c : {0, 1, 7})
+        if (c < DBGrid1->ColumnCount()) DBGrid1->Columns(c).setAlignment(platform::dbgLeft);
+    Form_Resize();
+    if (!napredi(1)) return;
+
+    // The full result: opened, read only by those who walk it.
+    if (!cekor([&] {
+            dao::Database db2 = kvshared::Otvori_Baza_na_Razgovori();
+            dao::Recordset site =
+                db2.OpenRecordset(Upit_na_Formata.Tekst(Vrati_Lista_na_Koloni(true), Join_na_Pregled), dao::dbOpenDynaset);
+            Data2->Database = db2;
+            Data2->setRecordset(site);
+        }))
+        return;
+
+    if (statistika_) {
+        prikaziStatistika(*statistika_);
+        // The figures' share of the progress: three steps when both sides
+        // were counted, one when the search allowed one side.
+        const int cekori = statistika_->odlezni && statistika_->dojdovni ? 3 : 1;
+        for (int i = 0; i < cekori; ++i)
+            if (!napredi(1)) return;
+    }
+    napredok.Zatvori();
+    prvoPrikazuvanje_ = false;
+    imaloRedovi_ = true;
+    if (aktivno()) Form_Activate();
+}
+
+// ---------------------------------------------------------------------------
+// Sorting, layout and the grid's reactions
+
+void Form2::DBGrid1_HeadClick(int ColIndex) {
+    if (Zafaten()) return;
+    Zafatenost z(this);
+    platform::ResumeNext on([](const platform::RuntimeError &e) {
+        if (e.Number == dao::errNoCurrentRecord) return;
+        platform::ReportError(QStringLiteral("Form2_DBGrid1_HeadClick"), e);
+    });
+    const QString tekovno = Upit_na_Formata.Redosled;
+    QString novo;
+    on([] { Definiraj_Koloni(false); });
+    on([&] {
+        if (ColIndex < 0 || ColIndex >= Koloni_na_Formata.size()) platform::Raise(9);
+        novo = Koloni_na_Formata[ColIndex].Sortiranje;
+    });
+    if (novo.isEmpty()) return;
+    // The heading the list is sorted by ascending: its first key descending.
+    if (novo == tekovno) {
+        const int zapirka = int(novo.indexOf(u','));
+        if (zapirka >= 0) novo = novo.left(zapirka) + QStringLiteral(" DESC,") + novo.mid(zapirka + 1);
+    }
+    Upit_na_Formata.Redosled = novo;
+    SQL_String->setText(Upit_na_Formata.Tekst());
+    on([&] { izvrsi(); });
+}
+
+void Form2::Form_Resize() {
+    platform::ResumeNext on([](const platform::RuntimeError &e) {
+        if (e.Number == 9) return;
+        platform::ReportError(QStringLiteral("Form2_Resize"), e);
+    });
+    const QWidget *okvir = okno_ ? static_cast<const QWidget *>(okno_.data()) : this;
+    const int W = platform::toTwips(okvir->width()), H = platform::toTwips(okvir->height());
+    on([&] {
+        const int sirina = W - 135 >= 0 ? platform::twips(W - 135) : DBGrid1->width();
+        const int visina = H - 400 >= 0 ? platform::twips(H - 400) : DBGrid1->height();
+        DBGrid1->resize(sirina, visina);
+    });
+    const long w = std::lround(double(platform::toTwips(DBGrid1->width())) - 500);
+    float S = 0;
+    for (const Kolona &k : Koloni_na_Formata)
+        if (k.Prikazana) S += float(k.Sirina);
+    // With no width to share (a grid narrower than the margin, or no shown
+    // column with a width) the columns stay as they are: hiding them all
+    // would leave them hidden for good.
+    const bool deli = w > 0 && S > 0;
+    for (int i = 0; i < Koloni_na_Formata.size(); ++i) {
+        on([&] {
+            Kolona &k = Koloni_na_Formata[i];
+            platform::DBGrid::ColumnRef kolona = DBGrid1->Columns(i);
+            const double sirina = deli ? k.Sirina * (double(w) / S) : 0;
+            if (sirina > 0 && k.Prikazana) {
+                kolona.setWidth(int(std::lround(sirina)));
+                k.Tekovna_Sirina = kolona.Width();
+            } else if (deli || k.Sirina <= 0) {
+                kolona.setWidth(0);
+                kolona.setVisible(false);
+                k.Prikazana = false;
+            }
+            if (!k.Format.isEmpty()) kolona.setNumberFormat(k.Format);
+        });
+    }
+}
+
+void Form2::resizeEvent(QResizeEvent *e) {
+    QWidget::resizeEvent(e);
+    Form_Resize();
+}
+
+void Form2::DBGrid1_ColResize(int ColIndex, int *Cancel) {
+    const int c = ColIndex, n = int(Koloni_na_Formata.size());
+    if (c < 0 || c >= DBGrid1->ColumnCount() || c >= n) return;
+    platform::DBGrid::ColumnRef kolona = DBGrid1->Columns(c);
+    if (!kolona.Visible()) {
+        kolona.setVisible(true);
+        kolona.setWidth(kNajtesna);
+    }
+    if (kolona.Width() < kNajtesna) kolona.setWidth(kNajtesna);
+    // The last two columns (the last shown one and the hidden index) keep
+    // their widths.
+    if (c >= n - 2) {
+        *Cancel = 1;
+        return;
+    }
+    if (c + 1 >= DBGrid1->ColumnCount()) return;
+    platform::DBGrid::ColumnRef sosed = DBGrid1->Columns(c + 1);
+    Kolona &kc = Koloni_na_Formata[c], &kn = Koloni_na_Formata[c + 1];
+    const int W = kolona.Width(), Wc = kc.Tekovna_Sirina, Wn = kn.Tekovna_Sirina, G = sosed.Width();
+    auto zemiSe = [&] {
+        // Wider than both stored widths: the neighbour keeps the least.
+        sosed.setWidth(kNajtesna);
+        kolona.setWidth(Wc + Wn - sosed.Width());
+    };
+    if (kc.Prikazana) {
+        if (W > Wc) {
+            if (W <= Wc + Wn) sosed.setWidth(std::max(0, G - (W - Wc)));
+            else zemiSe();
+        } else {
+            sosed.setWidth(G + (Wc - W));
+        }
+    } else {
+        if (W <= Wc + Wn) sosed.setWidth(std::max(0, G - W));
+        else zemiSe();
+        kolona.setVisible(true);
+        kc.Prikazana = true;
+    }
+    kc.Tekovna_Sirina = kolona.Width();
+    kn.Tekovna_Sirina = sosed.Width();
+}
+
+void Form2::DBGrid1_MouseDown(int /*Button*/, int /*Shift*/, int X, int Y) { Namesti_Tekovna_Kelija(X, Y); }
+
+void Form2::Namesti_Tekovna_Kelija(int X, int Y) {
+    // Any cell under the pointer, the first visible row and the first
+    // column included.
+    const int red = DBGrid1->RowContaining(Y), kolona = DBGrid1->ColContaining(X);
+    if (red < 0 || kolona < 0) return;
+    DBGrid1->setRow(red);
+    DBGrid1->setCol(kolona);
+}
+
+void Form2::DBGrid1_DblClick() {
+    const int c = DBGrid1->Col();
+    if (c < 0 || c >= DBGrid1->ColumnCount()) return;
+    const QString naslov = DBGrid1->Columns(c).Caption();
+    for (const KolonaPregled &k : state().Koloni.Vidlivi_Koloni) {
+        if (k.Naslov != naslov) continue;
+        if (k.Izraz == QLatin1String("Razgovori.Dialed")) {
+            // The number as the grid shows it; none for a call without one.
+            const QString broj = DBGrid1->Columns(c).Text();
+            MDIForma *g = glavna_ ? glavna_.data() : state().Glavna.data();
+            Form3::Prikazi_so_Broj(g, broj);
+        }
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Deleting a call
+
+QString Form2::tekstNaRazgovor(dao::Recordset &rs) const {
+    QStringList delovi;
+    for (const char *pole : {"Data", "Vreme", "Izvor", "Dialed"}) {
+        const QString t = platform::Format(rs.Value(QLatin1String(pole)), QString()).trimmed();
+        if (!t.isEmpty()) delovi << t;
+    }
+    return delovi.join(u' ');
+}
+
+bool Form2::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::KeyRelease && (watched == DBGrid1 || watched == this)) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        if (!k->isAutoRepeat()) {
+            int shift = 0;
+            if (k->modifiers() & Qt::ShiftModifier) shift |= 1;
+            if (k->modifiers() & Qt::ControlModifier) shift |= 2;
+            if (k->modifiers() & Qt::AltModifier) shift |= 4;
+            Form_KeyUp(k->key() == Qt::Key_Delete ? vbKeyDelete : k->key(), shift);
+        }
+        // Handled here once: the grid's release would reach the window too.
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form2::Form_KeyUp(int KeyCode, int /*Shift*/) {
+    if (KeyCode != vbKeyDelete || state().Nivo_na_Korisnik < 4) return;
+    if (Zafaten()) return;
+    Zafatenost z(this);
+    QPointer<Form2> self(this);
+    auto prijavi = [](const platform::RuntimeError &e) {
+        if (e.Number == dao::errRecordDeleted) return;
+        platform::ReportError(QStringLiteral("Form2_KeyUp"), e);
+    };
+    dao::Recordset rs;
+    bool najden = false;
+    QString razgovor;
+    const bool ok = platform::ReportAndReturn(
+        [&] {
+            const QVariant indeks = Data1->Recordset().Value(QStringLiteral("Indeks"));
+            if (!indeks.isValid() || indeks.isNull()) platform::Raise(platform::errInvalidUseOfNull);
+            dao::Database db = kvshared::Otvori_Baza_na_Razgovori();
+            rs = db.OpenRecordset(QStringLiteral("SELECT * FROM RAZGOVORI WHERE Indeks = ") +
+                                      QString::number(indeks.toLongLong()),
+                                  dao::dbOpenDynaset);
+            najden = !(rs.BOF() && rs.Eof());
+            if (najden) razgovor = tekstNaRazgovor(rs);
+        },
+        prijavi);
+    if (!ok || !najden) return;
+    const bool da = Potvrdi_Brisenje(this, razgovor);
+    if (!self || zatvoren_ || !da) return;
+    platform::ResumeNext on(prijavi);
+    on([&] { Pozicija_na_Zapis_Zapomni(); });
+    on([&] { rs.Delete(); });
+    // The figures are of other calls now.
+    statistika_.reset();
+    on([&] { izvrsi(); });
+    if (!self || zatvoren_) return;
+    Pozicija_na_Zapis_Vrati();
+}
+
+void Form2::Pozicija_na_Zapis_Zapomni() {
+    if (!isVisible()) return;
+    platform::ReportAndReturn(
+        [&] {
+            dao::Recordset rs = Data1->Recordset();
+            rs.MoveNext();
+            // Past the last row: the one before it.
+            if (rs.Eof()) {
+                rs.MovePrevious();
+                rs.MovePrevious();
+            }
+            Zapamten_Indeks = rs.Value(QStringLiteral("Indeks")).toLongLong();
+        },
+        [](const platform::RuntimeError &e) {
+            if (e.Number == dao::errNoCurrentRecord) return;
+            platform::ReportError(QStringLiteral("Form2_Pozicija_na_Zapis_Zapomni"), e);
+        });
+}
+
+void Form2::Pozicija_na_Zapis_Vrati() {
+    if (!isVisible()) return;
+    platform::ReportAndReturn(
+        [&] {
+            dao::Recordset rs = Data1->Recordset();
+            if (!rs.isValid() || (rs.BOF() && rs.Eof())) return;
+            rs.FindFirst(QStringLiteral("Indeks = ") + QString::number(Zapamten_Indeks));
+            if (rs.NoMatch()) return;
+            const long red = rs.AbsolutePosition();
+            platform::BoundModel *m = DBGrid1->boundModel();
+            if (red >= m->records()) m->fetchAll();
+            const QModelIndex i = m->index(int(red), std::max(0, DBGrid1->Col()));
+            DBGrid1->setCurrentIndex(i);
+            DBGrid1->scrollTo(i);
+        },
+        [](const platform::RuntimeError &e) { platform::ReportError(QStringLiteral("Form2_Pozicija_na_Zapis_Vrati"), e); });
+}
 
 } // namespace kolvex

@@ -3,6 +3,14 @@
 // form creates it, sets its conditions and hands it the query in
 // kolvex::state().Tekoven_SQL; Prikazi shows it, which loads it and runs
 // the query before it returns.
+//
+// A run opens the list's query on Data1 (the grid reads rows as it
+// scrolls), the full result over all sixteen columns on Data2 (opened, not
+// read), and takes the totals and statistics from one aggregate over the
+// list's condition; a re-sort keeps the figures of the last run. Runs,
+// sorts and deletions yield to the message loop (progress window,
+// confirmation): while one is under way the window refuses another, and a
+// window closed meanwhile ends the job at its next step.
 #pragma once
 
 #include "desktop/calls/callstats.h"
@@ -10,12 +18,17 @@
 #include "platform/boundgrid.h"
 
 #include <QLabel>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QVector>
 #include <QWidget>
+#include <functional>
+#include <optional>
 
 namespace kolvex {
 
 class MDIForma;
+class Form14;
 
 class Form2 : public QWidget, public Uslovi {
     Q_OBJECT
@@ -36,6 +49,79 @@ public:
 
     // A run, a sort or a deletion is under way.
     bool Zafaten() const;
+
+    // Controls.
+    platform::DBGrid *DBGrid1;
+    platform::DataControl *Data1; // the grid's rows: the list's query
+    platform::DataControl *Data2; // the full result over all sixteen columns
+    QLabel *SQL_String;           // the query as run, with its sort
+    QLabel *SQL_String_Klot;      // the query as received, without sort
+    QLabel *Label7, *Label8, *Label9, *Label10, *Label11, *Label12, *Label15;
+
+    // A row of the window's own column table.
+    struct Kolona {
+        QString Izraz;        // column expression
+        QString Naslov;       // caption
+        double Sirina = 0;    // relative width
+        QString Format;       // number format, "" for none
+        QString Sortiranje;   // sort expression
+        int Tekovna_Sirina = 0; // width after the last layout or resize (twips)
+        bool Prikazana = true;  // false once a layout hid it
+    };
+    QVector<Kolona> Koloni_na_Formata;
+
+    // The query as its parts; SQL_String shows it rendered.
+    Upit Upit_na_Formata;
+    // Call index the deletion comes back to (0: none).
+    long Zapamten_Indeks = 0;
+
+    // The figures of a condition; tests may put a counting one in place
+    // before Prikazi.
+    std::function<Statistika(dao::Database &, const QString &, const Uslovi &)> Presmetka = Presmetaj_Statistika;
+
+    // The window's procedures and reactions.
+    void Form_Load();
+    void Form_Activate();
+    void Form_Resize();
+    void Form_KeyUp(int KeyCode, int Shift);
+    void Prikazi_Podatoci();
+    void DBGrid1_HeadClick(int ColIndex);
+    void DBGrid1_ColResize(int ColIndex, int *Cancel);
+    void DBGrid1_MouseDown(int Button, int Shift, int X, int Y);
+    void Namesti_Tekovna_Kelija(int X, int Y);
+    void DBGrid1_DblClick();
+    void Pozicija_na_Zapis_Zapomni();
+    void Pozicija_na_Zapis_Vrati();
+
+    // The texts of the main window's panels 1 to 4 for this list.
+    QStringList Tekstovi_na_Paneli() const;
+    // The sub-window that frames this window (nullptr before Prikazi).
+    QMdiSubWindow *Okno() const { return okno_; }
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    class Zafatenost;
+    void izvrsi();             // one run of the query; the caller holds the busy mark
+    void prikaziStatistika(const Statistika &st);
+    bool aktivno() const;      // the window is the main window's active child
+    QString tekstNaRazgovor(dao::Recordset &rs) const;
+
+    QPointer<MDIForma> glavna_;
+    QPointer<QMdiSubWindow> okno_;
+    int zafaten_ = 0;          // jobs under way
+    bool prvoPrikazuvanje_ = false;
+    bool imaloRedovi_ = false; // a run of this window has found calls
+    bool prikazan_ = false;    // shown in the main window (activated, switches its states)
+    bool prazen_ = false;      // the last run found no call
+    bool zatvoren_ = false;    // closed: a job under way stops
+    int aktivacii_ = 0;        // activations so far
+    // The figures of the last run and the condition they are of.
+    std::optional<Statistika> statistika_;
+    QString uslovNaStatistika_;
 };
 
 } // namespace kolvex

@@ -10,6 +10,7 @@
 #include "desktop/shell/form8.h"
 #include "desktop/shell/form_opcii.h"
 #include "desktop/shell/form_passcheck.h"
+#include "calllist_fixture.h"
 #include "shell_fixture.h"
 
 #include <QApplication>
@@ -18,21 +19,35 @@
 #include <QLineEdit>
 #include <QDir>
 #include <QMenuBar>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
 #include <gtest/gtest.h>
 
 namespace {
 
+// The folder the pictures go to ("" when none is asked for), made.
+QString shotsFolder() {
+    const QString dir = qEnvironmentVariable("KOLVEX_SHOTS");
+    if (!dir.isEmpty()) QDir().mkpath(dir);
+    return dir;
+}
+
+const char *const kLanguages[] = {"Makedonski", "English"};
+
+bool configureLanguage(const QString &language) {
+    return kvshared::Snimi("language", kvshared::encode(language), kvshared::state().Pateka_INI,
+                           kvshared::KeyForm::Scrambled);
+}
+
 class Screenshots : public shell_fixture::Shell {};
 
 TEST_F(Screenshots, EveryShellWindowInBothLanguages) {
-    const QString dir = qEnvironmentVariable("KOLVEX_SHOTS");
+    const QString dir = shotsFolder();
     if (dir.isEmpty()) GTEST_SKIP() << "KOLVEX_SHOTS is not set";
-    QDir().mkpath(dir);
-    for (const QString language : {"Makedonski", "English"}) {
-        ASSERT_TRUE(kvshared::Snimi("language", kvshared::encode(language), kvshared::state().Pateka_INI,
-                                    kvshared::KeyForm::Scrambled));
+    for (const QString language : kLanguages) {
+        ASSERT_TRUE(configureLanguage(language));
         kolvex::state().reset();
         auto save = [&](QWidget *w, const QString &name) {
             EXPECT_TRUE(w->grab().save(dir + '/' + name + '-' + language + ".png")) << name.toStdString();
@@ -155,6 +170,27 @@ TEST_F(Screenshots, EveryShellWindowInBothLanguages) {
             db.Execute("DELETE FROM Korisnici");
         }
         delete g;
+    }
+}
+
+class CallListScreenshots : public calllist_fixture::CallList {};
+
+TEST_F(CallListScreenshots, CallListInBothLanguages) {
+    const QString dir = shotsFolder();
+    if (dir.isEmpty()) GTEST_SKIP() << "KOLVEX_SHOTS is not set";
+    for (const QString language : kLanguages) {
+        ASSERT_TRUE(configureLanguage(language));
+        kvshared::Definiraj_Jazik();
+        delete g;
+        kolvex::state().Prvo_Aktiviranje = true;
+        g = kolvex::MDIForma::Prikazi();
+        g->resize(1000, 520);
+        QPointer<kolvex::Form2> f = all();
+        ASSERT_TRUE(f);
+        f->Okno()->setGeometry(0, 0, g->MdiArea->viewport()->width(), g->MdiArea->viewport()->height());
+        f->DBGrid1->setCurrentIndex(f->DBGrid1->boundModel()->index(1, 5));
+        QApplication::processEvents();
+        EXPECT_TRUE(g->grab().save(dir + "/Form2-" + language + ".png"));
     }
 }
 

@@ -1,0 +1,121 @@
+// The call list window over the generated year of a million calls, through
+// the real window, offscreen. Opening a list of every call (query, totals
+// and statistics, the grid's first screen painted) set against the sqlite3
+// shell running the statistics' one-pass aggregate on the same file in the
+// same run, with their ratio; re-sorting the open list by the date, the price
+// and the code holder's name (a joined column) set against the sqlite3
+// shell's first row of the same ordered query.
+#include "calls_generator.h"
+#include "program_folder.h"
+#include "desktop/calls/form2.h"
+#include "desktop/shell/mdiforma.h"
+#include "desktop/shell/state.h"
+#include "platform/dao.h"
+#include "platform/forms.h"
+#include "shared/catalogue.h"
+#include "shared/config.h"
+#include "shared/state.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// A program folder whose KVX.INI names the generated call database, and the
+// main window over it.
+struct Program {
+    bench::ProgramFolder folder{bench::GeneratedCallDatabase(), bench::GeneratedCallsPassword()};
+    kolvex::MDIForma *g = nullptr;
+    Program() {
+        folder.LogIn(5);
+        g = kolvex::MDIForma::Prikazi();
+        g->resize(1200, 800);
+    }
+    ~Program() {
+        // Deleted, not closed: the closing would drop the phone book's
+        // stand-in table of the generated file.
+        delete g;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // A list of every call, shown with its first screen painted.
+    kolvex::Form2 *openAll() {
+        kolvex::state().Tekoven_SQL = kolvex::Upit();
+        auto *f = new kolvex::Form2;
+        f->Prikazi(g);
+        f->DBGrid1->viewport()->repaint();
+        return f;
+    }
+};
+
+double shellMs(const QString &sql) {
+    QElapsedTimer t;
+    t.start();
+    QProcess shell;
+    shell.start("sqlite3", {bench::GeneratedCallDatabase(), sql});
+    shell.waitForFinished(-1);
+    return t.nsecsElapsed() / 1e6;
+}
+
+const QString kAggregate = QStringLiteral(
+    "SELECT Count(*), Sum(Charge=1), Sum(Traenje), Sum(Traenje * (Charge=1)), Sum(Cena) FROM Razgovori;");
+
+void BM_OpenListOfAllCalls(benchmark::State &state) {
+    Program p;
+    double ours = 0, shell = 0;
+    long rows = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        kolvex::Form2 *f = p.openAll();
+        ours += t.nsecsElapsed() / 1e6;
+        state.PauseTiming();
+        rows = f->Label9->text().toLong();
+        f->Form_Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        shell += shellMs(kAggregate);
+        state.ResumeTiming();
+    }
+    const double n = double(state.iterations());
+    state.counters["ours_ms"] = ours / n;
+    state.counters["shell_aggregate_ms"] = shell / n;
+    state.counters["ratio"] = ours / shell;
+    state.counters["calls"] = double(rows);
+}
+
+// A click on a heading of the open list; each click of the same heading
+// turns the order of its first key (ascending, descending, ...).
+void BM_ResortOpenList(benchmark::State &state) {
+    Program p;
+    kolvex::Form2 *f = p.openAll();
+    const int column = int(state.range(0));
+    double ours = 0, shell = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        f->DBGrid1_HeadClick(column);
+        f->DBGrid1->viewport()->repaint();
+        ours += t.nsecsElapsed() / 1e6;
+        state.PauseTiming();
+        const QString sql = dao::TranslateJet(f->Upit_na_Formata.Tekst(), [](const QString &, const QString &c) {
+            return c == QLatin1String("Dialed");
+        });
+        shell += shellMs(sql + " LIMIT 1;");
+        state.ResumeTiming();
+    }
+    const double n = double(state.iterations());
+    state.counters["ours_ms"] = ours / n;
+    state.counters["shell_first_row_ms"] = shell / n;
+    state.counters["ratio"] = ours / shell;
+    state.SetLabel(f->Koloni_na_Formata.value(column).Izraz.toStdString());
+    f->Form_Unload();
+}
+
+BENCHMARK(BM_OpenListOfAllCalls)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+// Date, price, the code holder's name.
+BENCHMARK(BM_ResortOpenList)->Arg(0)->Arg(14)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+
+} // namespace
+
+int main(int argc, char **argv) { return bench::RunWindowBenchmarks(argc, argv); }

@@ -1,0 +1,79 @@
+// A main window over a small call database, and call list windows opened on
+// it as the search form opens them: conditions set, the query handed over in
+// kolvex::state().Tekoven_SQL, then Prikazi.
+#pragma once
+
+#include "desktop/calls/columns.h"
+#include "desktop/calls/form2.h"
+#include "desktop/calls/querybuilder.h"
+#include "shell_fixture.h"
+
+#include <QPointer>
+#include <functional>
+
+namespace calllist_fixture {
+
+// Calls: index, date, time, extension, line, dialled, duration, charged, price.
+// In date and time order: 4, 2, 6, 1, 3, 5.
+inline const char *const kCalls[][9] = {
+    {"1", "2026-03-02", "12:00:00", "103", "L2", "", "3600", "0", ""},
+    {"2", "2026-03-01", "09:00:00", "102", "L1", "0038923", "95", "1", "10"},
+    {"3", "2026-03-03", "17:00:00", "101", "L1", "2123456", "0", "1", "1.5"},
+    {"4", "2026-03-01", "08:00:00", "101", "L1", "070123", "30", "1", "3"},
+    {"5", "2026-03-04", "06:30:00", "104", "L1", "", "100", "0", ""},
+    {"6", "2026-03-02", "07:00:00", "101", "L2", "021234", "120", "1", ""},
+};
+
+class CallList : public shell_fixture::Shell {
+protected:
+    kolvex::MDIForma *g = nullptr;
+
+    void SetUp() override {
+        Shell::SetUp();
+        kvshared::Definiraj_Linkovi_kon_Tabeli();
+        dao::Database db = calls();
+        for (const auto &c : kCalls)
+            db.Execute(QStringLiteral("INSERT INTO Razgovori (Indeks, Data, Vreme, Izvor, Destinacija, Dialed, Traenje, "
+                                      "Charge, Cena, Tip, Centrala) VALUES (%1, '%2', '%3', '%4', '%5', %6, %7, %8, %9, "
+                                      "'Outgoing', 'SMDR Fixed')")
+                           .arg(c[0], c[1], c[2], c[3], c[4],
+                                QString(c[5]).isEmpty() ? QStringLiteral("Null") : shell_fixture::quoted(c[5]), c[6], c[7],
+                                QString(c[8]).isEmpty() ? QStringLiteral("Null") : c[8]));
+        db.Execute("INSERT INTO Lokali (Lokal, Kod, Sektor) VALUES ('101', 'R1', 1), ('102', 'R2', 1), ('103', 'R3', 2)");
+        db.Close();
+        kolvex::state().Nivo_na_Korisnik = 5;
+        kolvex::state().Startuvanje_Zavrseno = true;
+        kolvex::state().Prvo_Aktiviranje = true;
+        g = kolvex::MDIForma::Prikazi();
+        g->resize(1000, 700);
+    }
+
+    // A search as the search form builds it: the form's conditions through
+    // the query builder into a new window, the query handed over.
+    QPointer<kolvex::Form2> search(const std::function<void(kolvex::SostojbaNaPrebaruvanje &)> &conditions,
+                                   const std::function<void(kolvex::Form2 &)> &before = {}) {
+        kolvex::SostojbaNaPrebaruvanje s;
+        s.dataStart = QDate(2026, 1, 1);
+        s.dataEnd = QDate(2026, 12, 31);
+        if (conditions) conditions(s);
+        auto *f = new kolvex::Form2;
+        const auto r = kolvex::Izgradi_SQL(s, *f, kolvex::Vrati_Lista_na_Koloni(false), {});
+        EXPECT_TRUE(r.uspeh) << r.poraka.toStdString();
+        kolvex::state().Tekoven_SQL = r.upit;
+        if (before) before(*f);
+        QPointer<kolvex::Form2> p(f);
+        f->Prikazi(g);
+        return p;
+    }
+    // A list of every call (no hand-over).
+    QPointer<kolvex::Form2> all(const std::function<void(kolvex::Form2 &)> &before = {}) {
+        kolvex::state().Tekoven_SQL = kolvex::Upit();
+        auto *f = new kolvex::Form2;
+        if (before) before(*f);
+        QPointer<kolvex::Form2> p(f);
+        f->Prikazi(g);
+        return p;
+    }
+};
+
+} // namespace calllist_fixture

@@ -1,0 +1,554 @@
+// The call list window on a small call database: its numbering, its query
+// and sort, its figures and the main window's panels, the grid's layout,
+// column sizing and current cell, deletion, and its busy guard.
+#include "calllist_fixture.h"
+#include "desktop/calls/form3.h"
+#include "desktop/shell/form14.h"
+#include "desktop/shell/form18.h"
+#include "platform/format.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using calllist_fixture::CallList;
+using kolvex::Form2;
+using kolvex::SostojbaNaPrebaruvanje;
+
+const QString D0 = QStringLiteral("0:00'00\""); // a side the search left out
+
+// The call indexes of the grid's rows, in its order.
+QList<int> rows(Form2 &f) {
+    platform::BoundModel *m = f.DBGrid1->boundModel();
+    m->fetchAll();
+    const int c = f.DBGrid1->ColumnCount() - 1; // the index column comes last
+    QList<int> out;
+    for (int r = 0; r < m->records(); ++r) out << m->index(r, c).data(Qt::EditRole).toInt();
+    return out;
+}
+
+int currentIndeks(Form2 &f) {
+    const QModelIndex cur = f.DBGrid1->currentIndex();
+    return f.DBGrid1->boundModel()->index(cur.row(), f.DBGrid1->ColumnCount() - 1).data(Qt::EditRole).toInt();
+}
+
+QStringList labels(Form2 &f) {
+    return {f.Label7->text(), f.Label8->text(), f.Label9->text(), f.Label10->text(),
+            f.Label11->text(), f.Label12->text(), f.Label15->text()};
+}
+
+int remaining(dao::Database db) {
+    auto rs = db.OpenRecordset("SELECT Count(*) AS n FROM Razgovori", dao::dbOpenSnapshot);
+    return rs.Value("n").toInt();
+}
+
+bool progressShown() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<kolvex::Form14 *>(w) && w->isVisible()) return true;
+    return false;
+}
+
+TEST_F(CallList, CaptionsCountEveryListAlsoAnEmptyOne) {
+    QPointer<Form2> first = all();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->windowTitle(), msg(60) + " 1");
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_TRUE(g->Panel(1)->isEnabled()) << g->Panel(1)->text().toStdString();
+    // A search without a result: message 80, the hand-over emptied, and the
+    // window left for its opener to unload.
+    {
+        platform::ScriptedResponder ui;
+        ui.thenOk();
+        QPointer<Form2> empty = search([](SostojbaNaPrebaruvanje &s) {
+            s.Check[2] = true;
+            s.Text4 = "1000";
+        });
+        EXPECT_EQ(ui.texts(), QStringList{msg(80)});
+        EXPECT_TRUE(kolvex::state().Tekoven_SQL.Prazen());
+        ASSERT_TRUE(empty);
+        EXPECT_FALSE(empty->isVisible());
+        empty->Form_Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(empty);
+    }
+    // The panels are still those of the first list.
+    EXPECT_TRUE(g->Panel(1)->isEnabled());
+    QPointer<Form2> third = all();
+    EXPECT_EQ(third->windowTitle(), msg(60) + " 3");
+    EXPECT_EQ(g->MdiArea->subWindowList().size(), 2);
+}
+
+TEST_F(CallList, DefaultQueryListsEveryCallByDateAndTime) {
+    QPointer<Form2> f = all();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(rows(*f), QList<int>({4, 2, 6, 1, 3, 5}));
+    EXPECT_EQ(f->Upit_na_Formata.Redosled, "Razgovori.Data, Razgovori.Vreme");
+    EXPECT_TRUE(f->Upit_na_Formata.Uslov.isEmpty());
+    EXPECT_EQ(f->Uslov_za_Presmetka(), "");
+    EXPECT_TRUE(f->SQL_String->text().endsWith(kolvex::Join_na_Pregled + " ORDER BY Razgovori.Data, Razgovori.Vreme"));
+    EXPECT_EQ(f->SQL_String_Klot->text(), "SELECT " + kolvex::Vrati_Lista_na_Koloni(false) + kolvex::Join_na_Pregled);
+    EXPECT_FALSE(f->SQL_String->isVisible());
+    // The first row is current; the full result holds every column and call.
+    EXPECT_EQ(currentIndeks(*f), 4);
+    dao::Recordset full = f->Data2->Recordset();
+    ASSERT_TRUE(full.isValid());
+    EXPECT_EQ(full.FieldCount(), kolvex::BrojKoloni);
+    int n = 0;
+    QList<int> order;
+    for (full.MoveFirst(); !full.Eof(); full.MoveNext(), ++n) order << full.Value("Indeks").toInt();
+    EXPECT_EQ(order, QList<int>({4, 2, 6, 1, 3, 5}));
+    // The grid: read-only, captions from the catalogue, cells in Arial 9,
+    // the heading in the language font.
+    EXPECT_FALSE(f->DBGrid1->AllowUpdate());
+    EXPECT_EQ(f->DBGrid1->Columns(0).Caption(), msg(61));
+    EXPECT_EQ(f->DBGrid1->Columns(14).Caption(), msg(78));
+    EXPECT_EQ(f->DBGrid1->Columns(0).Alignment(), platform::dbgLeft);
+    EXPECT_EQ(f->DBGrid1->Columns(7).Alignment(), platform::dbgLeft);
+    EXPECT_EQ(f->DBGrid1->Columns(14).NumberFormat(), "###,###,###,##0.0");
+    EXPECT_EQ(f->DBGrid1->font().family(), QFont("Arial").family());
+    EXPECT_EQ(f->DBGrid1->font().pointSize(), 9);
+    EXPECT_EQ(f->DBGrid1->HeadFont(), kvshared::Font_na_Jazik(f->DBGrid1->font()));
+    EXPECT_FALSE(progressShown());
+    EXPECT_FALSE(f->Zafaten());
+}
+
+TEST_F(CallList, HeadingClicksSortAndReverseOnlyTheSortedHeading) {
+    QPointer<Form2> f = all();
+    ASSERT_TRUE(f);
+    struct Click {
+        int column;
+        QString sort;
+        QList<int> order;
+    };
+    const QList<Click> clicks = {
+        {1, "Razgovori.Vreme, Razgovori.Data", {5, 6, 4, 2, 1, 3}},
+        {1, "Razgovori.Vreme DESC, Razgovori.Data", {3, 1, 2, 4, 6, 5}},
+        {1, "Razgovori.Vreme, Razgovori.Data", {5, 6, 4, 2, 1, 3}},
+        {0, "Razgovori.Data, Razgovori.Vreme", {4, 2, 6, 1, 3, 5}},
+        {14, "Razgovori.Cena, Razgovori.Data, Razgovori.Vreme", {6, 1, 5, 3, 4, 2}},
+        {0, "Razgovori.Data, Razgovori.Vreme", {4, 2, 6, 1, 3, 5}},
+        {0, "Razgovori.Data DESC, Razgovori.Vreme", {5, 3, 6, 1, 4, 2}},
+        {2, "Lokali.Kod, Razgovori.Data, Razgovori.Vreme", {5, 4, 6, 3, 2, 1}},
+        {2, "Lokali.Kod DESC, Razgovori.Data, Razgovori.Vreme", {1, 2, 4, 6, 3, 5}},
+    };
+    for (const Click &c : clicks) {
+        SCOPED_TRACE(c.sort.toStdString());
+        emit f->DBGrid1->HeadClick(c.column);
+        EXPECT_EQ(f->Upit_na_Formata.Redosled, c.sort);
+        EXPECT_TRUE(f->SQL_String->text().endsWith(" ORDER BY " + c.sort));
+        EXPECT_EQ(rows(*f), c.order);
+        EXPECT_EQ(f->Uslov_za_Presmetka(), "");
+    }
+    // The heading font is the first run's only: set apart, it stays.
+    QFont other("Liberation Mono", 14);
+    f->DBGrid1->setHeadFont(other);
+    f->DBGrid1_HeadClick(3);
+    EXPECT_EQ(f->DBGrid1->HeadFont(), other);
+}
+
+TEST_F(CallList, FiguresAndPanelsOfEachKindOfSearch) {
+    struct Case {
+        const char *name;
+        std::function<void(SostojbaNaPrebaruvanje &)> set;
+        QStringList labels; // Label7 .. Label12, Label15
+    };
+    const std::vector<Case> cases = {
+        {"every call", [](auto &) {},
+         {"4", "2", "6", "0:4'5\"", "1:1'40\"", "1:5'45\"", "14.50"}},
+        {"incoming only: the outgoing side keeps its first captions, no price",
+         [](auto &s) { s.Check[3] = s.Check[9] = true; },
+         {"0", "2", "2", D0, "1:1'40\"", "1:1'40\"", "0.00"}},
+        {"mobile only: the incoming side keeps its first captions",
+         [](auto &s) { s.Check[3] = s.Check[5] = true; },
+         {"1", "0", "1", "0:0'30\"", D0, "0:0'30\"", "3.00"}},
+        {"no class over incoming calls: both sides computed",
+         [](auto &s) {
+             s.Check[11] = true;
+             s.dataStart = QDate(2026, 3, 4);
+             s.dataEnd = QDate(2026, 3, 4);
+         },
+         {"0", "1", "1", "0:0'0\"", "0:1'40\"", "0:1'40\"", "0.00"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<Form2> f = search(c.set);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(labels(*f), c.labels);
+        // The active list fills the panels.
+        ASSERT_EQ(g->MdiArea->activeSubWindow(), f->Okno());
+        EXPECT_EQ(g->Panel(1)->text(), c.labels[0] + ' ' + msg(70) + ", " + c.labels[3] + ' ');
+        EXPECT_EQ(g->Panel(2)->text(), c.labels[1] + ' ' + msg(71) + ", " + c.labels[4] + ' ');
+        EXPECT_EQ(g->Panel(3)->text(), msg(72) + ' ' + c.labels[2] + ' ' + msg(73) + ", " + c.labels[5] + ' ');
+        EXPECT_EQ(g->Panel(4)->text(), msg(471) + ' ' + c.labels[6] + ' ');
+        for (int i = 1; i <= 4; ++i) EXPECT_TRUE(g->Panel(i)->isEnabled());
+        for (QAction *a : {g->meniPregledNajdi, g->meniPregledPecati, g->meniPregledTrosoci,
+                           g->meniPregledRecalculate, g->meniPregledExport})
+            EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+        EXPECT_FALSE(g->meniDatotekaOtvori->isEnabled());
+        f->Form_Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(f);
+    }
+    // The last list closed: the state without a child.
+    EXPECT_EQ(g->Panel(1)->text(), msg(74));
+    EXPECT_EQ(g->Panel(4)->text(), msg(470));
+    EXPECT_FALSE(g->Panel(1)->isEnabled());
+    EXPECT_FALSE(g->meniPregledPecati->isEnabled());
+    EXPECT_FALSE(g->meniPregledExport->isEnabled());
+    EXPECT_TRUE(g->meniDatotekaOtvori->isEnabled());
+}
+
+TEST_F(CallList, CommandsFollowTheUsersRights) {
+    // A viewer (level 1) may not print, export or re-price: an active list
+    // enables only what the rights allow.
+    kolvex::state().Nivo_na_Korisnik = 1;
+    delete g;
+    kolvex::state().Prvo_Aktiviranje = true;
+    g = kolvex::MDIForma::Prikazi();
+    QPointer<Form2> f = all();
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(g->Panel(1)->isEnabled());
+    EXPECT_FALSE(g->meniPregledPecati->isEnabled());
+    EXPECT_FALSE(g->meniPregledExport->isEnabled());
+    EXPECT_FALSE(g->meniPregledRecalculate->isEnabled());
+    EXPECT_FALSE(g->SlikaPrint->isEnabled());
+}
+
+TEST_F(CallList, ResortKeepsTheFiguresDeletionRenewsThem) {
+    int aggregates = 0;
+    QPointer<Form2> f = all([&](Form2 &w) {
+        w.Presmetka = [&](dao::Database &db, const QString &uslov, const kolvex::Uslovi &u) {
+            ++aggregates;
+            return kolvex::Presmetaj_Statistika(db, uslov, u);
+        };
+    });
+    ASSERT_TRUE(f);
+    EXPECT_EQ(aggregates, 1);
+    const QStringList before = labels(*f);
+    for (int c : {1, 1, 5, 14}) f->DBGrid1_HeadClick(c);
+    EXPECT_EQ(aggregates, 1);
+    EXPECT_EQ(labels(*f), before);
+    f->DBGrid1_HeadClick(0);
+    f->DBGrid1->setCurrentIndex(f->DBGrid1->boundModel()->index(0, 0));
+    QTimer::singleShot(0, [] { kolvex::Form18::Instanca()->OKButton->click(); });
+    f->Form_KeyUp(46, 0);
+    EXPECT_EQ(aggregates, 2);
+    EXPECT_EQ(f->Label9->text(), "5");
+}
+
+TEST_F(CallList, LayoutSharesTheGridsWidthInProportion) {
+    QPointer<Form2> f = all();
+    ASSERT_TRUE(f);
+    // A window 10135 twips wide, as near as pixels go.
+    f->Okno()->resize(platform::twips(10135) + 1, platform::twips(6000));
+    f->Form_Resize();
+    const int W = platform::toTwips(f->Okno()->width());
+    const int grid = platform::toTwips(f->DBGrid1->width());
+    EXPECT_NEAR(grid, W - 135, 15);
+    const int w = grid - 500;
+    double S = 0;
+    for (const auto &k : f->Koloni_na_Formata)
+        if (k.Sirina > 0) S += k.Sirina;
+    int sum = 0;
+    for (int i = 0; i < 15; ++i) {
+        SCOPED_TRACE(i);
+        const auto &k = f->Koloni_na_Formata[i];
+        EXPECT_NEAR(f->DBGrid1->Columns(i).Width(), k.Sirina * w / S, 15);
+        EXPECT_EQ(k.Tekovna_Sirina, f->DBGrid1->Columns(i).Width());
+        EXPECT_TRUE(k.Prikazana);
+        EXPECT_TRUE(f->DBGrid1->Columns(i).Visible());
+        sum += f->DBGrid1->Columns(i).Width();
+    }
+    EXPECT_NEAR(sum, w, 15 * 15);
+    // The index column is hidden.
+    EXPECT_FALSE(f->DBGrid1->Columns(15).Visible());
+    EXPECT_FALSE(f->Koloni_na_Formata[15].Prikazana);
+    // A grid too narrow to share keeps its columns, and gets them back
+    // laid out when it is wide again.
+    const int before2 = f->DBGrid1->Columns(2).Width();
+    f->Okno()->setMinimumSize(0, 0);
+    f->Okno()->resize(20, f->Okno()->height());
+    f->Form_Resize();
+    ASSERT_LE(platform::toTwips(f->Okno()->width()) - 135 - 500, 0);
+    EXPECT_TRUE(f->DBGrid1->Columns(2).Visible());
+    EXPECT_TRUE(f->Koloni_na_Formata[2].Prikazana);
+    // Narrower than 135 twips: the grid keeps its width.
+    const int gridBefore = f->DBGrid1->width();
+    f->Okno()->resize(5, f->Okno()->height());
+    f->Form_Resize();
+    ASSERT_LT(platform::toTwips(f->Okno()->width()), 135);
+    EXPECT_EQ(f->DBGrid1->width(), gridBefore);
+    f->Okno()->resize(platform::twips(10135) + 1, platform::twips(6000));
+    f->Form_Resize();
+    EXPECT_EQ(f->DBGrid1->Columns(2).Width(), before2);
+}
+
+TEST_F(CallList, LayoutWithoutWidthsShowsNoError) {
+    // Only the index column displayed: nothing to share, no box.
+    ASSERT_TRUE(kvshared::Snimi("View", "32768", kvshared::state().Pateka_INI));
+    QPointer<Form2> f = all();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->Koloni_na_Formata.size(), 1);
+    f->Okno()->resize(500, 300);
+    f->Form_Resize();
+    EXPECT_FALSE(f->DBGrid1->Columns(0).Visible());
+}
+
+TEST_F(CallList, ColumnResizeGivesAndTakesFromTheNeighbour) {
+    QPointer<Form2> f = all();
+    ASSERT_TRUE(f);
+    const int narrowest = platform::toTwips(platform::twips(50));
+    struct Case {
+        const char *name;
+        int column;
+        std::function<int(int c, int next)> newWidth; // twips, from the widths before
+        std::function<void(int c, int next, int cAfter, int nextAfter)> check;
+    };
+    const std::vector<Case> cases = {
+        {"wider by 300", 2, [](int c, int) { return c + 300; },
+         [](int c, int n, int ca, int na) {
+             EXPECT_EQ(ca, c + 300);
+             EXPECT_EQ(na, n - 300);
+         }},
+        {"narrower by 300", 2, [](int c, int) { return c - 300; },
+         [](int c, int n, int ca, int na) {
+             EXPECT_EQ(ca, c - 300);
+             EXPECT_EQ(na, n + 300);
+         }},
+        {"wider than both", 2, [](int c, int n) { return c + n + 600; },
+         [&](int c, int n, int ca, int na) {
+             EXPECT_EQ(na, narrowest);
+             EXPECT_EQ(ca, c + n - narrowest);
+         }},
+        {"narrower than 50", 5, [](int, int) { return 15; },
+         [&](int c, int n, int ca, int na) {
+             EXPECT_EQ(ca, narrowest);
+             EXPECT_EQ(na, n + c - narrowest);
+         }},
+        {"the last shown column is refused", 14, [](int c, int) { return c + 600; },
+         [](int c, int, int ca, int) { EXPECT_EQ(ca, c); }},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        f->Form_Resize();
+        const int c = f->DBGrid1->Columns(k.column).Width(), n = f->DBGrid1->Columns(k.column + 1).Width();
+        // The user drags the divider.
+        f->DBGrid1->horizontalHeader()->resizeSection(k.column, platform::twips(k.newWidth(c, n)));
+        const int ca = f->DBGrid1->Columns(k.column).Width(), na = f->DBGrid1->Columns(k.column + 1).Width();
+        k.check(c, n, ca, na);
+        if (k.column < 14) {
+            EXPECT_EQ(f->Koloni_na_Formata[k.column].Tekovna_Sirina, ca);
+            EXPECT_EQ(f->Koloni_na_Formata[k.column + 1].Tekovna_Sirina, na);
+        }
+    }
+}
+
+TEST_F(CallList, AnyCellUnderThePointerBecomesCurrent) {
+    QPointer<Form2> f = all();
+    ASSERT_TRUE(f);
+    platform::DBGrid *grid = f->DBGrid1;
+    auto at = [&](int row, int col) {
+        const QPoint p = grid->viewport()->mapTo(grid, grid->visualRect(grid->boundModel()->index(row, col)).center());
+        return std::pair<int, int>(platform::toTwips(p.x()), platform::toTwips(p.y()));
+    };
+    struct Case {
+        int row, col;
+    };
+    for (const Case &c : std::vector<Case>{{0, 0}, {0, 3}, {2, 0}, {3, 5}}) {
+        SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.col));
+        grid->setCurrentIndex(grid->boundModel()->index(4, 6));
+        const auto [x, y] = at(c.row, c.col);
+        f->Namesti_Tekovna_Kelija(x, y);
+        EXPECT_EQ(grid->currentIndex().row(), c.row);
+        EXPECT_EQ(grid->currentIndex().column(), c.col);
+        // The grid's recordset follows.
+        EXPECT_EQ(f->Data1->Recordset().AbsolutePosition(), c.row);
+    }
+    // Over the headings: nothing changes.
+    grid->setCurrentIndex(grid->boundModel()->index(4, 6));
+    f->Namesti_Tekovna_Kelija(at(0, 0).first, 15);
+    EXPECT_EQ(grid->currentIndex().row(), 4);
+}
+
+TEST_F(CallList, DoubleClickOffTheDialledNumberOpensNoSearch) {
+    QPointer<Form2> f = all();
+    ASSERT_TRUE(f);
+    auto forms = [] {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<kolvex::Form3 *>(w)) ++n;
+        return n;
+    };
+    for (int col : {0, 1, 4, 14}) {
+        f->DBGrid1->setCurrentIndex(f->DBGrid1->boundModel()->index(1, col));
+        f->DBGrid1_DblClick();
+        EXPECT_EQ(forms(), 0) << col;
+    }
+}
+
+TEST_F(CallList, DeletionAsksNamesAndRenewsTheList) {
+    QPointer<Form2> f = all();
+    ASSERT_TRUE(f);
+    dao::Database db = calls();
+    auto select = [&](int row) { f->DBGrid1->setCurrentIndex(f->DBGrid1->boundModel()->index(row, 0)); };
+    kolvex::Form18 *confirm = kolvex::Form18::Instanca();
+    // Level 3 may not delete: nothing is asked.
+    kolvex::state().Nivo_na_Korisnik = 3;
+    select(1);
+    f->Form_KeyUp(46, 0);
+    EXPECT_FALSE(confirm->isVisible());
+    EXPECT_EQ(remaining(db), 6);
+    // Level 4, another key: nothing.
+    kolvex::state().Nivo_na_Korisnik = 4;
+    f->Form_KeyUp(45, 0);
+    EXPECT_EQ(remaining(db), 6);
+    // Cancelled: nothing changes.
+    QTimer::singleShot(0, [confirm] { confirm->CancelButton->click(); });
+    f->Form_KeyUp(46, 0);
+    EXPECT_EQ(remaining(db), 6);
+    EXPECT_EQ(rows(*f), QList<int>({4, 2, 6, 1, 3, 5}));
+    // The question names the call: date, time, extension, number.
+    EXPECT_EQ(confirm->Label3->text(),
+              platform::Format(QVariant(QDate(2026, 3, 1)), QString()) + " " +
+                  platform::Format(QVariant(QTime(9, 0)), QString()) + " 102 0038923");
+    // Confirmed: the call goes, the figures are renewed, the next row is current.
+    QTimer::singleShot(0, [confirm] { confirm->OKButton->click(); });
+    f->Form_KeyUp(46, 0);
+    EXPECT_EQ(remaining(db), 5);
+    EXPECT_EQ(rows(*f), QList<int>({4, 6, 1, 3, 5}));
+    EXPECT_EQ(labels(*f), QStringList({"3", "2", "5", "0:2'30\"", "1:1'40\"", "1:4'10\"", "4.50"}));
+    EXPECT_EQ(currentIndeks(*f), 6);
+    EXPECT_EQ(g->Panel(3)->text(), msg(72) + " 5 " + msg(73) + ", 1:4'10\" ");
+    // Confirmed on the last row: the row before it is current.
+    select(4);
+    QTimer::singleShot(0, [confirm] { confirm->OKButton->click(); });
+    f->Form_KeyUp(46, 0);
+    EXPECT_EQ(rows(*f), QList<int>({4, 6, 1, 3}));
+    EXPECT_EQ(currentIndeks(*f), 3);
+    // Released over the grid, the Delete key deletes too.
+    select(0);
+    QTimer::singleShot(0, [confirm] { confirm->OKButton->click(); });
+    QTest::keyClick(f->DBGrid1, Qt::Key_Delete);
+    EXPECT_EQ(rows(*f), QList<int>({6, 1, 3}));
+    EXPECT_EQ(currentIndeks(*f), 6);
+}
+
+TEST_F(CallList, DeletingTheLastCallClearsTheFigures) {
+    QPointer<Form2> f = search([](SostojbaNaPrebaruvanje &s) {
+        s.Check[3] = s.Check[5] = true; // mobile: call 4 alone
+    });
+    ASSERT_TRUE(f);
+    EXPECT_EQ(rows(*f), QList<int>({4}));
+    EXPECT_EQ(f->Label15->text(), "3.00");
+    QTimer::singleShot(0, [] { kolvex::Form18::Instanca()->OKButton->click(); });
+    {
+        platform::ScriptedResponder ui;
+        ui.thenOk();
+        f->Form_KeyUp(46, 0);
+        EXPECT_EQ(ui.texts(), QStringList{msg(80)});
+    }
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(kolvex::state().Tekoven_SQL.Prazen());
+    EXPECT_TRUE(rows(*f).isEmpty());
+    EXPECT_EQ(labels(*f), QStringList({"0", "0", "0", "0:0'0\"", D0, "0:0'0\"", "0.00"}));
+    dao::Recordset full = f->Data2->Recordset();
+    ASSERT_TRUE(full.isValid());
+    EXPECT_TRUE(full.BOF() && full.Eof());
+    EXPECT_EQ(g->Panel(4)->text(), msg(471) + " 0.00 ");
+    EXPECT_FALSE(progressShown());
+}
+
+TEST_F(CallList, BusyWindowRefusesAnotherJob) {
+    QPointer<Form2> f = all();
+    ASSERT_TRUE(f);
+    bool busy = false, asked = false;
+    QTimer::singleShot(0, [&] {
+        busy = f->Zafaten();
+        // Were the deletion not refused, its question would come up: answer it.
+        QTimer::singleShot(0, [&] {
+            if (kolvex::Form18::Instanca()->isVisible()) {
+                asked = true;
+                kolvex::Form18::Instanca()->CancelButton->click();
+            }
+        });
+        f->DBGrid1_HeadClick(1);
+        f->Prikazi_Podatoci();
+        f->Form_KeyUp(46, 0);
+    });
+    f->DBGrid1_HeadClick(2);
+    EXPECT_TRUE(busy);
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(f->Upit_na_Formata.Redosled, "Lokali.Kod, Razgovori.Data, Razgovori.Vreme");
+    EXPECT_FALSE(f->Zafaten());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(asked);
+}
+
+TEST_F(CallList, ClosingDuringARunEndsIt) {
+    // Closed while its run yields: the run stops, the window goes.
+    QPointer<Form2> f = all();
+    ASSERT_TRUE(f);
+    QTimer::singleShot(0, [&] { f->Form_Unload(); });
+    f->DBGrid1_HeadClick(1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(f);
+    EXPECT_FALSE(progressShown());
+    EXPECT_EQ(g->Panel(1)->text(), msg(74));
+    // Destroyed outright while its run yields: the run touches nothing of it.
+    f = all();
+    ASSERT_TRUE(f);
+    QTimer::singleShot(0, [&] { delete f->Okno(); });
+    f->Prikazi_Podatoci();
+    EXPECT_FALSE(f);
+    EXPECT_FALSE(progressShown());
+    // Closed while the deletion asks: nothing is deleted.
+    f = all();
+    f->DBGrid1->setCurrentIndex(f->DBGrid1->boundModel()->index(0, 0));
+    QTimer::singleShot(0, [&] {
+        f->Form_Unload();
+        kolvex::Form18::Instanca()->OKButton->click();
+    });
+    f->Form_KeyUp(46, 0);
+    EXPECT_EQ(remaining(calls()), 6);
+}
+
+TEST_F(CallList, LockedTableRetriesOnOkAndClosesOnCancel) {
+    // The figures' step meets a table another program holds.
+    int attempts = 0;
+    auto lockedOnce = [&](Form2 &w) {
+        w.Presmetka = [&](dao::Database &db, const QString &uslov, const kolvex::Uslovi &u) {
+            if (++attempts == 1) throw dao::TableLockedError("Razgovori");
+            return kolvex::Presmetaj_Statistika(db, uslov, u);
+        };
+    };
+    {
+        platform::ScriptedResponder ui;
+        ui.thenButton(platform::vbOK);
+        QPointer<Form2> f = all(lockedOnce);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(ui.titles(), QStringList{msg(540)});
+        EXPECT_EQ(attempts, 2);
+        EXPECT_EQ(f->Label9->text(), "6");
+        EXPECT_TRUE(f->isVisible());
+    }
+    attempts = 0;
+    {
+        platform::ScriptedResponder ui;
+        ui.thenButton(platform::vbCancel);
+        QPointer<Form2> f = all(lockedOnce);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(f);
+        EXPECT_EQ(ui.prompts().size(), 1);
+        EXPECT_FALSE(progressShown());
+    }
+    EXPECT_EQ(g->MdiArea->subWindowList().size(), 1);
+}
+
+} // namespace
