@@ -41,10 +41,7 @@ protected:
                                 QString(c[8]).isEmpty() ? QStringLiteral("Null") : c[8]));
         db.Execute("INSERT INTO Lokali (Lokal, Kod, Sektor) VALUES ('101', 'R1', 1), ('102', 'R2', 1), ('103', 'R3', 2)");
         db.Close();
-        kolvex::state().Nivo_na_Korisnik = 5;
-        kolvex::state().Startuvanje_Zavrseno = true;
-        kolvex::state().Prvo_Aktiviranje = true;
-        g = kolvex::MDIForma::Prikazi();
+        g = shell_fixture::ShowMainWindow(5);
         g->resize(1000, 700);
     }
 

@@ -5,9 +5,12 @@
 #include "desktop/calls/form3.h"
 #include "desktop/shell/form14.h"
 #include "desktop/shell/form18.h"
+#include "platform/clock.h"
 #include "platform/format.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -207,10 +210,8 @@ TEST_F(CallList, FiguresAndPanelsOfEachKindOfSearch) {
 TEST_F(CallList, CommandsFollowTheUsersRights) {
     // A viewer (level 1) may not print, export or re-price: an active list
     // enables only what the rights allow.
-    kolvex::state().Nivo_na_Korisnik = 1;
     delete g;
-    kolvex::state().Prvo_Aktiviranje = true;
-    g = kolvex::MDIForma::Prikazi();
+    g = shell_fixture::ShowMainWindow(1);
     QPointer<Form2> f = all();
     ASSERT_TRUE(f);
     EXPECT_TRUE(g->Panel(1)->isEnabled());
@@ -390,6 +391,80 @@ TEST_F(CallList, DoubleClickOffTheDialledNumberOpensNoSearch) {
         f->DBGrid1_DblClick();
         EXPECT_EQ(forms(), 0) << col;
     }
+}
+
+// The preset search of a dialled number, and of a call without one.
+TEST_F(CallList, DoubleClickOnTheDialledNumberOpensAPresetSearch) {
+    QPointer<Form2> f = all();
+    ASSERT_TRUE(f);
+    const int dialed = 5; // every column shown: date, time, code, line, line number, dialled ...
+    ASSERT_EQ(f->DBGrid1->Columns(dialed).Caption(), msg(kolvex::PorakiNaKoloni()[dialed]));
+    struct Case {
+        int row;           // call 4 (070123), then call 1 (no number)
+        bool byNumber;
+        QString text;
+    } cases[] = {{0, true, "070123"}, {3, false, ""}};
+    for (const Case &c : cases) {
+        f->DBGrid1->setCurrentIndex(f->DBGrid1->boundModel()->index(c.row, dialed));
+        f->DBGrid1_DblClick();
+        kolvex::Form3 *preset = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *s = qobject_cast<kolvex::Form3 *>(w); s && s->isVisible()) preset = s;
+        ASSERT_TRUE(preset) << c.row;
+        EXPECT_FALSE(preset->isModal());
+        EXPECT_TRUE(preset->Check3->isChecked());
+        EXPECT_TRUE(preset->Check4->isVisible());
+        EXPECT_EQ(preset->Check8->isChecked(), c.byNumber) << c.row;
+        EXPECT_EQ(preset->Check9->isChecked(), !c.byNumber) << c.row;
+        EXPECT_EQ(preset->Text2->text(), c.text);
+        EXPECT_FALSE(preset->Check11->isChecked());
+        preset->Command2_Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The whole road: the search command's form views a list of the calls it
+// asked for; a search without calls leaves no list behind.
+TEST_F(CallList, TheSearchCommandOpensAListOfWhatItAsked) {
+    kolvex::state().Prvo_Otvoranje = true;
+    platform::SetClock(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
+    auto lists = [&] {
+        QList<Form2 *> out;
+        for (QMdiSubWindow *w : g->MdiArea->subWindowList())
+            if (auto *l = qobject_cast<Form2 *>(w->widget())) out << l;
+        return out;
+    };
+    {
+        shell_fixture::SearchForms incoming([](kolvex::Form3 *s) {
+            s->Check3->setChecked(true);
+            s->Check9->setChecked(true);
+            s->Command1_Click();
+        });
+        g->meniPregledRazgovori_Click();
+        ASSERT_EQ(incoming.shown, 1);
+    }
+    ASSERT_EQ(lists().size(), 1);
+    Form2 *l = lists().first();
+    EXPECT_EQ(rows(*l), (QList<int>{1, 5}));
+    EXPECT_EQ(l->Label8->text(), "2");
+    EXPECT_EQ(l->windowTitle(), msg(60) + " 1");
+    EXPECT_FALSE(kolvex::state().Prvo_Otvoranje);
+    EXPECT_EQ(kolvex::state().Period_Od, QDate(2026, 3, 1));
+    {
+        platform::ScriptedResponder ui;
+        ui.thenOk();
+        shell_fixture::SearchForms nothing([](kolvex::Form3 *s) {
+            s->Check3->setChecked(true);
+            s->Text2->setText("999");
+            s->Command1_Click();
+        });
+        g->meniPregledRazgovori_Click();
+        EXPECT_EQ(ui.texts(), QStringList{msg(80)});
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(lists().size(), 1);
+    EXPECT_TRUE(kolvex::state().Tekoven_SQL.Prazen());
+    EXPECT_EQ(kolvex::state().Broj_na_Pregledi, 2);
 }
 
 TEST_F(CallList, DeletionAsksNamesAndRenewsTheList) {

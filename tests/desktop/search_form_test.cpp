@@ -28,6 +28,7 @@ class SearchForm : public shell_fixture::Shell {
 protected:
     void SetUp() override {
         Shell::SetUp();
+        kvshared::Definiraj_Linkovi_kon_Tabeli(); // as the start-up does: the lists join the phone book
         exec("INSERT INTO Sektori (Sifra, Opis, Sopstvenik) VALUES (7, 'Sales', 0)");
         exec("INSERT INTO Sektori (Sifra, Opis, Sopstvenik) VALUES (8, NULL, 0)");
         exec("INSERT INTO Lokali (Lokal, Kod, Opis, Sektor) VALUES ('201', NULL, 'a', 7)");
