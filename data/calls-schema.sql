@@ -42,8 +42,6 @@ CREATE INDEX Razgovori_Izvor ON Razgovori (Izvor);
 CREATE INDEX Razgovori_Destinacija ON Razgovori (Destinacija);
 CREATE INDEX Razgovori_Dialed ON Razgovori (Dialed);
 CREATE INDEX Razgovori_Kod ON Razgovori (Kod);
--- Covers the totals of a call list (counts, durations and prices by charge).
-CREATE INDEX Razgovori_Statistika ON Razgovori (Charge, Traenje, Cena);
 
 -- One row per run of the capture service: when it started and when it was
 -- last known to be running.

@@ -71,33 +71,11 @@ dao::Database Popravi_Baza(const QString &pateka, const QString &konekcija, shor
     return db;
 }
 
-namespace {
-
-// A call database made before the totals' covering index gets it at its
-// first opening.
-// A file that cannot take it now (read-only, locked) stays as it is; the
-// totals are then only slower.
-void addStatisticsIndex(dao::Database &db) {
-    try {
-        dao::Recordset rs = db.OpenRecordset(
-            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name = 'Razgovori_Statistika'"),
-            dao::dbOpenSnapshot);
-        const bool there = !rs.Eof();
-        rs.Close();
-        if (!there)
-            db.Execute(QStringLiteral("CREATE INDEX Razgovori_Statistika ON Razgovori (Charge, Traenje, Cena)"));
-    } catch (const platform::RuntimeError &) {
-    }
-}
-
-} // namespace
-
 dao::Database Otvori_Baza_na_Razgovori() {
     Update_Lokacija_na_Razgovori();
     const QString connect = callsConnect();
     try {
         dao::Database db = dao::OpenDatabase(state().Pateka_Baza_na_Razgovori, false, false, connect);
-        addStatisticsIndex(db);
         db.Optimize();
         return db;
     } catch (const dao::Error &e) {

@@ -30,30 +30,6 @@ TEST_F(CallDatabase, OpensTheConfiguredFile) {
     EXPECT_TRUE(ui.prompts().isEmpty());
 }
 
-// A file made before the totals' covering index gets it when the desktop
-// opens it, and its totals are then read from the index alone.
-TEST_F(CallDatabase, AnOlderFileGetsTheTotalsIndex) {
-    {
-        dao::Database db = dao::OpenDatabase(calls, false, false, ";PWD=" + fixture::CallsPassword());
-        db.Execute("DROP INDEX Razgovori_Statistika");
-        db.Close();
-        dao::ReleaseConnections();
-    }
-    platform::ScriptedResponder ui;
-    Otvori_Baza_na_Razgovori().Close();
-    dao::ReleaseConnections();
-    sqlite3 *h = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(calls.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(h, "EXPLAIN QUERY PLAN SELECT count(*), sum(Traenje), sum(Cena) FROM Razgovori WHERE Charge = 1", -1, &st,
-                       nullptr);
-    QString plan;
-    while (sqlite3_step(st) == SQLITE_ROW) plan += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 3)));
-    sqlite3_finalize(st);
-    sqlite3_close(h);
-    EXPECT_TRUE(plan.contains("COVERING INDEX Razgovori_Statistika")) << plan.toStdString();
-}
-
 // Without a chooser installed nothing is asked: a missing file ends the
 // program after its message.
 TEST_F(CallDatabase, EmptyBazaWithoutAChooserEndsAfterItsMessages) {
