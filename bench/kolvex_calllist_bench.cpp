@@ -30,6 +30,7 @@ struct Program {
     kolvex::MDIForma *g = nullptr;
     Program() {
         folder.LogIn(5);
+        kolvex::state().Prvo_Aktiviranje = false; // no search form: the lists are made here
         g = kolvex::MDIForma::Prikazi();
         g->resize(1200, 800);
     }

@@ -33,8 +33,11 @@ void BM_StartToLoginWindow(benchmark::State &st) {
     }
 }
 
+// The main window's first activation shows the search form; it is answered
+// at once, so the figure holds its load and one turn of the loop too.
 void BM_SplashTickToMainWindowPaint(benchmark::State &st) {
     bench::ProgramFolder folder;
+    bench::CancelSearchForms esc;
     for (auto _ : st) {
         st.PauseTiming();
         folder.LogIn(5);

@@ -1,5 +1,6 @@
 #include "program_folder.h"
 
+#include "desktop/calls/form3.h"
 #include "desktop/shell/state.h"
 #include "platform/dao.h"
 #include "platform/forms.h"
@@ -56,6 +57,14 @@ void ProgramFolder::LogIn(short level) const {
     kolvex::state().Nivo_na_Korisnik = level;
     kolvex::state().Startuvanje_Zavrseno = true;
     kolvex::state().Prvo_Aktiviranje = true;
+}
+
+CancelSearchForms::CancelSearchForms() {
+    timer_.setInterval(1);
+    QObject::connect(&timer_, &QTimer::timeout, [] {
+        if (auto *f = qobject_cast<kolvex::Form3 *>(QApplication::activeModalWidget())) f->Command2_Click();
+    });
+    timer_.start();
 }
 
 int RunWindowBenchmarks(int argc, char **argv) {

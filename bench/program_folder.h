@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace bench {
 
@@ -20,6 +21,15 @@ public:
 
 private:
     QTemporaryDir dir_;
+};
+
+// While it lives, the search form that the main window's first activation
+// shows modally is cancelled as soon as it is up (as a user pressing Esc).
+class CancelSearchForms {
+public:
+    CancelSearchForms();
+private:
+    QTimer timer_;
 };
 
 // The main of a benchmark program of windows: a QApplication on the

@@ -415,7 +415,7 @@ void DBGrid::mousePressEvent(QMouseEvent *event) {
     const int button = event->button() == Qt::LeftButton ? 1 : event->button() == Qt::RightButton ? 2 : 4;
     const int shift = (event->modifiers() & Qt::ShiftModifier ? 1 : 0) | (event->modifiers() & Qt::ControlModifier ? 2 : 0) |
                       (event->modifiers() & Qt::AltModifier ? 4 : 0);
-    const QPoint p = mapFrom(viewport(), event->position().toPoint());
+    const QPoint p = viewport()->mapTo(this, event->position().toPoint()); // the grid's own coordinates
     emit MouseDown(button, shift, toTwips(p.x()), toTwips(p.y()));
     QTableView::mousePressEvent(event);
 }

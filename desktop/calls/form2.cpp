@@ -136,7 +136,11 @@ void Form2::Prikazi(MDIForma *glavna) {
     glavna_ = glavna;
     if (glavna) {
         okno_ = glavna->DodajDete(this);
-        okno_->resize(platform::twips(kSirina), platform::twips(kVisina));
+        // A new list fills the frame (at least its design size), so that its
+        // columns have room.
+        const QSize prostor = glavna->MdiArea->viewport()->size();
+        okno_->resize(std::max(prostor.width(), platform::twips(kSirina)),
+                      std::max(prostor.height(), platform::twips(kVisina)));
         connect(glavna->MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *w) {
             if (w && w == okno_ && prikazan_) Form_Activate();
         });

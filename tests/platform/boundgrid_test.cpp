@@ -96,6 +96,13 @@ TEST_F(BoundGrid, HeadClickAndTheCellUnderAPoint) {
     EXPECT_EQ(grid.RowContaining(platform::toTwips(inGrid.y())), 3);
     EXPECT_EQ(grid.ColContaining(platform::toTwips(inGrid.x())), c);
     EXPECT_EQ(grid.RowContaining(platform::toTwips(2)), -1); // the headings
+    // A real press on a cell tells the grid's own coordinates of that cell.
+    QSignalSpy presses(&grid, &platform::DBGrid::MouseDown);
+    QTest::mousePress(grid.viewport(), Qt::LeftButton, {}, r.center());
+    ASSERT_EQ(presses.count(), 1);
+    EXPECT_EQ(presses[0][0].toInt(), 1);
+    EXPECT_EQ(grid.RowContaining(presses[0][3].toInt()), 3);
+    EXPECT_EQ(grid.ColContaining(presses[0][2].toInt()), c);
     grid.setRow(3);
     EXPECT_EQ(grid.currentIndex().row(), 33);
     EXPECT_EQ(grid.Row(), 3);
