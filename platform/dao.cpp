@@ -856,6 +856,11 @@ long Database::Execute(const QString &sql, int options) {
     return d->recordsAffected;
 }
 
+Database Database::Another() const {
+    const Conn &c = *d->conn;
+    return OpenDatabase(c.path, false, c.readOnly, c.password.isEmpty() ? QString() : QStringLiteral(";PWD=") + c.password);
+}
+
 void Database::Optimize() {
     Conn &c = *d->conn;
     sqlite3 *h = d->db();

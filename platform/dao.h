@@ -225,6 +225,11 @@ public:
     void CommitTrans();
     void Rollback();
 
+    // Another connection to the same file, with this one's password and
+    // mode: for work on another thread (a connection belongs to the thread
+    // that uses it). Opened on the calling thread.
+    Database Another() const;
+
     // Cancelling a long query or count: see QueryCanceller.
     QueryCanceller Canceller() const;
     // Called on the database's thread every so often while a query runs;

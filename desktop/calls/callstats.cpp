@@ -3,6 +3,13 @@
 #include "platform/errors.h"
 #include "platform/format.h"
 
+#include <QStringList>
+#include <QThread>
+#include <algorithm>
+#include <exception>
+#include <future>
+#include <vector>
+
 namespace kolvex {
 
 namespace {
@@ -46,28 +53,107 @@ Statistika Prazna_Statistika(const Uslovi &u) {
     return st;
 }
 
-Statistika Presmetaj_Statistika(dao::Database &db, const QString &uslov, const Uslovi &u) {
-    Statistika st = Prazna_Statistika(u);
+namespace {
+
+// The sums of one aggregate pass.
+struct Zbirovi {
+    long long n = 0, odlezni = 0, traenje = 0, traenjeOdlezni = 0;
+    std::optional<double> cena;
+    void dodadi(const Zbirovi &z) {
+        n += z.n;
+        odlezni += z.odlezni;
+        traenje += z.traenje;
+        traenjeOdlezni += z.traenjeOdlezni;
+        if (z.cena) cena = cena.value_or(0.0) + *z.cena;
+    }
+};
+
+Zbirovi zbirovi(dao::Database &db, const QString &uslov) {
     QString sql = QStringLiteral(
         "SELECT Count(*) AS n, Sum(Razgovori.Charge=True) AS no, Sum(Razgovori.Traenje) AS t, "
         "Sum(Razgovori.Traenje * (Razgovori.Charge=True)) AS tout, Sum(Razgovori.Cena) AS c FROM Razgovori");
     if (!uslov.isEmpty()) sql += QStringLiteral(" WHERE ") + uslov;
     dao::Recordset rs = db.OpenRecordset(sql, dao::dbOpenSnapshot);
-    const long n = rs.Value(QStringLiteral("n")).toLongLong();
-    const long no = rs.Value(QStringLiteral("no")).toLongLong();
-    const long t = rs.Value(QStringLiteral("t")).toLongLong();
-    const long tout = rs.Value(QStringLiteral("tout")).toLongLong();
+    Zbirovi z;
+    z.n = rs.Value(QStringLiteral("n")).toLongLong();
+    z.odlezni = rs.Value(QStringLiteral("no")).toLongLong();
+    z.traenje = rs.Value(QStringLiteral("t")).toLongLong();
+    z.traenjeOdlezni = rs.Value(QStringLiteral("tout")).toLongLong();
     const QVariant c = rs.Value(QStringLiteral("c"));
+    if (c.isValid() && !c.isNull()) z.cena = c.toDouble();
     rs.Close();
+    return z;
+}
+
+// Every call: a full pass over the table. A large table is cut into ranges
+// of the key, each summed on a connection of its own in a thread of its
+// own, and the sums added; the first range is summed here. The last range
+// is open above, so calls stored meanwhile are counted as by one pass.
+constexpr long long kRedoviVoDel = 200000;
+
+Zbirovi zbiroviNaSite(dao::Database &db) {
+    // Each bound alone, so that SQLite reads it from the end of the key
+    // (both in one query would read every row).
+    auto granica = [&](const char *f) {
+        dao::Recordset rs = db.OpenRecordset(QStringLiteral("SELECT %1(Indeks) AS g FROM Razgovori").arg(QLatin1String(f)),
+                                             dao::dbOpenSnapshot);
+        const long long g = rs.Value(QStringLiteral("g")).toLongLong();
+        rs.Close();
+        return g;
+    };
+    const long long lo = granica("Min"), hi = granica("Max");
+    const long long raspon = hi - lo + 1;
+    const int delovi = int(std::min<long long>(std::max(1, std::min(QThread::idealThreadCount(), 4)),
+                                               raspon / kRedoviVoDel));
+    if (delovi < 2) return zbirovi(db, QString());
+    std::vector<long long> granici; // the first key of ranges 1 .. delovi - 1
+    for (int i = 1; i < delovi; ++i) granici.push_back(lo + raspon * i / delovi);
+    auto uslovNaDel = [&](int i) {
+        QStringList d;
+        if (i > 0) d << QStringLiteral("Razgovori.Indeks >= %1").arg(granici[size_t(i - 1)]);
+        if (i < delovi - 1) d << QStringLiteral("Razgovori.Indeks < %1").arg(granici[size_t(i)]);
+        return d.join(QStringLiteral(" AND "));
+    };
+    std::vector<std::future<Zbirovi>> ostanati;
+    for (int i = 1; i < delovi; ++i)
+        ostanati.push_back(std::async(std::launch::async, [other = db.Another(), uslov = uslovNaDel(i)]() mutable {
+            Zbirovi z = zbirovi(other, uslov);
+            other.Close();
+            return z;
+        }));
+    Zbirovi vkupno;
+    std::exception_ptr greska;
+    try {
+        vkupno = zbirovi(db, uslovNaDel(0));
+    } catch (...) {
+        greska = std::current_exception();
+    }
+    // Every thread is waited for, also after a failure.
+    for (auto &f : ostanati) {
+        try {
+            vkupno.dodadi(f.get());
+        } catch (...) {
+            if (!greska) greska = std::current_exception();
+        }
+    }
+    if (greska) std::rethrow_exception(greska);
+    return vkupno;
+}
+
+} // namespace
+
+Statistika Presmetaj_Statistika(dao::Database &db, const QString &uslov, const Uslovi &u) {
+    Statistika st = Prazna_Statistika(u);
+    const Zbirovi z = uslov.isEmpty() ? zbiroviNaSite(db) : zbirovi(db, uslov);
     if (st.odlezni) {
-        st.brojOdlezni = no;
-        st.traenjeOdlezni = tout;
+        st.brojOdlezni = long(z.odlezni);
+        st.traenjeOdlezni = long(z.traenjeOdlezni);
     }
     if (st.dojdovni) {
-        st.brojDojdovni = n - no;
-        st.traenjeDojdovni = t - tout;
+        st.brojDojdovni = long(z.n - z.odlezni);
+        st.traenjeDojdovni = long(z.traenje - z.traenjeOdlezni);
     }
-    if (c.isValid() && !c.isNull()) st.cena = c.toDouble();
+    st.cena = z.cena;
     return st;
 }
 

@@ -292,6 +292,16 @@ void Form2::izvrsi() {
         return ziv();
     };
 
+    // The grid is drawn once, when the run has set it up, not at every turn
+    // of the loop the progress gives on the way.
+    struct BezCrtanje {
+        QPointer<QWidget> w;
+        explicit BezCrtanje(QWidget *g) : w(g) { g->setUpdatesEnabled(false); }
+        ~BezCrtanje() {
+            if (w) w->setUpdatesEnabled(true);
+        }
+    } bezCrtanje(DBGrid1);
+
     // The condition is a part of the query: nothing to cut.
     const QString uslov = Upit_na_Formata.Uslov;
     if (!napredi(1) || !napredi(1)) return;

@@ -295,6 +295,26 @@ TEST_F(QueryBuilder, StatisticsAndTotals) {
     EXPECT_EQ(none.TekstCena(), "0.00");
 }
 
+// A large table's figures of every call are summed in parts, on several
+// connections at once: they are the figures of one pass over all calls.
+TEST_F(QueryBuilder, FiguresOfEveryCallInPartsAreThoseOfOnePass) {
+    db.Execute("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 450100) "
+               "INSERT INTO Razgovori (Indeks, Data, Vreme, Izvor, Traenje, Charge, Cena) "
+               "SELECT i, '2026-03-05', '10:00:00', '101', i % 900, i % 5 <> 0, "
+               "CASE WHEN i % 7 = 0 THEN NULL ELSE (i % 90) * 1.5 END FROM n");
+    const Uslovi u;
+    const auto parts = kolvex::Presmetaj_Statistika(db, "", u);
+    const auto one = kolvex::Presmetaj_Statistika(db, "Razgovori.Indeks > 0", u); // one pass, the same calls
+    EXPECT_EQ(parts.Broj(), 450009);
+    EXPECT_EQ(parts.brojOdlezni, one.brojOdlezni);
+    EXPECT_EQ(parts.brojDojdovni, one.brojDojdovni);
+    EXPECT_EQ(parts.traenjeOdlezni, one.traenjeOdlezni);
+    EXPECT_EQ(parts.traenjeDojdovni, one.traenjeDojdovni);
+    ASSERT_TRUE(parts.cena && one.cena);
+    EXPECT_DOUBLE_EQ(*parts.cena, *one.cena);
+    EXPECT_EQ(parts.TekstCena(), one.TekstCena());
+}
+
 TEST_F(QueryBuilder, RepricingWritesTheConditionsRowsOnly) {
     db.Execute("UPDATE Razgovori SET Cena = 99");
     SostojbaNaPrebaruvanje s = form();
