@@ -182,8 +182,7 @@ TEST_F(CallListScreenshots, CallListInBothLanguages) {
         ASSERT_TRUE(configureLanguage(language));
         kvshared::Definiraj_Jazik();
         delete g;
-        kolvex::state().Prvo_Aktiviranje = true;
-        g = kolvex::MDIForma::Prikazi();
+        g = shell_fixture::ShowMainWindow(5);
         g->resize(1000, 520);
         QPointer<kolvex::Form2> f = all();
         ASSERT_TRUE(f);
