@@ -214,10 +214,10 @@ int Digits(const char *p, int n) {
     return v;
 }
 
-} // namespace
-
+// The stored forms of dates ("yyyy-MM-dd", and whatever follows it, a time,
+// left out) and times ("HH:mm:ss"), read without a format parser; invalid
+// for any other text.
 QDate CanonicalDate(const char *text, int bytes) {
-    // "yyyy-MM-dd", and whatever follows it (a time) is left out.
     if (bytes < 10 || text[4] != '-' || text[7] != '-') return QDate();
     const int y = Digits(text, 4), m = Digits(text + 5, 2), d = Digits(text + 8, 2);
     if (y < 1 || m < 0 || d < 0) return QDate();
@@ -225,12 +225,13 @@ QDate CanonicalDate(const char *text, int bytes) {
 }
 
 QTime CanonicalTime(const char *text, int bytes) {
-    // "HH:mm:ss" exactly.
     if (bytes != 8 || text[2] != ':' || text[5] != ':') return QTime();
     const int h = Digits(text, 2), m = Digits(text + 3, 2), sec = Digits(text + 6, 2);
     if (h < 0 || m < 0 || sec < 0) return QTime();
     return QTime(h, m, sec);
 }
+
+} // namespace
 
 QVariant ColumnValue(sqlite3_stmt *st, int i, const QString &declType) {
     const int t = sqlite3_column_type(st, i);
@@ -242,22 +243,20 @@ QVariant ColumnValue(sqlite3_stmt *st, int i, const QString &declType) {
         return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
     const char *text = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
     const int bytes = sqlite3_column_bytes(st, i);
-    // The canonical forms the layer stores, read without a format parser;
-    // anything else goes the long way below.
+    // The stored forms first; any other text the long way.
     if (declType == QLatin1String("DATE")) {
         if (const QDate d = CanonicalDate(text, bytes); d.isValid()) return QVariant(d);
-    } else if (declType == QLatin1String("TIME")) {
-        if (const QTime tm = CanonicalTime(text, bytes); tm.isValid()) return QVariant(tm);
-    }
-    const QString s = QString::fromUtf8(text, bytes);
-    if (declType == QLatin1String("DATE")) {
+        const QString s = QString::fromUtf8(text, bytes);
         const QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
         return d.isValid() ? QVariant(d) : QVariant(s);
     }
     if (declType == QLatin1String("TIME")) {
+        if (const QTime tm = CanonicalTime(text, bytes); tm.isValid()) return QVariant(tm);
+        const QString s = QString::fromUtf8(text, bytes);
         const QTime tm = QTime::fromString(s, QStringLiteral("HH:mm:ss"));
         return tm.isValid() ? QVariant(tm) : QVariant(s);
     }
+    const QString s = QString::fromUtf8(text, bytes);
     if (declType == QLatin1String("DATETIME")) {
         QDateTime dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         if (!dt.isValid()) dt = QDateTime(QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
@@ -555,6 +554,16 @@ QString metaValue(sqlite3 *db, const QString &key, bool *hasMeta = nullptr) {
     if (rc == SQLITE_ROW) v = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(raw, 0)));
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) ThrowSqlite(db, rc, QStringLiteral("dao_meta"));
     return v;
+}
+
+// Writes one value of the layer's table dao_meta (made when missing).
+void setMetaValue(sqlite3 *db, const QString &key, const QString &value) {
+    Exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS dao_meta (key TEXT PRIMARY KEY, value TEXT)"));
+    Stmt st(db, QStringLiteral("INSERT OR REPLACE INTO dao_meta (key, value) VALUES (?, ?)"));
+    st.bind(1, key);
+    st.bind(2, value);
+    const int rc = sqlite3_step(st.st);
+    if (rc != SQLITE_DONE) ThrowSqlite(db, rc, QStringLiteral("dao_meta"));
 }
 
 void checkPassword(Conn &c, const QString &password) {
@@ -886,13 +895,7 @@ void Database::Optimize() {
         }
         const bool current = hasStats && metaValue(h, QStringLiteral("analysis rows")) == analysis;
         Exec(h, current ? QStringLiteral("PRAGMA optimize") : QStringLiteral("ANALYZE"));
-        if (!current) {
-            Exec(h, QStringLiteral("CREATE TABLE IF NOT EXISTS dao_meta (key TEXT PRIMARY KEY, value TEXT)"));
-            Stmt mark(h, QStringLiteral("INSERT OR REPLACE INTO dao_meta (key, value) VALUES ('analysis rows', ?)"));
-            mark.bind(1, analysis);
-            const int rc = sqlite3_step(mark.st);
-            if (rc != SQLITE_DONE) ThrowSqlite(h, rc, QStringLiteral("dao_meta"));
-        }
+        if (!current) setMetaValue(h, QStringLiteral("analysis rows"), analysis);
         ForgetSchema(c);
     } catch (const Error &) {
     }
@@ -1085,11 +1088,8 @@ void SetPassword(const QString &path, const QString &password) {
     const ConnectionHandle handle = OpenHandle(path, SQLITE_OPEN_READWRITE, path);
     sqlite3 *db = handle.get();
     sqlite3_busy_timeout(db, gBusyTimeout);
-    Exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS dao_meta (key TEXT PRIMARY KEY, value TEXT)"));
-    Stmt st(db, QStringLiteral("INSERT OR REPLACE INTO dao_meta (key, value) VALUES ('password', ?)"));
-    st.bind(1, password.isEmpty() ? QString() : platform::HashSecret(password, platform::DatabaseHashIterations));
-    const int rc = sqlite3_step(st.st);
-    if (rc != SQLITE_DONE) ThrowSqlite(db, rc, QStringLiteral("dao_meta"));
+    setMetaValue(db, QStringLiteral("password"),
+                 password.isEmpty() ? QString() : platform::HashSecret(password, platform::DatabaseHashIterations));
 }
 
 void CreateDatabase(const QString &path, const QStringList &scriptFiles, const QString &password) {

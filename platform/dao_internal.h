@@ -139,10 +139,6 @@ struct Stmt {
 };
 void BindValue(sqlite3_stmt *st, int i, const QVariant &v);
 QVariant ColumnValue(sqlite3_stmt *st, int i, const QString &declType);
-// A stored date "yyyy-MM-dd" (what follows is left out) and a stored time
-// "HH:mm:ss"; invalid for any other text.
-QDate CanonicalDate(const char *text, int bytes);
-QTime CanonicalTime(const char *text, int bytes);
 // A value converted for storage in a column of a declared type (3421 when it
 // cannot be converted, 3163 when a text is too long).
 QVariant ToStorage(const QVariant &v, const QString &declType, int size, const QString &field);

@@ -60,6 +60,7 @@ QString ErrorReport(const QString &procedure, long number, const QString &descri
     case ReportForm::GreskaBroj: return procedure + QStringLiteral(". Greska broj ") + n + QStringLiteral(". ") + description;
     case ReportForm::RunTimeColon:
         return procedure + QStringLiteral(". Run-time greska broj ") + n + QStringLiteral(": ") + description;
+    case ReportForm::CommaNewLine: return procedure + QStringLiteral(", Error number ") + n + QLatin1Char('\n') + description;
     }
     return QString();
 }

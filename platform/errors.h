@@ -58,6 +58,7 @@ enum class ReportForm {
     Comma,        // "<proc>. Error number <n>, <description>" (the error logs)
     GreskaBroj,   // "<proc>. Greska broj <n>. <description>"
     RunTimeColon, // "<proc>. Run-time greska broj <n>: <description>"
+    CommaNewLine, // "<proc>, Error number <n>" LF "<description>" (the search form)
 };
 QString ErrorReport(const QString &procedure, long number, const QString &description,
                     ReportForm form = ReportForm::Dot);

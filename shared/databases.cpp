@@ -87,6 +87,12 @@ dao::Database Otvori_Baza_na_Razgovori() {
     return dao::Database();
 }
 
+dao::Database OpenCallDatabaseOrRaise() {
+    dao::Database db = Otvori_Baza_na_Razgovori();
+    if (!db.isValid()) platform::Raise(platform::errObjectNotSet);
+    return db;
+}
+
 void Update_Lokacija_na_Razgovori() {
     platform::ResumeNext on([](const platform::RuntimeError &e) {
         if (e.Number == platform::errBadFileName || e.Number == platform::errObjectUnloaded) return;

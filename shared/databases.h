@@ -16,6 +16,10 @@ inline const QString Ime_na_Linkot = QStringLiteral("Telefonski_imenik_linked");
 // for another reason than damage (after a message). A failing step of the
 // repair is thrown to the caller.
 dao::Database Otvori_Baza_na_Razgovori();
+// The same, for a caller whose next steps need the database: an opening
+// that failed (its message shown) raises error 91, so that the caller's
+// handler ends the job there.
+dao::Database OpenCallDatabaseOrRaise();
 void Update_Lokacija_na_Razgovori();
 void Prasaj_za_Nova_Baza();
 void Definiraj_Linkovi_kon_Tabeli();

@@ -22,7 +22,6 @@ namespace {
 constexpr long errSubscript = 9;
 constexpr long errDivisionByZero = 11;
 constexpr long errNull = 94;
-constexpr long errObjectNotSet = 91;
 
 // ---------------------------------------------------------------------------
 // Cells
@@ -378,8 +377,7 @@ void Napolni_Tarifi(dao::Database &db) {
 }
 
 void Napolni_Tarifi() {
-    dao::Database db = Otvori_Baza_na_Razgovori();
-    if (!db.isValid()) platform::Raise(errObjectNotSet);
+    dao::Database db = OpenCallDatabaseOrRaise();
     Napolni_Tarifi(db);
     db.Close();
 }

@@ -248,6 +248,14 @@ void Form2::Prikazi_Podatoci() {
     izvrsi();
 }
 
+void Form2::otvoriCelRezultat() {
+    dao::Database db = kvshared::Otvori_Baza_na_Razgovori();
+    dao::Recordset site =
+        db.OpenRecordset(Upit_na_Formata.Tekst(Vrati_Lista_na_Koloni(true), Join_na_Pregled), dao::dbOpenDynaset);
+    Data2->Database = db;
+    Data2->setRecordset(site);
+}
+
 void Form2::prikaziStatistika(const Statistika &st) {
     Label7->setText(st.TekstOdlezniBroj());
     Label8->setText(st.TekstDojdovniBroj());
@@ -335,12 +343,7 @@ void Form2::izvrsi() {
         if (imaloRedovi_) {
             // The last call of a list went: an empty full result and
             // figures of nothing, not those of the calls before.
-            cekor([&] {
-                dao::Database db2 = kvshared::Otvori_Baza_na_Razgovori();
-                Data2->Database = db2;
-                Data2->setRecordset(
-                    db2.OpenRecordset(Upit_na_Formata.Tekst(Vrati_Lista_na_Koloni(true), Join_na_Pregled), dao::dbOpenDynaset));
-            });
+            cekor([&] { otvoriCelRezultat(); });
             if (!ziv()) return;
             statistika_ = Prazna_Statistika(*this);
             prikaziStatistika(*statistika_);
@@ -387,14 +390,7 @@ void Form2::izvrsi() {
     if (!napredi(1)) return;
 
     // The full result: opened, read only by those who walk it.
-    if (!cekor([&] {
-            dao::Database db2 = kvshared::Otvori_Baza_na_Razgovori();
-            dao::Recordset site =
-                db2.OpenRecordset(Upit_na_Formata.Tekst(Vrati_Lista_na_Koloni(true), Join_na_Pregled), dao::dbOpenDynaset);
-            Data2->Database = db2;
-            Data2->setRecordset(site);
-        }))
-        return;
+    if (!cekor([&] { otvoriCelRezultat(); })) return;
 
     if (statistika_) {
         prikaziStatistika(*statistika_);

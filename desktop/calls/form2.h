@@ -107,6 +107,7 @@ private:
     class Zafatenost;
     void izvrsi();             // one run of the query; the caller holds the busy mark
     void prikaziStatistika(const Statistika &st);
+    void otvoriCelRezultat();  // Data2: the query over all sixteen columns, opened, not read
     bool aktivno() const;      // the window is the main window's active child
     QString tekstNaRazgovor(dao::Recordset &rs) const;
 

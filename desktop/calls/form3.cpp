@@ -29,14 +29,7 @@ namespace {
 
 // The form's error reports: "<procedure>, Error number <n>" LF "<description>".
 void report(const QString &procedure, const platform::RuntimeError &e) {
-    platform::MsgBox(procedure + QStringLiteral(", Error number ") + QString::number(e.Number) + QLatin1Char('\n') +
-                     e.Description);
-}
-
-dao::Database otvori() {
-    dao::Database db = kvshared::Otvori_Baza_na_Razgovori();
-    if (!db.isValid()) platform::Raise(platform::errObjectNotSet);
-    return db;
+    platform::ReportError(procedure, e, platform::ReportForm::CommaNewLine);
 }
 
 QString tekst(const dao::Recordset &rs, const char *pole) {
@@ -313,7 +306,7 @@ void Form3::Form_Load() {
 
     // The code holders.
     on([&] {
-        dao::Database db = otvori();
+        dao::Database db = kvshared::OpenCallDatabaseOrRaise();
         dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Korisnici"));
         if (rs.BOF() && rs.Eof()) {
             Check10->setEnabled(false);
@@ -330,7 +323,7 @@ void Form3::Form_Load() {
 
     // Departments, then extensions; each entry carries its key.
     on([&] {
-        dao::Database db = otvori();
+        dao::Database db = kvshared::OpenCallDatabaseOrRaise();
         bool imaLokali = false;
         dao::Recordset sektori = db.OpenRecordset(QStringLiteral("select * from Sektori"));
         for (; !sektori.Eof(); sektori.MoveNext()) {

@@ -41,6 +41,14 @@ bool wholeNumber(const QString &text) {
 
 QString number(double v) { return platform::PlainNumber(v); }
 
+// A duration or price range: no upper bound (0) is "at least", no lower
+// bound "at most".
+QString rangeTerm(const QString &field, double lo, double hi) {
+    if (hi <= 0) return field + QStringLiteral(" >= ") + number(lo);
+    if (lo > 0) return QStringLiteral("%1 Between %2 and %3").arg(field, number(lo), number(hi));
+    return field + QStringLiteral(" <= ") + number(hi);
+}
+
 const QString kInternational = QStringLiteral("[Dialed] like '00*'");
 const QString kLongDistance = QStringLiteral("[Dialed] like '0[1-6,8-9]*'");
 const QString kMobile = QStringLiteral("[Dialed] like '07*'");
@@ -177,16 +185,8 @@ RezultatNaIzgradba Izgradi_SQL(const SostojbaNaPrebaruvanje &s, Uslovi &u, const
         else if (t1 > 0) terms << QStringLiteral("([Vreme] Between %1 and %2)").arg(timeLiteral(t1), timeLiteral(T2));
         else terms << QStringLiteral("([Vreme] <= %1)").arg(timeLiteral(T2));
     }
-    if (c[13]) {
-        if (dMax <= 0) terms << QStringLiteral("[Traenje] >= ") + number(dMin);
-        else if (dMin > 0) terms << QStringLiteral("[Traenje] Between %1 and %2").arg(number(dMin), number(dMax));
-        else terms << QStringLiteral("[Traenje] <= ") + number(dMax);
-    }
-    if (c[2]) {
-        if (pMax <= 0) terms << QStringLiteral("[Cena] >= ") + number(pMin);
-        else if (pMin > 0) terms << QStringLiteral("[Cena] Between %1 and %2").arg(number(pMin), number(pMax));
-        else terms << QStringLiteral("[Cena] <= ") + number(pMax);
-    }
+    if (c[13]) terms << rangeTerm(QStringLiteral("[Traenje]"), dMin, dMax);
+    if (c[2]) terms << rangeTerm(QStringLiteral("[Cena]"), pMin, pMax);
     QString uslov = terms.join(QStringLiteral(" and "));
     if (c[3]) {
         if (c[7]) {

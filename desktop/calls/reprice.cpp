@@ -127,28 +127,23 @@ void Recalculate_Ceni_na_Razgovori(const QString &uslov, long batchSize) {
         [&] {
             dao::Database db = kvshared::Otvori_Baza_na_Razgovori();
             if (!db.isValid()) return; // the opening has shown its message
-            try {
-                r = Recalculate_Ceni_na_Razgovori(
-                    db, uslov,
-                    [&](long gotovi, long vkupno) {
-                        if (!progress) return true;
-                        if (gotovi == 0) {
-                            progress->Postavi_Maksimum(vkupno);
-                            progress->Postavi_Cekor(0);
-                            progress->show();
-                        } else {
-                            progress->Postavi_Cekor(gotovi);
-                        }
-                        // No transaction is open here.
-                        platform::DoEvents();
-                        return true;
-                    },
-                    batchSize);
-            } catch (...) {
-                db.Close();
-                throw;
-            }
-            db.Close();
+            // The connection goes with this step, also when it fails.
+            r = Recalculate_Ceni_na_Razgovori(
+                db, uslov,
+                [&](long gotovi, long vkupno) {
+                    if (!progress) return true;
+                    if (gotovi == 0) {
+                        progress->Postavi_Maksimum(vkupno);
+                        progress->Postavi_Cekor(0);
+                        progress->show();
+                    } else {
+                        progress->Postavi_Cekor(gotovi);
+                    }
+                    // No transaction is open here.
+                    platform::DoEvents();
+                    return true;
+                },
+                batchSize);
             // Nothing selected: there is no record to re-price.
             if (r.vkupno == 0) throw dao::Error(dao::errNoCurrentRecord, QStringLiteral("No current record."));
         },

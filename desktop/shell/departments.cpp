@@ -17,12 +17,6 @@ namespace {
 constexpr long errKeyNotUnique = 35602;
 constexpr long errNoSuchNode = 35601;
 
-dao::Database otvori() {
-    dao::Database db = kvshared::Otvori_Baza_na_Razgovori();
-    if (!db.isValid()) platform::Raise(platform::errObjectNotSet);
-    return db;
-}
-
 // A handler that passes over "no current record" and reports the rest.
 platform::ResumeNext::Handler javi(const char *procedura, std::initializer_list<long> tivki = {}) {
     const QString ime = QLatin1String(procedura);
@@ -89,7 +83,7 @@ QString Vrati_Lokali_od_Sektor(const QString &pole, long sektor) {
     QStringList lokali;
     platform::ResumeNext on(javi("Vrati_Lokali_od_Sektor"));
     on([&] {
-        dao::Database db = otvori();
+        dao::Database db = kvshared::OpenCallDatabaseOrRaise();
         QSet<long> poseteni;
         prosetaj(db, sektor, poseteni, [&](dao::Recordset &rs) {
             const QString l = rs.Value(QStringLiteral("Lokal")).toString();
@@ -105,7 +99,7 @@ QString Vrati_Kodovi_od_Sektor(long sektor) {
     QStringList kodovi;
     platform::ResumeNext on(javi("Vrati_Kodovi_od_Sektor"));
     on([&] {
-        dao::Database db = otvori();
+        dao::Database db = kvshared::OpenCallDatabaseOrRaise();
         QSet<long> poseteni;
         prosetaj(db, sektor, poseteni, [&](dao::Recordset &rs) {
             const QString k = rs.Value(QStringLiteral("Kod")).toString();
@@ -148,7 +142,7 @@ void Napolni_Drvo_so_Lokali(Jazli &drvo, const QString &parent) {
     using kvshared::Citaj_Poraka;
     platform::ResumeNext on(javi("Napolni_Drvo_so_Lokali"));
     dao::Database db;
-    on([&] { db = otvori(); });
+    on([&] { db = kvshared::OpenCallDatabaseOrRaise(); });
     on([&] { drvo.Add(parent, QStringLiteral("Lokali"), Citaj_Poraka(551), parent.isEmpty() ? 1 : 4); });
     on([&] { drvo.Add(QStringLiteral("Lokali"), QStringLiteral("Lokali_0"), Citaj_Poraka(552), 4); });
     on([&] {
@@ -179,7 +173,7 @@ void Napolni_Drvo_so_Lokali(Jazli &drvo, const QString &parent) {
 void Dodadi_Sektor_na_Drvo(Jazli &drvo, const QString &parent, long sektor) {
     platform::ResumeNext on(javi("Dodadi_Sektor_na_Drvo"));
     on([&] {
-        dao::Database db = otvori();
+        dao::Database db = kvshared::OpenCallDatabaseOrRaise();
         QSet<long> poseteni;
         dodadiSektor(drvo, db, parent, sektor, poseteni);
         db.Close();

@@ -42,8 +42,7 @@ void fontBezBold(QWidget *w) {
 }
 
 dao::Database otvori() {
-    dao::Database db = kvshared::Otvori_Baza_na_Razgovori();
-    if (!db.isValid()) platform::Raise(platform::errObjectNotSet);
+    dao::Database db = kvshared::OpenCallDatabaseOrRaise();
     return db;
 }
 

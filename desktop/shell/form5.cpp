@@ -50,8 +50,7 @@ bool Form5::Form_Load() {
     bool najden = false;
     const bool ok = platform::ReportAndReturn(
         [&] {
-            dao::Database db = kvshared::Otvori_Baza_na_Razgovori();
-            if (!db.isValid()) platform::Raise(platform::errObjectNotSet);
+            dao::Database db = kvshared::OpenCallDatabaseOrRaise();
             dao::Recordset rs = db.OpenRecordset(QStringLiteral("SELECT * FROM Programski_Korisnici"), dao::dbOpenDynaset);
             rs.FindFirst("Login = " + Navodnici(kvshared::encode(state().Tekoven_Korisnik)));
             if (!rs.NoMatch()) {
@@ -98,8 +97,7 @@ void Form5::Command1_Click() {
         const bool ok = platform::ReportAndReturn(
             [&] {
                 const QString nova = Zacuvana_Najava(novoIme);
-                dao::Database db = kvshared::Otvori_Baza_na_Razgovori();
-                if (!db.isValid()) platform::Raise(platform::errObjectNotSet);
+                dao::Database db = kvshared::OpenCallDatabaseOrRaise();
                 dao::Recordset rs =
                     db.OpenRecordset(QStringLiteral("SELECT * FROM Programski_Korisnici"), dao::dbOpenDynaset);
                 // Another user's login is not taken over.

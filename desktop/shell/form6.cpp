@@ -40,8 +40,7 @@ bool Form6::Form_Load() {
     Prazna = false;
     const bool ok = platform::ReportAndReturn(
         [&] {
-            dao::Database db = kvshared::Otvori_Baza_na_Razgovori();
-            if (!db.isValid()) platform::Raise(platform::errObjectNotSet);
+            dao::Database db = kvshared::OpenCallDatabaseOrRaise();
             dao::Recordset rs = db.OpenRecordset(
                 QStringLiteral("SELECT * FROM Periodi_na_snimanje ORDER BY Data_Start, Vreme_Start"), dao::dbOpenDynaset);
             Data1->Database = db;

@@ -153,8 +153,7 @@ void Form9::Form_Load() {
     platform::ResumeNext on([](const platform::RuntimeError &) {});
     on([&] { centriraj(this); });
     on([&] {
-        dao::Database db = kvshared::Otvori_Baza_na_Razgovori();
-        if (!db.isValid()) platform::Raise(platform::errObjectNotSet);
+        dao::Database db = kvshared::OpenCallDatabaseOrRaise();
         Data1->Database = db;
         Data1->setRecordset(db.OpenRecordset(
             QStringLiteral("select Data, Vreme, Izvor, Destinacija, Dialed, Traenje, Tip, Cena from Razgovori"),

@@ -21,12 +21,6 @@ namespace {
 
 QString formatGolemina(double v) { return QString::number(v, 'f', 1); }
 
-dao::Database otvori() {
-    dao::Database db = kvshared::Otvori_Baza_na_Razgovori();
-    if (!db.isValid()) platform::Raise(platform::errObjectNotSet);
-    return db;
-}
-
 } // namespace
 
 Form_Opcii::Form_Opcii(QWidget *parent) : QDialog(parent) {
@@ -201,7 +195,7 @@ void Form_Opcii::Form_Opcii_Citaj_Vrednosti() {
     bool cist = true;
     platform::ReportAndReturn(
         [&] {
-            dao::Database db = otvori();
+            dao::Database db = kvshared::OpenCallDatabaseOrRaise();
             dao::Recordset users = db.OpenRecordset(QStringLiteral("SELECT * FROM Programski_Korisnici"), dao::dbOpenDynaset);
             dao::Recordset startup =
                 db.OpenRecordset(QStringLiteral("SELECT * FROM Programski_Korisnici_bez_Lozinka"), dao::dbOpenDynaset);
@@ -346,14 +340,14 @@ void Form_Opcii::Snimi_Vrednosti() {
     if (Check1->isChecked() != vcitanCheck1_) {
         on([&] {
             if (Check1->isChecked()) {
-                dao::Database db = otvori();
+                dao::Database db = kvshared::OpenCallDatabaseOrRaise();
                 db.Execute(QStringLiteral("DELETE FROM Programski_Korisnici_bez_Lozinka"));
                 db.Close();
                 return;
             }
             // Asked in every case; no database is held open while it is asked.
             const bool potvrden = Proveri_Lozinka();
-            dao::Database db = otvori();
+            dao::Database db = kvshared::OpenCallDatabaseOrRaise();
             dao::Recordset users = db.OpenRecordset(QStringLiteral("SELECT * FROM Programski_Korisnici"), dao::dbOpenDynaset);
             users.FindFirst("Login = " + Navodnici(kvshared::encode(state().Tekoven_Korisnik)));
             db.Execute(QStringLiteral("DELETE FROM Programski_Korisnici_bez_Lozinka"));

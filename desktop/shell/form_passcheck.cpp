@@ -70,8 +70,7 @@ bool Proveri_Tekoven_Korisnik(const QString &ime, const QString &lozinka) {
     } catch (const platform::RuntimeError &) {
         return false; // a name without a scrambled form is nobody's login
     }
-    dao::Database db = kvshared::Otvori_Baza_na_Razgovori();
-    if (!db.isValid()) platform::Raise(platform::errObjectNotSet);
+    dao::Database db = kvshared::OpenCallDatabaseOrRaise();
     bool potvrden = false;
     try {
         dao::Recordset rs = db.OpenRecordset(QStringLiteral("SELECT * FROM Programski_Korisnici"), dao::dbOpenDynaset);

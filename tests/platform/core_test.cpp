@@ -76,6 +76,7 @@ TEST(ErrorReport, EveryFormKeepsItsText) {
     EXPECT_EQ(ErrorReport("Proc", e, ReportForm::Comma), "Proc. Error number 3021, No current record.");
     EXPECT_EQ(ErrorReport("Proc", e, ReportForm::GreskaBroj), "Proc. Greska broj 3021. No current record.");
     EXPECT_EQ(ErrorReport("Proc", e, ReportForm::RunTimeColon), "Proc. Run-time greska broj 3021: No current record.");
+    EXPECT_EQ(ErrorReport("Proc", e, ReportForm::CommaNewLine), "Proc, Error number 3021\nNo current record.");
     EXPECT_EQ(ErrorReport("Comm1_OnComm", 8020, "Error reading comm device"),
               "Comm1_OnComm. Error number 8020. Error reading comm device");
 }
