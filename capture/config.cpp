@@ -54,8 +54,13 @@ void Update_Lokacija_na_Razgovori() {
     }
 }
 
+QString CallsConnect() {
+    if (!state().callsConnect) state().callsConnect = ";PWD=" + kvshared::Decode(Citaj_INI(QStringLiteral("option1"), Pateka_INI));
+    return *state().callsConnect;
+}
+
 dao::Database Otvori_Baza_na_Razgovori() {
-    const QString connect = ";PWD=" + kvshared::Decode(Citaj_INI(QStringLiteral("option1"), Pateka_INI));
+    const QString connect = CallsConnect();
     try {
         return dao::OpenDatabase(Pateka_Baza_na_Razgovori, false, false, connect);
     } catch (const platform::RuntimeError &e) {

@@ -11,6 +11,10 @@ namespace sentrel {
 void Definiraj_INI_Pateka();
 QString Citaj_INI(const QString &kluc, const QString &pateka);
 void Update_Lokacija_na_Razgovori();
+// ";PWD=" and the call database's password (option1 of KVL.INI). The file is
+// read at the first call, which is the service's start, and not again while
+// it runs: storing reads no file but the queue.
+QString CallsConnect();
 // The call database, freshly opened; an invalid object after a reported
 // failure. A failing step of the automatic repair is thrown to the caller.
 dao::Database Otvori_Baza_na_Razgovori();

@@ -40,17 +40,15 @@ constexpr int kSwitchRow = 330;
 constexpr int kHeightDebug = 6240 + kSwitchRow + kNoticeHeight;
 constexpr int kHeightPlain = 4940 + kSwitchRow + kNoticeHeight;
 
-// Received text that may not stay in memory beyond this many characters
-// when the queue file cannot take it: the port is then read no further and
-// the device (or its driver) keeps the rest.
-constexpr qint64 kHeldLimit = 8 * 1024 * 1024;
-
 const QString kOff = QStringLiteral("&Aktiviraj go snimaweto");
 const QString kOn = QStringLiteral("&Deaktiviraj go snimaweto");
 
 QString ddmmyyyy(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
 
 QString kluc(const char *key) { return kvshared::Decode(Citaj_INI(QString::fromLatin1(key), Pateka_INI)); }
+
+// The bytes of a received chunk as the assembler's text, one character a byte.
+QString chunkText(const QByteArray &bytes) { return QString::fromLatin1(bytes); }
 
 // The two pictures: a handset beside a device, and the same crossed out.
 QPixmap slika(bool povrzana) {
@@ -165,6 +163,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
     connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
 
     Comm1 = new platform::Comm(this);
+    Comm1->SetReceiveSink([this](const QByteArray &bytes) { return TakeReceived(bytes); });
     connect(Comm1, &platform::Comm::OnComm, this, &Form1::Comm1_OnComm);
     connect(Comm1, &platform::Comm::DeviceLost, this, [this] {
         // The device went away (a pulled adapter, a cut cable): what came
@@ -188,6 +187,13 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
     bold.setBold(true);
     mnuShow->setFont(bold);
     mnuPopUp->setDefaultAction(mnuShow);
+    // The same commands in the window's own menu, shown where the desktop
+    // has no notification area to hold the icon.
+    mnuBar = new QMenuBar(this);
+    mnuBar->addAction(mnuTerminal);
+    mnuBar->addAction(mnuClose);
+    mnuBar->addAction(mnuAbout);
+    mnuBar->hide();
 
     Ikona_Podatoci = new platform::TrayIcon(this);
     Ikona_Podatoci->setMenu(mnuPopUp);
@@ -294,15 +300,18 @@ void Form1::Form_Load() {
 
         step([&] {
             Debug_Mod = kluc("Debug");
+            // The serial line's settings are read here, once: the port is
+            // opened (and opened again) with them while the service runs.
+            Porta = {kluc("system"), kluc("system1"), kluc("system2"), kluc("system3"), kluc("system4"), kluc("system5")};
             if (!Debug_Vklucen()) {
                 Frame4->hide();
                 lblNotice->move(lblNotice->x(), platform::twips(4470 + kSwitchRow));
                 setFixedSize(width(), platform::twips(kHeightPlain));
             } else {
-                Label22->setText(kluc("system"));
-                Label24->setText(kluc("system1"));
-                Label26->setText(kluc("system2"));
-                Label28->setText(kluc("system5"));
+                Label22->setText(Porta.port);
+                Label24->setText(Porta.speed);
+                Label26->setText(Porta.parity);
+                Label28->setText(Porta.handshaking);
                 Zapisi_Pocetok();
             }
         });
@@ -344,6 +353,9 @@ void Form1::Form_Load() {
             state().Kuka_Osvezi_Status = [] { sentrel::Osvezi_Status(); };
             state().Kuka_Postavi_Tip = [this](const QString &tip) { Ikona_Podatoci->Modify(tip); };
         });
+        step([&] {
+            if (!platform::TrayIcon::Available()) ShowOwnMenu();
+        });
         step([&] { Command1_Click(); });
         Timer1->start();
     } catch (const platform::RuntimeError &e) {
@@ -368,8 +380,7 @@ void Form1::RepairAtLoad() {
         return;
     }
     try {
-        const QString connect = ";PWD=" + kluc("option1");
-        kvshared::Popravi_Baza(Pateka_Baza_na_Razgovori, connect, Broj_Popravki);
+        kvshared::Popravi_Baza(Pateka_Baza_na_Razgovori, CallsConnect(), Broj_Popravki);
     } catch (const platform::RuntimeError &r) {
         // The repair could not run (the file in use elsewhere): said as any
         // other failure of the load.
@@ -385,11 +396,14 @@ void Form1::RepairAtLoad() {
 
 void Form1::Command1_Click() {
     if (Snimanjeto_Aktivno()) {
-        // Every character already received is read and stored first.
+        // Every character already received is read and stored first: the
+        // port is read until a turn of the event loop brings nothing more.
+        qint64 taken;
         do {
+            taken = Comm1->Received();
             platform::DoEvents();
             Primi_Podatoci();
-        } while (Comm1->PortOpen() && Comm1->InBufferCount() > 0);
+        } while (Comm1->PortOpen() && !Comm1->InputHeld() && Comm1->Received() != taken);
         StoreTimer->stop();
         StoreQueued();
         Deaktiviraj_COM_Port();
@@ -407,19 +421,11 @@ void Form1::Command1_Click() {
 
 void Form1::Aktiviraj_COM_Port() {
     platform::ResumeNext on([](const platform::RuntimeError &e) { Report(NoticePort, QStringLiteral("Aktiviraj_COM_Port"), e); });
-    QString port, speed, parity, bits, stop, hand;
-    on([&] {
-        port = kluc("system");
-        speed = kluc("system1");
-        parity = kluc("system2");
-        bits = kluc("system3");
-        stop = kluc("system4");
-        hand = kluc("system5");
-    });
-    on([&] { Comm1->setCommPort(platform::CInt(platform::Val(port))); });
-    on([&] { Comm1->setSettings(speed + "," + parity.toUpper() + "," + bits + "," + stop); });
-    on([&] { Comm1->setHandshaking(platform::CInt(platform::Val(hand))); });
+    on([&] { Comm1->setCommPort(platform::CInt(platform::Val(Porta.port))); });
+    on([&] { Comm1->setSettings(Porta.speed + "," + Porta.parity.toUpper() + "," + Porta.dataBits + "," + Porta.stopBits); });
+    on([&] { Comm1->setHandshaking(platform::CInt(platform::Val(Porta.handshaking))); });
     const bool opened = on([&] { Comm1->setPortOpen(true); });
+    if (opened) PortOpened();
     Port_Izguben = !opened;
     Brojac_Povtorno = 0;
     if (Send_Init_String) on([&] { Comm1->Output(Init_String + "\r\n"); });
@@ -497,27 +503,46 @@ void Form1::Comm1_OnComm() {
     }
 }
 
-void Form1::Primi_Podatoci() {
-    // While the queue file cannot take what came, no more than a bounded
-    // amount is kept in memory: the port is then left unread.
-    const bool hold = HeldCharacters() > kHeldLimit;
-    Comm1->HoldInput(hold);
-    if (hold) return;
-    if (!Comm1->PortOpen() && Comm1->InBufferCount() < 1) return;
-    if (Comm1->InBufferCount() < 1) return;
-    const QString del = Comm1->Input();
-    // The chunk is durable in the queue file before it is answered or
-    // stored; a chunk that is not is answered once it is.
-    const bool durable = Obraboti_Bafer(del);
-    Unanswered.push_back(del);
-    if (durable) AnswerExchange();
-    Dodadi_za_Terminal(del);
-    if (Debug_Vklucen()) {
-        Primeni_Karakteri += del.size();
-        Label20->setText(QString::number(Primeni_Karakteri));
+bool Form1::TakeReceived(const QByteArray &bytes) {
+    // Runs in the port's own notification, before anything else can: the
+    // bytes go to the queue file as they came, then as lines and the
+    // unfinished rest (synced); only then are they answered and shown.
+    // Nothing here yields.
+    bool durable = false;
+    try {
+        JournalChunk(bytes);
+        const QString del = chunkText(bytes);
+        durable = Obraboti_Bafer(del);
+        Unanswered.push_back(del);
+        // A chunk is answered once it is durable; one that is not is
+        // answered when the file has taken it.
+        if (durable) AnswerExchange();
+        Dodadi_za_Terminal(del);
+        if (Debug_Vklucen()) {
+            Primeni_Karakteri += del.size();
+            Label20->setText(QString::number(Primeni_Karakteri));
+        }
+    } catch (const platform::RuntimeError &e) {
+        Report(NoticeService, QStringLiteral("Primi_Podatoci"), e);
     }
+    // What the file could not take holds the port: the device keeps the rest.
+    return durable && AllDurable();
+}
+
+void Form1::PortOpened() {
+    // Bytes after an opening may begin a new record while a line cut by the
+    // loss of the device is still unfinished (see link.h).
+    ReopenSeam = Bafer_Primeni.isEmpty() ? -1 : Bafer_Primeni.size();
+}
+
+void Form1::Primi_Podatoci() {
+    // The port is read only while the queue file takes what comes.
+    Comm1->HoldInput(!AllDurable());
+    // Whatever the port holds is taken now (TakeReceived makes it durable).
+    Comm1->InBufferCount();
     // While a stream comes, its lines gather into full batches (fewer
     // commits); what is left is stored as soon as the line falls quiet.
+    if (Redica_Prazna()) return;
     if (Redica().size() >= 400) StoreQueued();
     else if (!StoreTimer->isActive()) StoreTimer->start();
 }
@@ -576,6 +601,7 @@ void Form1::Timer1_Timer() {
                 }
                 return;
             }
+            PortOpened();
             Port_Izguben = false;
             retryLogged.invalidate();
             Zapisi_Info(QStringLiteral("Timer1_Timer"), QStringLiteral("The serial port was opened again."));
@@ -585,14 +611,18 @@ void Form1::Timer1_Timer() {
     }
     on([&] {
         Obraboti_Redica();
-        // Chunks that were held in memory are answered once they are durable.
-        if (AllDurable()) AnswerExchange();
+        // Chunks that were held in memory are answered once they are
+        // durable, and the port is read again.
+        if (AllDurable()) {
+            AnswerExchange();
+            Comm1->HoldInput(false);
+        }
     });
     if (++Brojac_Period >= 60) {
         Brojac_Period = 0;
         platform::ResumeNext period([](const platform::RuntimeError &e) { Report(NoticePeriod, QStringLiteral("Timer1_Timer"), e); });
         period([&] {
-            dao::Database db = dao::OpenDatabase(Pateka_Baza_na_Razgovori, false, false, ";PWD=" + kluc("option1"));
+            dao::Database db = dao::OpenDatabase(Pateka_Baza_na_Razgovori, false, false, CallsConnect());
             dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Periodi_na_snimanje"));
             const QDate start = QDate::fromString(Pocetna_Data, QStringLiteral("dd/MM/yyyy"));
             rs.FindFirst(QStringLiteral("[Data_Start] = #%1/%2/%3# and [Vreme_Start] = #%4#")
@@ -637,7 +667,24 @@ void Form1::HideToTray() {
     if (platform::TrayIcon::Available()) hide();
 }
 
+void Form1::ShowOwnMenu() {
+    if (!mnuBar->isHidden()) return;
+    const int h = mnuBar->sizeHint().height();
+    for (QWidget *w : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (w != mnuBar && !w->isWindow()) w->move(w->x(), w->y() + h);
+    setFixedSize(width(), height() + h);
+    mnuBar->setGeometry(0, 0, width(), h);
+    mnuBar->show();
+}
+
 void Form1::closeEvent(QCloseEvent *event) {
+    // Without a notification area nothing would bring a hidden window back:
+    // the close box asks for the authorised stop, as Exit does.
+    if (!Izlez_Dozvolen && !platform::TrayIcon::Available()) {
+        event->ignore();
+        mnuClose_Click();
+        return;
+    }
     if (Zatvori()) event->ignore();
     else event->accept();
 }

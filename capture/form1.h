@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QPointer>
 #include <QTime>
@@ -51,6 +52,9 @@ public:
     platform::Comm *Comm1;
     QMenu *mnuPopUp;
     QAction *mnuShow, *mnuTerminal, *mnuClose, *mnuAbout;
+    // Terminal, Exit and About in the window, for a desktop without a
+    // notification area.
+    QMenuBar *mnuBar;
     platform::TrayIcon *Ikona_Podatoci;
 
     // Events and procedures.
@@ -72,6 +76,11 @@ public:
     void Proveri_Komunikacionen_Status();
     void Comm1_OnComm();
     void Primi_Podatoci();
+    // The port's receive sink: the bytes just read off the device made
+    // durable, answered and shown; false holds the port (see Comm).
+    bool TakeReceived(const QByteArray &bytes);
+    // Marks where the bytes read after an opening of the port begin.
+    void PortOpened();
     // Sends the profile's answers for the chunks received since the last
     // answer, once they are durable.
     void AnswerExchange();
@@ -82,12 +91,19 @@ public:
     // Minimises the window, and hides it where a notification area holds
     // the icon to bring it back.
     void HideToTray();
+    // Shows the window's own menu above its frames (the window grows by it).
+    void ShowOwnMenu();
 
     // Whether recording is on (the caption of Command1).
     bool Snimanjeto_Aktivno() const;
 
     // Received chunks not yet answered.
     std::vector<QString> Unanswered;
+
+    // The serial line's settings (system to system5 of KVL.INI), read at load.
+    struct PortSettings {
+        QString port, speed, parity, dataBits, stopBits, handshaking;
+    } Porta;
 
     // The window's own values.
     QString Pocetna_Data, Tekovna_Data; // "DD/MM/YYYY"

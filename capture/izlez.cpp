@@ -4,10 +4,12 @@
 #include "capture/debuglog.h"
 #include "capture/form1.h"
 #include "capture/globals.h"
+#include "capture/notice.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/format.h"
 #include "platform/forms.h"
+#include "platform/program.h"
 #include "shared/credentials.h"
 
 #include <QDateTime>
@@ -71,6 +73,26 @@ void Postavi_Bold_na_Jazik(std::initializer_list<QWidget *> kontroli) {
     }
 }
 
+void StopService(const platform::ResumeNext::Handler &onError) {
+    Izlez_Dozvolen = true;
+    // The main window stops recording (storing every line already received)
+    // and removes its icon. Without a main window nothing holds the service
+    // back; a failing close still ends it.
+    bool otkazano = false;
+    if (form1) {
+        platform::ResumeNext on(onError);
+        on([&] { otkazano = form1->Zatvori(); });
+    }
+    if (!otkazano) platform::EndProgram(platform::ExitNormal);
+}
+
+void StopOnSignal(int signal) {
+    const QString name = platform::SignalName(signal);
+    Zapisi_Info(QStringLiteral("StopOnSignal"), "Orvel Sentrel is stopping on " + name + ".");
+    // No box may hold a shutdown up: a failure of the stop is a notice.
+    StopService([](const platform::RuntimeError &e) { Report(NoticeService, QStringLiteral("StopOnSignal"), e); });
+}
+
 Izlez::Izlez(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(platform::twips(5400), platform::twips(2760));
@@ -115,16 +137,7 @@ void Izlez::OKButton_Click() {
     const Avtorizacija a = Avtoriziraj(Text16->text(), Text1->text(), QStringLiteral("Izlez_Command1_Click"));
     if (a.ishod == Avtorizacija::Dozvoleno) {
         Zapisi_Avtorizacija(QChar('*'), QStringLiteral("Orvel Sentrel was terminated on "), a.korisnik);
-        Izlez_Dozvolen = true;
-        // The main window stops recording (storing every line already
-        // received) and removes its icon. Without a main window nothing holds
-        // the service back; a failing close still ends it.
-        bool otkazano = false;
-        if (form1) {
-            platform::ResumeNext on(javi(QStringLiteral("Izlez_Command1_Click")));
-            on([&] { otkazano = form1->Zatvori(); });
-        }
-        if (!otkazano) platform::EndProgram(platform::ExitNormal);
+        StopService(javi(QStringLiteral("Izlez_Command1_Click")));
     } else {
         platform::MsgBox(Citaj_Poraka(a.ishod == Avtorizacija::Odbieno ? 87 : 89), platform::vbOKOnly, Citaj_Poraka(88));
         Text16->clear();

@@ -5,6 +5,7 @@
 // of the service's small windows.
 #pragma once
 
+#include "platform/errors.h"
 #include "platform/forms.h"
 
 #include <QLabel>
@@ -34,6 +35,15 @@ struct Avtorizacija {
 // LF + description, and the check goes on (an unreadable user table lets only
 // the master login pass).
 Avtorizacija Avtoriziraj(const QString &ime, const QString &lozinka, const QString &procedura);
+
+// The authorised end of the service: recording switched off (every line
+// already received stored, or safe in the queue), the icon removed, exit
+// code 0. An error of the main window's close goes to onError and the
+// service ends all the same.
+void StopService(const platform::ResumeNext::Handler &onError);
+// SIGTERM, SIGINT or SIGHUP: the service ends as the authorised stop ends
+// it, told in the debug log; failures are notices, never boxes.
+void StopOnSignal(int signal);
 
 // In debug mode, the five lines of an accepted authorisation in LOG.TXT:
 // a line of 57 `znak`, nastan + date + ", " + time, "Authorization by user <"

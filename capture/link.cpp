@@ -1,6 +1,7 @@
 #include "capture/link.h"
 
 #include "capture/debuglog.h"
+#include "capture/fields.h"
 #include "capture/globals.h"
 #include "capture/notice.h"
 #include "capture/record.h"
@@ -9,6 +10,10 @@
 namespace sentrel {
 
 namespace {
+
+// Whether text read after the port was opened again begins a record of the
+// profile: its field A, cut as the profile cuts a line, is a valid date.
+bool BeginsRecord(const QString &text) { return Proveri_Datum(Iseci_Polinja(text).A, Date_Format); }
 
 // Clears the flag whatever way the loop is left.
 struct Aktivna {
@@ -36,6 +41,21 @@ bool Obraboti_Bafer(const QString &del) {
             if (Bafer_Primeni.size() - from <= Bafer_Granica) break;
             // No line end in sight: what has come is kept as one line.
             kraj = Bafer_Primeni.size() - 1;
+            ReopenSeam = -1;
+        }
+        if (ReopenSeam > from && ReopenSeam <= kraj) {
+            // The line runs over an opening of the port. When the bytes read
+            // after it begin a record, the device was lost in the middle of
+            // a line: the part before is a line of its own (what the loss
+            // cut off never comes) and the record starts a new one.
+            // Otherwise the bytes go on where they stopped.
+            const qsizetype seam = ReopenSeam;
+            ReopenSeam = -1;
+            if (BeginsRecord(Bafer_Primeni.mid(seam, kraj + 1 - seam))) {
+                lines.emplace_back(Bafer_Primeni.mid(from, seam - from), received);
+                from = seam;
+                continue;
+            }
         }
         lines.emplace_back(Bafer_Primeni.mid(from, kraj + 1 - from), received);
         from = kraj + 1;
@@ -43,6 +63,7 @@ bool Obraboti_Bafer(const QString &del) {
     Bafer_Zafaten = true;
     Bafer_Primeni.remove(0, from);
     Bafer_Zafaten = false;
+    if (ReopenSeam >= 0) ReopenSeam = ReopenSeam > from ? ReopenSeam - from : -1;
     // The log never stops a line on its way; its failure is told once.
     for (const auto &line : lines) {
         if (!Zapisi_Tekst(line.first + "\r\n") && !state().logFailureTold) {

@@ -13,6 +13,12 @@ namespace sentrel {
 inline auto &Bafer_Primeni = state().Bafer_Primeni;
 inline auto &Bafer_Zafaten = state().Bafer_Zafaten;
 inline auto &Obrabotka_Aktivna = state().Obrabotka_Aktivna;
+// Where the bytes read since the port was opened again begin in the buffer,
+// while the line before them is unfinished (-1 otherwise). The main window
+// sets it at every opening. The first line that runs over it is cut there
+// when the new bytes begin a record (its date field, as the profile cuts
+// it, is a valid date): the unfinished part is ended as a line of its own.
+inline auto &ReopenSeam = state().reopenSeam;
 
 // A buffer that grows past this many characters without a line end is
 // handed on as one line, so memory stays bounded.

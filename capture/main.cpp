@@ -5,6 +5,7 @@
 #include "capture/debuglog.h"
 #include "capture/form1.h"
 #include "capture/globals.h"
+#include "capture/izlez.h"
 #include "capture/link.h"
 #include "capture/notice.h"
 #include "capture/queue.h"
@@ -63,6 +64,9 @@ int main(int argc, char **argv) {
     // The service never waits long on a lock: a record that cannot be stored
     // at once waits in the queue instead.
     dao::SetBusyTimeout(500);
+    // A system shutdown (SIGTERM), Ctrl+C or a closed terminal stop the
+    // service in order, as its authorised stop does.
+    platform::OnTerminationSignal(sentrel::StopOnSignal);
     sentrel::Main();
     return app.exec();
 }

@@ -63,7 +63,7 @@ int NoticesShown() { return state().noticesShown; }
 void LoadNoticeTexts() {
     // Read quietly: a catalogue that cannot be read leaves the English texts.
     try {
-        const QString connect = ";PWD=" + kvshared::Decode(Citaj_INI(QStringLiteral("option1"), Pateka_INI));
+        const QString connect = CallsConnect();
         dao::Database db = dao::OpenDatabase(Pateka_Baza_na_Razgovori, false, true, connect);
         if (!IsLanguageColumn(db)) return;
         dao::Recordset rs = db.OpenRecordset(

@@ -19,9 +19,13 @@ namespace {
 // entries, one a line:
 //   L <TAB> number <TAB> time received <TAB> line   a received line
 //   T <TAB> text                                    the unfinished line as of then
-// Text is escaped so that an entry is one line. The last T entry is the
-// unfinished line. Files of the first version hold header "SENTREL-QUEUE 1
-// <next>" and entries "number <TAB> time <TAB> line".
+//   C <TAB> length <TAB> bytes                      bytes as they came off the port
+// Text is escaped so that an entry is one line; the bytes of a C entry are
+// written as they came (length-counted, then a line end). Read in order,
+// a C entry adds its bytes to the unfinished line, an L entry takes its
+// line off the front of it and a T entry sets it; what is unfinished at the
+// end is the assembler's buffer. Files of the first version hold header
+// "SENTREL-QUEUE 1 <next>" and entries "number <TAB> time <TAB> line".
 const QByteArray kHeader = "SENTREL-QUEUE 2 ";
 const QByteArray kHeaderV1 = "SENTREL-QUEUE 1 ";
 
@@ -86,6 +90,19 @@ QByteArray tailLine(const QString &tail) { return "T\t" + EscapeLine(tail).toUtf
 
 QByteArray fileName(const QString &path) { return QFile::encodeName(path); }
 
+// The queue file open for appending, kept open between entries; -1 when it
+// cannot be opened or no longer has a name (removed meanwhile).
+int appendHandle() {
+    QueueFile &f = q().file;
+    if (f.fd >= 0) {
+        struct stat sb;
+        if (::fstat(f.fd, &sb) == 0 && sb.st_nlink > 0) return f.fd;
+        f.close();
+    }
+    f.fd = ::open(fileName(Pateka_na_Redica()).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    return f.fd;
+}
+
 void syncFolder(const QString &file) {
     const int fd = ::open(fileName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -96,9 +113,10 @@ void syncFolder(const QString &file) {
 
 QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
-// Writes all of bytes at the end of fd and syncs it; on failure the file is
-// cut back to its former length so no half entry stays, and errno is kept.
-bool appendAll(int fd, const QByteArray &bytes) {
+// Writes all of bytes at the end of fd and syncs it (unless sync is false);
+// on failure the file is cut back to its former length so no half entry
+// stays, and errno is kept.
+bool appendAll(int fd, const QByteArray &bytes, bool sync = true) {
     struct stat sb;
     if (::fstat(fd, &sb) != 0) return false;
     qint64 done = 0;
@@ -113,7 +131,7 @@ bool appendAll(int fd, const QByteArray &bytes) {
         }
         done += n;
     }
-    if (::fdatasync(fd) != 0) {
+    if (sync && ::fdatasync(fd) != 0) {
         const int err = errno;
         if (::ftruncate(fd, sb.st_size) == 0) ::fdatasync(fd);
         errno = err;
@@ -168,6 +186,8 @@ void rewrite() {
         platform::Raise(platform::errPathFileAccess, systemError(err));
     }
     syncFolder(path);
+    q().file.close(); // the next entry goes to the new file
+    q().unsynced = false;
     for (Zapis_vo_Redica &z : q().lines) z.durable = true;
     q().held = 0;
     q().tail = q().pendingTail;
@@ -201,12 +221,26 @@ void Vcitaj_Redica() {
     if (!f.open(QIODevice::ReadOnly)) return;
     const QByteArray all = f.readAll();
     q().fileSize = all.size();
-    const QList<QByteArray> lines = all.split('\n');
-    // The last piece is what follows the last line end: empty, or an entry
-    // whose writing was cut short, which never counted as taken.
-    for (int i = 0; i + 1 < lines.size(); ++i) {
-        const QByteArray &raw = lines[i];
-        if (i == 0 && (raw.startsWith(kHeader) || raw.startsWith(kHeaderV1))) {
+    // An entry whose writing was cut short (no line end after it) never
+    // counted as taken; reading stops there.
+    qsizetype at = 0;
+    for (bool first = true; at < all.size(); first = false) {
+        if (all.mid(at, 2) == "C\t") {
+            const qsizetype lengthEnd = all.indexOf('\t', at + 2);
+            if (lengthEnd < 0) break;
+            bool ok = false;
+            const qsizetype length = all.mid(at + 2, lengthEnd - at - 2).toLongLong(&ok);
+            const qsizetype end = lengthEnd + 1 + length;
+            if (!ok || length < 0 || end >= all.size() || all[end] != '\n') break;
+            q().tail += QString::fromLatin1(all.constData() + lengthEnd + 1, length);
+            at = end + 1;
+            continue;
+        }
+        const qsizetype end = all.indexOf('\n', at);
+        if (end < 0) break;
+        const QByteArray raw = all.mid(at, end - at);
+        at = end + 1;
+        if (first && (raw.startsWith(kHeader) || raw.startsWith(kHeaderV1))) {
             const QList<QByteArray> h = raw.mid(kHeader.size()).split(' ');
             q().next = std::max(q().next, h.value(0).toLongLong());
             q().checked = raw.startsWith(kHeaderV1) || h.value(1) == "1" || q().checked;
@@ -227,6 +261,8 @@ void Vcitaj_Redica() {
         z.primen = QDateTime::fromString(parts[1], Qt::ISODateWithMs);
         z.linija = unescape(parts.mid(2).join('\t'));
         q().next = std::max(q().next, z.broj + 1);
+        // A line cut from received bytes leaves the unfinished text.
+        if (q().tail.startsWith(z.linija)) q().tail.remove(0, z.linija.size());
         q().lines.push_back(z);
     }
     q().pendingTail = q().tail;
@@ -253,14 +289,13 @@ bool Dodadi_vo_Redica(const std::vector<std::pair<QString, QDateTime>> &linii, c
         q().lines.push_back({q().next++, primen, linija, false});
         q().held += linija.size();
     }
-    if (tail && *tail != q().pendingTail) {
+    if (tail) {
         q().pendingTail = *tail;
         q().tailDirty = q().pendingTail != q().tail;
     }
     if (AllDurable()) return true;
 
-    const QString path = Pateka_na_Redica();
-    if (!QFileInfo::exists(path)) {
+    if (appendHandle() < 0) {
         try {
             rewrite();
             return true;
@@ -276,14 +311,13 @@ bool Dodadi_vo_Redica(const std::vector<std::pair<QString, QDateTime>> &linii, c
     TimeText times;
     for (auto it = firstHeld; it != q().lines.end(); ++it) bytes += entryLine(*it, times);
     if (q().tailDirty) bytes += tailLine(q().pendingTail);
-    const int fd = ::open(fileName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int fd = appendHandle();
     if (fd < 0 || !appendAll(fd, bytes)) {
         if (error) *error = systemError(errno);
-        if (fd >= 0) ::close(fd);
         return false;
     }
-    ::close(fd);
     for (auto it = firstHeld; it != q().lines.end(); ++it) it->durable = true;
+    q().unsynced = false;
     q().held = 0;
     q().tail = q().pendingTail;
     q().tailDirty = false;
@@ -291,9 +325,24 @@ bool Dodadi_vo_Redica(const std::vector<std::pair<QString, QDateTime>> &linii, c
     return true;
 }
 
+bool JournalChunk(const QByteArray &bytes) {
+    ensureLoaded();
+    if (bytes.isEmpty()) return true;
+    // While lines wait in memory the file gets them, and these, as lines.
+    if (!AllDurable()) return false;
+    // Not synced: the lines cut from these bytes follow at once with a sync.
+    // Written, they outlive the process.
+    const int fd = appendHandle();
+    if (fd < 0 || !appendAll(fd, "C\t" + QByteArray::number(bytes.size()) + '\t' + bytes + '\n', false)) return false;
+    // The file's unfinished line now ends with these bytes.
+    q().tail += QString::fromLatin1(bytes);
+    q().unsynced = true;
+    return true;
+}
+
 bool AllDurable() {
     ensureLoaded();
-    return q().held == 0 && !q().tailDirty;
+    return q().held == 0 && !q().tailDirty && !q().unsynced;
 }
 
 qint64 HeldCharacters() { return q().held; }

@@ -38,7 +38,12 @@ QString SavedTail();
 // passed to *error.
 bool Dodadi_vo_Redica(const std::vector<std::pair<QString, QDateTime>> &linii, const QString *tail = nullptr,
                       QString *error = nullptr);
-// Whether every line received so far is in the file (or stored).
+// Appends bytes as they came off the port to the file, before anything is
+// done with them (not synced: the lines cut from them follow with a sync).
+// False when the file could not take them; their lines are then held as
+// Dodadi_vo_Redica says.
+bool JournalChunk(const QByteArray &bytes);
+// Whether everything received so far is in the file (or stored) and synced.
 bool AllDurable();
 // Characters held in memory that the file could not take yet.
 qint64 HeldCharacters();

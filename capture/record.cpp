@@ -386,7 +386,7 @@ platform::RuntimeError named(const platform::RuntimeError &e) {
 // missing or locked file is tried again at a later tick. A damaged one goes
 // the repair's way. The queue's table is made when the file lacks it.
 dao::Database openForStoring() {
-    const QString connect = ";PWD=" + kvshared::Decode(Citaj_INI(QStringLiteral("option1"), Pateka_INI));
+    const QString connect = CallsConnect();
     dao::Database db;
     try {
         db = dao::OpenDatabase(Pateka_Baza_na_Razgovori, false, false, connect);

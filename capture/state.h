@@ -17,6 +17,7 @@
 #include <QVariant>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace sentrel {
@@ -39,9 +40,30 @@ struct Zapis_vo_Redica {
     bool durable = true;  // written to the file (false: held in memory only)
 };
 
+// An open file descriptor, closed when it goes or is replaced.
+struct QueueFile {
+    int fd = -1;
+    QueueFile() = default;
+    QueueFile(const QueueFile &) = delete;
+    QueueFile &operator=(const QueueFile &) = delete;
+    QueueFile(QueueFile &&o) noexcept : fd(o.fd) { o.fd = -1; }
+    QueueFile &operator=(QueueFile &&o) noexcept {
+        if (this != &o) {
+            close();
+            fd = o.fd;
+            o.fd = -1;
+        }
+        return *this;
+    }
+    ~QueueFile() { close(); }
+    void close();
+};
+
 struct State {
     // The configuration file KVL.INI (full path).
     QString Pateka_INI;
+    // ";PWD=" and the call database's password, once read (config.h).
+    std::optional<QString> callsConnect;
 
     // Settings of KVL.INI.
     QString Tip_Centrala;              // PBX: the exchange type name
@@ -91,6 +113,9 @@ struct State {
     // The line assembler.
     QString Bafer_Primeni;           // received characters not yet cut into lines
     bool Bafer_Zafaten = false;      // set while the buffer is being changed
+    // Where in the buffer the bytes read since the port was last opened
+    // begin, while the line before them is unfinished; -1 otherwise.
+    qsizetype reopenSeam = -1;
     bool Obrabotka_Aktivna = false;  // set while the cutting runs
     bool logFailureTold = false;     // a failing debug log is told once
 
@@ -105,6 +130,8 @@ struct State {
         bool tailDirty = false;
         qint64 held = 0;          // characters of lines not yet in the file
         qint64 fileSize = 0;
+        QueueFile file;           // open for appending
+        bool unsynced = false;    // bytes written and not yet synced
     } queue;
 
     // Storing (record.cpp).

@@ -264,7 +264,7 @@ void Comm::closePort() {
     lines_ = 0;
     linesReported_ = false;
     if (port_->isOpen()) {
-        pull();
+        pull(true); // nothing the library has read is dropped with the port
         port_->flush();
         port_->close();
     }
@@ -272,24 +272,24 @@ void Comm::closePort() {
     lossPending_ = false;
 }
 
-namespace {
-// What a held port still takes into its buffers.
-constexpr qint64 kHeldBuffer = 64 * 1024;
-} // namespace
-
-void Comm::pull() {
-    if (!port_->isOpen() || port_->bytesAvailable() <= 0) return;
-    if (held_) {
-        if (input_.size() < kHeldBuffer) input_.append(port_->read(kHeldBuffer - input_.size()));
+void Comm::pull(bool evenHeld) {
+    if ((held_ && !evenHeld) || !port_->isOpen() || port_->bytesAvailable() <= 0) return;
+    const QByteArray bytes = port_->readAll();
+    received_ += bytes.size();
+    if (!sink_) {
+        input_.append(bytes);
         return;
     }
-    input_.append(port_->readAll());
+    sunk_ = true;
+    if (!sink_(bytes)) HoldInput(true);
 }
 
 void Comm::HoldInput(bool hold) {
     if (hold == held_) return;
     held_ = hold;
-    port_->setReadBufferSize(hold ? kHeldBuffer : 0);
+    // A buffer of one byte: the serial library reads it, finds its buffer
+    // full and stops watching the device.
+    port_->setReadBufferSize(hold ? 1 : 0);
     if (!hold) pull();
 }
 
@@ -299,7 +299,7 @@ void Comm::onReadyRead() {
     // The event is raised from the event loop rather than from inside the
     // port's notification, so a handler may yield (and see further receive
     // events), show a box or close the port.
-    if (input_.size() > before && !receivePending_) {
+    if ((input_.size() > before || sunk_) && !receivePending_) {
         receivePending_ = true;
         QMetaObject::invokeMethod(this, &Comm::deliverReceive, Qt::QueuedConnection);
     }
@@ -307,7 +307,9 @@ void Comm::onReadyRead() {
 
 void Comm::deliverReceive() {
     receivePending_ = false;
-    if (port_->isOpen() && rThreshold_ > 0 && input_.size() >= rThreshold_)
+    const bool sunk = sunk_;
+    sunk_ = false;
+    if (port_->isOpen() && rThreshold_ > 0 && (sunk || input_.size() >= rThreshold_))
         raiseEvent(comEvReceive);
 }
 

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QSerialPort;
@@ -111,10 +112,24 @@ public:
     int InBufferCount();
     QString Input();
 
-    // While input is held, the port is read no further than a small buffer:
-    // the rest stays with the device and its driver (and, with handshaking,
-    // the sender is told to wait). Nothing is dropped.
+    // While input is held, the port is read no further (at most one more
+    // byte is taken into memory): the rest stays with the device and its
+    // driver (and, with handshaking, the sender is told to wait). Nothing
+    // is dropped.
     void HoldInput(bool hold);
+    bool InputHeld() const { return held_; }
+
+    // Received bytes can go to a sink instead of the input buffer. The sink
+    // is called in the same notification that took them off the device,
+    // before any event is raised and before control goes back to the event
+    // loop, so it can make them safe before anything else runs; it must not
+    // yield. It returns whether the port may be read further: false holds
+    // the input (HoldInput(true)) until HoldInput(false). A receive event
+    // still follows from the event loop for bytes a sink took.
+    using ReceiveSink = std::function<bool(const QByteArray &)>;
+    void SetReceiveSink(ReceiveSink sink) { sink_ = std::move(sink); }
+    // Bytes taken off the device since the control was made.
+    qint64 Received() const { return received_; }
 
     // Writes the text as one byte a character; raises 8018 when the port is
     // closed and 57 when the device refuses the bytes.
@@ -149,7 +164,7 @@ signals:
 
 private:
     enum Line { LineCD = 1, LineCTS = 2, LineDSR = 4 };
-    void pull();
+    void pull(bool evenHeld = false);
     void onReadyRead();
     void deliverReceive();
     void onError(int error);
@@ -164,6 +179,9 @@ private:
     QSerialPort *port_;
     QTimer *linePoll_;
     QByteArray input_;
+    ReceiveSink sink_;
+    bool sunk_ = false; // a sink took bytes since the last receive event
+    qint64 received_ = 0;
     QString device_; // the path opened
     QString settings_ = QStringLiteral("9600,N,8,1");
     short commPort_ = 1;

@@ -3,13 +3,20 @@
 #include "platform/program.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFont>
+#include <QSocketNotifier>
 #include <QStringList>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -75,6 +82,50 @@ QString platformProblem(const QString &entry) {
 }
 
 } // namespace
+
+namespace {
+
+// The signal handler's end of a socket pair; the event loop reads the other.
+int signalWriteEnd = -1;
+
+void onSignal(int signal) {
+    const int saved = errno;
+    const char number = char(signal);
+    if (signalWriteEnd >= 0) (void)!::write(signalWriteEnd, &number, 1);
+    errno = saved;
+}
+
+} // namespace
+
+void OnTerminationSignal(std::function<void(int)> handler) {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, ends) != 0) return;
+    signalWriteEnd = ends[1];
+    auto *notifier = new QSocketNotifier(ends[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [fd = ends[0], handler = std::move(handler)] {
+        static bool running = false;
+        char numbers[16];
+        const ssize_t n = ::read(fd, numbers, sizeof numbers);
+        if (n <= 0 || running) return;
+        running = true;
+        handler(int(numbers[0]));
+        running = false;
+    });
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+QString SignalName(int signal) {
+    switch (signal) {
+    case SIGTERM: return QStringLiteral("SIGTERM");
+    case SIGINT: return QStringLiteral("SIGINT");
+    case SIGHUP: return QStringLiteral("SIGHUP");
+    default: return QString::number(signal);
+    }
+}
 
 QString DisplayProblem(int argc, char **argv) {
     const QString requested = requestedPlatform(argc, argv);

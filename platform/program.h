@@ -7,6 +7,7 @@
 #include "platform/forms.h"
 
 #include <QString>
+#include <functional>
 
 namespace platform {
 
@@ -30,5 +31,16 @@ QString DisplayProblemLine(const QString &program, const QString &problem);
 // with the same widths: Tahoma, MS Sans Serif and Arial to Liberation Sans,
 // Courier New to Liberation Mono. Idempotent.
 void MapWindowFonts();
+
+// Calls handler with the signal's number when the program receives SIGTERM
+// (what a system shutdown sends), SIGINT or SIGHUP, from the event loop
+// rather than from inside the signal, so it may do anything a window's
+// event may. Signals that arrive while the handler runs are dropped: a
+// second signal does not cut its work short. Needs the QCoreApplication;
+// installed once for the program's life.
+void OnTerminationSignal(std::function<void(int)> handler);
+
+// "SIGTERM", "SIGINT", "SIGHUP" or the number.
+QString SignalName(int signal);
 
 } // namespace platform

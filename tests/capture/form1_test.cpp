@@ -58,8 +58,10 @@ protected:
 };
 
 TEST_F(MainWindow, LoadShowsTheCatalogueTextsAndStartsRecording) {
+    platform::TrayIcon::SetAvailable(true); // a desktop with a notification area
     settings("0");
     load();
+    platform::TrayIcon::SetAvailable(std::nullopt);
     EXPECT_EQ(form->Label31->text(), Citaj_Poraka(1));
     EXPECT_EQ(form->Label36->text(), Citaj_Poraka(69));
     EXPECT_EQ(form->mnuShow->text(), Citaj_Poraka(41));
@@ -69,6 +71,7 @@ TEST_F(MainWindow, LoadShowsTheCatalogueTextsAndStartsRecording) {
     EXPECT_TRUE(form->Comm1->PortOpen());
     EXPECT_TRUE(form->Frame4->isHidden()); // not in debug mode
     EXPECT_EQ(form->height(), platform::twips(4940 + 330 + 720)); // with the switch row and the notice line
+    EXPECT_TRUE(form->mnuBar->isHidden()); // the icon's menu holds the commands
     EXPECT_TRUE(form->lblNotice->text().isEmpty());
     EXPECT_EQ(Minimalna_Dolzina, 3);
     // A pseudo-terminal has no modem lines: its open port counts as connected.
@@ -116,17 +119,37 @@ TEST_F(MainWindow, TicksStoreLinesHideTheWindowAndRefreshThePeriod) {
     EXPECT_TRUE(QString::fromUtf8(pf.readFile("LOG.TXT")).contains("Orvel Sentrel was started on "));
 }
 
+// Without a notification area the window keeps the icon's commands in a
+// menu of its own and stays within reach: minimised after the start, and
+// its close box asks for the authorised stop.
+TEST_F(MainWindow, WithoutANotificationAreaTheWindowHoldsTheCommands) {
+    platform::TrayIcon::SetAvailable(false);
+    settings("0");
+    load();
+    ASSERT_FALSE(form->mnuBar->isHidden());
+    QStringList commands;
+    for (QAction *a : form->mnuBar->actions()) commands << a->text();
+    EXPECT_EQ(commands, (QStringList{Citaj_Poraka(44), Citaj_Poraka(42), Citaj_Poraka(43)}));
+    // The frames moved down by the menu, the window grew by it.
+    EXPECT_EQ(form->height(), platform::twips(4940 + 330 + 720) + form->mnuBar->height());
+    EXPECT_GE(form->Label19->y(), form->mnuBar->height());
+    for (int tick = 1; tick <= 3; ++tick) form->Timer1_Timer();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->windowState() & Qt::WindowMinimized);
+    form->close();
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_TRUE(form->stopWindow);
+    EXPECT_TRUE(form->stopWindow->isVisible());
+    EXPECT_EQ(form->stopWindow->windowTitle(), Citaj_Poraka(80));
+    EXPECT_TRUE(form->Comm1->PortOpen()); // recording goes on until the stop is authorised
+    form->stopWindow->close();
+    settle();
+    platform::TrayIcon::SetAvailable(std::nullopt);
+}
+
 TEST_F(MainWindow, CloseHidesUnlessAllowedAndTheAllowedCloseStoresWhatCame) {
     settings("0");
     load();
-    // Without a notification area the window stays within reach, minimised;
-    // with one it hides.
-    platform::TrayIcon::SetAvailable(false);
-    for (int tick = 1; tick <= 3; ++tick) form->Timer1_Timer();
-    form->close();
-    EXPECT_TRUE(form->isVisible());
-    EXPECT_TRUE(form->windowState() & Qt::WindowMinimized);
-    form->mnuShow_Click();
     platform::TrayIcon::SetAvailable(true);
     form->close();
     platform::TrayIcon::SetAvailable(std::nullopt);

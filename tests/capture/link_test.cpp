@@ -2,6 +2,7 @@
 // handed to the record procedure exactly once, whatever the chunking.
 #include "capture/config.h"
 #include "capture/globals.h"
+#include "capture/state.h"
 #include "capture/link.h"
 #include "capture/queue.h"
 #include "capture/record.h"
@@ -100,6 +101,78 @@ TEST_F(Assembler, RawLinesGoToTheLogAndBuffersStayBounded) {
     Dodadi_za_Terminal("bc");
     EXPECT_EQ(Tekst_za_Terminal.size(), Terminal_Granica);
     EXPECT_TRUE(Tekst_za_Terminal.endsWith("abc"));
+}
+
+// Bytes read after the port was opened again, while a line cut by the
+// device's loss waits: a new record ends the cut line, the rest of the same
+// line joins it, whatever the chunks.
+TEST_F(Assembler, ALineCutByTheDevicesLossEndsWhereANewRecordBegins) {
+    A1 = 1, A2 = 8;
+    Date_Format = "DD/MM/YY";
+    struct Case {
+        QStringList after; // chunks read after the opening
+        QStringList lines;
+        QString left;
+    } cases[] = {
+        {{"13/03/26 10:00:00 next\r\n"}, {"12/03/26 09:1", "13/03/26 10:00:00 next\r\n"}, ""},
+        {{"13/0", "3/26 10:00", ":00 next\r\nx"}, {"12/03/26 09:1", "13/03/26 10:00:00 next\r\n"}, "x"},
+        // The bytes go on where they stopped.
+        {{"5:42 rest\r\n"}, {"12/03/26 09:15:42 rest\r\n"}, ""},
+        {{"\r\n13/03/26 10:00:00\r\n"}, {"12/03/26 09:1\r\n", "13/03/26 10:00:00\r\n"}, ""},
+        // A day that is no date does not begin a record.
+        {{"32/03/26 10:00:00\r\n"}, {"12/03/26 09:132/03/26 10:00:00\r\n"}, ""},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(Pateka_na_Redica());
+        QFile::remove(NumberFilePath());
+        Zaboravi_Redica();
+        Bafer_Primeni.clear();
+        ASSERT_TRUE(Obraboti_Bafer("12/03/26 09:1"));
+        ReopenSeam = Bafer_Primeni.size(); // the port opened again
+        for (const QString &chunk : c.after) ASSERT_TRUE(Obraboti_Bafer(chunk));
+        QStringList got;
+        for (const Zapis_vo_Redica &z : Redica()) got << z.linija;
+        EXPECT_EQ(got, c.lines) << qPrintable(c.after.join("|"));
+        EXPECT_EQ(Bafer_Primeni, c.left);
+        EXPECT_EQ(ReopenSeam, -1);
+        // After a restart the queue file gives the same lines and rest.
+        Zaboravi_Redica();
+        QStringList again;
+        for (const Zapis_vo_Redica &z : Redica()) again << z.linija;
+        EXPECT_EQ(again, c.lines);
+        EXPECT_EQ(SavedTail(), c.left);
+    }
+}
+
+// Bytes are written to the queue file as they came before they are cut:
+// a stop before their lines reach the file loses none of them.
+TEST_F(Assembler, BytesWrittenAsTheyCameComeBackAfterAStop) {
+    ASSERT_TRUE(Obraboti_Bafer("first\r\nsec"));
+    // Stopped after the bytes were written and before their lines were.
+    ASSERT_TRUE(JournalChunk("ond\r\nthi"));
+    Zaboravi_Redica();
+    QStringList got;
+    for (const Zapis_vo_Redica &z : Redica()) got << z.linija;
+    EXPECT_EQ(got, QStringList{"first\r\n"});
+    EXPECT_EQ(SavedTail(), "second\r\nthi"); // cut into lines at the next chunk
+    // Then as it goes: bytes, lines and rest; raw bytes of every value.
+    Bafer_Primeni = SavedTail();
+    const QByteArray raw("rd\t\\\0\xff\r\nfour", 12);
+    ASSERT_TRUE(JournalChunk(raw));
+    ASSERT_TRUE(Obraboti_Bafer(QString::fromLatin1(raw)));
+    Zaboravi_Redica();
+    got.clear();
+    for (const Zapis_vo_Redica &z : Redica()) got << z.linija;
+    EXPECT_EQ(got, (QStringList{"first\r\n", "second\r\n", QString::fromLatin1("third\t\\\0\xff\r\n", 11)}));
+    EXPECT_EQ(SavedTail(), "four");
+    // An entry cut short by the stop counts for nothing.
+    QFile f(Pateka_na_Redica());
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("C\t10\tfive");
+    f.close();
+    Zaboravi_Redica();
+    EXPECT_EQ(Redica().size(), 3u);
+    EXPECT_EQ(SavedTail(), "four");
 }
 
 } // namespace

@@ -6,8 +6,10 @@
 #include "sentrel_fixture.h"
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QSet>
 #include <cerrno>
+#include <poll.h>
 #include <sqlite3.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -145,6 +147,133 @@ TEST_F(Faults, AKillInTheMiddleOfABurstLosesNoAcknowledgedLine) {
     EXPECT_GE(dialed.size() - base, acknowledged);
 }
 
+// What the service left unread on the device after a stop: read off by the
+// test's own descriptor until nothing comes for a second.
+QByteArray readOffUnread(const Pty &pty) {
+    QByteArray left;
+    for (;;) {
+        pollfd p{pty.slave, POLLIN, 0};
+        if (::poll(&p, 1, 1000) <= 0) return left;
+        char buf[65536];
+        const ssize_t n = ::read(pty.slave, buf, sizeof buf);
+        if (n <= 0) return left;
+        left.append(buf, int(n));
+    }
+}
+
+// The drill: the service is killed at random points of full-speed bursts,
+// and stopped once with SIGTERM. What it read is what was written less what
+// it left on the device; every line wholly in that part must be a row
+// exactly once after the restarts. The line at the edge of a stop may be
+// cut: it goes to REJECTED.TXT and never takes the next call with it.
+TEST_F(Faults, EveryLineReadBeforeAStopIsARowExactlyOnce) {
+    quiet();
+    Pty pty;
+    ASSERT_NO_FATAL_FAILURE(startAndProbe(pty));
+    const int lines = 60000;
+    QByteArray all;
+    std::vector<qint64> starts; // where each line begins
+    for (int i = 0; i < lines; ++i) {
+        starts.push_back(all.size());
+        all += tabRecord(i);
+    }
+    starts.push_back(all.size());
+    const quint32 seed = QRandomGenerator::global()->generate();
+    std::printf("[ figures  ] drill seed %u\n", seed);
+    QRandomGenerator random(seed);
+    std::vector<std::pair<qint64, qint64>> read; // byte ranges the service read
+    qint64 at = 0;
+    const int stops = 21; // 20 kills, then SIGTERM
+    for (int stop = 0; stop < stops && at < all.size(); ++stop) {
+        if (stop > 0) start();
+        const qint64 from = at;
+        const qint64 until = std::min<qint64>(all.size(), at + 20000 + random.bounded(250000));
+        at = feed(pty, all, at, [&] { return at >= until; });
+        // feed() stops on its own once the bytes are written; the stop comes
+        // while the service is still reading and storing them.
+        QTest::qWait(int(random.bounded(30)));
+        if (stop + 1 < stops) {
+            killHard();
+        } else {
+            ::kill(pid_t(service.processId()), SIGTERM);
+            ASSERT_TRUE(service.waitForFinished(30000));
+            EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(service.exitCode(), 0);
+        }
+        const QByteArray left = readOffUnread(pty);
+        EXPECT_LE(left.size(), at - from);
+        read.emplace_back(from, at - left.size());
+        // The exchange goes on with the next whole record.
+        at = *std::lower_bound(starts.begin(), starts.end(), at);
+    }
+    start();
+    QStringList dialed;
+    QElapsedTimer still;
+    still.start();
+    qsizetype last = -1;
+    (void)QTest::qWaitFor([&] {
+        dialed = column("Dialed");
+        if (dialed.size() != last) {
+            last = dialed.size();
+            still.restart();
+        }
+        return still.elapsed() > 3000;
+    }, 120000);
+    expectEachOnce(dialed);
+    const QSet<QString> stored(dialed.begin(), dialed.end());
+    int required = 0, missing = 0;
+    for (const auto &[from, to] : read) {
+        // The lines wholly inside what the service read.
+        for (auto it = std::lower_bound(starts.begin(), starts.end(), from); it + 1 != starts.end() && *(it + 1) <= to; ++it) {
+            const int i = int(it - starts.begin());
+            ++required;
+            if (!stored.contains(dialedOf(i))) {
+                if (++missing <= 10) ADD_FAILURE() << "line " << i << " was read and is not a row";
+            }
+        }
+    }
+    std::printf("[ figures  ] %d stops, %d lines read by the service, %d missing, %lld rows\n", int(read.size()), required,
+                missing, qlonglong(dialed.size() - base));
+    EXPECT_EQ(missing, 0);
+    EXPECT_GT(required, 0);
+}
+
+// The cable pulled after half a line, then a whole new call on the new
+// device: the half line ends at the reopening and the new call is stored
+// exactly.
+TEST_F(Faults, AHalfLineBeforeACablePullKeepsTheNextCall) {
+    quiet();
+    auto first = std::make_unique<Pty>();
+    ASSERT_NO_FATAL_FAILURE(startAndProbe(*first));
+    const QByteArray cut = tabRecord(1);
+    first->write(tabRecord(0) + cut.left(25));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count() == base + 1 && unread(*first) == 0; }, 20000));
+    QTest::qWait(300);
+    first->close();
+    first.reset();
+    Pty second;
+    link(second);
+    // Written once the port is open again (it is tried every 5 seconds).
+    const QByteArray next = tabRecord(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QTest::qWait(200);
+        return QString::fromUtf8(pf.readFile("QUEUE.TXT")).contains("T\t" + QString::fromLatin1(cut.left(25)));
+    }, 5000));
+    QTest::qWait(6000);
+    second.write(next);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count(" where Dialed = '" + dialedOf(2) + "'") == 1; }, 20000));
+    auto db = dao::OpenDatabase(calls, false, true, ";PWD=" + fixture::CallsPassword());
+    auto rs = db.OpenRecordset("select * from Razgovori where Dialed = '" + dialedOf(2) + "'", dao::dbOpenSnapshot);
+    EXPECT_EQ(rs.Value("Izvor").toString(), "202");
+    EXPECT_EQ(rs.Value("Traenje").toInt(), 12);
+    EXPECT_EQ(rs.Value("Vreme").toTime(), QTime(10, 0, 2));
+    // The half line is a line of REJECTED.TXT: it took nothing of the next
+    // call, and no call of it is made up.
+    EXPECT_EQ(count(" where Izvor = '201'"), 0);
+    EXPECT_TRUE(pf.readFile("REJECTED.TXT").contains(cut.left(25).replace('\t', "\\t")));
+    EXPECT_EQ(count(), base + 2);
+}
+
 // The cable pulled in the middle of a full-speed stream: everything sent
 // before and after is stored, and other programs can write meanwhile.
 TEST_F(Faults, ACablePulledMidStreamLosesNothingAndBlocksNoWriter) {
@@ -223,17 +352,35 @@ TEST_F(Faults, AMinuteLongLockQueuesTheBurstAndStoresItInOrderAfter) {
 
 // A file-size limit during a burst (as a full disk): nothing is lost, the
 // service does not end, and all is stored once once the limit is lifted.
+// Meanwhile the service reads no more than its queue file takes: the rest
+// waits on the device, and the writer with it.
 TEST_F(Faults, AFileSizeLimitHoldsTheBurstUntilThereIsRoomAgain) {
     quiet();
     Pty pty;
     const qint64 limit = std::max(QFileInfo(calls).size(), qint64(0)) + 128 * 1024;
     ASSERT_NO_FATAL_FAILURE(startAndProbe(pty, limit));
     const int n = 20000;
-    feed(pty, burst(n), 0);
-    QTest::qWait(3000);
+    const QByteArray all = burst(n);
+    // Written until the device takes nothing for three seconds.
+    qint64 at = 0;
+    QElapsedTimer stalled;
+    stalled.start();
+    while (at < all.size() && stalled.elapsed() < 3000) {
+        const ssize_t w = ::write(pty.master, all.constData() + at, size_t(std::min<qint64>(4096, all.size() - at)));
+        if (w > 0) {
+            at += w;
+            stalled.restart();
+        } else {
+            QTest::qWait(5);
+        }
+        readAcks(pty);
+    }
+    ASSERT_LT(at, all.size()) << "the service read the whole burst past the limit";
+    EXPECT_GT(unread(pty), 0);
     EXPECT_EQ(service.state(), QProcess::Running);
     EXPECT_LT(count(), base + n); // the limit held storing back
     setFileLimit(RLIM_INFINITY);
+    feed(pty, all, at);
     EXPECT_TRUE(QTest::qWaitFor([&] { return count() >= base + n; }, 60000)) << count();
     const QStringList dialed = column("Dialed");
     EXPECT_EQ(dialed.size(), base + n);
