@@ -70,9 +70,22 @@ QDate Datum_od_Pole(const QString &value, const QString &mask);
 // "07:05:09 " without T).
 QString Vreme_od_Pole(const QString &value, const QString &mask);
 
-// Seconds of a duration or ring time: S + 60 M + 3600 H, each the leading
-// number of its component (0 when the mask lacks the letter), rounded to a
-// whole number. Error 6 when it does not fit 32 bits.
+// Seconds of a duration or ring time: S + 60 M + 3600 H, a letter missing
+// from the mask counting 0. The value is read, never guessed:
+// - the line end (CR, LF) and blanks that close the value are not part of
+//   it; an empty mask, or a value with nothing else, gives 0 (the exchange
+//   wrote none);
+// - the value fits the mask (Proveri_Format: as long as the mask at the
+//   most, every character that is no capital letter as written, other
+//   capitals any character);
+// - under every run of H, M and S it holds digits, after blanks that pad
+//   them, and at least one digit ("0:2:15" does not fit "HH:MM:SS", nor
+//   "12a", "-1", "9E99" or "NaN" fit "SSSSS"); a value shorter than its mask
+//   is read as far as it goes ("415" fits "SSSSS");
+// - minutes and seconds are below 60 under a larger unit of the mask; the
+//   largest unit present has no limit ("MMSS" takes 99 minutes).
+// Error 13 when the value does not fit, 5 for a minute or second out of
+// range, 6 when the sum does not fit 32 bits.
 long Sekundi_od_Pole(const QString &value, const QString &mask);
 
 // A duration as hours:minutes'seconds" (3725 gives 01:02'05").

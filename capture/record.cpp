@@ -22,7 +22,6 @@
 #include <QSet>
 #include <cerrno>
 #include <cfloat>
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -203,15 +202,6 @@ QString dialed(const Decision &o) {
     return trimRight(printable(e.left(32)));
 }
 
-// A number of seconds from the line: a whole number of a 32-bit column,
-// never negative.
-long seconds(const QString &field, const QString &mask) {
-    const long s = Sekundi_od_Pole(field, mask);
-    if (s > INT_MAX) platform::Raise(platform::errOverflow);
-    if (s < 0) platform::Raise(platform::errInvalidCall, QStringLiteral("A negative number of seconds cannot be stored."));
-    return s;
-}
-
 // A price to store: a finite number that is not negative.
 double price(double value) {
     if (!std::isfinite(value) || std::fabs(value) > DBL_MAX) platform::Raise(platform::errOverflow);
@@ -260,10 +250,10 @@ double storeRow(dao::Recordset &rs, const Decision &o, const QDateTime &received
     on([&] { rs.Fields("Vreme") = fromPC ? QVariant(received.time()) : QVariant(Vreme_od_Pole(o.p.B, Time_Format)); });
     on([&] { rs.Fields("Izvor") = cutTrim(printable(cutTrim(o.p.C, 8)), 8); });
     on([&] { rs.Fields("Destinacija") = cutTrim(printable(cutTrim(o.p.D, 8)), 8); });
-    on([&] { rs.Fields("Traenje_na_Zvonenje") = qlonglong(seconds(o.p.J, Ring_Time_Format)); });
+    on([&] { rs.Fields("Traenje_na_Zvonenje") = qlonglong(Sekundi_od_Pole(o.p.J, Ring_Time_Format)); });
     long duration = -1;
     on([&] {
-        duration = seconds(o.p.F, Duration_Format);
+        duration = Sekundi_od_Pole(o.p.F, Duration_Format);
         rs.Fields("Traenje") = qlonglong(duration);
     });
     on([&] {
