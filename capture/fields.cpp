@@ -35,22 +35,27 @@ QString BezPrazni(const QString &s) {
     return s.mid(b, e - b);
 }
 
-// The year completed by the two-digit rule, then months and days carried.
+// The year completed by the two-digit rule; a month, day or year out of its
+// range is no date.
 QDate DatumOdDelovi(short year, short month, short day) {
     int y = year;
     if (y >= 0 && y <= 29) y += 2000;
     else if (y >= 30 && y <= 99) y += 1900;
-    const int m0 = month - 1;
-    const int carry = m0 >= 0 ? m0 / 12 : -((-m0 + 11) / 12);
-    y += carry;
-    const int m = m0 - carry * 12 + 1;
-    if (y < 100 || y > 9999) platform::Raise(platform::errInvalidCall);
-    const QDate date = QDate(y, m, 1).addDays(day - 1);
-    if (!date.isValid() || date.year() < 100 || date.year() > 9999) platform::Raise(platform::errInvalidCall);
-    return date;
+    if (y < 100 || y > 9999 || !QDate::isValid(y, month, day))
+        platform::Raise(platform::errInvalidCall, QStringLiteral("The date of the record does not exist."));
+    return QDate(y, month, day);
 }
 
-QString DveCifri(const QString &component) { return platform::Format(platform::Val(component), QStringLiteral("00")); }
+// A component of a time of day as written into its text, at least two
+// digits (halves rounded away from zero); below `limit`, never negative.
+QString DveCifri(const QString &component, int limit) {
+    const QString text = platform::Format(platform::Val(component), QStringLiteral("00"));
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 0 || value >= limit)
+        platform::Raise(platform::errInvalidCall, QStringLiteral("The time of the record does not exist."));
+    return text;
+}
 
 bool IsUnit(QChar c) { return c == QLatin1Char('H') || c == QLatin1Char('M') || c == QLatin1Char('S'); }
 bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
@@ -166,9 +171,9 @@ QDate Datum_od_Pole(const QString &value, const QString &mask) {
 }
 
 QString Vreme_od_Pole(const QString &value, const QString &mask) {
-    return DveCifri(Izvadi_Del(value, mask, QStringLiteral("H"))) + QLatin1Char(':') +
-           DveCifri(Izvadi_Del(value, mask, QStringLiteral("M"))) + QLatin1Char(':') +
-           DveCifri(Izvadi_Del(value, mask, QStringLiteral("S"))) + QLatin1Char(' ') +
+    return DveCifri(Izvadi_Del(value, mask, QStringLiteral("H")), 24) + QLatin1Char(':') +
+           DveCifri(Izvadi_Del(value, mask, QStringLiteral("M")), 60) + QLatin1Char(':') +
+           DveCifri(Izvadi_Del(value, mask, QStringLiteral("S")), 60) + QLatin1Char(' ') +
            Izvadi_Del(value, mask, QStringLiteral("T"));
 }
 

@@ -59,15 +59,16 @@ bool Proveri_Datum(const QString &value, const QString &mask);
 // trimmed, are numeric or empty. T is not tested.
 bool Proveri_Vreme(const QString &value, const QString &mask);
 
-// The date of the Y, M and D components: a month outside 1..12 carries into
-// the year, a day outside the month into the months around it; years 0..29
-// are 2000..2029 and 30..99 are 1930..1999. Error 6 for a component beyond
-// 16 bits, 5 for a date outside the years 100..9999.
+// The date of the Y, M and D components, each rounded to a whole number.
+// Years 0..29 are 2000..2029 and 30..99 are 1930..1999. Error 5 when the
+// parts name no day (month outside 1..12, day outside the month, a negative
+// part, a year outside 100..9999), 6 for a component beyond 16 bits.
 QDate Datum_od_Pole(const QString &value, const QString &mask);
 
 // The time of day as text: hours, minutes and seconds with at least two
 // digits joined by ":", a space and the T component as cut ("07:05:09 P",
-// "07:05:09 " without T).
+// "07:05:09 " without T). Error 5 when a part is out of its range (hours
+// 0..23, minutes and seconds 0..59).
 QString Vreme_od_Pole(const QString &value, const QString &mask);
 
 // Seconds of a duration or ring time: S + 60 M + 3600 H, a letter missing

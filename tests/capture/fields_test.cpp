@@ -184,27 +184,51 @@ TEST(Maska, DateFromParts) {
         {"01/01/30", "DD/MM/YY", QDate(1930, 1, 1)},
         {"31/12/99", "DD/MM/YY", QDate(1999, 12, 31)},
         {"01/01/0050", "DD/MM/YYYY", QDate(1950, 1, 1)},  // any year below 100
-        {"32/01/05", "DD/MM/YY", QDate(2005, 2, 1)},
-        {"00/03/05", "DD/MM/YY", QDate(2005, 2, 28)},
         {"29/02/04", "DD/MM/YY", QDate(2004, 2, 29)},
-        {"01/13/05", "DD/MM/YY", QDate(2006, 1, 1)},
-        {"01/00/05", "DD/MM/YY", QDate(2004, 12, 1)},
-        {"01/13/99", "DD/MM/YY", QDate(2000, 1, 1)},     // the century first, then the carry
+        {"31/01/26", "DD/MM/YY", QDate(2026, 1, 31)},
         {"1.5/03/05", "DDD/MM/YY", QDate(2005, 3, 2)},   // halves to even
     };
     for (const Case &c : cases) EXPECT_EQ(Datum_od_Pole(c.value, c.mask), c.date) << c.value.toStdString();
 
+    // Parts that name no day are not carried into another date.
     struct Bad { QString value, mask; long number; } bad[] = {
+        {"32/13/26", "DD/MM/YY", platform::errInvalidCall},
+        {"32/01/05", "DD/MM/YY", platform::errInvalidCall},
+        {"00/03/05", "DD/MM/YY", platform::errInvalidCall},
+        {"01/13/05", "DD/MM/YY", platform::errInvalidCall},
+        {"01/00/05", "DD/MM/YY", platform::errInvalidCall},
+        {"2026-02-30", "YYYY-MM-DD", platform::errInvalidCall},
+        {"29/02/25", "DD/MM/YY", platform::errInvalidCall},  // no leap year
+        {"31/04/26", "DD/MM/YY", platform::errInvalidCall},
+        {"-1/03/26", "DD/MM/YY", platform::errInvalidCall},
+        {"01/-3/26", "DD/MM/YY", platform::errInvalidCall},
+        {"01/01/-1", "DD/MM/YY", platform::errInvalidCall},
         {"01/01/99999", "DD/MM/YYYYY", platform::errOverflow},
         {"01/01/10000", "DD/MM/YYYYY", platform::errInvalidCall},
     };
     for (const Bad &b : bad) {
-        try {
-            Datum_od_Pole(b.value, b.mask);
-            ADD_FAILURE() << b.value.toStdString();
-        } catch (const platform::RuntimeError &e) {
-            EXPECT_EQ(e.Number, b.number) << b.value.toStdString();
-        }
+        ASSERT_TRUE(Proveri_Datum(b.value, b.mask)) << b.value.toStdString(); // it fits the mask
+        EXPECT_EQ(ErrorOf([&] { Datum_od_Pole(b.value, b.mask); }), b.number) << b.value.toStdString();
+    }
+}
+
+TEST(Maska, TimePartsInRange) {
+    struct Case { QString value, mask; long number; } cases[] = {
+        {"23:59:59", "HH:MM:SS", 0},
+        {"00:00:00", "HH:MM:SS", 0},
+        {"24:00:00", "HH:MM:SS", platform::errInvalidCall},
+        {"23:60:00", "HH:MM:SS", platform::errInvalidCall},
+        {"23:59:60", "HH:MM:SS", platform::errInvalidCall},
+        {"-1:00:00", "HH:MM:SS", platform::errInvalidCall},
+        {"12:-5", "HH:MM", platform::errInvalidCall},
+        {"12:59.5", "HH:MMMM", platform::errInvalidCall},  // 59.5 is written as 60
+        {"99:00", "HH:MM", platform::errInvalidCall},
+        {"11:30 P", "HH:MM T", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value.toStdString() + " / " + c.mask.toStdString());
+        ASSERT_TRUE(Proveri_Vreme(c.value, c.mask)); // it fits the mask
+        EXPECT_EQ(ErrorOf([&] { Vreme_od_Pole(c.value, c.mask); }), c.number);
     }
 }
 
