@@ -35,22 +35,56 @@ QString BezPrazni(const QString &s) {
     return s.mid(b, e - b);
 }
 
-// The year completed by the two-digit rule, then months and days carried.
+// The year completed by the two-digit rule; a month, day or year out of its
+// range is no date.
 QDate DatumOdDelovi(short year, short month, short day) {
     int y = year;
     if (y >= 0 && y <= 29) y += 2000;
     else if (y >= 30 && y <= 99) y += 1900;
-    const int m0 = month - 1;
-    const int carry = m0 >= 0 ? m0 / 12 : -((-m0 + 11) / 12);
-    y += carry;
-    const int m = m0 - carry * 12 + 1;
-    if (y < 100 || y > 9999) platform::Raise(platform::errInvalidCall);
-    const QDate date = QDate(y, m, 1).addDays(day - 1);
-    if (!date.isValid() || date.year() < 100 || date.year() > 9999) platform::Raise(platform::errInvalidCall);
-    return date;
+    if (y < 100 || y > 9999 || !QDate::isValid(y, month, day))
+        platform::Raise(platform::errInvalidCall, QStringLiteral("The date of the record does not exist."));
+    return QDate(y, month, day);
 }
 
-QString DveCifri(const QString &component) { return platform::Format(platform::Val(component), QStringLiteral("00")); }
+// A component of a time of day as written into its text, at least two
+// digits (halves rounded away from zero); below `limit`, never negative.
+QString DveCifri(const QString &component, int limit) {
+    const QString text = platform::Format(platform::Val(component), QStringLiteral("00"));
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 0 || value >= limit)
+        platform::Raise(platform::errInvalidCall, QStringLiteral("The time of the record does not exist."));
+    return text;
+}
+
+bool IsUnit(QChar c) { return c == QLatin1Char('H') || c == QLatin1Char('M') || c == QLatin1Char('S'); }
+bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+// The value without the line end and the blanks that close it.
+QString WithoutLineEnd(const QString &value) {
+    qsizetype e = value.size();
+    while (e > 0 && (value[e - 1] == QLatin1Char('\r') || value[e - 1] == QLatin1Char('\n') || value[e - 1] == QLatin1Char(' ')))
+        --e;
+    return value.left(e);
+}
+
+// Under every run of H, M or S in the mask the value holds digits, after
+// blanks that pad them, and at least one digit (a run the value does not
+// reach has none).
+bool DigitsUnderUnits(const QString &value, const QString &mask) {
+    bool digit = false;
+    for (qsizetype i = 0; i < mask.size(); ++i) {
+        const QChar m = mask[i];
+        if (!IsUnit(m)) continue;
+        if (i == 0 || mask[i - 1] != m) digit = false;
+        if (i < value.size()) {
+            if (IsDigit(value[i])) digit = true;
+            else if (value[i] != QLatin1Char(' ') || digit) return false;
+        }
+        if ((i + 1 == mask.size() || mask[i + 1] != m) && !digit) return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -137,15 +171,24 @@ QDate Datum_od_Pole(const QString &value, const QString &mask) {
 }
 
 QString Vreme_od_Pole(const QString &value, const QString &mask) {
-    return DveCifri(Izvadi_Del(value, mask, QStringLiteral("H"))) + QLatin1Char(':') +
-           DveCifri(Izvadi_Del(value, mask, QStringLiteral("M"))) + QLatin1Char(':') +
-           DveCifri(Izvadi_Del(value, mask, QStringLiteral("S"))) + QLatin1Char(' ') +
+    return DveCifri(Izvadi_Del(value, mask, QStringLiteral("H")), 24) + QLatin1Char(':') +
+           DveCifri(Izvadi_Del(value, mask, QStringLiteral("M")), 60) + QLatin1Char(':') +
+           DveCifri(Izvadi_Del(value, mask, QStringLiteral("S")), 60) + QLatin1Char(' ') +
            Izvadi_Del(value, mask, QStringLiteral("T"));
 }
 
 long Sekundi_od_Pole(const QString &value, const QString &mask) {
-    auto part = [&](const char *letter) { return platform::Val(Izvadi_Del(value, mask, QLatin1String(letter))); };
-    return platform::CLng(part("S") + 60.0 * part("M") + 3600.0 * part("H"));
+    const QString text = WithoutLineEnd(value);
+    if (mask.isEmpty() || text.isEmpty()) return 0;
+    if (!Proveri_Format(text, mask) || !DigitsUnderUnits(text, mask))
+        platform::Raise(platform::errTypeMismatch, QStringLiteral("A duration or ring time does not fit its mask."));
+    auto part = [&](const char *letter) { return platform::Val(Izvadi_Del(text, mask, QLatin1String(letter))); };
+    const bool hours = mask.contains(QLatin1Char('H'));
+    const bool minutes = mask.contains(QLatin1Char('M'));
+    const double h = part("H"), m = part("M"), s = part("S");
+    if ((hours && m >= 60) || ((hours || minutes) && s >= 60))
+        platform::Raise(platform::errInvalidCall, QStringLiteral("A duration or ring time has 60 minutes or seconds or more."));
+    return platform::CLng(s + 60.0 * m + 3600.0 * h);
 }
 
 QString Format_Traenje(long seconds) { return platform::DurationText(seconds, true); }

@@ -59,20 +59,34 @@ bool Proveri_Datum(const QString &value, const QString &mask);
 // trimmed, are numeric or empty. T is not tested.
 bool Proveri_Vreme(const QString &value, const QString &mask);
 
-// The date of the Y, M and D components: a month outside 1..12 carries into
-// the year, a day outside the month into the months around it; years 0..29
-// are 2000..2029 and 30..99 are 1930..1999. Error 6 for a component beyond
-// 16 bits, 5 for a date outside the years 100..9999.
+// The date of the Y, M and D components, each rounded to a whole number.
+// Years 0..29 are 2000..2029 and 30..99 are 1930..1999. Error 5 when the
+// parts name no day (month outside 1..12, day outside the month, a negative
+// part, a year outside 100..9999), 6 for a component beyond 16 bits.
 QDate Datum_od_Pole(const QString &value, const QString &mask);
 
 // The time of day as text: hours, minutes and seconds with at least two
 // digits joined by ":", a space and the T component as cut ("07:05:09 P",
-// "07:05:09 " without T).
+// "07:05:09 " without T). Error 5 when a part is out of its range (hours
+// 0..23, minutes and seconds 0..59).
 QString Vreme_od_Pole(const QString &value, const QString &mask);
 
-// Seconds of a duration or ring time: S + 60 M + 3600 H, each the leading
-// number of its component (0 when the mask lacks the letter), rounded to a
-// whole number. Error 6 when it does not fit 32 bits.
+// Seconds of a duration or ring time: S + 60 M + 3600 H, a letter missing
+// from the mask counting 0. The value is read, never guessed:
+// - the line end (CR, LF) and blanks that close the value are not part of
+//   it; an empty mask, or a value with nothing else, gives 0 (the exchange
+//   wrote none);
+// - the value fits the mask (Proveri_Format: as long as the mask at the
+//   most, every character that is no capital letter as written, other
+//   capitals any character);
+// - under every run of H, M and S it holds digits, after blanks that pad
+//   them, and at least one digit ("0:2:15" does not fit "HH:MM:SS", nor
+//   "12a", "-1", "9E99" or "NaN" fit "SSSSS"); a value shorter than its mask
+//   is read as far as it goes ("415" fits "SSSSS");
+// - minutes and seconds are below 60 under a larger unit of the mask; the
+//   largest unit present has no limit ("MMSS" takes 99 minutes).
+// Error 13 when the value does not fit, 5 for a minute or second out of
+// range, 6 when the sum does not fit 32 bits.
 long Sekundi_od_Pole(const QString &value, const QString &mask);
 
 // A duration as hours:minutes'seconds" (3725 gives 01:02'05").

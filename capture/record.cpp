@@ -22,7 +22,6 @@
 #include <QSet>
 #include <cerrno>
 #include <cfloat>
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -149,9 +148,13 @@ struct Decision {
     bool charged = true;
     QString name;
     QString typeCode;
+    QDate date;    // of field A
+    QString time;  // the time-of-day text of field B
 };
 
-// Steps 1 to 6: cut, check, classify and filter. False when the line is dropped.
+// Steps 1 to 6: cut, check, classify and filter. False when the line is
+// dropped; raises when its date or time fits the masks but names no day or
+// time of day (the line's own fault: it is rejected, not dropped).
 bool decide(const QString &line, Decision &o) {
     o.p = Iseci_Polinja(line);
     for (const Greska_na_Pole &g : o.p.Greski) reportStep(platform::RuntimeError(g.Broj, platform::ErrorText(g.Broj)));
@@ -159,6 +162,8 @@ bool decide(const QString &line, Decision &o) {
     const bool timeOk = Proveri_Vreme(o.p.B, Time_Format);
     if (Debug_Vklucen()) inputDump(line, o.p);
     if (!dateOk || !timeOk) return false;
+    o.date = Datum_od_Pole(o.p.A, Date_Format);
+    o.time = Vreme_od_Pole(o.p.B, Time_Format);
 
     bool exact = false;
     const short row = Najdi_Tip_na_Razgovor(Niza_Tipovi, o.p.H, exact);
@@ -201,15 +206,6 @@ QString dialed(const Decision &o) {
         e = e.right(n);
     }
     return trimRight(printable(e.left(32)));
-}
-
-// A number of seconds from the line: a whole number of a 32-bit column,
-// never negative.
-long seconds(const QString &field, const QString &mask) {
-    const long s = Sekundi_od_Pole(field, mask);
-    if (s > INT_MAX) platform::Raise(platform::errOverflow);
-    if (s < 0) platform::Raise(platform::errInvalidCall, QStringLiteral("A negative number of seconds cannot be stored."));
-    return s;
 }
 
 // A price to store: a finite number that is not negative.
@@ -256,14 +252,14 @@ double storeRow(dao::Recordset &rs, const Decision &o, const QDateTime &received
         reportStep(e);
     });
     const bool fromPC = Vreme_od_PC == QLatin1String("1");
-    on([&] { rs.Fields("Data") = fromPC ? QVariant(received.date()) : QVariant(Datum_od_Pole(o.p.A, Date_Format)); });
-    on([&] { rs.Fields("Vreme") = fromPC ? QVariant(received.time()) : QVariant(Vreme_od_Pole(o.p.B, Time_Format)); });
+    on([&] { rs.Fields("Data") = fromPC ? QVariant(received.date()) : QVariant(o.date); });
+    on([&] { rs.Fields("Vreme") = fromPC ? QVariant(received.time()) : QVariant(o.time); });
     on([&] { rs.Fields("Izvor") = cutTrim(printable(cutTrim(o.p.C, 8)), 8); });
     on([&] { rs.Fields("Destinacija") = cutTrim(printable(cutTrim(o.p.D, 8)), 8); });
-    on([&] { rs.Fields("Traenje_na_Zvonenje") = qlonglong(seconds(o.p.J, Ring_Time_Format)); });
+    on([&] { rs.Fields("Traenje_na_Zvonenje") = qlonglong(Sekundi_od_Pole(o.p.J, Ring_Time_Format)); });
     long duration = -1;
     on([&] {
-        duration = seconds(o.p.F, Duration_Format);
+        duration = Sekundi_od_Pole(o.p.F, Duration_Format);
         rs.Fields("Traenje") = qlonglong(duration);
     });
     on([&] {

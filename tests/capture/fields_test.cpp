@@ -165,6 +165,17 @@ TEST(Maska, TimeValidityAndText) {
     }
 }
 
+// The number of the run-time error a call raises, 0 when it raises none.
+template <typename F>
+long ErrorOf(F &&call) {
+    try {
+        call();
+    } catch (const platform::RuntimeError &e) {
+        return e.Number;
+    }
+    return 0;
+}
+
 TEST(Maska, DateFromParts) {
     struct Case { QString value, mask; QDate date; } cases[] = {
         {"12/03/05", "DD/MM/YY", QDate(2005, 3, 12)},
@@ -173,45 +184,108 @@ TEST(Maska, DateFromParts) {
         {"01/01/30", "DD/MM/YY", QDate(1930, 1, 1)},
         {"31/12/99", "DD/MM/YY", QDate(1999, 12, 31)},
         {"01/01/0050", "DD/MM/YYYY", QDate(1950, 1, 1)},  // any year below 100
-        {"32/01/05", "DD/MM/YY", QDate(2005, 2, 1)},
-        {"00/03/05", "DD/MM/YY", QDate(2005, 2, 28)},
         {"29/02/04", "DD/MM/YY", QDate(2004, 2, 29)},
-        {"01/13/05", "DD/MM/YY", QDate(2006, 1, 1)},
-        {"01/00/05", "DD/MM/YY", QDate(2004, 12, 1)},
-        {"01/13/99", "DD/MM/YY", QDate(2000, 1, 1)},     // the century first, then the carry
+        {"31/01/26", "DD/MM/YY", QDate(2026, 1, 31)},
         {"1.5/03/05", "DDD/MM/YY", QDate(2005, 3, 2)},   // halves to even
     };
     for (const Case &c : cases) EXPECT_EQ(Datum_od_Pole(c.value, c.mask), c.date) << c.value.toStdString();
 
+    // Parts that name no day are not carried into another date.
     struct Bad { QString value, mask; long number; } bad[] = {
+        {"32/13/26", "DD/MM/YY", platform::errInvalidCall},
+        {"32/01/05", "DD/MM/YY", platform::errInvalidCall},
+        {"00/03/05", "DD/MM/YY", platform::errInvalidCall},
+        {"01/13/05", "DD/MM/YY", platform::errInvalidCall},
+        {"01/00/05", "DD/MM/YY", platform::errInvalidCall},
+        {"2026-02-30", "YYYY-MM-DD", platform::errInvalidCall},
+        {"29/02/25", "DD/MM/YY", platform::errInvalidCall},  // no leap year
+        {"31/04/26", "DD/MM/YY", platform::errInvalidCall},
+        {"-1/03/26", "DD/MM/YY", platform::errInvalidCall},
+        {"01/-3/26", "DD/MM/YY", platform::errInvalidCall},
+        {"01/01/-1", "DD/MM/YY", platform::errInvalidCall},
         {"01/01/99999", "DD/MM/YYYYY", platform::errOverflow},
         {"01/01/10000", "DD/MM/YYYYY", platform::errInvalidCall},
     };
     for (const Bad &b : bad) {
-        try {
-            Datum_od_Pole(b.value, b.mask);
-            ADD_FAILURE() << b.value.toStdString();
-        } catch (const platform::RuntimeError &e) {
-            EXPECT_EQ(e.Number, b.number) << b.value.toStdString();
-        }
+        ASSERT_TRUE(Proveri_Datum(b.value, b.mask)) << b.value.toStdString(); // it fits the mask
+        EXPECT_EQ(ErrorOf([&] { Datum_od_Pole(b.value, b.mask); }), b.number) << b.value.toStdString();
     }
 }
 
-TEST(Maska, SecondsOfADuration) {
-    struct Case { QString value, mask; long seconds; } cases[] = {
-        {"00:02:15", "HH:MM:SS", 135},
-        {"0215", "MMSS", 135},
-        {"135", "SSS", 135},
-        {"1:00:00", "H:MM:SS", 3600},
-        {"0'05", "M'SS", 5},
-        {"  135", "SSSSS", 135},
-        {"1x5", "SSS", 1},             // the leading number only
-        {"", "HH:MM:SS", 0},
-        {"00:02:15", "", 0},
-        {"99:59:59", "HH:MM:SS", 359999},
+TEST(Maska, TimePartsInRange) {
+    struct Case { QString value, mask; long number; } cases[] = {
+        {"23:59:59", "HH:MM:SS", 0},
+        {"00:00:00", "HH:MM:SS", 0},
+        {"24:00:00", "HH:MM:SS", platform::errInvalidCall},
+        {"23:60:00", "HH:MM:SS", platform::errInvalidCall},
+        {"23:59:60", "HH:MM:SS", platform::errInvalidCall},
+        {"-1:00:00", "HH:MM:SS", platform::errInvalidCall},
+        {"12:-5", "HH:MM", platform::errInvalidCall},
+        {"12:59.5", "HH:MMMM", platform::errInvalidCall},  // 59.5 is written as 60
+        {"99:00", "HH:MM", platform::errInvalidCall},
+        {"11:30 P", "HH:MM T", 0},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(Sekundi_od_Pole(c.value, c.mask), c.seconds) << c.value.toStdString() << " / " << c.mask.toStdString();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value.toStdString() + " / " + c.mask.toStdString());
+        ASSERT_TRUE(Proveri_Vreme(c.value, c.mask)); // it fits the mask
+        EXPECT_EQ(ErrorOf([&] { Vreme_od_Pole(c.value, c.mask); }), c.number);
+    }
+}
+
+// Seconds read from a duration or ring time; a value that does not fit its
+// mask is an error, never a number made of whatever it holds.
+TEST(Maska, SecondsOfADuration) {
+    constexpr long kNone = -1;
+    struct Case { QString value, mask; long seconds; long number; } cases[] = {
+        {"00:02:15", "HH:MM:SS", 135, 0},
+        {"0215", "MMSS", 135, 0},
+        {"135", "SSS", 135, 0},
+        {"08\n", "SS", 8, 0},                 // the separated layout's last field
+        {"12\r\n", "SSS", 12, 0},
+        {"0'05", "M'SS", 5, 0},
+        {"415", "SSSSS", 415, 0},              // shorter than its mask
+        {"  135", "SSSSS", 135, 0},            // blanks that pad the number
+        {"135  ", "SSSSS", 135, 0},
+        {"00:02:15 ", "HH:MM:SS", 135, 0},
+        {" 0: 2:15", "HH:MM:SS", 135, 0},
+        {"0'05", "MXSS", 5, 0},                // other capitals are any character
+        {"1:00:00", "H:MM:SS", 3600, 0},
+        {"99:59:59", "HH:MM:SS", 359999, 0},
+        {"9959", "MMSS", 5999, 0},             // the largest unit has no limit
+        {"99999", "SSSSS", 99999, 0},
+        {"596523:14:07", "HHHHHH:MM:SS", 2147483647, 0},
+        {"", "HH:MM:SS", 0, 0},                // no value written
+        {"        ", "HH:MM:SS", 0, 0},
+        {"\r\n", "SSS", 0, 0},
+        {"00:02:15", "", 0, 0},
+        {"9E99", "SSSSS", kNone, platform::errTypeMismatch},
+        {"1e10", "SSSSS", kNone, platform::errTypeMismatch},
+        {"NaN", "SSSSS", kNone, platform::errTypeMismatch},
+        {"inf", "SSS", kNone, platform::errTypeMismatch},
+        {"-1", "SSSSS", kNone, platform::errTypeMismatch},
+        {"00:00:-1", "HH:MM:SS", kNone, platform::errTypeMismatch},
+        {"12a", "SSSSS", kNone, platform::errTypeMismatch},
+        {"1x5", "SSS", kNone, platform::errTypeMismatch},
+        {"1 5", "SSS", kNone, platform::errTypeMismatch},  // a blank between digits
+        {"0:2:15", "HH:MM:SS", kNone, platform::errTypeMismatch},  // misaligned
+        {"00-02-15", "HH:MM:SS", kNone, platform::errTypeMismatch},
+        {"00:02", "HH:MM:SS", kNone, platform::errTypeMismatch},   // no seconds at all
+        {"00:  :15", "HH:MM:SS", kNone, platform::errTypeMismatch},
+        {"123456", "SSSSS", kNone, platform::errTypeMismatch},    // longer than its mask
+        {"1.5", "SSS", kNone, platform::errTypeMismatch},
+        {"00:61:00", "HH:MM:SS", kNone, platform::errInvalidCall},
+        {"00:00:60", "HH:MM:SS", kNone, platform::errInvalidCall},
+        {"0'60", "M'SS", kNone, platform::errInvalidCall},
+        {"9960", "MMSS", kNone, platform::errInvalidCall},
+        {"596523:14:08", "HHHHHH:MM:SS", kNone, platform::errOverflow},
+        {"9999999999", "SSSSSSSSSS", kNone, platform::errOverflow},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value.toStdString() + " / " + c.mask.toStdString());
+        long seconds = kNone;
+        EXPECT_EQ(ErrorOf([&] { seconds = Sekundi_od_Pole(c.value, c.mask); }), c.number);
+        EXPECT_EQ(seconds, c.seconds);
+    }
 }
 
 TEST(Vreme, FormatTraenjeAndSecondsOfTheDay) {

@@ -292,6 +292,113 @@ TEST_F(Capture, LinesDroppedByMasksAndFilters) {
     ASSERT_EQ(r.size(), expected + 1);
     EXPECT_EQ(r.back().at("Data").toDate(), QDate::currentDate());
     EXPECT_TRUE(ui.prompts().isEmpty());
+    // A line that does not fit the masks is no call: dropped without a word.
+    EXPECT_FALSE(QFile::exists(pf.file("REJECTED.TXT")));
+}
+
+// A line of the delivered fixed profile (columns as in its description).
+QString fixedLine(const QString &extension, const QString &date, const QString &time, const QString &duration,
+                  const QString &ring) {
+    return date.leftJustified(8, ' ', true) + ' ' + time.leftJustified(8, ' ', true) + ' ' + extension.rightJustified(4) +
+           " 03 " + QString("071234567").leftJustified(20) + ' ' + duration.leftJustified(8, ' ', true) + " O " +
+           ring.leftJustified(4, ' ', true) + " 4711      \r\n";
+}
+
+// A line of the delivered separated profile (the exchange's price 1.50).
+QString tabLine(const QString &extension, const QString &date, const QString &time, const QString &duration,
+                const QString &ring) {
+    return date + '\t' + time + '\t' + extension + "\t02\t0711\t" + duration + "\t\tO\t1.50\t" + ring + "\r\n";
+}
+
+// Durations and ring times are read from their fields, never made up: one
+// that does not fit its field's mask leaves its column empty, and a call
+// priced from its duration then has no price. A line whose date or time
+// fits the masks but names no day or time of day is written to
+// REJECTED.TXT and not stored, whatever the time source.
+TEST_F(Capture, ValuesOutOfTheirLayoutThroughBothDeliveredProfiles) {
+    const QVariant empty;
+    struct Case {
+        QString profile, line, izvor;
+        QVariant traenje, zvonenje, cena;  // an invalid QVariant: the column is empty
+    } cases[] = {
+        {"SMDR Fixed", fixedLine("401", "12/03/26", "09:15:42", "00:03:27", "0'05"), "401", 207, 5, 18.0},
+        {"SMDR Fixed", fixedLine("402", "12/03/26", "09:15:42", "9E99", "0'05"), "402", empty, 5, empty},
+        {"SMDR Fixed", fixedLine("403", "12/03/26", "09:15:42", "1e10", "0'05"), "403", empty, 5, empty},
+        {"SMDR Fixed", fixedLine("404", "12/03/26", "09:15:42", "NaN", "0'05"), "404", empty, 5, empty},
+        {"SMDR Fixed", fixedLine("405", "12/03/26", "09:15:42", "inf", "0'05"), "405", empty, 5, empty},
+        {"SMDR Fixed", fixedLine("406", "12/03/26", "09:15:42", "00:61:00", "0'05"), "406", empty, 5, empty},
+        {"SMDR Fixed", fixedLine("407", "12/03/26", "09:15:42", "0:3:27", "0'05"), "407", empty, 5, empty},
+        {"SMDR Fixed", fixedLine("408", "12/03/26", "09:15:42", "00:03:27", "NaN"), "408", 207, empty, 18.0},
+        {"SMDR Fixed", fixedLine("409", "12/03/26", "09:15:42", "00:03:27", "9E99"), "409", 207, empty, 18.0},
+        {"SMDR Fixed", fixedLine("410", "12/03/26", "09:15:42", "00:03:27", "0'60"), "410", 207, empty, 18.0},
+        {"SMDR Fixed", fixedLine("411", "12/03/26", "09:15:42", "00:03:27", ""), "411", 207, 0, 18.0},  // none written
+        // The exchange's price does not depend on the duration: it stays.
+        {"SMDR Tab", tabLine("421", "2026-03-13", "10:00:01", "415", "12"), "421", 415, 12, 1.5},
+        {"SMDR Tab", tabLine("422", "2026-03-13", "10:00:01", "9E99", "12"), "422", empty, 12, 1.5},
+        {"SMDR Tab", tabLine("423", "2026-03-13", "10:00:01", "1e10", "inf"), "423", empty, empty, 1.5},
+        {"SMDR Tab", tabLine("424", "2026-03-13", "10:00:01", "NaN", "NaN"), "424", empty, empty, 1.5},
+        {"SMDR Tab", tabLine("425", "2026-03-13", "10:00:01", "12a", "1e3"), "425", empty, empty, 1.5},
+        {"SMDR Tab", tabLine("426", "2026-03-13", "10:00:01", "123456", "1234"), "426", empty, empty, 1.5},
+        {"SMDR Tab", tabLine("427", "2026-03-13", "10:00:01", "99999", ""), "427", 99999, 0, 1.5},
+    };
+    struct Rejected { QString profile, line; } rejected[] = {
+        {"SMDR Fixed", fixedLine("431", "32/13/26", "09:15:42", "00:03:27", "0'05")},
+        {"SMDR Fixed", fixedLine("432", "30/02/26", "09:15:42", "00:03:27", "0'05")},
+        {"SMDR Fixed", fixedLine("433", "00/03/26", "09:15:42", "00:03:27", "0'05")},
+        {"SMDR Fixed", fixedLine("434", "12/03/26", "24:00:00", "00:03:27", "0'05")},
+        {"SMDR Fixed", fixedLine("435", "12/03/26", "09:60:42", "00:03:27", "0'05")},
+        {"SMDR Tab", tabLine("441", "2026-02-30", "10:00:01", "415", "12")},
+        {"SMDR Tab", tabLine("442", "2026-13-01", "10:00:01", "415", "12")},
+        {"SMDR Tab", tabLine("443", "2026-03-13", "24:00:00", "415", "12")},
+        {"SMDR Tab", tabLine("444", "2026-03-13", "10:00:60", "415", "12")},
+    };
+    Debug_Mod = "1";
+    for (const Case &c : cases) {
+        load(c.profile);
+        Vnesi_nov_Zapis(c.line);
+    }
+    for (const char *timeSource : {"", "1"}) {
+        Vreme_od_PC = timeSource;
+        for (const Rejected &c : rejected) {
+            load(c.profile);
+            Vnesi_nov_Zapis(c.line);
+        }
+    }
+    EXPECT_TRUE(Redica_Prazna());
+
+    const auto r = rows();
+    ASSERT_EQ(r.size(), std::size(cases));
+    auto same = [](const QVariant &got, const QVariant &want) {
+        return want.isValid() ? !got.isNull() && got.toDouble() == want.toDouble() : got.isNull();
+    };
+    for (size_t i = 0; i < r.size(); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.line.toStdString());
+        EXPECT_EQ(r[i].at("Izvor").toString(), c.izvor);
+        EXPECT_TRUE(same(r[i].at("Traenje"), c.traenje)) << r[i].at("Traenje").toString().toStdString();
+        EXPECT_EQ(r[i].at("Traenje_String").isNull(), !c.traenje.isValid());
+        EXPECT_TRUE(same(r[i].at("Traenje_na_Zvonenje"), c.zvonenje)) << r[i].at("Traenje_na_Zvonenje").toString().toStdString();
+        EXPECT_TRUE(same(r[i].at("Cena"), c.cena)) << r[i].at("Cena").toString().toStdString();
+    }
+    EXPECT_EQ(Vkupno_Razgovori, long(std::size(cases)));
+
+    // Each impossible date or time once for each time source, in order: when,
+    // the error, its description, the line escaped.
+    const QStringList entries = QString::fromUtf8(pf.readFile("REJECTED.TXT")).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(entries.size(), 2 * qsizetype(std::size(rejected)));
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const Rejected &c = rejected[i % qsizetype(std::size(rejected))];
+        SCOPED_TRACE(c.line.toStdString());
+        const QStringList parts = entries[i].split('\t');
+        ASSERT_EQ(parts.size(), 4);
+        EXPECT_EQ(parts[1], "5");
+        EXPECT_TRUE(parts[2].startsWith("The date of the record") || parts[2].startsWith("The time of the record")) << qPrintable(parts[2]);
+        EXPECT_EQ(parts[3], EscapeLine(c.line));
+    }
+    EXPECT_TRUE(LastNotice().startsWith("A record line could not be stored; it was written to REJECTED.TXT.")) << qPrintable(LastNotice());
+    // The debug log still shows what was received.
+    EXPECT_TRUE(log().contains("  Raw PBX Input : " + rejected[0].line)) << qPrintable(log());
+    EXPECT_TRUE(ui.prompts().isEmpty()) << qPrintable(ui.texts().join(" | "));
 }
 
 TEST_F(Capture, DebugLogShowsInputStoredRowAndFilterNotices) {

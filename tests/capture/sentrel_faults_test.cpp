@@ -4,6 +4,7 @@
 // malformed values. Every line must be accounted for: a row once, never
 // twice, and never a box that holds storing up.
 #include "sentrel_fixture.h"
+#include "capture/queue.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -35,6 +36,9 @@ QByteArray tabRecord(int i) {
 
 QString dialedOf(int i) { return QString("07%1").arg(i, 8, 10, QChar('0')); }
 
+struct ValueCase;
+struct RejectedCase;
+
 class Faults : public Sentrel {
 protected:
     QByteArray acks;
@@ -65,6 +69,8 @@ protected:
         acks.clear();
     }
     int base = 0;
+    // Lines to reject, then lines to store, and what became of each.
+    void sendValues(Pty &pty, const std::vector<ValueCase> &cases, const std::vector<RejectedCase> &rejected);
 
     void readAcks(const Pty &pty) {
         char buf[4096];
@@ -416,6 +422,33 @@ void expectRows(Sentrel &, const QString &calls, const std::vector<ValueCase> &c
     }
 }
 
+// Lines whose date or time names no day or time of day: each in
+// REJECTED.TXT, none stored.
+struct RejectedCase {
+    QByteArray line;
+    QString izvor;
+};
+
+void expectRejected(const fixture::ProgramFolder &pf, const QString &calls, const std::vector<RejectedCase> &cases) {
+    const QString rejected = QString::fromUtf8(pf.readFile("REJECTED.TXT"));
+    auto db = dao::OpenDatabase(calls, false, true, ";PWD=" + fixture::CallsPassword());
+    for (const RejectedCase &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        EXPECT_TRUE(rejected.contains("\t5\t")) << qPrintable(rejected);
+        EXPECT_TRUE(rejected.contains("\t" + sentrel::EscapeLine(QString::fromLatin1(c.line)) + "\n")) << qPrintable(rejected);
+        auto rs = db.OpenRecordset("select * from Razgovori where Izvor = '" + c.izvor + "'", dao::dbOpenSnapshot);
+        EXPECT_TRUE(rs.Eof());
+    }
+}
+
+void Faults::sendValues(Pty &pty, const std::vector<ValueCase> &cases, const std::vector<RejectedCase> &rejected) {
+    for (const RejectedCase &c : rejected) pty.write(c.line);
+    for (const ValueCase &c : cases) pty.write(c.line); // the last line stored tells all were handled
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count() >= base + int(cases.size()); }, 20000)) << count();
+    expectRows(*this, calls, cases);
+    expectRejected(pf, calls, rejected);
+}
+
 TEST_F(Faults, MalformedValuesThroughTheTabProfile) {
     quiet("SMDR Tab");
     Pty pty;
@@ -429,15 +462,24 @@ TEST_F(Faults, MalformedValuesThroughTheTabProfile) {
         {"2026-03-13\t10:00:03\t303\t02\t0713\t20\t\tO\tinf\t3\r\n", "303", 20, 3, empty, "0713", ""},
         // Negative durations, ring times and prices are not stored.
         {"2026-03-13\t10:00:04\t304\t02\t0714\t-20\t\tO\t-1.5\t-3\r\n", "304", empty, empty, empty, "0714", ""},
+        // Durations and ring times that are no whole seconds are not read as
+        // any number; the exchange's price stays.
+        {"2026-03-13\t10:00:08\t308\t02\t0718\t1e10\t\tO\t1.50\t9E9\r\n", "308", empty, empty, 1.5, "0718", ""},
+        {"2026-03-13\t10:00:09\t309\t02\t0719\tNaN\t\tO\t1.50\tNaN\r\n", "309", empty, empty, 1.5, "0719", ""},
+        {"2026-03-13\t10:00:10\t310\t02\t0720\tinf\t\tO\t1.50\tinf\r\n", "310", empty, empty, 1.5, "0720", ""},
+        {"2026-03-13\t10:00:11\t311\t02\t0721\t12a\t\tO\t1.50\t1234\r\n", "311", empty, empty, 1.5, "0721", ""},
         // Control characters leave the text fields.
         {QByteArray("2026-03-13\t10:00:05\t3\x01" "05\t02\t07\x7f" "15\t20\t4\x1b" "2\tO\t1.50\t3\r\n"), "305", 20, 3, 1.5, "0715", "42"},
         {QByteArray("2026-03-13\t10:00:06\t306\t02\t07") + QByteArray(1, '\0') + "16\t20\t\tO\t1.50\t3\r\n", "306", 20, 3, 1.5, "0716", ""},
         // An ordinary line after them all.
         {"2026-03-13\t10:00:07\t307\t02\t0717\t20\t\tO\t1.50\t3\r\n", "307", 20, 3, 1.5, "0717", ""},
     };
-    for (const ValueCase &c : cases) pty.write(c.line);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return count() >= base + int(cases.size()); }, 20000)) << count();
-    expectRows(*this, calls, cases);
+    const std::vector<RejectedCase> rejected = {
+        {"2026-02-30\t10:00:12\t312\t02\t0722\t20\t\tO\t1.50\t3\r\n", "312"},
+        {"2026-13-01\t10:00:13\t313\t02\t0723\t20\t\tO\t1.50\t3\r\n", "313"},
+        {"2026-03-13\t24:00:14\t314\t02\t0724\t20\t\tO\t1.50\t3\r\n", "314"},
+    };
+    ASSERT_NO_FATAL_FAILURE(sendValues(pty, cases, rejected));
     EXPECT_EQ(service.state(), QProcess::Running);
 }
 
@@ -462,12 +504,25 @@ TEST_F(Faults, MalformedValuesThroughTheFixedProfile) {
         {"12/03/26 09:15:42  311 03 071234567            00:00:-1 O 0'05 4711      \r\n", "311", empty, 5, empty, "071234567", "4711"},
         // Control characters in the extension, the number and the code.
         {QByteArray("12/03/26 09:15:42  3\x02" "2 03 0712\x7f" "34567           00:03:27 O 0'05 47\x01" "1       \r\n"), "32", 207, 5, 18.0, "071234567", "471"},
+        // Durations that are no time of the mask: no duration, no price.
+        {"12/03/26 09:15:42  314 03 071234567            9E99     O 0'05 4711      \r\n", "314", empty, 5, empty, "071234567", "4711"},
+        {"12/03/26 09:15:42  315 03 071234567            1e10     O 0'05 4711      \r\n", "315", empty, 5, empty, "071234567", "4711"},
+        {"12/03/26 09:15:42  316 03 071234567            NaN      O 0'05 4711      \r\n", "316", empty, 5, empty, "071234567", "4711"},
+        {"12/03/26 09:15:42  317 03 071234567            inf      O 0'05 4711      \r\n", "317", empty, 5, empty, "071234567", "4711"},
+        {"12/03/26 09:15:42  318 03 071234567            00:61:00 O 0'05 4711      \r\n", "318", empty, 5, empty, "071234567", "4711"},
+        // Ring times likewise: the call is still priced from its duration.
+        {"12/03/26 09:15:42  319 03 071234567            00:03:27 O NaN  4711      \r\n", "319", 207, empty, 18.0, "071234567", "4711"},
+        {"12/03/26 09:15:42  320 03 071234567            00:03:27 O inf  4711      \r\n", "320", 207, empty, 18.0, "071234567", "4711"},
+        {"12/03/26 09:15:42  321 03 071234567            00:03:27 O 9E99 4711      \r\n", "321", 207, empty, 18.0, "071234567", "4711"},
         // An ordinary line after them.
         {"12/03/26 09:15:42  313 03 071234567            00:03:27 O 0'05 4711      \r\n", "313", 207, 5, 18.0, "071234567", "4711"},
     };
-    for (const ValueCase &c : cases) pty.write(c.line);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return count() >= base + int(cases.size()); }, 20000)) << count();
-    expectRows(*this, calls, cases);
+    const std::vector<RejectedCase> rejected = {
+        {"32/13/26 09:15:42  322 03 071234567            00:03:27 O 0'05 4711      \r\n", "322"},
+        {"30/02/26 09:15:42  323 03 071234567            00:03:27 O 0'05 4711      \r\n", "323"},
+        {"12/03/26 24:00:00  324 03 071234567            00:03:27 O 0'05 4711      \r\n", "324"},
+    };
+    ASSERT_NO_FATAL_FAILURE(sendValues(pty, cases, rejected));
 }
 
 } // namespace
