@@ -3,6 +3,9 @@
 // a second from the first byte written to the last row stored, and, with
 // the call database locked by another program, how long 20,000 lines take
 // to be safe in the queue file.
+//
+// SENTREL_BASELINE=<path of another sentrel build> measures that program
+// too, in the same run, on the same disk (BM_FullSpeedStream_baseline).
 #include "platform/dao.h"
 #include "shared/scramble.h"
 
@@ -41,13 +44,13 @@ struct Service {
     int master = -1, slave = -1;
     QString calls;
 
-    Service() {
+    explicit Service(const QString &exe = QStringLiteral(SENTREL_EXE)) {
         calls = dir.path() + "/log.mdb";
         dao::CreateDatabase(calls,
                             {QStringLiteral(DATA_DIR "/calls-schema.sql"), QStringLiteral(DATA_DIR "/calls-content.sql"),
                              QStringLiteral(DATA_DIR "/calls-poraki.sql")},
                             kPassword);
-        QFile::copy(SENTREL_EXE, dir.path() + "/sentrel");
+        QFile::copy(exe, dir.path() + "/sentrel");
         QFile::setPermissions(dir.path() + "/sentrel", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile ini(dir.path() + "/KVL.INI");
         ini.open(QIODevice::WriteOnly);
@@ -130,12 +133,12 @@ QByteArray burst(int n) {
     return all;
 }
 
-void BM_FullSpeedStream(benchmark::State &state) {
+void FullSpeedStream(benchmark::State &state, const QString &exe) {
     const int n = int(state.range(0));
     const QByteArray all = burst(n);
     for (auto _ : state) {
         state.PauseTiming();
-        Service s;
+        Service s(exe);
         const int base = s.count();
         state.ResumeTiming();
         QElapsedTimer t;
@@ -147,6 +150,8 @@ void BM_FullSpeedStream(benchmark::State &state) {
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
+
+void BM_FullSpeedStream(benchmark::State &state) { FullSpeedStream(state, QStringLiteral(SENTREL_EXE)); }
 
 void BM_BurstIntoTheQueueUnderALock(benchmark::State &state) {
     const int n = 20000;
@@ -171,7 +176,8 @@ void BM_BurstIntoTheQueueUnderALock(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-BENCHMARK(BM_FullSpeedStream)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+// Three runs each; the median is the figure.
+BENCHMARK(BM_FullSpeedStream)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseManualTime();
 BENCHMARK(BM_BurstIntoTheQueueUnderALock)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 } // namespace
@@ -179,6 +185,16 @@ BENCHMARK(BM_BurstIntoTheQueueUnderALock)->Unit(benchmark::kMillisecond)->Iterat
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    const QString baseline = qEnvironmentVariable("SENTREL_BASELINE");
+    if (!baseline.isEmpty()) {
+        benchmark::RegisterBenchmark("BM_FullSpeedStream_baseline",
+                                     [baseline](benchmark::State &state) { FullSpeedStream(state, baseline); })
+            ->Arg(20000)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->Repetitions(3)
+            ->UseManualTime();
+    }
     benchmark::RunSpecifiedBenchmarks();
     return 0;
 }

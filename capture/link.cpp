@@ -6,6 +6,7 @@
 #include "capture/notice.h"
 #include "capture/record.h"
 #include "platform/clock.h"
+#include "platform/errors.h"
 
 namespace sentrel {
 
@@ -13,7 +14,16 @@ namespace {
 
 // Whether text read after the port was opened again begins a record of the
 // profile: its field A, cut as the profile cuts a line, is a valid date.
-bool BeginsRecord(const QString &text) { return Proveri_Datum(Iseci_Polinja(text).A, Date_Format); }
+bool BeginsRecord(const QString &text) {
+    const QString date = Iseci_Polinja(text).A;
+    if (!Proveri_Datum(date, Date_Format)) return false;
+    try {
+        Datum_od_Pole(date, Date_Format);
+        return true;
+    } catch (const platform::RuntimeError &) {
+        return false; // its parts name no day
+    }
+}
 
 // Clears the flag whatever way the loop is left.
 struct Aktivna {

@@ -161,6 +161,11 @@ bool decide(const QString &line, Decision &o) {
     const bool dateOk = Proveri_Datum(o.p.A, Date_Format);
     const bool timeOk = Proveri_Vreme(o.p.B, Time_Format);
     if (Debug_Vklucen()) inputDump(line, o.p);
+    // A line without its line end was cut off (the device went away in its
+    // middle, or a flood without line ends): no call is made of what is
+    // left of its record; it is kept in REJECTED.TXT.
+    if (!line.endsWith(QChar('\n')) && !line.endsWith(QChar('\r')))
+        platform::Raise(platform::errInvalidCall, QStringLiteral("The line was cut off before its end."));
     if (!dateOk || !timeOk) return false;
     o.date = Datum_od_Pole(o.p.A, Date_Format);
     o.time = Vreme_od_Pole(o.p.B, Time_Format);

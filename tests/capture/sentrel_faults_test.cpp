@@ -194,7 +194,7 @@ TEST_F(Faults, EveryLineReadBeforeAStopIsARowExactlyOnce) {
         if (stop > 0) start();
         const qint64 from = at;
         const qint64 until = std::min<qint64>(all.size(), at + 20000 + random.bounded(250000));
-        at = feed(pty, all, at, [&] { return at >= until; });
+        at = feed(pty, all.left(until), at);
         // feed() stops on its own once the bytes are written; the stop comes
         // while the service is still reading and storing them.
         QTest::qWait(int(random.bounded(30)));
@@ -260,13 +260,8 @@ TEST_F(Faults, AHalfLineBeforeACablePullKeepsTheNextCall) {
     Pty second;
     link(second);
     // Written once the port is open again (it is tried every 5 seconds).
-    const QByteArray next = tabRecord(2);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        QTest::qWait(200);
-        return QString::fromUtf8(pf.readFile("QUEUE.TXT")).contains("T\t" + QString::fromLatin1(cut.left(25)));
-    }, 5000));
-    QTest::qWait(6000);
-    second.write(next);
+    QTest::qWait(6500);
+    second.write(tabRecord(2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return count(" where Dialed = '" + dialedOf(2) + "'") == 1; }, 20000));
     auto db = dao::OpenDatabase(calls, false, true, ";PWD=" + fixture::CallsPassword());
     auto rs = db.OpenRecordset("select * from Razgovori where Dialed = '" + dialedOf(2) + "'", dao::dbOpenSnapshot);
