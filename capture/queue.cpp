@@ -220,9 +220,10 @@ void Vcitaj_Redica() {
     QFile f(Pateka_na_Redica());
     if (!f.open(QIODevice::ReadOnly)) return;
     const QByteArray all = f.readAll();
+    f.close();
     q().fileSize = all.size();
-    // An entry whose writing was cut short (no line end after it) never
-    // counted as taken; reading stops there.
+    // An entry whose writing was cut short (no line end after it, or fewer
+    // bytes than it counts) never counted as taken; reading stops there.
     qsizetype at = 0;
     for (bool first = true; at < all.size(); first = false) {
         if (all.mid(at, 2) == "C\t") {
@@ -265,6 +266,9 @@ void Vcitaj_Redica() {
         if (q().tail.startsWith(z.linija)) q().tail.remove(0, z.linija.size());
         q().lines.push_back(z);
     }
+    // What follows the last whole entry is cut off, so that the entries
+    // this run appends are not read as its continuation.
+    if (at < all.size() && ::truncate(fileName(Pateka_na_Redica()).constData(), at) == 0) q().fileSize = at;
     q().pendingTail = q().tail;
 }
 

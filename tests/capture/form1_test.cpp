@@ -221,3 +221,31 @@ TEST_F(MainWindow, APortThatCannotBeOpenedIsToldAndTriedAgain) {
 }
 
 } // namespace
+
+namespace {
+
+// Pictures of the main window in both languages, without a notification
+// area (its own menu shown), for a person to look at: written only when
+// SENTREL_SHOTS names a folder.
+TEST_F(MainWindow, PicturesInBothLanguages) {
+    const QString dir = qEnvironmentVariable("SENTREL_SHOTS");
+    if (dir.isEmpty()) GTEST_SKIP() << "SENTREL_SHOTS is not set";
+    QDir().mkpath(dir);
+    platform::TrayIcon::SetAvailable(false);
+    for (const char *language : {"Makedonski", "English"}) {
+        Tekoven_Jazik = language;
+        Definiraj_Font();
+        for (const char *debug : {"0", "1"}) {
+            settings(debug);
+            load();
+            EXPECT_TRUE(form->grab().save(dir + "/Form1-" + debug + "-" + language + ".png"));
+            Izlez_Dozvolen = true;
+            form->Zatvori();
+            form.reset();
+            Izlez_Dozvolen = false;
+        }
+    }
+    platform::TrayIcon::SetAvailable(std::nullopt);
+}
+
+} // namespace

@@ -165,7 +165,8 @@ TEST_F(Assembler, BytesWrittenAsTheyCameComeBackAfterAStop) {
     for (const Zapis_vo_Redica &z : Redica()) got << z.linija;
     EXPECT_EQ(got, (QStringList{"first\r\n", "second\r\n", QString::fromLatin1("third\t\\\0\xff\r\n", 11)}));
     EXPECT_EQ(SavedTail(), "four");
-    // An entry cut short by the stop counts for nothing.
+    // An entry cut short by the stop counts for nothing, and what the next
+    // run writes after it is read.
     QFile f(Pateka_na_Redica());
     ASSERT_TRUE(f.open(QIODevice::Append));
     f.write("C\t10\tfive");
@@ -173,6 +174,13 @@ TEST_F(Assembler, BytesWrittenAsTheyCameComeBackAfterAStop) {
     Zaboravi_Redica();
     EXPECT_EQ(Redica().size(), 3u);
     EXPECT_EQ(SavedTail(), "four");
+    Bafer_Primeni = SavedTail();
+    ASSERT_TRUE(JournalChunk("\r\nsix"));
+    ASSERT_TRUE(Obraboti_Bafer("\r\nsix"));
+    Zaboravi_Redica();
+    ASSERT_EQ(Redica().size(), 4u);
+    EXPECT_EQ(Redica().back().linija, "four\r\n");
+    EXPECT_EQ(SavedTail(), "six");
 }
 
 } // namespace

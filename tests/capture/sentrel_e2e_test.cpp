@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <csignal>
 #include <gtest/gtest.h>
 
 #ifdef SENTREL_EXE
@@ -99,6 +100,31 @@ TEST_F(Sentrel, ALostDeviceIsOpenedAgainAndNothingIsLost) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return count() == 7; }, 20000)) << "rows: " << count();
     EXPECT_EQ(count(" where Izvor = '205' and Traenje = 15"), 1); // the record cut by the gap, whole
     EXPECT_EQ(service.state(), QProcess::Running);
+}
+
+// A system shutdown's SIGTERM stops the service as its authorised Exit
+// does, and a second signal does not cut the stop short; with its settings
+// file gone while it ran, storing went on without a word.
+TEST_F(Sentrel, SigtermStopsTheServiceInOrder) {
+    Pty pty;
+    link(pty);
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logHas("PBX_Connected = "); }, 20000));
+    ASSERT_TRUE(QFile::remove(pf.file("KVL.INI"))); // read at the start only
+    for (int i = 1; i <= 3; ++i) pty.write(record(i, "\r\n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count() == 3; }, 20000)) << count();
+    pty.write(record(4, "\r\n") + record(5, "\r\n").left(12));
+    QTest::qWait(200);
+    ::kill(pid_t(service.processId()), SIGTERM);
+    ::kill(pid_t(service.processId()), SIGTERM);
+    ASSERT_TRUE(service.waitForFinished(20000));
+    EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.exitCode(), 0);
+    EXPECT_EQ(count(), 4);
+    EXPECT_TRUE(logHas("Orvel Sentrel is stopping on SIGTERM."));
+    EXPECT_FALSE(logHas("Citaj_INI"));
+    // The unfinished record waits in the queue file for the next start.
+    EXPECT_TRUE(pf.readFile("QUEUE.TXT").contains(record(5, "").left(12)));
 }
 
 } // namespace

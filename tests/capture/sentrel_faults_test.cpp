@@ -184,7 +184,9 @@ TEST_F(Faults, EveryLineReadBeforeAStopIsARowExactlyOnce) {
         all += tabRecord(i);
     }
     starts.push_back(all.size());
-    const quint32 seed = QRandomGenerator::global()->generate();
+    // DRILL_SEED repeats a run.
+    const quint32 seed = qEnvironmentVariableIsSet("DRILL_SEED") ? quint32(qEnvironmentVariableIntValue("DRILL_SEED"))
+                                                                 : QRandomGenerator::global()->generate();
     std::printf("[ figures  ] drill seed %u\n", seed);
     QRandomGenerator random(seed);
     std::vector<std::pair<qint64, qint64>> read; // byte ranges the service read
@@ -193,7 +195,7 @@ TEST_F(Faults, EveryLineReadBeforeAStopIsARowExactlyOnce) {
     for (int stop = 0; stop < stops && at < all.size(); ++stop) {
         if (stop > 0) start();
         const qint64 from = at;
-        const qint64 until = std::min<qint64>(all.size(), at + 20000 + random.bounded(250000));
+        const qint64 until = std::min<qint64>(all.size(), at + 20000 + random.bounded(150000));
         at = feed(pty, all.left(until), at);
         // feed() stops on its own once the bytes are written; the stop comes
         // while the service is still reading and storing them.
@@ -212,6 +214,7 @@ TEST_F(Faults, EveryLineReadBeforeAStopIsARowExactlyOnce) {
         // The exchange goes on with the next whole record.
         at = *std::lower_bound(starts.begin(), starts.end(), at);
     }
+    ASSERT_EQ(int(read.size()), stops) << "the lines ran out before the last stop";
     start();
     QStringList dialed;
     QElapsedTimer still;
@@ -228,13 +231,16 @@ TEST_F(Faults, EveryLineReadBeforeAStopIsARowExactlyOnce) {
     expectEachOnce(dialed);
     const QSet<QString> stored(dialed.begin(), dialed.end());
     int required = 0, missing = 0;
-    for (const auto &[from, to] : read) {
+    for (size_t stop = 0; stop < read.size(); ++stop) {
+        const auto [from, to] = read[stop];
         // The lines wholly inside what the service read.
         for (auto it = std::lower_bound(starts.begin(), starts.end(), from); it + 1 != starts.end() && *(it + 1) <= to; ++it) {
             const int i = int(it - starts.begin());
             ++required;
             if (!stored.contains(dialedOf(i))) {
-                if (++missing <= 10) ADD_FAILURE() << "line " << i << " was read and is not a row";
+                if (++missing <= 10)
+                    ADD_FAILURE() << "line " << i << " was read before stop " << stop << " (bytes " << from << " to " << to
+                                  << ") and is not a row";
             }
         }
     }
