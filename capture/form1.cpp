@@ -163,7 +163,8 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
     connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
 
     Comm1 = new platform::Comm(this);
-    Comm1->SetReceiveSink([this](const QByteArray &bytes) { return TakeReceived(bytes); });
+    Comm1->SetReceiveSink(
+        [this](qint64 waiting, const platform::Comm::ReadInto &read) { return TakeReceived(waiting, read); });
     connect(Comm1, &platform::Comm::OnComm, this, &Form1::Comm1_OnComm);
     connect(Comm1, &platform::Comm::DeviceLost, this, [this] {
         // The device went away (a pulled adapter, a cut cable): what came
@@ -503,14 +504,17 @@ void Form1::Comm1_OnComm() {
     }
 }
 
-bool Form1::TakeReceived(const QByteArray &bytes) {
+bool Form1::TakeReceived(qint64 waiting, const platform::Comm::ReadInto &read) {
     // Runs in the port's own notification, before anything else can: the
-    // bytes go to the queue file as they came, then as lines and the
-    // unfinished rest (synced); only then are they answered and shown.
-    // Nothing here yields.
+    // bytes are read straight into the queue file, then cut into lines that
+    // join it with the unfinished rest (synced); only then are they
+    // answered and shown. Nothing here yields.
     bool durable = false;
     try {
-        JournalChunk(bytes);
+        QByteArray bytes;
+        // Nothing is read when the file cannot take it: the device keeps it.
+        if (!JournalRead(waiting, read, &bytes)) return false;
+        if (bytes.isEmpty()) return true;
         const QString del = chunkText(bytes);
         durable = Obraboti_Bafer(del);
         Unanswered.push_back(del);

@@ -76,9 +76,10 @@ public:
     void Proveri_Komunikacionen_Status();
     void Comm1_OnComm();
     void Primi_Podatoci();
-    // The port's receive sink: the bytes just read off the device made
-    // durable, answered and shown; false holds the port (see Comm).
-    bool TakeReceived(const QByteArray &bytes);
+    // The port's receive sink: the bytes waiting on the device read into the
+    // queue file, made durable, answered and shown; false holds the port
+    // (see Comm).
+    bool TakeReceived(qint64 waiting, const platform::Comm::ReadInto &read);
     // Marks where the bytes read after an opening of the port begin.
     void PortOpened();
     // Sends the profile's answers for the chunks received since the last

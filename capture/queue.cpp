@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,11 @@ const QByteArray kHeaderV1 = "SENTREL-QUEUE 1 ";
 constexpr qint64 kCompactAt = 1024 * 1024;
 
 State::Queue &q() { return state().queue; }
+
+// What a C entry's bytes hold until the port's bytes are read over them: a
+// byte of each position of the file, with its high bit set (record lines
+// are 7-bit text, so a byte that was read differs from it).
+char unreadMark(qint64 position) { return char(0x80 | ((quint64(position) * 2654435761u) >> 13 & 0x7f)); }
 
 } // namespace
 
@@ -99,7 +105,8 @@ int appendHandle() {
         if (::fstat(f.fd, &sb) == 0 && sb.st_nlink > 0) return f.fd;
         f.close();
     }
-    f.fd = ::open(fileName(Pateka_na_Redica()).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    // Read and write: the bytes of the port are read into its mapped pages.
+    f.fd = ::open(fileName(Pateka_na_Redica()).constData(), O_RDWR | O_APPEND | O_CLOEXEC);
     return f.fd;
 }
 
@@ -233,7 +240,10 @@ void Vcitaj_Redica() {
             const qsizetype length = all.mid(at + 2, lengthEnd - at - 2).toLongLong(&ok);
             const qsizetype end = lengthEnd + 1 + length;
             if (!ok || length < 0 || end >= all.size() || all[end] != '\n') break;
-            q().tail += QString::fromLatin1(all.constData() + lengthEnd + 1, length);
+            // Bytes still marked unread were never taken off the device.
+            qsizetype read = length;
+            while (read > 0 && all[lengthEnd + read] == unreadMark(lengthEnd + read)) --read;
+            q().tail += QString::fromLatin1(all.constData() + lengthEnd + 1, read);
             at = end + 1;
             continue;
         }
@@ -329,18 +339,76 @@ bool Dodadi_vo_Redica(const std::vector<std::pair<QString, QDateTime>> &linii, c
     return true;
 }
 
-bool JournalChunk(const QByteArray &bytes) {
+namespace {
+
+QByteArray unreadMarks(qint64 from, qint64 n) {
+    QByteArray marks(n, Qt::Uninitialized);
+    for (qint64 i = 0; i < n; ++i) marks[i] = unreadMark(from + i);
+    return marks;
+}
+
+} // namespace
+
+bool JournalRead(qint64 waiting, const std::function<qint64(char *, qint64)> &read, QByteArray *bytes) {
     ensureLoaded();
-    if (bytes.isEmpty()) return true;
-    // While lines wait in memory the file gets them, and these, as lines.
-    if (!AllDurable()) return false;
-    // Not synced: the lines cut from these bytes follow at once with a sync.
-    // Written, they outlive the process.
-    const int fd = appendHandle();
-    if (fd < 0 || !appendAll(fd, "C\t" + QByteArray::number(bytes.size()) + '\t' + bytes + '\n', false)) return false;
-    // The file's unfinished line now ends with these bytes.
-    q().tail += QString::fromLatin1(bytes);
-    q().unsynced = true;
+    bytes->clear();
+    // While lines wait in memory nothing more is read: the device keeps it.
+    if (!AllDurable() || waiting <= 0) return false;
+    int fd = appendHandle();
+    if (fd < 0) {
+        try {
+            rewrite(); // the file was removed: written anew first
+        } catch (const platform::RuntimeError &) {
+            return false;
+        }
+        if ((fd = appendHandle()) < 0) return false;
+    }
+    struct stat sb;
+    if (::fstat(fd, &sb) != 0) return false;
+    // The entry first, its bytes marked unread; then the port's bytes are
+    // read over the marks, straight into the file's pages. A stop at any
+    // moment leaves either the marks (nothing was taken off the device) or
+    // the bytes: nothing read is ever only in memory.
+    const qint64 start = sb.st_size;
+    const QByteArray header = "C\t" + QByteArray::number(waiting) + '\t';
+    const qint64 dataAt = start + header.size();
+    if (!appendAll(fd, header + unreadMarks(dataAt, waiting) + '\n', false)) return false;
+    static const qint64 page = ::sysconf(_SC_PAGESIZE);
+    const qint64 mapAt = dataAt / page * page;
+    const size_t mapLength = size_t(dataAt + waiting - mapAt);
+    void *map = ::mmap(nullptr, mapLength, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, mapAt);
+    qint64 got = 0;
+    if (map != MAP_FAILED) {
+        char *into = static_cast<char *>(map) + (dataAt - mapAt);
+        got = read(into, waiting);
+        *bytes = QByteArray(into, got);
+        ::munmap(map, mapLength);
+    } else {
+        // No mapping (a file system without it): read into memory, then
+        // over the marks.
+        QByteArray buffer(waiting, Qt::Uninitialized);
+        got = read(buffer.data(), waiting);
+        *bytes = buffer.left(got);
+        // (A descriptor without O_APPEND: with it, pwrite appends.)
+        const int at = ::open(fileName(Pateka_na_Redica()).constData(), O_WRONLY | O_CLOEXEC);
+        const bool over = at >= 0 && ::pwrite(at, bytes->constData(), size_t(got), dataAt) == got;
+        if (at >= 0) ::close(at);
+        if (got > 0 && !over) {
+            // The bytes are in memory; their lines follow.
+            if (::ftruncate(fd, start) == 0) q().fileSize = start;
+            return true;
+        }
+    }
+    if (got < waiting) {
+        // Fewer came than waited: the entry is written again with what came.
+        if (::ftruncate(fd, start) == 0) q().fileSize = start;
+        if (got > 0 && !appendAll(fd, "C\t" + QByteArray::number(got) + '\t' + *bytes + '\n', false)) return true;
+    }
+    if (got > 0) {
+        // The file's unfinished line now ends with these bytes.
+        q().tail += QString::fromLatin1(*bytes);
+        q().unsynced = true;
+    }
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QString>
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace sentrel {
@@ -38,11 +39,14 @@ QString SavedTail();
 // passed to *error.
 bool Dodadi_vo_Redica(const std::vector<std::pair<QString, QDateTime>> &linii, const QString *tail = nullptr,
                       QString *error = nullptr);
-// Appends bytes as they came off the port to the file, before anything is
-// done with them (not synced: the lines cut from them follow with a sync).
-// False when the file could not take them; their lines are then held as
-// Dodadi_vo_Redica says.
-bool JournalChunk(const QByteArray &bytes);
+// Reads bytes of the serial port straight into the file: appends an entry
+// for `waiting` bytes, marked unread, and has read() put the port's bytes
+// over the marks in the file's pages, so nothing read is ever only in
+// memory. The bytes read are given in *bytes (not synced: the lines cut from
+// them follow with a sync). False, with nothing read, when the file cannot
+// take the entry or lines still wait to be written: the device keeps its
+// bytes.
+bool JournalRead(qint64 waiting, const std::function<qint64(char *, qint64)> &read, QByteArray *bytes);
 // Whether everything received so far is in the file (or stored) and synced.
 bool AllDurable();
 // Characters held in memory that the file could not take yet.

@@ -6,11 +6,16 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSerialPort>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,6 +25,9 @@ namespace platform {
 namespace {
 
 constexpr int LinePollMs = 250;
+
+// The most one read takes off the device.
+constexpr qint64 kReadMost = 64 * 1024;
 
 const QString &commText(long number) {
     static const QHash<long, QString> texts = {
@@ -128,7 +136,6 @@ QString ComDevice(int port) {
 Comm::Comm(QObject *parent) : QObject(parent), port_(new QSerialPort(this)), linePoll_(new QTimer(this)) {
     linePoll_->setInterval(LinePollMs);
     connect(linePoll_, &QTimer::timeout, this, &Comm::pollLines);
-    connect(port_, &QSerialPort::readyRead, this, &Comm::onReadyRead);
     connect(port_, &QSerialPort::errorOccurred, this,
             [this](QSerialPort::SerialPortError error) { onError(error); });
 }
@@ -215,6 +222,11 @@ void Comm::setPortOpen(bool open) {
         closePort();
         throw;
     }
+    // The control reads the device itself, when it is readable.
+    silenceLibraryReads();
+    reader_ = new QSocketNotifier(port_->handle(), QSocketNotifier::Read, this);
+    reader_->setEnabled(!held_);
+    connect(reader_, &QSocketNotifier::activated, this, &Comm::onReadable);
     // A pseudo-terminal has no modem lines, whatever the line query answers.
     static const QString pseudo = QStringLiteral("/dev/pts/");
     const bool pseudoTerminal = QFileInfo(device_).canonicalFilePath().startsWith(pseudo) || device_.startsWith(pseudo);
@@ -264,45 +276,122 @@ void Comm::closePort() {
     lines_ = 0;
     linesReported_ = false;
     if (port_->isOpen()) {
-        pull(true); // nothing the library has read is dropped with the port
+        pull(true); // what the device holds is taken before it closes
         port_->flush();
-        port_->close();
     }
+    delete reader_;
+    reader_ = nullptr;
+    if (port_->isOpen()) port_->close();
     port_->clearError();
     lossPending_ = false;
 }
 
-void Comm::pull(bool evenHeld) {
-    if ((held_ && !evenHeld) || !port_->isOpen() || port_->bytesAvailable() <= 0) return;
+// The serial library reads a device it opened for reading as soon as it is
+// readable, into a buffer of its own; here the control reads, so that
+// library's read notification is switched off. (Should it ever read all the
+// same, what it holds is taken over: takeLibraryBuffer.)
+void Comm::silenceLibraryReads() {
+    for (QSocketNotifier *n : port_->findChildren<QSocketNotifier *>())
+        if (n != reader_ && n->type() == QSocketNotifier::Read) n->setEnabled(false);
+}
+
+void Comm::takeLibraryBuffer() {
+    if (port_->bytesAvailable() <= 0) return;
     const QByteArray bytes = port_->readAll();
+    silenceLibraryReads();
     received_ += bytes.size();
     if (!sink_) {
         input_.append(bytes);
         return;
     }
     sunk_ = true;
-    if (!sink_(bytes)) HoldInput(true);
+    qsizetype at = 0;
+    const ReadInto copy = [&](char *into, qint64 most) {
+        const qint64 n = std::min<qint64>(most, bytes.size() - at);
+        std::memcpy(into, bytes.constData() + at, size_t(n));
+        at += n;
+        return n;
+    };
+    while (at < bytes.size()) {
+        const qsizetype before = at;
+        if (!sink_(bytes.size() - at, copy)) HoldInput(true);
+        if (at == before) {
+            input_.append(bytes.mid(at)); // kept rather than dropped
+            break;
+        }
+    }
+}
+
+// Takes what the device holds: into the sink's memory, or into the input
+// buffer. Returns how many bytes were taken.
+qint64 Comm::pull(bool evenHeld) {
+    if (!port_->isOpen()) return 0;
+    takeLibraryBuffer();
+    if ((held_ && !evenHeld) || lossPending_) return 0;
+    const int fd = port_->handle();
+    int waiting = 0;
+    if (::ioctl(fd, FIONREAD, &waiting) != 0) waiting = 0;
+    // A device that is readable with nothing waiting has gone (or has just
+    // been emptied): one read tells.
+    const qint64 want = std::clamp<qint64>(waiting, 1, kReadMost);
+    qint64 got = 0;
+    bool gone = false;
+    const ReadInto read = [&](char *into, qint64 most) -> qint64 {
+        if (got > 0 || most <= 0) return 0;
+        ssize_t n;
+        do n = ::read(fd, into, size_t(std::min(most, want)));
+        while (n < 0 && errno == EINTR);
+        if (n > 0) {
+            got = n;
+        } else if (n < 0) {
+            gone = errno != EAGAIN && errno != EWOULDBLOCK; // EIO: the far end closed
+        } else {
+            // Nothing (the line reads without waiting), or a hang-up.
+            pollfd p{fd, POLLIN, 0};
+            gone = ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+        }
+        return std::max<qint64>(n, 0);
+    };
+    if (sink_) {
+        if (!sink_(want, read)) HoldInput(true);
+        if (got > 0) sunk_ = true;
+    } else {
+        const qsizetype at = input_.size();
+        input_.resize(at + want);
+        read(input_.data() + at, want);
+        input_.resize(at + got);
+    }
+    received_ += got;
+    if (gone) deviceGone();
+    return got;
 }
 
 void Comm::HoldInput(bool hold) {
     if (hold == held_) return;
     held_ = hold;
-    // A buffer of one byte: the serial library reads it, finds its buffer
-    // full and stops watching the device.
-    port_->setReadBufferSize(hold ? 1 : 0);
+    if (reader_) reader_->setEnabled(!hold);
     if (!hold) pull();
 }
 
-void Comm::onReadyRead() {
+void Comm::onReadable() {
     const qsizetype before = input_.size();
     pull();
     // The event is raised from the event loop rather than from inside the
-    // port's notification, so a handler may yield (and see further receive
+    // device's notification, so a handler may yield (and see further receive
     // events), show a box or close the port.
     if ((input_.size() > before || sunk_) && !receivePending_) {
         receivePending_ = true;
         QMetaObject::invokeMethod(this, &Comm::deliverReceive, Qt::QueuedConnection);
     }
+}
+
+void Comm::deviceGone() {
+    if (lossPending_) return;
+    // Closing from inside the device's own notification is avoided: the
+    // loss is handled once control is back in the event loop.
+    lossPending_ = true;
+    if (reader_) reader_->setEnabled(false);
+    QMetaObject::invokeMethod(this, &Comm::handleLoss, Qt::QueuedConnection);
 }
 
 void Comm::deliverReceive() {
@@ -319,12 +408,9 @@ void Comm::onError(int error) {
         port_->clearError();
         return;
     }
-    if (!isLoss(error) || !port_->isOpen() || lossPending_)
+    if (!isLoss(error) || !port_->isOpen())
         return;
-    // Closing from inside the port's own notification is avoided: the loss is
-    // handled once control is back in the event loop.
-    lossPending_ = true;
-    QMetaObject::invokeMethod(this, &Comm::handleLoss, Qt::QueuedConnection);
+    deviceGone();
 }
 
 void Comm::handleLoss() {

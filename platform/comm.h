@@ -4,7 +4,12 @@
 //
 // Port N is the device that the link `COM`N in the program folder points to,
 // or /dev/ttyS(N-1) when there is no such link. Received bytes are kept in the
-// control until Input() takes them, one byte a character (Latin-1).
+// control until Input() takes them, one byte a character (Latin-1), or go
+// straight to a receive sink.
+//
+// The control reads the device itself (the serial library sets the line and
+// writes), so that bytes leave the device only when, and into where, the
+// control's user says: see SetReceiveSink.
 #pragma once
 
 #include <QByteArray>
@@ -14,6 +19,7 @@
 #include <optional>
 
 class QSerialPort;
+class QSocketNotifier;
 class QTimer;
 
 namespace platform {
@@ -112,21 +118,25 @@ public:
     int InBufferCount();
     QString Input();
 
-    // While input is held, the port is read no further (at most one more
-    // byte is taken into memory): the rest stays with the device and its
-    // driver (and, with handshaking, the sender is told to wait). Nothing
-    // is dropped.
+    // While input is held, the port is not read: what comes stays with the
+    // device and its driver (and, with handshaking, the sender is told to
+    // wait). Nothing is dropped.
     void HoldInput(bool hold);
     bool InputHeld() const { return held_; }
 
-    // Received bytes can go to a sink instead of the input buffer. The sink
-    // is called in the same notification that took them off the device,
-    // before any event is raised and before control goes back to the event
-    // loop, so it can make them safe before anything else runs; it must not
-    // yield. It returns whether the port may be read further: false holds
-    // the input (HoldInput(true)) until HoldInput(false). A receive event
-    // still follows from the event loop for bytes a sink took.
-    using ReceiveSink = std::function<bool(const QByteArray &)>;
+    // Received bytes can go to a sink instead of the input buffer: when the
+    // device has bytes, the sink is called with how many wait and a read
+    // function that takes at most that many off the device into memory the
+    // sink chooses (a file's mapped pages, say), returning how many it took
+    // (0 when none). The sink calls it at most once, or not at all when it
+    // has no room. So a byte leaves the device only into the sink's memory,
+    // with nothing in between. The sink runs in the notification of the
+    // device, before any event is raised; it must not yield. It returns
+    // whether the port may be read further: false holds the input
+    // (HoldInput(true)) until HoldInput(false). A receive event still
+    // follows from the event loop for bytes a sink took.
+    using ReadInto = std::function<qint64(char *into, qint64 most)>;
+    using ReceiveSink = std::function<bool(qint64 waiting, const ReadInto &read)>;
     void SetReceiveSink(ReceiveSink sink) { sink_ = std::move(sink); }
     // Bytes taken off the device since the control was made.
     qint64 Received() const { return received_; }
@@ -164,8 +174,11 @@ signals:
 
 private:
     enum Line { LineCD = 1, LineCTS = 2, LineDSR = 4 };
-    void pull(bool evenHeld = false);
-    void onReadyRead();
+    qint64 pull(bool evenHeld = false);
+    void takeLibraryBuffer();
+    void silenceLibraryReads();
+    void onReadable();
+    void deviceGone();
     void deliverReceive();
     void onError(int error);
     void handleLoss();
@@ -177,6 +190,7 @@ private:
     void raiseEvent(int code);
 
     QSerialPort *port_;
+    QSocketNotifier *reader_ = nullptr; // the device's readability, while open
     QTimer *linePoll_;
     QByteArray input_;
     ReceiveSink sink_;

@@ -167,6 +167,27 @@ TEST_F(MainWindow, CloseHidesUnlessAllowedAndTheAllowedCloseStoresWhatCame) {
     form.reset();
 }
 
+// The settings are read at load: with KVL.INI gone while the service runs,
+// storing, the period update and the reopening of a lost port go on without
+// a box.
+TEST_F(MainWindow, SettingsAreReadOnceAtLoad) {
+    settings("0");
+    load();
+    ASSERT_TRUE(QFile::remove(pf.file("KVL.INI")));
+    ASSERT_TRUE(pty.write("12/03/26 09:15:42  201 03 071234567            00:03:27 O 0'05 4711      \r\n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        form->Timer1_Timer();
+        return rows("Razgovori") == 1;
+    }, 10000));
+    for (int tick = 0; tick < 60; ++tick) form->Timer1_Timer(); // the period update
+    form->Comm1->setPortOpen(false);                             // as a lost device
+    form->Port_Izguben = true;
+    for (int tick = 0; tick < 6; ++tick) form->Timer1_Timer();
+    EXPECT_TRUE(form->Comm1->PortOpen());
+    EXPECT_TRUE(ui.prompts().isEmpty()) << qPrintable(ui.texts().join(" | "));
+    EXPECT_TRUE(form->lblNotice->text().isEmpty()) << qPrintable(form->lblNotice->text());
+}
+
 TEST_F(MainWindow, AnUnknownExchangeEndsTheService) {
     settings("0", "No such exchange");
     form = std::make_unique<Form1>();

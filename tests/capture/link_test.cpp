@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace sentrel;
@@ -144,28 +145,49 @@ TEST_F(Assembler, ALineCutByTheDevicesLossEndsWhereANewRecordBegins) {
     }
 }
 
-// Bytes are written to the queue file as they came before they are cut:
-// a stop before their lines reach the file loses none of them.
-TEST_F(Assembler, BytesWrittenAsTheyCameComeBackAfterAStop) {
-    ASSERT_TRUE(Obraboti_Bafer("first\r\nsec"));
-    // Stopped after the bytes were written and before their lines were.
-    ASSERT_TRUE(JournalChunk("ond\r\nthi"));
+// A stop in the middle of the reading, simulated: the read function
+// "dies" before or after it has put its bytes in place.
+struct Stopped {};
+
+// The port's bytes are read straight into the queue file before they are
+// cut: a stop at any point of the read loses none that left the device, and
+// takes none that did not.
+TEST_F(Assembler, BytesReadIntoTheQueueFileComeBackAfterAStop) {
+    auto device = [](QByteArray bytes, bool stopAfter = false) {
+        return [bytes, stopAfter](char *into, qint64 most) -> qint64 {
+            if (bytes.isNull()) throw Stopped{}; // stopped before anything was taken
+            const qint64 n = std::min<qint64>(most, bytes.size());
+            std::memcpy(into, bytes.constData(), size_t(n));
+            if (stopAfter) throw Stopped{};
+            return n;
+        };
+    };
+    QByteArray got;
+    ASSERT_TRUE(JournalRead(11, device("first\r\nsec"), &got));
+    ASSERT_TRUE(Obraboti_Bafer(QString::fromLatin1(got)));
+    // Stopped after the bytes were read, before their lines were written.
+    EXPECT_THROW(JournalRead(9, device("ond\r\nthi", true), &got), Stopped);
     Zaboravi_Redica();
-    QStringList got;
-    for (const Zapis_vo_Redica &z : Redica()) got << z.linija;
-    EXPECT_EQ(got, QStringList{"first\r\n"});
+    QStringList lines;
+    for (const Zapis_vo_Redica &z : Redica()) lines << z.linija;
+    EXPECT_EQ(lines, QStringList{"first\r\n"});
     EXPECT_EQ(SavedTail(), "second\r\nthi"); // cut into lines at the next chunk
-    // Then as it goes: bytes, lines and rest; raw bytes of every value.
-    Bafer_Primeni = SavedTail();
-    const QByteArray raw("rd\t\\\0\xff\r\nfour", 12);
-    ASSERT_TRUE(JournalChunk(raw));
-    ASSERT_TRUE(Obraboti_Bafer(QString::fromLatin1(raw)));
+    // Stopped before the read took anything: the entry counts for nothing.
+    EXPECT_THROW(JournalRead(40, device(QByteArray()), &got), Stopped);
     Zaboravi_Redica();
-    got.clear();
-    for (const Zapis_vo_Redica &z : Redica()) got << z.linija;
-    EXPECT_EQ(got, (QStringList{"first\r\n", "second\r\n", QString::fromLatin1("third\t\\\0\xff\r\n", 11)}));
+    EXPECT_EQ(SavedTail(), "second\r\nthi");
+    // Fewer bytes than waited, and raw bytes of every 7-bit value.
+    Bafer_Primeni = SavedTail();
+    QByteArray raw("rd\t\\\0\x7f\r\nfour", 12);
+    ASSERT_TRUE(JournalRead(100, device(raw), &got));
+    EXPECT_EQ(got, raw);
+    ASSERT_TRUE(Obraboti_Bafer(QString::fromLatin1(got)));
+    Zaboravi_Redica();
+    lines.clear();
+    for (const Zapis_vo_Redica &z : Redica()) lines << z.linija;
+    EXPECT_EQ(lines, (QStringList{"first\r\n", "second\r\n", QString::fromLatin1("third\t\\\0\x7f\r\n", 11)}));
     EXPECT_EQ(SavedTail(), "four");
-    // An entry cut short by the stop counts for nothing, and what the next
+    // An entry cut short by a stop counts for nothing, and what the next
     // run writes after it is read.
     QFile f(Pateka_na_Redica());
     ASSERT_TRUE(f.open(QIODevice::Append));
@@ -175,8 +197,8 @@ TEST_F(Assembler, BytesWrittenAsTheyCameComeBackAfterAStop) {
     EXPECT_EQ(Redica().size(), 3u);
     EXPECT_EQ(SavedTail(), "four");
     Bafer_Primeni = SavedTail();
-    ASSERT_TRUE(JournalChunk("\r\nsix"));
-    ASSERT_TRUE(Obraboti_Bafer("\r\nsix"));
+    ASSERT_TRUE(JournalRead(5, device("\r\nsix"), &got));
+    ASSERT_TRUE(Obraboti_Bafer(QString::fromLatin1(got)));
     Zaboravi_Redica();
     ASSERT_EQ(Redica().size(), 4u);
     EXPECT_EQ(Redica().back().linija, "four\r\n");

@@ -176,7 +176,7 @@ TEST_F(Faults, EveryLineReadBeforeAStopIsARowExactlyOnce) {
     quiet();
     Pty pty;
     ASSERT_NO_FATAL_FAILURE(startAndProbe(pty));
-    const int lines = 60000;
+    const int lines = 60000 * std::max(1, qEnvironmentVariableIntValue("DRILL_STOPS") / 21 + 1);
     QByteArray all;
     std::vector<qint64> starts; // where each line begins
     for (int i = 0; i < lines; ++i) {
@@ -191,7 +191,8 @@ TEST_F(Faults, EveryLineReadBeforeAStopIsARowExactlyOnce) {
     QRandomGenerator random(seed);
     std::vector<std::pair<qint64, qint64>> read; // byte ranges the service read
     qint64 at = 0;
-    const int stops = 21; // 20 kills, then SIGTERM
+    // 20 kills, then SIGTERM (DRILL_STOPS asks for more).
+    const int stops = std::max(21, qEnvironmentVariableIntValue("DRILL_STOPS"));
     for (int stop = 0; stop < stops && at < all.size(); ++stop) {
         if (stop > 0) start();
         const qint64 from = at;

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -333,6 +334,51 @@ TEST_F(CommTest, AHandlerThatYieldsGetsReceiveEventsForWhatArrivesMeanwhile) {
     pty->send("first\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return got == "first\nsecond\n"; }, Wait)) << got.constData();
     EXPECT_EQ(nested, 1);
+}
+
+// A receive sink takes the bytes off the device into memory of its own, in
+// the device's notification, before any event; while it has no room the
+// port is not read and the device keeps the rest, until the hold is lifted.
+TEST_F(CommTest, ASinkTakesBytesIntoItsOwnMemoryAndCanHoldThePort) {
+    QByteArray sunk;
+    bool room = true;
+    int eventsWhenSunk = -1;
+    qint64 lastWaiting = 0;
+    comm.SetReceiveSink([&](qint64 waiting, const Comm::ReadInto &read) {
+        if (!room) return false; // nothing is read
+        lastWaiting = waiting;
+        char buf[65536];
+        const qint64 n = read(buf, std::min<qint64>(waiting, sizeof buf));
+        EXPECT_EQ(read(buf, 1), 0); // one read a call
+        if (n > 0 && eventsWhenSunk < 0) eventsWhenSunk = int(events.size());
+        sunk.append(buf, int(n));
+        return true;
+    });
+    comm.setPortOpen(true);
+    pty->send("first\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !events.empty(); }, Wait));
+    EXPECT_EQ(eventsWhenSunk, 0); // taken before the receive event
+    EXPECT_EQ(events.front(), comEvReceive);
+    EXPECT_EQ(sunk, "first\r\n");
+    EXPECT_EQ(lastWaiting, 7);
+    EXPECT_EQ(comm.InBufferCount(), 0); // nothing kept for Input()
+    EXPECT_EQ(comm.Received(), 7);
+
+    room = false;
+    pty->send(QByteArray(3000, 'x'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return comm.InputHeld(); }, Wait));
+    QTest::qWait(200);
+    const int device = ::open(pty->slave.toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    int waiting = 0;
+    ::ioctl(device, FIONREAD, &waiting);
+    ::close(device);
+    EXPECT_EQ(waiting, 3000); // all of it still on the device
+    EXPECT_EQ(sunk.size(), 7);
+    room = true;
+    comm.HoldInput(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sunk.size() == 7 + 3000; }, Wait)) << sunk.size();
+    EXPECT_EQ(sunk.right(3000), QByteArray(3000, 'x'));
+    EXPECT_EQ(comm.Received(), 7 + 3000);
 }
 
 TEST_F(CommTest, InputLenLimitsEachReadAndThresholdZeroRaisesNoEvents) {
