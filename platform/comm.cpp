@@ -329,11 +329,17 @@ qint64 Comm::pull(bool evenHeld) {
     takeLibraryBuffer();
     if ((held_ && !evenHeld) || lossPending_) return 0;
     const int fd = port_->handle();
+    // A device that has gone says so as a hang-up once nothing waits.
+    auto hungUp = [fd] {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+    };
     int waiting = 0;
-    if (::ioctl(fd, FIONREAD, &waiting) != 0) waiting = 0;
-    // A device that is readable with nothing waiting has gone (or has just
-    // been emptied): one read tells.
-    const qint64 want = std::clamp<qint64>(waiting, 1, kReadMost);
+    if (::ioctl(fd, FIONREAD, &waiting) != 0 || waiting <= 0) {
+        if (hungUp()) deviceGone();
+        return 0;
+    }
+    const qint64 want = std::min<qint64>(waiting, kReadMost);
     qint64 got = 0;
     bool gone = false;
     const ReadInto read = [&](char *into, qint64 most) -> qint64 {
@@ -341,15 +347,9 @@ qint64 Comm::pull(bool evenHeld) {
         ssize_t n;
         do n = ::read(fd, into, size_t(std::min(most, want)));
         while (n < 0 && errno == EINTR);
-        if (n > 0) {
-            got = n;
-        } else if (n < 0) {
-            gone = errno != EAGAIN && errno != EWOULDBLOCK; // EIO: the far end closed
-        } else {
-            // Nothing (the line reads without waiting), or a hang-up.
-            pollfd p{fd, POLLIN, 0};
-            gone = ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
-        }
+        if (n > 0) got = n;
+        else if (n < 0) gone = errno != EAGAIN && errno != EWOULDBLOCK; // EIO: the far end closed
+        else gone = hungUp();
         return std::max<qint64>(n, 0);
     };
     if (sink_) {
