@@ -16,7 +16,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstring>
+#include <string>
+#include <vector>
 #include <fcntl.h>
 #include <pty.h>
 #include <sqlite3.h>
@@ -176,14 +180,23 @@ void BM_BurstIntoTheQueueUnderALock(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-// Three runs each; the median is the figure.
-BENCHMARK(BM_FullSpeedStream)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseManualTime();
+// Runs of one burst each (three unless --benchmark_repetitions says); the
+// median is the figure. With a baseline, --benchmark_enable_random_interleaving
+// mixes the runs of both, so that the disk's moods fall on both alike.
+BENCHMARK(BM_FullSpeedStream)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_BurstIntoTheQueueUnderALock)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    // Three runs of each unless the command line asks otherwise.
+    std::vector<char *> args(argv, argv + argc);
+    std::string three = "--benchmark_repetitions=3";
+    if (std::none_of(args.begin(), args.end(), [](const char *a) { return std::strncmp(a, "--benchmark_repetitions", 23) == 0; }))
+        args.insert(args.begin() + 1, three.data());
+    argc = int(args.size());
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     const QString baseline = qEnvironmentVariable("SENTREL_BASELINE");
     if (!baseline.isEmpty()) {
@@ -192,7 +205,6 @@ int main(int argc, char **argv) {
             ->Arg(20000)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1)
-            ->Repetitions(3)
             ->UseManualTime();
     }
     benchmark::RunSpecifiedBenchmarks();

@@ -21,10 +21,13 @@ namespace {
 //   L <TAB> number <TAB> time received <TAB> line   a received line
 //   T <TAB> text                                    the unfinished line as of then
 //   C <TAB> length <TAB> bytes                      bytes as they came off the port
+//   M <TAB> number <TAB> time received <TAB> length a received line: the next
+//                                                   length characters of the
+//                                                   unfinished line
 // Text is escaped so that an entry is one line; the bytes of a C entry are
 // written as they came (length-counted, then a line end). Read in order,
 // a C entry adds its bytes to the unfinished line, an L entry takes its
-// line off the front of it and a T entry sets it; what is unfinished at the
+// line off the front of it (an M entry its length), and a T entry sets it; what is unfinished at the
 // end is the assembler's buffer. Files of the first version hold header
 // "SENTREL-QUEUE 1 <next>" and entries "number <TAB> time <TAB> line".
 const QByteArray kHeader = "SENTREL-QUEUE 2 ";
@@ -90,6 +93,11 @@ struct TimeText {
 
 QByteArray entryLine(const Zapis_vo_Redica &z, TimeText &times) {
     return "L\t" + QByteArray::number(z.broj) + '\t' + times.of(z.primen) + '\t' + EscapeLine(z.linija).toUtf8() + '\n';
+}
+
+// A line whose text the file holds already, as bytes of C entries.
+QByteArray madeLine(const Zapis_vo_Redica &z, TimeText &times) {
+    return "M\t" + QByteArray::number(z.broj) + '\t' + times.of(z.primen) + '\t' + QByteArray::number(z.linija.size()) + '\n';
 }
 
 QByteArray tailLine(const QString &tail) { return "T\t" + EscapeLine(tail).toUtf8() + '\n'; }
@@ -263,14 +271,21 @@ void Vcitaj_Redica() {
             continue;
         }
         QStringList parts = line.split('\t');
-        if (parts.value(0) == QLatin1String("L")) parts.removeFirst();
+        const bool made = parts.value(0) == QLatin1String("M");
+        if (made || parts.value(0) == QLatin1String("L")) parts.removeFirst();
         if (parts.size() < 3) continue;
         Zapis_vo_Redica z;
         bool ok = false;
         z.broj = parts[0].toLongLong(&ok);
         if (!ok) continue;
         z.primen = QDateTime::fromString(parts[1], Qt::ISODateWithMs);
-        z.linija = unescape(parts.mid(2).join('\t'));
+        if (made) {
+            const qsizetype length = parts[2].toLongLong(&ok);
+            if (!ok || length < 0 || length > q().tail.size()) continue;
+            z.linija = q().tail.left(length);
+        } else {
+            z.linija = unescape(parts.mid(2).join('\t'));
+        }
         q().next = std::max(q().next, z.broj + 1);
         // A line cut from received bytes leaves the unfinished text.
         if (q().tail.startsWith(z.linija)) q().tail.remove(0, z.linija.size());
@@ -323,8 +338,19 @@ bool Dodadi_vo_Redica(const std::vector<std::pair<QString, QDateTime>> &linii, c
     while (firstHeld != q().lines.begin() && !std::prev(firstHeld)->durable) --firstHeld;
     QByteArray bytes;
     TimeText times;
-    for (auto it = firstHeld; it != q().lines.end(); ++it) bytes += entryLine(*it, times);
-    if (q().tailDirty) bytes += tailLine(q().pendingTail);
+    // A line the file's unfinished text begins with (bytes read into it)
+    // is written by its length only. fileTail follows the text as the file
+    // will be read back (see Vcitaj_Redica): it must end as the assembler's.
+    QString fileTail = q().tail;
+    for (auto it = firstHeld; it != q().lines.end(); ++it) {
+        if (fileTail.startsWith(it->linija)) {
+            bytes += madeLine(*it, times);
+            fileTail.remove(0, it->linija.size());
+        } else {
+            bytes += entryLine(*it, times);
+        }
+    }
+    if (fileTail != q().pendingTail) bytes += tailLine(q().pendingTail);
     const int fd = appendHandle();
     if (fd < 0 || !appendAll(fd, bytes)) {
         if (error) *error = systemError(errno);
