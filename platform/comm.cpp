@@ -201,6 +201,7 @@ void Comm::setPortOpen(bool open) {
             raiseComm(comDeviceNotOpen);
         closePort();
         input_.clear();
+        libraryBytes_.clear();
         return;
     }
     if (port_->isOpen())
@@ -296,30 +297,33 @@ void Comm::silenceLibraryReads() {
 }
 
 void Comm::takeLibraryBuffer() {
-    if (port_->bytesAvailable() <= 0) return;
-    const QByteArray bytes = port_->readAll();
-    silenceLibraryReads();
-    received_ += bytes.size();
+    if (port_->bytesAvailable() > 0) {
+        const QByteArray bytes = port_->readAll();
+        silenceLibraryReads();
+        received_ += bytes.size();
+        libraryBytes_ += bytes;
+    }
+    if (libraryBytes_.isEmpty()) return;
     if (!sink_) {
-        input_.append(bytes);
+        input_ += libraryBytes_;
+        libraryBytes_.clear();
         return;
     }
-    sunk_ = true;
     qsizetype at = 0;
     const ReadInto copy = [&](char *into, qint64 most) {
-        const qint64 n = std::min<qint64>(most, bytes.size() - at);
-        std::memcpy(into, bytes.constData() + at, size_t(n));
+        const qint64 n = std::min<qint64>(most, libraryBytes_.size() - at);
+        std::memcpy(into, libraryBytes_.constData() + at, size_t(n));
         at += n;
         return n;
     };
-    while (at < bytes.size()) {
+    while (at < libraryBytes_.size()) {
         const qsizetype before = at;
-        if (!sink_(bytes.size() - at, copy)) HoldInput(true);
-        if (at == before) {
-            input_.append(bytes.mid(at)); // kept rather than dropped
-            break;
-        }
+        const bool more = sink_(libraryBytes_.size() - at, copy);
+        if (at > before) sunk_ = true;
+        if (!more) HoldInput(true);
+        if (!more || at == before) break; // the rest waits for room
     }
+    libraryBytes_.remove(0, at);
 }
 
 // Takes what the device holds: into the sink's memory, or into the input

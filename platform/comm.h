@@ -193,6 +193,7 @@ private:
     QSocketNotifier *reader_ = nullptr; // the device's readability, while open
     QTimer *linePoll_;
     QByteArray input_;
+    QByteArray libraryBytes_; // read by the serial library, not yet taken
     ReceiveSink sink_;
     bool sunk_ = false; // a sink took bytes since the last receive event
     qint64 received_ = 0;
