@@ -114,7 +114,9 @@ struct Service {
     }
     int queued() {
         QFile f(dir.path() + "/QUEUE.TXT");
-        return f.open(QIODevice::ReadOnly) ? int(f.readAll().count("\nL\t")) : 0;
+        if (!f.open(QIODevice::ReadOnly)) return 0;
+        const QByteArray file = f.readAll(); // entries L, and M: a line by its length
+        return int(file.count("\nL\t") + file.count("\nM\t"));
     }
     // Writes all bytes as fast as the far end reads them; answers are read
     // and dropped.

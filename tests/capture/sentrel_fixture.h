@@ -91,8 +91,11 @@ protected:
         const rlimit r{bytes, RLIM_INFINITY};
         ::prlimit(pid_t(service.processId()), RLIMIT_FSIZE, &r, nullptr);
     }
-    // Lines the queue file holds.
-    int queued() { return int(pf.readFile("QUEUE.TXT").count("\nL\t")); }
+    // Lines the queue file holds (entries L, and M: a line by its length).
+    int queued() {
+        const QByteArray file = pf.readFile("QUEUE.TXT");
+        return int(file.count("\nL\t") + file.count("\nM\t"));
+    }
     // The values of one column of Razgovori, in the order stored.
     QStringList column(const QString &name) {
         QStringList out;
