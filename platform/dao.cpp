@@ -780,6 +780,8 @@ std::shared_ptr<Conn> OpenConnection(const QString &path, bool readOnly) {
     if (!readOnly) {
         sqlite3_exec(c->db(), "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(c->db(), "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+        // A log that grew while a reader held a snapshot shrinks to 32 MB at its next restart.
+        sqlite3_exec(c->db(), "PRAGMA journal_size_limit=33554432", nullptr, nullptr, nullptr);
     }
     RegisterJetFunctions(c->db());
     return c;

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QRegularExpression>
 #include <QTime>
+#include <optional>
 #include <sqlite3.h>
 
 namespace dao {
@@ -241,6 +242,41 @@ QString literalPrefix(const QString &pattern) {
     return prefix;
 }
 
+// The neighbours of token i that are not white space: the index of the one
+// before it (-1 at the start) and of the one after it (size at the end).
+long prevSolid(const std::vector<Token> &toks, long i) {
+    --i;
+    while (i >= 0 && toks[i].kind == Tok::Space) --i;
+    return i;
+}
+size_t nextSolid(const std::vector<Token> &toks, size_t i) {
+    ++i;
+    while (i < toks.size() && toks[i].kind == Tok::Space) ++i;
+    return i;
+}
+
+bool plainName(const Token &t) { return t.kind == Tok::Bracket || (t.kind == Tok::Word && isName(t)); }
+
+// A column name that ends at token end, with its table qualifier when one is
+// written: the index of its first token, or -1 when the tokens there are
+// no plain name.
+struct ColumnRef {
+    long start = -1;
+    QString qualifier, name;
+};
+ColumnRef columnEndingAt(const std::vector<Token> &toks, long end) {
+    if (end < 0 || !plainName(toks[end])) return {};
+    ColumnRef c{end, QString(), toks[end].text};
+    const long dot = prevSolid(toks, end);
+    if (dot >= 0 && toks[dot].kind == Tok::Punct && toks[dot].text == ".") {
+        const long q = prevSolid(toks, dot);
+        if (q < 0 || !plainName(toks[q])) return {};
+        c.qualifier = toks[q].text;
+        c.start = q;
+    }
+    return c;
+}
+
 // Rewrites "column LIKE 'prefix*'" as the range "(column >= 'prefix' AND
 // column < 'prefiy')", which an index on the column serves; the registered
 // like() never can. The range selects exactly the rows the pattern does when
@@ -251,16 +287,6 @@ QString literalPrefix(const QString &pattern) {
 // no operator binds tighter to the column or the pattern.
 void rewritePrefixLikes(std::vector<Token> &toks, const TextColumnTest &isText) {
     if (!isText) return;
-    auto prevIdx = [&](long i) {
-        --i;
-        while (i >= 0 && toks[i].kind == Tok::Space) --i;
-        return i;
-    };
-    auto nextIdx = [&](size_t i) {
-        ++i;
-        while (i < toks.size() && toks[i].kind == Tok::Space) ++i;
-        return i;
-    };
     auto opensTerm = [&](long i) {
         if (i < 0) return true;
         const Token &t = toks[i];
@@ -275,40 +301,179 @@ void rewritePrefixLikes(std::vector<Token> &toks, const TextColumnTest &isText) 
         return isWord(t, "AND") || isWord(t, "OR") || isWord(t, "ORDER") || isWord(t, "GROUP") ||
                isWord(t, "HAVING") || isWord(t, "UNION");
     };
-    auto plainName = [&](const Token &t) { return t.kind == Tok::Bracket || (t.kind == Tok::Word && isName(t)); };
     for (size_t l = 0; l < toks.size(); ++l) {
         if (!isWord(toks[l], "LIKE")) continue;
-        const size_t p = nextIdx(l);
-        if (p >= toks.size() || toks[p].kind != Tok::String || !closesTerm(nextIdx(p))) continue;
+        const size_t p = nextSolid(toks, l);
+        if (p >= toks.size() || toks[p].kind != Tok::String || !closesTerm(nextSolid(toks, p))) continue;
         const QString prefix = literalPrefix(toks[p].text);
         if (prefix.isEmpty()) continue;
-        const long c = prevIdx(long(l));
-        if (c < 0 || !plainName(toks[c])) continue;
-        long start = c;
-        QString qualifier;
-        const long dot = prevIdx(c);
-        if (dot >= 0 && toks[dot].kind == Tok::Punct && toks[dot].text == ".") {
-            const long q = prevIdx(dot);
-            if (q < 0 || !plainName(toks[q])) continue;
-            qualifier = toks[q].text;
-            start = q;
-        }
-        if (!opensTerm(prevIdx(start)) || !isText(qualifier, toks[c].text)) continue;
+        const ColumnRef column = columnEndingAt(toks, prevSolid(toks, long(l)));
+        if (column.start < 0 || !opensTerm(prevSolid(toks, column.start)) || !isText(column.qualifier, column.name))
+            continue;
+        const long start = column.start;
+        const long c = prevSolid(toks, long(l));
         QString upper = prefix;
         upper[upper.size() - 1] = QChar(upper.back().unicode() + 1);
-        const std::vector<Token> column(toks.begin() + start, toks.begin() + c + 1);
+        const std::vector<Token> name(toks.begin() + start, toks.begin() + c + 1);
         std::vector<Token> range{{Tok::Punct, QStringLiteral("(")}};
-        range.insert(range.end(), column.begin(), column.end());
+        range.insert(range.end(), name.begin(), name.end());
         range.push_back({Tok::Punct, QStringLiteral(" >= ")});
         range.push_back({Tok::String, prefix});
         range.push_back({Tok::Punct, QStringLiteral(" AND ")});
-        range.insert(range.end(), column.begin(), column.end());
+        range.insert(range.end(), name.begin(), name.end());
         range.push_back({Tok::Punct, QStringLiteral(" < ")});
         range.push_back({Tok::String, upper});
         range.push_back({Tok::Punct, QStringLiteral(")")});
         toks.erase(toks.begin() + start, toks.begin() + p + 1);
         toks.insert(toks.begin() + start, range.begin(), range.end());
         l = size_t(start) + range.size() - 1;
+    }
+}
+
+// A text that SQLite reads as a number where a number column compares it.
+bool numericText(const QString &text) {
+    static const QRegularExpression re(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
+    return re.match(text).hasMatch();
+}
+
+// One bound of a Between: the tokens [first, last] (spaces included).
+struct Bound {
+    size_t first = 0, last = 0;
+};
+
+// A bound that is one literal, as the value SQLite compares: a number (with
+// its sign) as a number, a text or a date or time literal as its text.
+std::optional<QVariant> literalValue(const std::vector<Token> &toks, Bound b) {
+    std::vector<const Token *> solid;
+    for (size_t i = b.first; i <= b.last; ++i)
+        if (toks[i].kind != Tok::Space) solid.push_back(&toks[i]);
+    if (solid.size() == 1 && solid[0]->kind == Tok::String) return QVariant(solid[0]->text);
+    if (solid.size() == 1 && solid[0]->kind == Tok::DateLit) return QVariant(dateLiteral(solid[0]->text));
+    const bool signedNumber = solid.size() == 2 && solid[0]->kind == Tok::Punct &&
+                              (solid[0]->text == "-" || solid[0]->text == "+");
+    if ((solid.size() == 1 || signedNumber) && solid.back()->kind == Tok::Number) {
+        const double v = solid.back()->text.toDouble();
+        return QVariant(signedNumber && solid[0]->text == "-" ? -v : v);
+    }
+    return std::nullopt;
+}
+
+// Whether the bounds, both literals, are reversed, or nullopt when their
+// order depends on the column they are compared with: numbers whose order
+// differs as text, against a text column; numeric texts whose order differs
+// as numbers, against a column that may hold numbers; a number and a text.
+std::optional<bool> literalsReversed(const QVariant &lo, const QVariant &hi, std::optional<bool> textColumn) {
+    const bool loText = lo.typeId() == QMetaType::QString, hiText = hi.typeId() == QMetaType::QString;
+    if (loText != hiText) return std::nullopt;
+    auto textOrder = [](const QString &a, const QString &b) { return a.toUtf8() > b.toUtf8(); };
+    if (!loText) {
+        const bool reversed = lo.toDouble() > hi.toDouble();
+        if (textColumn.value_or(false) && reversed != textOrder(lo.toString(), hi.toString())) return std::nullopt;
+        return reversed;
+    }
+    const bool reversed = textOrder(lo.toString(), hi.toString());
+    if (!textColumn.value_or(false) && numericText(lo.toString()) && numericText(hi.toString()) &&
+        reversed != (lo.toString().toDouble() > hi.toString().toDouble()))
+        return std::nullopt;
+    return reversed;
+}
+
+// Jet takes the bounds of "x Between a And b" either way round; SQLite
+// selects nothing when a is above b. Two literal bounds are put in order
+// here, so the term stays a plain range that an index on x serves; any other
+// bound makes the term "x Between min(a, b) And max(a, b)", which SQLite
+// evaluates once per statement and still serves from the index. min and max
+// give Null when a bound is Null, so such a range selects nothing, as in
+// Jet. They order values as SQLite sorts them (numbers before text, text by
+// the collation of the first bound that has one, else byte order), which
+// for two bounds of one kind is the order the comparison with x uses.
+// A bound is a run of operands and arithmetic; a term whose bounds hold
+// anything else (a comparison, COLLATE, CASE) is left as written.
+void orderBetweenBounds(std::vector<Token> &toks, const TextColumnTest &isText) {
+    // Ends a bound: the words and operators that bind less tightly than
+    // arithmetic, and the clauses that may follow a condition.
+    auto endsBound = [](const Token &t) {
+        if (t.kind == Tok::Punct)
+            return t.text == ")" || t.text == "," || t.text == ";" || t.text == "=" || t.text == "<" || t.text == ">" ||
+                   t.text == "<=" || t.text == ">=" || t.text == "<>" || t.text == "!=";
+        static const char *const words[] = {"AND", "OR", "IS", "IN", "LIKE", "GLOB", "REGEXP", "MATCH", "BETWEEN",
+                                            "ORDER", "GROUP", "HAVING", "UNION", "INTERSECT", "EXCEPT", "LIMIT",
+                                            "FROM", "WHERE", "AS", "THEN", "ELSE", "END", "WHEN", "ASC", "DESC", "ON"};
+        for (const char *w : words)
+            if (isWord(t, w)) return true;
+        return false;
+    };
+    // An operand, or an operator that binds operands into one bound.
+    auto inBound = [](const Token &t) {
+        if (t.kind == Tok::Punct)
+            return t.text == "+" || t.text == "-" || t.text == "*" || t.text == "/" || t.text == "%" || t.text == "&" ||
+                   t.text == "||" || t.text == "." || t.text == "?" || t.text == "(";
+        return !(isWord(t, "NOT") || isWord(t, "COLLATE") || isWord(t, "CASE") || isWord(t, "ESCAPE") ||
+                 isWord(t, "EXISTS") || isWord(t, "SELECT"));
+    };
+    // The bound that starts after token i, up to a token that ends it (at
+    // depth 0): its tokens and the index of that token, or nullopt when a
+    // token in it belongs to no bound.
+    auto boundAfter = [&](size_t i) -> std::optional<std::pair<Bound, size_t>> {
+        const size_t first = nextSolid(toks, i);
+        size_t j = first, last = first;
+        for (; j < toks.size(); j = nextSolid(toks, j)) {
+            const Token &t = toks[j];
+            if (endsBound(t)) break;
+            if (!inBound(t)) return std::nullopt;
+            if (t.kind == Tok::Punct && t.text == "(") {
+                int depth = 0;
+                for (; j < toks.size(); ++j) {
+                    if (toks[j].kind == Tok::Punct && toks[j].text == "(") ++depth;
+                    if (toks[j].kind == Tok::Punct && toks[j].text == ")" && --depth == 0) break;
+                }
+                if (j >= toks.size()) return std::nullopt;
+            }
+            last = j;
+        }
+        if (first >= toks.size() || j == first) return std::nullopt;
+        return std::make_pair(Bound{first, last}, j);
+    };
+    for (size_t b = 0; b < toks.size(); ++b) {
+        if (!isWord(toks[b], "BETWEEN")) continue;
+        const auto lower = boundAfter(b);
+        if (!lower || lower->second >= toks.size() || !isWord(toks[lower->second], "AND")) continue;
+        const size_t andAt = lower->second;
+        const auto upper = boundAfter(andAt);
+        if (!upper || (upper->second < toks.size() && isWord(toks[upper->second], "COLLATE"))) continue;
+        const Bound lo = lower->first, hi = upper->first;
+        const std::vector<Token> loToks(toks.begin() + lo.first, toks.begin() + lo.last + 1);
+        const std::vector<Token> hiToks(toks.begin() + hi.first, toks.begin() + hi.last + 1);
+        std::vector<Token> newLo, newHi;
+        const auto loValue = literalValue(toks, lo), hiValue = literalValue(toks, hi);
+        std::optional<bool> reversed;
+        if (loValue && hiValue) {
+            long tested = prevSolid(toks, long(b));
+            if (tested >= 0 && isWord(toks[tested], "NOT")) tested = prevSolid(toks, tested);
+            const ColumnRef column = columnEndingAt(toks, tested);
+            std::optional<bool> textColumn;
+            if (column.start >= 0 && isText) textColumn = isText(column.qualifier, column.name);
+            reversed = literalsReversed(*loValue, *hiValue, textColumn);
+            if (!reversed) continue;
+            if (!*reversed) { b = hi.last; continue; }
+            newLo = hiToks;
+            newHi = loToks;
+        } else {
+            for (const char *fn : {"min", "max"}) {
+                std::vector<Token> &out = fn[1] == 'i' ? newLo : newHi;
+                out = {{Tok::Word, QString::fromLatin1(fn)}, {Tok::Punct, QStringLiteral("(")}};
+                out.insert(out.end(), loToks.begin(), loToks.end());
+                out.push_back({Tok::Punct, QStringLiteral(", ")});
+                out.insert(out.end(), hiToks.begin(), hiToks.end());
+                out.push_back({Tok::Punct, QStringLiteral(")")});
+            }
+        }
+        // The upper bound first, so the lower bound's indexes stay good.
+        toks.erase(toks.begin() + hi.first, toks.begin() + hi.last + 1);
+        toks.insert(toks.begin() + hi.first, newHi.begin(), newHi.end());
+        toks.erase(toks.begin() + lo.first, toks.begin() + lo.last + 1);
+        toks.insert(toks.begin() + lo.first, newLo.begin(), newLo.end());
+        b = hi.first + newHi.size() + newLo.size() - loToks.size() - 1;
     }
 }
 
@@ -341,6 +506,7 @@ QString TranslateJetTokens(const QString &jetSql, bool stripQualifiers, const Te
     std::vector<Token> toks = tokenize(jetSql);
     rewriteRightJoins(toks);
     rewritePrefixLikes(toks, isText);
+    orderBetweenBounds(toks, isText);
     // Index of the next token that is not white space.
     auto next = [&](size_t i) {
         size_t j = i + 1;

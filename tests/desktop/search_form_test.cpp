@@ -617,3 +617,63 @@ TEST_F(SearchForm, TheMainWindowOpensItOnItsFirstActivationAndOnCommand) {
 }
 
 } // namespace
+
+// Jet takes a range's bounds either way round: a reversed date, duration or
+// price range finds the calls of the ordered one.
+TEST_F(SearchForm, ReversedRangesFindTheCallsOfTheOrderedRange) {
+    // Calls 2 to 6 around the ranges below; call 1 (10.02, 95 s, price 5)
+    // comes from the fixture.
+    exec("INSERT INTO Razgovori (Data, Vreme, Izvor, Destinacija, Traenje, Charge, Dialed, Cena) VALUES "
+         "('2026-03-01', '08:00:00', '201', '1', 30, 1, '21', 1), "
+         "('2026-03-15', '09:00:00', '201', '1', 60, 1, '22', 3), "
+         "('2026-03-31', '23:59:59', '201', '1', 120, 1, '23', 5), "
+         "('2026-04-01', '00:00:00', '201', '1', 121, 1, '24', 5.5), "
+         "('2026-02-28', '12:00:00', '201', '1', 29, 1, '25', 0.5)");
+    MDIForma *g = shell_fixture::ShowMainWindow(5);
+    using Fill = std::function<void(Form3 &, bool reversed)>;
+    struct Case {
+        const char *range;
+        Fill fill;
+        QList<int> calls;
+    } cases[] = {
+        {"date 01.03 to 31.03",
+         [](Form3 &f, bool reversed) {
+             f.Check11->setChecked(true);
+             f.Data_Start1->setDate(reversed ? QDate(2026, 3, 31) : QDate(2026, 3, 1));
+             f.Data_End1->setDate(reversed ? QDate(2026, 3, 1) : QDate(2026, 3, 31));
+         },
+         {2, 3, 4}},
+        {"duration 0:00:30 to 0:02:00",
+         [](Form3 &f, bool reversed) {
+             f.Check13->setChecked(true);
+             f.TextTraenjeM1->setText(reversed ? "02" : "00");
+             f.TextTraenjeS1->setText(reversed ? "00" : "30");
+             f.TextTraenjeM2->setText(reversed ? "00" : "02");
+             f.TextTraenjeS2->setText(reversed ? "30" : "00");
+         },
+         {1, 2, 3, 4}},
+        {"price 1 to 5",
+         [](Form3 &f, bool reversed) {
+             f.Check2->setChecked(true);
+             f.Text4->setText(reversed ? "5" : "1");
+             f.Text5->setText(reversed ? "1" : "5");
+         },
+         {1, 2, 3, 4}},
+    };
+    for (const Case &c : cases) {
+        for (bool reversed : {false, true}) {
+            auto f = shown();
+            c.fill(*f, reversed);
+            f->Command1_Click();
+            const auto lists = g->findChildren<kolvex::Form2 *>();
+            ASSERT_EQ(lists.size(), 1) << c.range;
+            dao::Recordset rs = lists.front()->Data2->Recordset();
+            QList<int> found;
+            for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) found << rs.Value("Indeks").toInt();
+            std::sort(found.begin(), found.end());
+            EXPECT_EQ(found, c.calls) << c.range << (reversed ? ", reversed: " : ": ")
+                                      << kolvex::state().Tekoven_SQL.Uslov.toStdString();
+            delete lists.front();
+        }
+    }
+}

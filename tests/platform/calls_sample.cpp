@@ -1,6 +1,35 @@
 #include "calls_sample.h"
 
+#include <QFile>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
 namespace sample {
+
+QString CreateFromSchema(const QString &folder, const char *schema) {
+    const QString sql = folder + "/schema.sql";
+    QFile f(sql);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(schema);
+    f.close();
+    const QString file = folder + "/t.mdb";
+    dao::CreateDatabase(file, {sql}, "secret");
+    return file;
+}
+
+QString QueryPlan(const QString &file, const QString &sql) {
+    sqlite3 *h = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt *st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(h, ("EXPLAIN QUERY PLAN " + sql).toUtf8().constData(), -1, &st, nullptr), SQLITE_OK)
+        << sql.toStdString();
+    QString plan;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        plan += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 3))) + "\n";
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    return plan;
+}
 
 long errorOf(const std::function<void()> &f) {
     try {

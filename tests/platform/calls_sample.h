@@ -12,6 +12,13 @@ namespace sample {
 // The Jet error number f raises, 0 when it raises none.
 long errorOf(const std::function<void()> &f);
 
+// A database file t.mdb in folder, made from an SQL schema, with the
+// password "secret"; its path.
+QString CreateFromSchema(const QString &folder, const char *schema);
+// SQLite's plan of a query on a file (the detail of each step, a line each),
+// read through a handle of its own.
+QString QueryPlan(const QString &file, const QString &sql);
+
 // The call list of the desktop: Razgovori with its extension, outgoing line
 // and access-code holder (the lookups are one to one).
 extern const char *const kCallList;

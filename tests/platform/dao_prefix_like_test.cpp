@@ -24,15 +24,7 @@ class PrefixLike : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QString file;
-    void SetUp() override {
-        const QString sql = dir.path() + "/schema.sql";
-        QFile f(sql);
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(kSchema);
-        f.close();
-        file = dir.path() + "/t.mdb";
-        dao::CreateDatabase(file, {sql}, "secret");
-    }
+    void SetUp() override { file = sample::CreateFromSchema(dir.path(), kSchema); }
     void TearDown() override { dao::ReleaseConnections(); }
     dao::Database open() { return dao::OpenDatabase(file, false, false, ";PWD=secret"); }
     // The row keys a condition selects through the layer.
@@ -111,14 +103,7 @@ TEST_F(PrefixLike, TheDialledNumberIndexServesAPrefixSearch) {
     open().Execute("SELECT 1"); // the file exists and has its password
     const QString translated = dao::TranslateJet("SELECT * FROM Razgovori WHERE [Dialed] like '07*'",
                                                  [](const QString &, const QString &) { return true; });
-    sqlite3 *h = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt *st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(h, ("EXPLAIN QUERY PLAN " + translated).toUtf8().constData(), -1, &st, nullptr), SQLITE_OK);
-    QString plan;
-    while (sqlite3_step(st) == SQLITE_ROW) plan += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 3))) + "\n";
-    sqlite3_finalize(st);
-    sqlite3_close(h);
+    const QString plan = sample::QueryPlan(file, translated);
     EXPECT_TRUE(plan.contains("USING INDEX Razgovori_Dialed")) << plan.toStdString();
 }
 
