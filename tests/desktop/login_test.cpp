@@ -299,7 +299,7 @@ TEST_F(Login, StartupAtALockAsksAndKeepsThePhoneBookLink) {
     std::atomic<bool> held{false};
     std::thread other([&] {
         sqlite3 *lock = nullptr;
-        sqlite3_open_v2(calls.toUtf8().constData(), &lock, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_open_v2(CallDatabase::calls.toUtf8().constData(), &lock, SQLITE_OPEN_READWRITE, nullptr);
         held = sqlite3_exec(lock, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
         std::this_thread::sleep_for(std::chrono::seconds(5));
         sqlite3_exec(lock, "COMMIT", nullptr, nullptr, nullptr);
