@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -591,6 +592,15 @@ void checkPassword(Conn &c, const QString &password) {
 // look at the file's links again.
 std::atomic<quint64> gLinksGeneration{1};
 
+// A link appended or deleted through a connection: the others look at the
+// file's links again; this one knows them, unless it still has a link to
+// try again.
+void linksChangedHere(Conn &c) {
+    const bool current = c.linksGeneration == gLinksGeneration.load();
+    const quint64 generation = ++gLinksGeneration;
+    if (current) c.linksGeneration = generation;
+}
+
 // Re-attaches the linked tables the file keeps, as temporary views.
 void attachLinks(Conn &c) {
     const quint64 generation = gLinksGeneration.load();
@@ -599,13 +609,23 @@ void attachLinks(Conn &c) {
     sqlite3_stmt *st = nullptr;
     const int prepared = sqlite3_prepare_v2(c.db(), "SELECT name, dbpath, source FROM dao_links", -1, &st, nullptr);
     const StatementHandle owner(st);
-    if (prepared != SQLITE_OK) return; // a file without links
+    if (prepared != SQLITE_OK) {
+        // A file without links; anything else (a lock) is looked at again
+        // at the next opening.
+        if (!QString::fromUtf8(sqlite3_errmsg(c.db())).startsWith(QLatin1String("no such table"))) c.linksGeneration = 0;
+        return;
+    }
     struct Link { QString name, path, source; };
     std::vector<Link> links;
-    while (sqlite3_step(st) == SQLITE_ROW) {
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         links.push_back({QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))),
                          QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))),
                          QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)))});
+    }
+    if (rc != SQLITE_DONE) {
+        c.linksGeneration = 0;
+        return;
     }
     // Links dropped through another connection go away here too.
     for (const QString &name : c.attached.keys()) {
@@ -617,9 +637,14 @@ void attachLinks(Conn &c) {
         if (c.attached.contains(l.name.toLower())) continue;
         try {
             AttachLink(c, l.name, l.path, l.source, KnownPassword(l.path));
-        } catch (const Error &) {
-            // The linked file is missing or its password unknown here: the
-            // link stays defined, and queries that use it fail as Jet's would.
+        } catch (const Error &e) {
+            // The linked file is missing, locked or its password unknown
+            // here: the link stays defined, and queries that use it fail as
+            // Jet's would. The connection tries again at its next opening;
+            // a refused password only once the process learns another one
+            // (RememberPassword), so a program that was never given it does
+            // not pay the password check at every opening.
+            if (e.Number != errNotValidPassword) c.linksGeneration = 0;
         }
     }
 }
@@ -633,7 +658,13 @@ QString KnownPassword(const QString &path) {
 
 void RememberPassword(const QString &path, const QString &password) {
     std::lock_guard<std::mutex> lock(gMutex);
-    gKnownPasswords.insert(canonical(path), password);
+    const QString key = canonical(path);
+    auto it = gKnownPasswords.find(key);
+    if (it != gKnownPasswords.end() && it.value() == password) return;
+    gKnownPasswords.insert(key, password);
+    // Links to the file that a connection could not attach without it are
+    // tried again.
+    ++gLinksGeneration;
 }
 
 void AttachLink(Conn &c, const QString &name, const QString &path, const QString &source, const QString &password) {
@@ -723,6 +754,30 @@ void tightenFile(const QByteArray &path) {
     if (sb.st_mode & (S_IRWXG | S_IRWXO)) ::chmod(path.constData(), sb.st_mode & S_IRWXU);
 }
 
+// Whether this process may write a file and make its log and
+// shared-memory files beside it.
+bool writable(const QString &path) {
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0 &&
+           ::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) == 0;
+}
+
+// A connection that reads only. SQLite reads a file in WAL mode only where
+// its shared-memory file exists or can be made; a file on read-only media
+// (or in another user's folder, without one) is opened as immutable: nobody
+// can be writing it there.
+ConnectionHandle openReadOnly(const QString &canon, const QString &path) {
+    ConnectionHandle h = OpenHandle(canon, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, path);
+    const int rc = sqlite3_exec(h.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if ((rc & 0xff) != SQLITE_CANTOPEN && (rc & 0xff) != SQLITE_READONLY) return h;
+    h.reset();
+    const QByteArray uri = "file:" + QUrl::fromLocalFile(canon).toEncoded(QUrl::FullyEncoded).mid(7) + "?immutable=1";
+    sqlite3 *raw = nullptr;
+    const int opened = sqlite3_open_v2(uri.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
+    ConnectionHandle immutable(raw);
+    if (opened != SQLITE_OK) ThrowSqlite(nullptr, opened, path);
+    return immutable;
+}
+
 } // namespace
 
 std::shared_ptr<Conn> OpenConnection(const QString &path, bool readOnly) {
@@ -747,7 +802,7 @@ std::shared_ptr<Conn> OpenConnection(const QString &path, bool readOnly) {
                 gIdle.erase(it);
                 // A file that was read-only when this connection opened it
                 // may be writable now: such a connection is not reused.
-                if (!readOnly && sqlite3_db_readonly(c->db(), "main") == 1) break;
+                if (!readOnly && sqlite3_db_readonly(c->db(), "main") == 1 && writable(canon)) break;
                 sqlite3_busy_timeout(c->db(), gBusyTimeout);
                 return c;
             }
@@ -764,8 +819,8 @@ std::shared_ptr<Conn> OpenConnection(const QString &path, bool readOnly) {
     c->ino = ino;
     c->readOnly = readOnly;
     for (const char *suffix : {"", "-wal", "-shm"}) tightenFile(QFile::encodeName(canon) + suffix);
-    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-    c->handle = OpenHandle(canon, flags, path);
+    const bool reading = readOnly || !writable(canon);
+    c->handle = reading ? openReadOnly(canon, path) : OpenHandle(canon, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, path);
     int rc;
     sqlite3_extended_result_codes(c->db(), 1);
     sqlite3_busy_timeout(c->db(), gBusyTimeout);
@@ -777,7 +832,7 @@ std::shared_ptr<Conn> OpenConnection(const QString &path, bool readOnly) {
             throw Error(errUnrecognizedFormat, QStringLiteral("Unrecognized database format '%1'.").arg(path));
         throw e;
     }
-    if (!readOnly) {
+    if (!reading) {
         sqlite3_exec(c->db(), "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(c->db(), "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
         // A log that grew while a reader held a snapshot shrinks to 32 MB at its next restart.
@@ -818,6 +873,7 @@ QString DatabaseFromConnect(const QString &connect) {
 // Database
 
 QString Database::Name() const { return d ? d->name : QString(); }
+bool Database::Updatable() const { return sqlite3_db_readonly(d->db(), "main") == 0; }
 void Database::Close() {
     if (!d) return;
     d->closed = true;
@@ -875,7 +931,7 @@ Database Database::Another() const {
 void Database::Optimize() {
     Conn &c = *d->conn;
     sqlite3 *h = d->db();
-    if (c.optimized || c.readOnly) return;
+    if (c.optimized || !Updatable()) return;
     c.optimized = true;
     // Rows of each index that an analysis reads: the first rows of an index
     // tell how many rows a key has on average only when they span many
@@ -1061,7 +1117,7 @@ void TableDefs::Append(const TableDef &def) {
         DetachLink(c, def.Name);
         ThrowSqlite(c.db(), rc, QStringLiteral("dao_links"));
     }
-    c.linksGeneration = ++gLinksGeneration;
+    linksChangedHere(c);
     ForgetSchema(c);
 }
 
@@ -1070,12 +1126,16 @@ void TableDefs::Delete(const QString &name) {
     Conn &c = *db_->conn;
     db_->db();
     if (def.isLinked()) {
+        // The definition goes first: while another program locks the file
+        // the link stays both defined and attached.
+        {
+            Stmt st(c.db(), QStringLiteral("DELETE FROM dao_links WHERE name = ?"));
+            st.bind(1, def.Name);
+            const int rc = sqlite3_step(st.st);
+            if (rc != SQLITE_DONE) ThrowSqlite(c.db(), rc, QStringLiteral("dao_links"));
+        }
         DetachLink(c, def.Name);
-        Stmt st(c.db(), QStringLiteral("DELETE FROM dao_links WHERE name = ?"));
-        st.bind(1, def.Name);
-        const int rc = sqlite3_step(st.st);
-        if (rc != SQLITE_DONE) ThrowSqlite(c.db(), rc, QStringLiteral("dao_links"));
-        c.linksGeneration = ++gLinksGeneration;
+        linksChangedHere(c);
     } else {
         Exec(c.db(), QStringLiteral("DROP TABLE %1").arg(QuoteIdentifier(def.Name)));
     }

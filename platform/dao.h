@@ -206,6 +206,10 @@ public:
     Database() = default;
     bool isValid() const { return bool(d); }
     QString Name() const;   // the file's path
+    // False when the file was opened read-only: asked so, or because this
+    // user may not write the file or its folder (an archive on a CD, a file
+    // of another user). Writes then fail with 3027.
+    bool Updatable() const;
 
     Recordset OpenRecordset(const QString &source, int type = dbOpenDynaset);
     // Runs an action query in the Jet dialect; returns the records affected.

@@ -127,22 +127,42 @@ void Prasaj_za_Nova_Baza() {
     }
 }
 
-void Definiraj_Linkovi_kon_Tabeli() {
+bool WhileLocked(const LockedTableQuestion &tryAgain, const std::function<void()> &step) {
+    for (;;) {
+        try {
+            step();
+            return true;
+        } catch (const platform::RuntimeError &e) {
+            if (e.Number != dao::errTableLocked || !tryAgain) throw;
+            if (!tryAgain(e)) return false;
+        }
+    }
+}
+
+void Definiraj_Linkovi_kon_Tabeli(const LockedTableQuestion &tryAgain) {
     platform::ResumeNext on([](const platform::RuntimeError &e) {
         if (e.Number == dao::errObjectExists && e.Description == "Object '" + Ime_na_Linkot + "' already exists.") return;
         platform::ReportError(QStringLiteral("Definiraj_Linkovi_kon_Tabeli"), e, platform::ReportForm::GreskaBroj);
     });
     dao::Database db;
+    bool deleted = true;
     on([&] { db = Otvori_Baza_na_Razgovori(); });
-    on([&] { Izbrisi_Tabela_od_Baza(db, Ime_na_Linkot); });
+    // A file this user cannot write (an archive) keeps the link it has.
+    if (db.isValid() && !db.Updatable()) return;
+    on([&] { deleted = Izbrisi_Tabela_od_Baza(db, Ime_na_Linkot, tryAgain); });
     on([&] { db.Close(); });
+    // Given up while another program held the file: the link it defines
+    // stays, and every opening attaches it.
+    if (!deleted) return;
     on([&] { db = Otvori_Baza_na_Razgovori(); });
     on([&] {
         // The link keeps the main database's path; its password is given
         // here, at every attaching, and never stored with the link.
-        Kreiraj_Link_kon_Tabela(db, Ime_na_Linkot,
-                                ";DATABASE=" + state().Pateka_Glavna_Baza + ";PWD=" + Decode(Citaj_INI(QStringLiteral("option"), state().Pateka_INI, KeyForm::Scrambled)),
-                                QStringLiteral("Telefonski_imenik"));
+        WhileLocked(tryAgain, [&] {
+            Kreiraj_Link_kon_Tabela(db, Ime_na_Linkot,
+                                    ";DATABASE=" + state().Pateka_Glavna_Baza + ";PWD=" + Decode(Citaj_INI(QStringLiteral("option"), state().Pateka_INI, KeyForm::Scrambled)),
+                                    QStringLiteral("Telefonski_imenik"));
+        });
     });
     on([&] { db.Close(); });
 }
@@ -155,14 +175,14 @@ void Kreiraj_Link_kon_Tabela(dao::Database &db, const QString &ime, const QStrin
     db.TableDefs_().Append(td);
 }
 
-void Izbrisi_Tabela_od_Baza(dao::Database &db, const QString &ime) {
+bool Izbrisi_Tabela_od_Baza(dao::Database &db, const QString &ime, const LockedTableQuestion &tryAgain) {
     try {
         if (!db.isValid()) platform::Raise(platform::errObjectNotSet);
-        db.TableDefs_().Delete(ime);
+        return WhileLocked(tryAgain, [&] { db.TableDefs_().Delete(ime); });
     } catch (const platform::RuntimeError &e) {
-        if (e.Number == dao::errItemNotFound) return;
-        platform::ReportError(QStringLiteral("Izbrisi_Tabela_od_Baza"), e);
+        if (e.Number != dao::errItemNotFound) platform::ReportError(QStringLiteral("Izbrisi_Tabela_od_Baza"), e);
     }
+    return true;
 }
 
 } // namespace kvshared

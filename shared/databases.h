@@ -7,6 +7,7 @@
 #include "shared/state.h"
 
 #include <QString>
+#include <functional>
 
 namespace kvshared {
 
@@ -22,9 +23,20 @@ dao::Database Otvori_Baza_na_Razgovori();
 dao::Database OpenCallDatabaseOrRaise();
 void Update_Lokacija_na_Razgovori();
 void Prasaj_za_Nova_Baza();
-void Definiraj_Linkovi_kon_Tabeli();
+// Asked when a step finds a table that another program holds (error 3261):
+// true tries the step again, false gives it up without a message. Without
+// a question the error goes on as any other.
+using LockedTableQuestion = std::function<bool(const platform::RuntimeError &)>;
+// Runs a step again while it fails on a locked table and the question says
+// so; false when the question gave it up. Other errors are thrown.
+bool WhileLocked(const LockedTableQuestion &tryAgain, const std::function<void()> &step);
+
+// Re-creates the phone-book link. A link that could not be deleted (given
+// up at a lock) stays as the file defines it, and is not created again.
+void Definiraj_Linkovi_kon_Tabeli(const LockedTableQuestion &tryAgain = {});
 void Kreiraj_Link_kon_Tabela(dao::Database &db, const QString &ime, const QString &konekcija, const QString &izvor);
-void Izbrisi_Tabela_od_Baza(dao::Database &db, const QString &ime);
+// False only when the deletion was given up at a lock.
+bool Izbrisi_Tabela_od_Baza(dao::Database &db, const QString &ime, const LockedTableQuestion &tryAgain = {});
 
 // The steps of the automatic repair of a damaged call database at a path,
 // opening it again with the connect text; shared with the capture service's

@@ -26,6 +26,14 @@ namespace {
 // Choices of another call database after finding no user list, per start.
 constexpr int InvalidDatabaseChoices = 3;
 
+// The phone-book link made again while another program holds the call
+// database: OK tries again, Cancel closes the login window, which ends the
+// program as no other window is open.
+bool AskAtStartup(const platform::RuntimeError &e) {
+    if (AskLockedTable(e) == platform::vbOK) return true;
+    platform::EndProgram();
+}
+
 } // namespace
 
 Form10::Form10(QWidget *parent) : QDialog(parent) {
@@ -68,7 +76,7 @@ void Form10::Form_Load() {
     on([] { kvshared::Definiraj_Jazik(); });
     s.Startuvanje_Zavrseno = true;
     s.Prvo_Aktiviranje = true;
-    on([] { kvshared::Definiraj_Linkovi_kon_Tabeli(); });
+    on([] { kvshared::Definiraj_Linkovi_kon_Tabeli(AskAtStartup); });
     Potreben_Login = true;
     on([&] { Proveri_Status_na_Startup_Login(); });
     on([&] {
@@ -137,7 +145,7 @@ void Form10::Proveri_Status_na_Startup_Login() {
                     "Selected Telephone Calls Database invalid (missing user list)! Please select valid database."));
                 kvshared::Prasaj_za_Nova_Baza();
                 if (++invalid >= InvalidDatabaseChoices) platform::EndProgram();
-                kvshared::Definiraj_Linkovi_kon_Tabeli();
+                kvshared::Definiraj_Linkovi_kon_Tabeli(AskAtStartup);
                 continue;
             }
             // The login window is shown.

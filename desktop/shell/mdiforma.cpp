@@ -1,4 +1,5 @@
 #include "desktop/shell/mdiforma.h"
+#include "desktop/shell/lockedtable.h"
 
 #include "desktop/calls/commondialogopen.h"
 #include "desktop/calls/form3.h"
@@ -353,7 +354,12 @@ void MDIForma::meniDatotekaOtvori_Click() {
         platform::ReportError(QStringLiteral("meniDatotekaOtvori_Click"), e);
     });
     on([] { CommonDialogOpen::Prikazi(false); });
-    on([] { kvshared::Definiraj_Linkovi_kon_Tabeli(); });
+    // Cancel at a lock leaves the link the file defines, attached at every
+    // opening.
+    on([] {
+        kvshared::Definiraj_Linkovi_kon_Tabeli(
+            [](const platform::RuntimeError &e) { return AskLockedTable(e) == platform::vbOK; });
+    });
 }
 
 void MDIForma::meniDatotekaIzlez_Click() {

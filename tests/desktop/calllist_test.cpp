@@ -9,6 +9,8 @@
 #include "platform/format.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QHeaderView>
@@ -17,6 +19,9 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -624,6 +629,55 @@ TEST_F(CallList, LockedTableRetriesOnOkAndClosesOnCancel) {
         EXPECT_FALSE(progressShown());
     }
     EXPECT_EQ(g->MdiArea->subWindowList().size(), 1);
+}
+
+// An archive of calls in a folder this user may not write (a CD, another
+// user's files): the list shows its calls, a deletion says that the
+// database is read-only, once, and the file keeps every call.
+TEST_F(CallList, AReadOnlyCallDatabaseListsAndRefusesDeletion) {
+    const QString dir = pf.file("archive");
+    const QString archive = dir + "/log.mdb";
+    ASSERT_TRUE(QDir().mkpath(dir));
+    {
+        dao::Database db = calls();
+        db.Execute("VACUUM INTO " + shell_fixture::quoted(archive));
+        db.Close();
+        sqlite3 *raw = nullptr;
+        ASSERT_EQ(sqlite3_open(archive.toUtf8().constData(), &raw), SQLITE_OK);
+        sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_close(raw); // the last connection takes its log and shared memory away
+    }
+    ASSERT_FALSE(QFile::exists(archive + "-shm"));
+    writeIni(archive);
+    struct Permissions {
+        QByteArray file, folder;
+        ~Permissions() {
+            ::chmod(folder.constData(), 0700);
+            ::chmod(file.constData(), 0600);
+        }
+    } restore{QFile::encodeName(archive), QFile::encodeName(dir)};
+    ::chmod(restore.file.constData(), 0444);
+    ::chmod(restore.folder.constData(), 0555);
+    if (::access(restore.file.constData(), W_OK) == 0 || ::access(restore.folder.constData(), W_OK) == 0)
+        GTEST_SKIP() << "permissions do not bind this user";
+
+    QPointer<Form2> f = all();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(rows(*f), QList<int>({4, 2, 6, 1, 3, 5}));
+    kolvex::state().Nivo_na_Korisnik = 5;
+    f->DBGrid1->setCurrentIndex(f->DBGrid1->boundModel()->index(1, 0));
+    kolvex::Form18 *confirm = kolvex::Form18::Instanca();
+    platform::ScriptedResponder ui;
+    ui.thenOk();
+    QTimer::singleShot(0, [confirm] { confirm->OKButton->click(); });
+    f->Form_KeyUp(46, 0);
+    ASSERT_EQ(ui.prompts().size(), 1);
+    EXPECT_TRUE(ui.texts()[0].startsWith("Form2_KeyUp")) << ui.texts()[0].toStdString();
+    EXPECT_TRUE(ui.texts()[0].contains("3027")) << ui.texts()[0].toStdString();
+    EXPECT_TRUE(ui.texts()[0].contains("read-only")) << ui.texts()[0].toStdString();
+    EXPECT_EQ(rows(*f), QList<int>({4, 2, 6, 1, 3, 5}));
+    EXPECT_EQ(remaining(kvshared::Otvori_Baza_na_Razgovori()), 6);
+    EXPECT_FALSE(QFile::exists(archive + "-wal"));
 }
 
 } // namespace

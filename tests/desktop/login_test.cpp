@@ -5,7 +5,11 @@
 #include "shell_fixture.h"
 
 #include <QFile>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <thread>
 
 using kolvex::Form10;
 using shell_fixture::Shell;
@@ -269,6 +273,72 @@ TEST_F(Login, CancelRemovesThePhoneBookLinkAndEnds) {
     EXPECT_THROW(f.Command2_Click(), platform::ProgramEnded);
     EXPECT_FALSE(linkPresent());
     EXPECT_FALSE(kolvex::state().Splash);
+}
+
+// Another program holds the call database for five seconds while the
+// start-up makes the phone-book link again: the desktop's locked-table
+// question comes (OK tries again), and once the lock is gone a search
+// through the link finds the phone book's name of a dialled number.
+TEST_F(Login, StartupAtALockAsksAndKeepsThePhoneBookLink) {
+    {
+        dao::Database main = dao::OpenDatabase(kvshared::state().Pateka_Glavna_Baza, false, false,
+                                               ";PWD=" + fixture::MainPassword());
+        main.Execute("INSERT INTO Telefonski_imenik (Broj, Opis) VALUES ('025551234', 'Pharmacy')");
+        main.Close();
+        dao::Database db = calls();
+        db.Execute("INSERT INTO Razgovori (Data, Vreme, Izvor, Dialed) VALUES (#3/1/2024#, #10:00:00#, '101', '025551234')");
+        db.Close();
+    }
+    // A run before this one left the link defined in the file.
+    {
+        Form10 f;
+        f.Form_Load();
+        ASSERT_TRUE(linkPresent());
+    }
+    dao::SetBusyTimeout(1000);
+    std::atomic<bool> held{false};
+    std::thread other([&] {
+        sqlite3 *lock = nullptr;
+        sqlite3_open_v2(CallDatabase::calls.toUtf8().constData(), &lock, SQLITE_OPEN_READWRITE, nullptr);
+        held = sqlite3_exec(lock, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        sqlite3_exec(lock, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(lock);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    while (!held && std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) std::this_thread::yield();
+    QStringList questions, others;
+    const QString m540 = msg(540);
+    const platform::Responder previous = platform::CurrentResponder();
+    platform::SetResponder([&](const platform::Prompt &p) {
+        if (p.title == m540 && (p.buttons & 7) == platform::vbOKCancel) questions << p.text;
+        else others << p.text;
+        return platform::Answer::Button(platform::vbOK);
+    });
+    {
+        Form10 f;
+        f.Form_Load();
+        EXPECT_TRUE(f.isVisible());
+    }
+    platform::SetResponder(previous);
+    other.join();
+    dao::SetBusyTimeout(3000);
+    ASSERT_TRUE(held);
+    EXPECT_GE(questions.size(), 1);
+    EXPECT_EQ(others, QStringList());
+    // The session's openings see the link, through the connections that
+    // met the lock as well.
+    for (int i = 0; i < 3; ++i) {
+        dao::Database db = kvshared::Otvori_Baza_na_Razgovori();
+        ASSERT_TRUE(db.isValid());
+        dao::Recordset rs = db.OpenRecordset("SELECT Razgovori.Dialed, Telefonski_imenik_linked.Opis FROM Razgovori "
+                                             "LEFT JOIN Telefonski_imenik_linked ON Razgovori.Dialed = "
+                                             "Telefonski_imenik_linked.Broj WHERE Razgovori.Izvor = '101'");
+        ASSERT_FALSE(rs.Eof());
+        EXPECT_EQ(rs.Value("Opis").toString(), "Pharmacy");
+        rs.Close();
+        db.Close();
+    }
 }
 
 } // namespace
