@@ -4,7 +4,9 @@
 // shell running the statistics' one-pass aggregate on the same file in the
 // same run, with their ratio; re-sorting the open list by the date, the price
 // and the code holder's name (a joined column) set against the sqlite3
-// shell's first row of the same ordered query.
+// shell's first row of the same ordered query, with the aggregates the
+// re-sorts ran (none while the file is unchanged); and the date re-sort after
+// a call stored through another connection, which computes the figures again.
 #include "calls_generator.h"
 #include "program_folder.h"
 #include "desktop/calls/form2.h"
@@ -40,10 +42,16 @@ struct Program {
         delete g;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // Aggregates the lists' figures have run.
+    int aggregates = 0;
     // A list of every call, shown with its first screen painted.
     kolvex::Form2 *openAll() {
         kolvex::state().Tekoven_SQL = kolvex::Upit();
         auto *f = new kolvex::Form2;
+        f->Presmetka = [this](dao::Database &db, const QString &uslov, const kolvex::Uslovi &u) {
+            ++aggregates;
+            return kolvex::Presmetaj_Statistika(db, uslov, u);
+        };
         f->Prikazi(g);
         f->DBGrid1->viewport()->repaint();
         return f;
@@ -92,6 +100,7 @@ void BM_ResortOpenList(benchmark::State &state) {
     kolvex::Form2 *f = p.openAll();
     const int column = int(state.range(0));
     double ours = 0, shell = 0;
+    const int aggregatesBefore = p.aggregates;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
@@ -109,13 +118,48 @@ void BM_ResortOpenList(benchmark::State &state) {
     state.counters["ours_ms"] = ours / n;
     state.counters["shell_first_row_ms"] = shell / n;
     state.counters["ratio"] = ours / shell;
+    state.counters["aggregates"] = p.aggregates - aggregatesBefore;
     state.SetLabel(f->Koloni_na_Formata.value(column).Izraz.toStdString());
+    f->Form_Unload();
+}
+
+// The date re-sort after a call was stored through another connection: the
+// figures are computed again. The call goes again after each click, so the
+// file ends as it began.
+void BM_ResortAfterStore(benchmark::State &state) {
+    Program p;
+    kolvex::Form2 *f = p.openAll();
+    dao::Database other = dao::OpenDatabase(bench::GeneratedCallDatabase(), false, false,
+                                            ";PWD=" + bench::GeneratedCallsPassword());
+    const QString next = [&] {
+        dao::Recordset rs = other.OpenRecordset("SELECT Max(Indeks) + 1 AS n FROM Razgovori", dao::dbOpenSnapshot);
+        return rs.Value("n").toString();
+    }();
+    double ours = 0;
+    const int aggregatesBefore = p.aggregates;
+    for (auto _ : state) {
+        state.PauseTiming();
+        other.Execute("INSERT INTO Razgovori (Indeks, Data, Vreme, Izvor, Traenje, Charge) VALUES (" + next +
+                      ", '2026-12-31', '23:59:59', '101', 1, 0)");
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        f->DBGrid1_HeadClick(0);
+        f->DBGrid1->viewport()->repaint();
+        ours += t.nsecsElapsed() / 1e6;
+        state.PauseTiming();
+        other.Execute("DELETE FROM Razgovori WHERE Indeks = " + next);
+        state.ResumeTiming();
+    }
+    state.counters["ours_ms"] = ours / double(state.iterations());
+    state.counters["aggregates"] = p.aggregates - aggregatesBefore;
     f->Form_Unload();
 }
 
 BENCHMARK(BM_OpenListOfAllCalls)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 // Date, price, the code holder's name.
 BENCHMARK(BM_ResortOpenList)->Arg(0)->Arg(14)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_ResortAfterStore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

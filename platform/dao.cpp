@@ -1237,4 +1237,13 @@ long RoundCurrencyColumns(Database &database) {
     return changed;
 }
 
+qint64 Database::DataVersion() const {
+    sqlite3 *h = d ? d->db() : nullptr;
+    if (!h) throw Error(3420, QStringLiteral("Object invalid or no longer set."));
+    Stmt st(h, QStringLiteral("PRAGMA data_version"));
+    const int rc = sqlite3_step(st.st);
+    if (rc != SQLITE_ROW) ThrowSqlite(h, rc, QStringLiteral("PRAGMA data_version"));
+    return sqlite3_column_int64(st.st, 0);
+}
+
 } // namespace dao

@@ -245,6 +245,11 @@ public:
     // large table), one with statistics gets SQLite's PRAGMA optimize. A
     // failure (the file busy or read-only) leaves the statistics as they were.
     void Optimize();
+    // SQLite's data version of this connection: it changes when another
+    // connection (of this process or another) has committed a change to
+    // the file since the last reading. Compares only with earlier values of
+    // the same connection; its own writes leave it as it was.
+    qint64 DataVersion() const;
 private:
     friend Database OpenDatabase(const QString &, bool, bool, const QString &);
     friend class Recordset;

@@ -25,9 +25,11 @@ void removeFile(const QString &path) {
     if (QFileInfo::exists(path) && !QFile::remove(path)) platform::Raise(platform::errPermissionDenied);
 }
 
-QString callsConnect() { return ";PWD=" + Decode(Citaj_INI(QStringLiteral("option1"), state().Pateka_INI, KeyForm::Scrambled)); }
-
 } // namespace
+
+QString CallDatabaseConnect() {
+    return ";PWD=" + Decode(Citaj_INI(QStringLiteral("option1"), state().Pateka_INI, KeyForm::Scrambled));
+}
 
 dao::Database Popravi_Baza(const QString &pateka, const QString &konekcija, short &brojPopravki) {
     if (brojPopravki >= 2) {
@@ -73,13 +75,16 @@ dao::Database Popravi_Baza(const QString &pateka, const QString &konekcija, shor
 
 dao::Database Otvori_Baza_na_Razgovori() {
     Update_Lokacija_na_Razgovori();
-    const QString connect = callsConnect();
+    return OpenCallDatabaseAt(state().Pateka_Baza_na_Razgovori, CallDatabaseConnect());
+}
+
+dao::Database OpenCallDatabaseAt(const QString &pateka, const QString &konekcija) {
     try {
-        dao::Database db = dao::OpenDatabase(state().Pateka_Baza_na_Razgovori, false, false, connect);
+        dao::Database db = dao::OpenDatabase(pateka, false, false, konekcija);
         db.Optimize();
         return db;
     } catch (const dao::Error &e) {
-        if (e.Number == dao::errUnrecognizedFormat) return Popravi_Baza(state().Pateka_Baza_na_Razgovori, connect, state().Broj_Popravki);
+        if (e.Number == dao::errUnrecognizedFormat) return Popravi_Baza(pateka, konekcija, state().Broj_Popravki);
         platform::ReportError(QStringLiteral("Otvori_Baza_na_Razgovori"), e);
     } catch (const platform::RuntimeError &e) {
         platform::ReportError(QStringLiteral("Otvori_Baza_na_Razgovori"), e);

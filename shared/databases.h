@@ -17,6 +17,12 @@ inline const QString Ime_na_Linkot = QStringLiteral("Telefonski_imenik_linked");
 // for another reason than damage (after a message). A failing step of the
 // repair is thrown to the caller.
 dao::Database Otvori_Baza_na_Razgovori();
+// The same opening of a call database at a given path with a given connect
+// text, whatever `baza` names now: for a window that keeps working on the
+// database it first read.
+dao::Database OpenCallDatabaseAt(const QString &pateka, const QString &konekcija);
+// The connect text of the call database (";PWD=" and its password).
+QString CallDatabaseConnect();
 // The same, for a caller whose next steps need the database: an opening
 // that failed (its message shown) raises error 91, so that the caller's
 // handler ends the job there.

@@ -208,6 +208,17 @@ QStringList Form2::Tekstovi_na_Paneli() const {
 }
 
 void Form2::Form_Activate() {
+    // Figures of before a re-pricing job give way to the job's prices.
+    if (statistika_ && imaloRedovi_ && !prazen_ && !Zafaten() && presmetkiNaStatistika_ != state().RepricingJobs) {
+        Zafatenost z(this);
+        platform::ReportAndReturn(
+            [&] {
+                dao::Database db = baza();
+                obnoviStatistika(db, uslovNaStatistika_, db.DataVersion());
+                prikaziStatistika(*statistika_);
+            },
+            [](const platform::RuntimeError &e) { platform::ReportError(QStringLiteral("Form2_Activate"), e); });
+    }
     MDIForma *g = glavna_ ? glavna_.data() : state().Glavna.data();
     ++aktivacii_;
     if (g) g->Sostojbi.Activated(ChildKind::CallList, Tekstovi_na_Paneli());
@@ -248,8 +259,33 @@ void Form2::Prikazi_Podatoci() {
     izvrsi();
 }
 
+dao::Database Form2::baza() {
+    if (baza_.isValid()) return baza_;
+    if (pateka_.isEmpty()) {
+        dao::Database db = kvshared::Otvori_Baza_na_Razgovori();
+        if (!db.isValid()) return db; // the opening has shown its message
+        pateka_ = db.Name();
+        konekcija_ = kvshared::CallDatabaseConnect();
+        baza_ = db;
+    } else {
+        baza_ = kvshared::OpenCallDatabaseAt(pateka_, konekcija_);
+    }
+    return baza_;
+}
+
+void Form2::obnoviStatistika(dao::Database &db, const QString &uslov, qint64 verzija) {
+    const unsigned presmetki = state().RepricingJobs;
+    if (statistika_ && uslovNaStatistika_ == uslov && verzijaNaStatistika_ == verzija && presmetkiNaStatistika_ == presmetki)
+        return;
+    statistika_.reset();
+    statistika_ = Presmetka(db, uslov, *this);
+    uslovNaStatistika_ = uslov;
+    verzijaNaStatistika_ = verzija;
+    presmetkiNaStatistika_ = presmetki;
+}
+
 void Form2::otvoriCelRezultat() {
-    dao::Database db = kvshared::Otvori_Baza_na_Razgovori();
+    dao::Database db = baza();
     dao::Recordset site =
         db.OpenRecordset(Upit_na_Formata.Tekst(Vrati_Lista_na_Koloni(true), Join_na_Pregled), dao::dbOpenDynaset);
     Data2->Database = db;
@@ -316,9 +352,13 @@ void Form2::izvrsi() {
 
     QString poraka80;
     dao::Database db;
+    // The file's data version before the rows are read: figures kept from
+    // an earlier version are of other calls.
+    qint64 verzija = 0;
     if (!cekor([&] {
             poraka80 = Citaj_Poraka(80);
-            db = kvshared::Otvori_Baza_na_Razgovori();
+            db = baza();
+            if (db.isValid()) verzija = db.DataVersion();
         }) ||
         !napredi(1))
         return;
@@ -346,6 +386,9 @@ void Form2::izvrsi() {
             cekor([&] { otvoriCelRezultat(); });
             if (!ziv()) return;
             statistika_ = Prazna_Statistika(*this);
+            uslovNaStatistika_ = uslov;
+            verzijaNaStatistika_ = verzija;
+            presmetkiNaStatistika_ = state().RepricingJobs;
             prikaziStatistika(*statistika_);
             if (aktivno()) Form_Activate();
         }
@@ -369,13 +412,9 @@ void Form2::izvrsi() {
         return;
 
     // Total price and statistics: one aggregate over the condition, kept
-    // while the condition stays (a re-sort shows the same calls).
+    // while nothing was written to the file (a re-sort shows the same calls).
     if (!cekor([&] {
-            if (!statistika_ || uslovNaStatistika_ != uslov) {
-                statistika_.reset();
-                statistika_ = Presmetka(db, uslov, *this);
-                uslovNaStatistika_ = uslov;
-            }
+            obnoviStatistika(db, uslov, verzija);
             Label15->setText(statistika_->TekstCena());
         }))
         return;
@@ -589,7 +628,8 @@ void Form2::Form_KeyUp(int KeyCode, int /*Shift*/) {
         [&] {
             const QVariant indeks = Data1->Recordset().Value(QStringLiteral("Indeks"));
             if (!indeks.isValid() || indeks.isNull()) platform::Raise(platform::errInvalidUseOfNull);
-            dao::Database db = kvshared::Otvori_Baza_na_Razgovori();
+            // The call of this list's database, whatever File > Open chose since.
+            dao::Database db = baza();
             rs = db.OpenRecordset(QStringLiteral("SELECT * FROM RAZGOVORI WHERE Indeks = ") +
                                       QString::number(indeks.toLongLong()),
                                   dao::dbOpenDynaset);

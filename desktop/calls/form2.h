@@ -4,10 +4,15 @@
 // kolvex::state().Tekoven_SQL; Prikazi shows it, which loads it and runs
 // the query before it returns.
 //
-// A run opens the list's query on Data1 (the grid reads rows as it
+// A list belongs to the call database it first read: it keeps one
+// connection to that file for its life, and its runs, re-sorts, deletions
+// and the re-pricing of its condition go there whatever File > Open chose
+// since. A run opens the list's query on Data1 (the grid reads rows as it
 // scrolls), the full result over all sixteen columns on Data2 (opened, not
 // read), and takes the totals and statistics from one aggregate over the
-// list's condition; a re-sort keeps the figures of the last run. Runs,
+// list's condition; a re-sort keeps the figures of the last run while the
+// file's data version on the list's connection says that nothing was
+// written since, and a re-pricing job renews them at the next activation. Runs,
 // sorts and deletions yield to the message loop (progress window,
 // confirmation): while one is under way the window refuses another, and a
 // window closed meanwhile ends the job at its next step.
@@ -46,6 +51,10 @@ public:
     // The condition of the list's query, without its sort: what re-pricing
     // the active list works on ("" for every call).
     Q_INVOKABLE QString Uslov_za_Presmetka() const;
+    // The call database the list reads (its path and connect text): where
+    // re-pricing its condition writes. Empty before the first run.
+    Q_INVOKABLE QString CallDatabasePath() const { return pateka_; }
+    Q_INVOKABLE QString CallDatabaseConnect() const { return konekcija_; }
 
     // A run, a sort or a deletion is under way.
     bool Zafaten() const;
@@ -107,6 +116,12 @@ private:
     class Zafatenost;
     void izvrsi();             // one run of the query; the caller holds the busy mark
     void prikaziStatistika(const Statistika &st);
+    // The list's own connection, opened at the first run on what `baza`
+    // names then, and again on that path should it be gone.
+    dao::Database baza();
+    // The figures of the condition, computed again unless those kept are of
+    // the same condition, the same data version and the same re-pricing.
+    void obnoviStatistika(dao::Database &db, const QString &uslov, qint64 verzija);
     void otvoriCelRezultat();  // Data2: the query over all sixteen columns, opened, not read
     bool aktivno() const;      // the window is the main window's active child
     QString tekstNaRazgovor(dao::Recordset &rs) const;
@@ -120,9 +135,15 @@ private:
     bool prazen_ = false;      // the last run found no call
     bool zatvoren_ = false;    // closed: a job under way stops
     int aktivacii_ = 0;        // activations so far
-    // The figures of the last run and the condition they are of.
+    // The list's call database: its connection, path and connect text.
+    dao::Database baza_;
+    QString pateka_, konekcija_;
+    // The figures of the last run and the condition, the data version of
+    // baza_ and the count of re-pricing jobs they are of.
     std::optional<Statistika> statistika_;
     QString uslovNaStatistika_;
+    qint64 verzijaNaStatistika_ = 0;
+    unsigned presmetkiNaStatistika_ = 0;
 };
 
 } // namespace kolvex

@@ -107,14 +107,28 @@ RezultatNaPresmetka Recalculate_Ceni_na_Razgovori(dao::Database &db, const QStri
     return r;
 }
 
-QString RepricingCondition(QObject *child) {
-    QString uslov;
-    if (child && child->metaObject()->indexOfMethod("Uslov_za_Presmetka()") >= 0)
-        QMetaObject::invokeMethod(child, "Uslov_za_Presmetka", Qt::DirectConnection, Q_RETURN_ARG(QString, uslov));
-    return uslov;
+namespace {
+QString invokeText(QObject *child, const char *method) {
+    QString text;
+    if (child && child->metaObject()->indexOfMethod(QByteArray(method) + "()") >= 0)
+        QMetaObject::invokeMethod(child, method, Qt::DirectConnection, Q_RETURN_ARG(QString, text));
+    return text;
+}
+} // namespace
+
+QString RepricingCondition(QObject *child) { return invokeText(child, "Uslov_za_Presmetka"); }
+
+
+RepricingTarget RepricingTargetOf(QObject *child) {
+    return {RepricingCondition(child), invokeText(child, "CallDatabasePath"), invokeText(child, "CallDatabaseConnect")};
 }
 
 void Recalculate_Ceni_na_Razgovori(const QString &uslov, long batchSize) {
+    Recalculate_Ceni_na_Razgovori(RepricingTarget{uslov, {}, {}}, batchSize);
+}
+
+void Recalculate_Ceni_na_Razgovori(const RepricingTarget &cel, long batchSize) {
+    const QString &uslov = cel.uslov;
     // One job at a time: the command again while a job yields does nothing.
     if (state().Repricing) return;
     state().Repricing = true;
@@ -125,7 +139,8 @@ void Recalculate_Ceni_na_Razgovori(const QString &uslov, long batchSize) {
     std::optional<platform::RuntimeError> greska;
     const bool done = platform::ReportAndReturn(
         [&] {
-            dao::Database db = kvshared::Otvori_Baza_na_Razgovori();
+            dao::Database db = cel.pateka.isEmpty() ? kvshared::Otvori_Baza_na_Razgovori()
+                                                    : kvshared::OpenCallDatabaseAt(cel.pateka, cel.konekcija);
             if (!db.isValid()) return; // the opening has shown its message
             // The connection goes with this step, also when it fails.
             r = Recalculate_Ceni_na_Razgovori(
@@ -150,6 +165,7 @@ void Recalculate_Ceni_na_Razgovori(const QString &uslov, long batchSize) {
         [&](const platform::RuntimeError &e) { greska = e; });
     if (progress) progress->Zatvori();
     state().Repricing = false;
+    ++state().RepricingJobs;
     if (!done) {
         platform::ReportError(proc, *greska);
         return;

@@ -39,6 +39,17 @@ RezultatNaPresmetka Recalculate_Ceni_na_Razgovori(dao::Database &db, const QStri
 // without it: "" (every call).
 QString RepricingCondition(QObject *child);
 
+// What the re-pricing command works on: a condition and the call database
+// of the list that gives it (its path and connect text, called by name as
+// CallDatabasePath and CallDatabaseConnect); without a path, the call
+// database that `baza` names.
+struct RepricingTarget {
+    QString uslov;
+    QString pateka;
+    QString konekcija;
+};
+RepricingTarget RepricingTargetOf(QObject *child);
+
 // The re-pricing command's job on the call database: the calls of the
 // condition re-priced in batches under a progress window that advances once
 // per batch (its button does not stop the job). An error of the database or
@@ -47,6 +58,8 @@ QString RepricingCondition(QObject *child);
 // keep their new prices, the failed batch is rolled back whole. An empty
 // selection shows the no-current-record error. Calls that could not be
 // priced are summed up in one box at the end.
+// Open lists renew their figures at their next activation or sort.
+void Recalculate_Ceni_na_Razgovori(const RepricingTarget &cel, long batchSize = 5000);
 void Recalculate_Ceni_na_Razgovori(const QString &uslov, long batchSize = 5000);
 
 } // namespace kolvex

@@ -385,7 +385,7 @@ void MDIForma::meniPregledRecalculate_Click() {
     if (platform::MsgBox(kvshared::Citaj_Poraka(460), platform::vbOKCancel, kvshared::Citaj_Poraka(461)) != platform::vbOK)
         return;
     QMdiSubWindow *active = MdiArea->activeSubWindow();
-    Recalculate_Ceni_na_Razgovori(RepricingCondition(active ? active->widget() : nullptr));
+    Recalculate_Ceni_na_Razgovori(RepricingTargetOf(active ? active->widget() : nullptr));
 }
 
 void MDIForma::meniProzoriKaskada_Click() { MdiArea->cascadeSubWindows(); }

@@ -44,6 +44,9 @@ struct State {
 
     // A re-pricing job is under way (desktop/calls/reprice.h).
     bool Repricing = false;
+    // Re-pricing jobs ended so far (each may have changed prices): an open
+    // list renews its figures at its next activation when this moved.
+    unsigned RepricingJobs = 0;
     // The column models of the call views (desktop/calls/columns.h).
     ModeliNaKoloni Koloni;
 

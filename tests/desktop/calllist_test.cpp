@@ -2,6 +2,8 @@
 // and sort, its figures and the main window's panels, the grid's layout,
 // column sizing and current cell, deletion, and its busy guard.
 #include "calllist_fixture.h"
+#include "desktop/calls/commondialogopen.h"
+#include "desktop/calls/reprice.h"
 #include "desktop/calls/form3.h"
 #include "desktop/shell/form14.h"
 #include "desktop/shell/form18.h"
@@ -678,6 +680,176 @@ TEST_F(CallList, AReadOnlyCallDatabaseListsAndRefusesDeletion) {
     EXPECT_EQ(rows(*f), QList<int>({4, 2, 6, 1, 3, 5}));
     EXPECT_EQ(remaining(kvshared::Otvori_Baza_na_Razgovori()), 6);
     EXPECT_FALSE(QFile::exists(archive + "-wal"));
+}
+
+// The prices of a call database by call index.
+QMap<int, QVariant> prices(dao::Database db) {
+    QMap<int, QVariant> out;
+    auto rs = db.OpenRecordset("SELECT Indeks, Cena FROM Razgovori", dao::dbOpenSnapshot);
+    for (; !rs.Eof(); rs.MoveNext()) out[rs.Value("Indeks").toInt()] = rs.Value("Cena");
+    rs.Close();
+    return out;
+}
+
+// Makes the row of a call index current.
+void selectCall(Form2 &f, int indeks) {
+    const int r = int(rows(f).indexOf(indeks));
+    ASSERT_GE(r, 0);
+    f.DBGrid1->setCurrentIndex(f.DBGrid1->boundModel()->index(r, 0));
+}
+
+// A list counting the aggregates its figures take.
+struct CountedList {
+    int aggregates = 0;
+    std::function<void(Form2 &)> counting() {
+        return [this](Form2 &w) {
+            w.Presmetka = [this](dao::Database &db, const QString &uslov, const kolvex::Uslovi &u) {
+                ++aggregates;
+                return kolvex::Presmetaj_Statistika(db, uslov, u);
+            };
+        };
+    }
+};
+
+TEST_F(CallList, AListWorksOnTheDatabaseItReadWhateverIsOpenedSince) {
+    // B: another call database whose calls share A's indexes.
+    const QString a = CallDatabase::calls;
+    const QString b = pf.makeCallsDb("other.mdb");
+    auto other = [&] { return dao::OpenDatabase(b, false, false, ";PWD=" + fixture::CallsPassword()); };
+    {
+        dao::Database db = other();
+        db.Execute("INSERT INTO Razgovori (Indeks, Data, Vreme, Izvor, Dialed, Traenje, Charge, Cena) VALUES "
+                   "(2, '2026-05-01', '10:00:00', '109', '099', 10, 0, 99), (4, '2026-05-01', '11:00:00', '109', '', 20, 0, 99), "
+                   "(7, '2026-05-02', '12:00:00', '109', '', 30, 0, 99)");
+    }
+    const QMap<int, QVariant> pricesOfB = prices(other());
+    kolvex::Form18 *confirm = kolvex::Form18::Instanca();
+    struct Case {
+        const char *how;
+        std::function<void()> openB;
+        int deleted;
+    } cases[] = {
+        {"File > Open", [&] {
+             platform::ScriptedResponder ui;
+             ui.thenText(b);
+             g->meniDatotekaOtvori_Click();
+             EXPECT_EQ(ui.prompts().size(), 1);
+         }, 2},
+        {"the chooser's stored path", [&] { kvshared::Snimi("baza", b, kvshared::state().Pateka_INI); }, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        kvshared::Snimi("baza", a, kvshared::state().Pateka_INI);
+        QPointer<Form2> f = all();
+        ASSERT_TRUE(f);
+        const QList<int> before = rows(*f);
+        EXPECT_EQ(f->CallDatabasePath(), a);
+        c.openB();
+        EXPECT_EQ(baza(), b);
+        // A re-sort shows A's calls and A's figures.
+        f->DBGrid1_HeadClick(3);
+        f->DBGrid1_HeadClick(0);
+        EXPECT_EQ(rows(*f), before);
+        EXPECT_EQ(f->Label9->text(), QString::number(before.size()));
+        // Deletion asks about A's call and deletes it from A alone.
+        selectCall(*f, c.deleted);
+        const QString dialled = f->Data1->Recordset().Value("Dialed").toString();
+        QTimer::singleShot(0, [confirm] { confirm->OKButton->click(); });
+        f->Form_KeyUp(46, 0);
+        EXPECT_TRUE(confirm->Label3->text().endsWith(dialled)) << qPrintable(confirm->Label3->text());
+        EXPECT_FALSE(confirm->Label3->text().contains("109"));
+        EXPECT_FALSE(rows(*f).contains(c.deleted));
+        EXPECT_EQ(remaining(calls()), before.size() - 1);
+        EXPECT_EQ(prices(other()), pricesOfB);
+        // Re-pricing the active list's condition writes to A.
+        {
+            dao::Database db = calls();
+            db.Execute("UPDATE Razgovori SET Cena = 99");
+        }
+        {
+            platform::ScriptedResponder ui;
+            ui.thenOk();
+            g->meniPregledRecalculate_Click();
+            EXPECT_EQ(ui.prompts().size(), 1) << qPrintable(ui.texts().join('|'));
+        }
+        for (const auto &[indeks, cena] : prices(calls()).asKeyValueRange()) EXPECT_NE(cena.toDouble(), 99) << indeks;
+        EXPECT_EQ(prices(other()), pricesOfB);
+        EXPECT_EQ(baza(), b);
+        f->Form_Unload();
+    }
+}
+
+TEST_F(CallList, ResortReusesTheFiguresOnlyWhileNothingWasWritten) {
+    CountedList counted;
+    QPointer<Form2> f = all(counted.counting());
+    ASSERT_TRUE(f);
+    EXPECT_EQ(counted.aggregates, 1);
+    // Unchanged data: the figures of the last run, no aggregate.
+    for (int c : {1, 1, 0}) f->DBGrid1_HeadClick(c);
+    EXPECT_EQ(counted.aggregates, 1);
+    EXPECT_EQ(f->Label9->text(), "6");
+    // Calls stored through another connection: the grid and the figures
+    // both count them.
+    {
+        dao::Database db = calls();
+        db.Execute("INSERT INTO Razgovori (Indeks, Data, Vreme, Izvor, Dialed, Traenje, Charge, Cena) VALUES "
+                   "(7, '2026-03-05', '10:00:00', '101', '070999', 60, 1, 2), "
+                   "(8, '2026-03-05', '11:00:00', '102', '', 40, 0, Null)");
+    }
+    f->DBGrid1_HeadClick(1);
+    EXPECT_EQ(counted.aggregates, 2);
+    EXPECT_EQ(rows(*f).size(), 8);
+    EXPECT_EQ(labels(*f), QStringList({"5", "3", "8", "0:5'5\"", "1:2'20\"", "1:7'25\"", "16.50"}));
+    f->Form_Activate();
+    EXPECT_EQ(g->Panel(3)->text(), msg(72) + " 8 " + msg(73) + ", " + f->Label12->text() + " ");
+    // Unchanged again: reused.
+    f->DBGrid1_HeadClick(0);
+    EXPECT_EQ(counted.aggregates, 2);
+    // A change of a price alone counts as a change too.
+    {
+        dao::Database db = calls();
+        db.Execute("UPDATE Razgovori SET Cena = 1 WHERE Indeks = 7");
+    }
+    f->DBGrid1_HeadClick(1);
+    EXPECT_EQ(counted.aggregates, 3);
+    EXPECT_EQ(f->Label15->text(), "15.50");
+}
+
+TEST_F(CallList, OpenListsShowTheFiguresOfARepricing) {
+    // Two lists: the repriced one and another over every call.
+    CountedList first, second;
+    QPointer<Form2> mobile = search([](SostojbaNaPrebaruvanje &s) { s.Check[3] = s.Check[5] = true; }, first.counting());
+    QPointer<Form2> every = all(second.counting());
+    ASSERT_TRUE(mobile && every);
+    EXPECT_EQ(mobile->Label15->text(), "3.00");
+    EXPECT_EQ(every->Label15->text(), "14.50");
+    // Re-priced through the command on the active list (every call).
+    {
+        platform::ScriptedResponder ui;
+        ui.thenOk();
+        g->meniPregledRecalculate_Click();
+        ASSERT_EQ(ui.prompts().size(), 1) << qPrintable(ui.texts().join('|'));
+    }
+    double sum = 0, mobileSum = 0;
+    for (const auto &[indeks, cena] : prices(calls()).asKeyValueRange()) {
+        sum += cena.toDouble();
+        if (indeks == 4) mobileSum = cena.toDouble();
+    }
+    ASSERT_NE(platform::Format(sum, "#,###,###,##0.00"), "14.50");
+    // The active list at its next sort, the other one at its activation.
+    every->DBGrid1_HeadClick(1);
+    EXPECT_EQ(second.aggregates, 2);
+    EXPECT_EQ(every->Label15->text(), platform::Format(sum, "#,###,###,##0.00"));
+    g->MdiArea->setActiveSubWindow(mobile->Okno());
+    EXPECT_EQ(first.aggregates, 2);
+    EXPECT_EQ(mobile->Label15->text(), platform::Format(mobileSum, "#,###,###,##0.00"));
+    EXPECT_EQ(g->Panel(4)->text(), msg(471) + " " + mobile->Label15->text() + " ");
+    // Figures once renewed stay until the next change.
+    g->MdiArea->setActiveSubWindow(every->Okno());
+    g->MdiArea->setActiveSubWindow(mobile->Okno());
+    mobile->DBGrid1_HeadClick(1);
+    EXPECT_EQ(first.aggregates, 2);
+    EXPECT_EQ(second.aggregates, 2);
 }
 
 } // namespace

@@ -440,6 +440,29 @@ TEST_F(Dao, WriteLockHeldElsewhereIsError3261) {
     dao::SetBusyTimeout(3000);
 }
 
+TEST_F(Dao, DataVersionMovesWithOtherConnectionsCommits) {
+    make();
+    auto db = open();
+    auto pooled = open(); // another connection of this process
+    const qint64 v0 = db.DataVersion();
+    EXPECT_EQ(db.DataVersion(), v0);
+    // Its own writes leave it.
+    db.Execute("INSERT INTO Lokali VALUES ('1', 'a')");
+    EXPECT_EQ(db.DataVersion(), v0);
+    // Another pooled connection's commit moves it.
+    pooled.Execute("INSERT INTO Lokali VALUES ('2', 'b')");
+    const qint64 v1 = db.DataVersion();
+    EXPECT_NE(v1, v0);
+    // So does a commit of a handle outside the layer.
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(path().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "INSERT INTO Lokali VALUES ('3','c');", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_NE(db.DataVersion(), v1);
+    db.Close();
+    EXPECT_THROW(db.DataVersion(), dao::Error);
+}
+
 TEST_F(Dao, RepairSalvagesTheReadableRowsOfADamagedFile) {
     make();
     const int rows = 3000;
