@@ -818,9 +818,12 @@ std::shared_ptr<Conn> OpenConnection(const QString &path, bool readOnly) {
     c->dev = dev;
     c->ino = ino;
     c->readOnly = readOnly;
-    for (const char *suffix : {"", "-wal", "-shm"}) tightenFile(QFile::encodeName(canon) + suffix);
     const bool reading = readOnly || !writable(canon);
     c->handle = reading ? openReadOnly(canon, path) : OpenHandle(canon, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, path);
+    // Only a database file is made owner-only, before the first read makes
+    // its logs: a file that is refused keeps its mode and its bytes.
+    CheckDatabaseFile(c->db(), path);
+    for (const char *suffix : {"", "-wal", "-shm"}) tightenFile(QFile::encodeName(canon) + suffix);
     int rc;
     sqlite3_extended_result_codes(c->db(), 1);
     sqlite3_busy_timeout(c->db(), gBusyTimeout);

@@ -279,8 +279,15 @@ Database OpenDatabase(const QString &path, bool exclusive = false, bool readOnly
 // place; CompactDatabase salvages every readable row of src into a new file dst
 // (which must not exist), keeping the password. Both need the file unused by
 // any other connection: they take an exclusive lock first (3045 when refused).
+// A file whose first 16 bytes are not SQLite's header (an empty file, a text
+// file) is no database either can mend: both refuse it with 3343 and leave it
+// as it was.
 void RepairDatabase(const QString &path);
 void CompactDatabase(const QString &src, const QString &dst, const QString &srcConnect = QString());
+// Whether changed is original with nothing altered but the header fields
+// RepairDatabase mends: a file an unfinished repair changed, of which original
+// is the copy taken before.
+bool DiffersOnlyInMendedHeader(const QString &original, const QString &changed);
 
 // Holds every other connection off a database file while a repair replaces
 // it: SQLite's own lock bytes are taken for writing. Closes this process's

@@ -146,6 +146,13 @@ QVariant ToStorage(const QVariant &v, const QString &declType, int size, const Q
 // Runs statements that return no rows.
 void Exec(sqlite3 *db, const QString &sql);
 
+// Refuses with 3343, before anything reads or changes it, a file that does
+// not begin with SQLite's header (an empty file, a text file). The header is
+// read through the connection's own descriptor: closing another descriptor
+// of the file would drop the locks this process's connections hold on it. A
+// file that cannot be read is left to the first read to report.
+void CheckDatabaseFile(sqlite3 *db, const QString &path);
+
 // Connections: a pooled or new connection to a file; linked tables.
 std::shared_ptr<Conn> OpenConnection(const QString &path, bool readOnly);
 // Gives a connection back for the next opening.

@@ -24,33 +24,49 @@ const char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 
     throw Error(errFileInUse, QStringLiteral("Could not use '%1'; file already in use.").arg(path));
 }
 
-// Mends the fixed fields of the file header: the magic text and the format
-// version bytes. Returns false when the file cannot be read or written.
+// The header fields the repair mends, with the values every file holds in
+// them (the format version bytes may also read 2, as in a WAL file).
+struct MendedByte { int offset; char fixed; };
+constexpr MendedByte kMended[] = {{18, 1}, {19, 1}, {21, 64}, {22, 32}, {23, 32}};
+
+bool mendedOffset(qint64 offset) {
+    for (const MendedByte &m : kMended)
+        if (m.offset == offset) return true;
+    return false;
+}
+
+// Mends the fixed fields of the file header: the format version bytes, the
+// reserved space and the payload fractions. The magic text is never written:
+// a file without it is refused before (checkFileHeader). Returns false when
+// the file cannot be read or written.
 bool mendHeader(const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadWrite)) return false;
     QByteArray h = f.read(100);
     if (h.size() < 100) return false;
     bool changed = false;
-    if (memcmp(h.constData(), kMagic, 16) != 0) {
-        h.replace(0, 16, QByteArray(kMagic, 16));
-        changed = true;
-    }
-    for (int i : {18, 19})
-        if (h[i] != 1 && h[i] != 2) {
-            h[i] = 1;
-            changed = true;
-        }
-    // Reserved space, payload fractions: fixed values in every file.
-    if (h[21] != 64 || h[22] != 32 || h[23] != 32) {
-        h[21] = 64;
-        h[22] = 32;
-        h[23] = 32;
+    for (const MendedByte &m : kMended) {
+        const bool version = m.offset == 18 || m.offset == 19;
+        if (h[m.offset] == m.fixed || (version && h[m.offset] == 2)) continue;
+        h[m.offset] = m.fixed;
         changed = true;
     }
     if (!changed) return true;
     f.seek(0);
     return f.write(h) == h.size() && f.flush();
+}
+
+void refuseUnlessDatabase(const QByteArray &head, const QString &path) {
+    if (head != QByteArray::fromRawData(kMagic, sizeof kMagic))
+        throw Error(errUnrecognizedFormat, QStringLiteral("Unrecognized database format '%1'.").arg(path));
+}
+
+// The check of CheckDatabaseFile for a file no connection of this process
+// uses: the repair's, under its lock, and the compaction's private copy of
+// the file named in the error.
+void checkFileHeader(const QString &path, const QString &named) {
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly)) refuseUnlessDatabase(f.read(sizeof kMagic).leftJustified(sizeof kMagic, '\0'), named);
 }
 
 QString text(sqlite3_stmt *st, int i) {
@@ -133,6 +149,28 @@ qint64 salvageTable(sqlite3 *src, sqlite3 *dst, const QString &table) {
 
 } // namespace
 
+void CheckDatabaseFile(sqlite3 *db, const QString &path) {
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods) return;
+    char head[sizeof kMagic] = {}; // a short read leaves zeros
+    const int rc = file->pMethods->xRead(file, head, sizeof head, 0);
+    if (rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ) refuseUnlessDatabase(QByteArray(head, sizeof head), path);
+}
+
+bool DiffersOnlyInMendedHeader(const QString &original, const QString &changed) {
+    QFile a(original), b(changed);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size()) return false;
+    qint64 at = 0;
+    while (!a.atEnd()) {
+        const QByteArray x = a.read(1 << 20), y = b.read(1 << 20);
+        if (x.size() != y.size() || x.isEmpty()) return false;
+        for (qsizetype i = 0; i < x.size(); ++i)
+            if (x[i] != y[i] && !mendedOffset(at + i)) return false;
+        at += x.size();
+    }
+    return true;
+}
+
 FileLock::FileLock(const QString &path) {
     ReleaseConnections(path);
     fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
@@ -159,6 +197,7 @@ FileLock::~FileLock() {
 
 void RepairDatabase(const QString &path) {
     if (!QFileInfo::exists(path)) throw Error(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+    checkFileHeader(path, path);
     if (!mendHeader(path)) inUse(path);
 }
 
@@ -179,6 +218,7 @@ void CompactDatabase(const QString &src, const QString &dst, const QString &srcC
         QFile::remove(work + "-shm");
     };
     try {
+        checkFileHeader(work, src);
         mendHeader(work);
         const ConnectionHandle inHandle = OpenHandle(work, SQLITE_OPEN_READWRITE, src);
         sqlite3 *in = inHandle.get();

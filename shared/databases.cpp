@@ -44,11 +44,16 @@ dao::Database Popravi_Baza(const QString &pateka, const QString &konekcija, shor
     // would go on storing into the old, unlinked file.
     std::optional<dao::FileLock> lock;
     if (fileThere(pateka)) lock.emplace(pateka);
-    removeFile(backup);
-    removeFile(backup + "-wal");
-    if (fileThere(pateka)) {
-        copyFile(pateka, backup);
-        if (QFileInfo::exists(pateka + "-wal")) copyFile(pateka + "-wal", backup + "-wal");
+    // The backup is the file as it was before any repair touched it: a
+    // backup of which the file differs only in the header an unfinished
+    // repair mended is that original, and is kept.
+    if (!fileThere(pateka) || !fileThere(backup) || !dao::DiffersOnlyInMendedHeader(backup, pateka)) {
+        removeFile(backup);
+        removeFile(backup + "-wal");
+        if (fileThere(pateka)) {
+            copyFile(pateka, backup);
+            if (QFileInfo::exists(pateka + "-wal")) copyFile(pateka + "-wal", backup + "-wal");
+        }
     }
     if (fileThere(pateka)) dao::RepairDatabase(pateka);
     removeFile(rep);

@@ -689,7 +689,8 @@ TEST_F(Capture, TheQueueSurvivesMissingTablesFilesPoisonLinesAndRefusals) {
     {
         QFile f(calls);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        f.write(QByteArray(16, 'x')); // the header's magic
+        f.seek(21);
+        f.write(QByteArray(3, 'x')); // the header's payload fractions
     }
     Vnesi_nov_Zapis(line(5));
     EXPECT_TRUE(Redica_Prazna());

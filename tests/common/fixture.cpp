@@ -15,6 +15,7 @@
 #include <QTest>
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -37,6 +38,11 @@ void ResetStates() {
     kvshared::state().reset();
     platform::ReleaseClock();
     for (const auto &reset : stateResets()) reset();
+}
+
+int FileMode(const QString &path) {
+    struct stat sb;
+    return ::stat(QFile::encodeName(path).constData(), &sb) == 0 ? int(sb.st_mode & 07777) : -1;
 }
 
 int EndCode(const std::function<void()> &call) {

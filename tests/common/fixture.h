@@ -27,6 +27,9 @@ void ResetStates();
 // it returned.
 int EndCode(const std::function<void()> &call);
 
+// The permission bits of a file (07777), or -1 when there is none.
+int FileMode(const QString &path);
+
 // The passwords of the delivered database files (data/delivered.ini).
 QString MainPassword();
 QString CallsPassword();

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using calls_fixture::CallDatabase;
 using kolvex::CommonDialogOpen;
@@ -81,6 +82,41 @@ TEST_F(Chooser, ChecksTheFileBeforeStoringIt) {
     EXPECT_EQ(ui.prompts().size(), 1);
     EXPECT_EQ(baza(), calls);
     EXPECT_TRUE(told.isEmpty());
+}
+
+// A text file or an empty file is refused as it is, its mode included; only
+// an accepted database is made its owner's only.
+TEST_F(Chooser, RefusedFilesStayUntouchedAndAnAcceptedOneIsMadeOwnerOnly) {
+    const QString m180 = msg(180);
+    struct Case { QString name; QByteArray bytes; } cases[] = {
+        {"notes.mdb", "[Kolvex]\r\nbaza=log.mdb\r\n"},
+        {"empty.mdb", QByteArray()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString file = pf.writeFile(c.name, c.bytes);
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+        platform::ScriptedResponder ui;
+        ui.thenText(file).thenOk();
+        CommonDialogOpen::Prikazi(false);
+        ASSERT_EQ(ui.prompts().size(), 2);
+        EXPECT_EQ(ui.texts()[1], "CommonDialogForm_Load. Error number " + QString::number(dao::errUnrecognizedFormat) + "\n" + m180);
+        EXPECT_EQ(pf.readFile(c.name), c.bytes);
+        EXPECT_EQ(fixture::FileMode(file), 0644);
+        for (const char *suffix : {"-wal", "-shm", "-journal"}) EXPECT_FALSE(QFile::exists(file + suffix)) << suffix;
+        EXPECT_EQ(baza(), calls);
+    }
+    EXPECT_TRUE(told.isEmpty());
+    const QString good = pf.makeCallsDb("good.mdb");
+    dao::ReleaseConnections();
+    ASSERT_EQ(::chmod(QFile::encodeName(good).constData(), 0644), 0);
+    platform::ScriptedResponder ui;
+    ui.thenText(good);
+    CommonDialogOpen::Prikazi(false);
+    EXPECT_EQ(ui.prompts().size(), 1);
+    EXPECT_EQ(baza(), good);
+    EXPECT_EQ(fixture::FileMode(good), 0600);
+    EXPECT_EQ(told, QStringList{good});
 }
 
 TEST_F(Chooser, TellsTheStoredPathOnlyWhileAHookListens) {

@@ -7,9 +7,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -463,6 +465,63 @@ TEST_F(Dao, DataVersionMovesWithOtherConnectionsCommits) {
     EXPECT_THROW(db.DataVersion(), dao::Error);
 }
 
+// A file without SQLite's header is refused by every opening and by the
+// repair as it is: no byte written, no mode narrowed, no log made beside it.
+TEST_F(Dao, FilesThatAreNoDatabaseAreRefusedUntouched) {
+    struct Case { QString name; QByteArray bytes; } cases[] = {
+        {"empty.mdb", QByteArray()},
+        {"text.mdb", "[Kolvex]\r\nbaza=log.mdb\r\n"},
+        {"short.mdb", "SQLite format"},
+        {"zeroed.mdb", QByteArray(8192, '\0')},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QFile f(path(c.name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(path(c.name)).constData(), 0644), 0);
+        const std::function<void()> steps[] = {
+            [&] { dao::OpenDatabase(path(c.name), false, false, ";PWD=secret"); },
+            [&] { dao::OpenDatabase(path(c.name), false, true, ""); },
+            [&] { dao::RepairDatabase(path(c.name)); },
+            [&] { dao::CompactDatabase(path(c.name), path("rep.mdb"), ";PWD=secret"); },
+        };
+        for (const auto &step : steps) EXPECT_EQ(errorOf(step), dao::errUnrecognizedFormat);
+        f.open(QIODevice::ReadOnly);
+        EXPECT_EQ(f.readAll(), c.bytes);
+        EXPECT_EQ(fixture::FileMode(path(c.name)), 0644);
+        for (const char *suffix : {"-wal", "-shm", "-journal"}) EXPECT_FALSE(QFile::exists(path(c.name) + suffix)) << suffix;
+        EXPECT_FALSE(QFile::exists(path("rep.mdb")));
+    }
+}
+
+// The copy taken before a repair is told from a file the repair mended, and
+// from any other change.
+TEST_F(Dao, AFileTheRepairMendedDiffersFromItsCopyOnlyInTheHeader) {
+    make();
+    dao::ReleaseConnections();
+    const auto writeAt = [&](qint64 offset, const QByteArray &bytes) {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(offset);
+        f.write(bytes);
+    };
+    writeAt(21, QByteArray(3, '\0'));
+    ASSERT_TRUE(QFile::copy(path(), path("before.mdb")));
+    dao::RepairDatabase(path());
+    QFile mended(path()), before(path("before.mdb"));
+    ASSERT_TRUE(mended.open(QIODevice::ReadOnly) && before.open(QIODevice::ReadOnly));
+    EXPECT_NE(mended.readAll(), before.readAll());
+    EXPECT_TRUE(dao::DiffersOnlyInMendedHeader(path("before.mdb"), path()));
+    EXPECT_TRUE(dao::DiffersOnlyInMendedHeader(path(), path()));
+    writeAt(24, "\x7F"); // the change counter: no field of the repair
+    EXPECT_FALSE(dao::DiffersOnlyInMendedHeader(path("before.mdb"), path()));
+    writeAt(QFile(path()).size(), "x");
+    EXPECT_FALSE(dao::DiffersOnlyInMendedHeader(path("before.mdb"), path()));
+    EXPECT_FALSE(dao::DiffersOnlyInMendedHeader(path("before.mdb"), path("missing.mdb")));
+}
+
 TEST_F(Dao, RepairSalvagesTheReadableRowsOfADamagedFile) {
     make();
     const int rows = 3000;
@@ -480,8 +539,11 @@ TEST_F(Dao, RepairSalvagesTheReadableRowsOfADamagedFile) {
     QFile f(path());
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     const qint64 size = f.size();
-    f.seek(0);
-    f.write("garbage header!!");
+    // The fixed fields the repair mends (format versions, payload fractions).
+    f.seek(18);
+    f.write(QByteArray("\x07\x07", 2));
+    f.seek(21);
+    f.write(QByteArray(3, '\xFF'));
     f.seek((size / 4096 / 2) * 4096);
     f.write(QByteArray(4096, '\xA5'));
     f.close();

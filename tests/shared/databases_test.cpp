@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using namespace kvshared;
 
@@ -61,17 +62,23 @@ TEST_F(CallDatabase, AMissingFileAsksTheInstalledChooser) {
     EXPECT_EQ(kvshared::state().Pateka_Baza_na_Razgovori, other);
 }
 
-// Damages a database: its header and one page in the middle of the calls.
-void damage(const QString &path) {
+// Damages the fixed fields of a database's header (format versions, payload
+// fractions; SQLite's magic text stays) and `length` bytes from `offset`
+// (from the end when negative).
+void damageAt(const QString &path, qint64 offset, qint64 length) {
     dao::ReleaseConnections();
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    const qint64 size = f.size();
-    f.seek(0);
-    f.write("not a database!!");
-    f.seek(size - 3 * 4096);
-    f.write(QByteArray(4096, '\x5A'));
+    f.seek(18);
+    f.write(QByteArray("\x7F\x7F", 2));
+    f.seek(21);
+    f.write(QByteArray(3, '\0'));
+    f.seek(offset < 0 ? f.size() + offset : offset);
+    f.write(QByteArray(length, '\x5A'));
 }
+
+// Damages a database: its header and one page in the middle of the calls.
+void damage(const QString &path) { damageAt(path, -3 * 4096, 4096); }
 
 void addCalls(const QString &path, int n) {
     auto db = dao::OpenDatabase(path, false, false, ";PWD=" + fixture::CallsPassword());
@@ -141,6 +148,63 @@ TEST_F(CallDatabase, RepairRefusedWhileAnotherProgramUsesTheFile) {
     EXPECT_EQ(ui.texts().last(), "Database repair unsuccessful! Contact Orvel for technical support.");
     EXPECT_EQ(kvshared::state().Broj_Popravki, 0);
     sqlite3_close(other);
+}
+
+// Files that are no database (a text file, an empty file) named by `baza`:
+// every repair attempt refuses them as they are, the backup holds their
+// bytes, and after two attempts the program ends with the repair's message.
+TEST_F(CallDatabase, FilesThatAreNoDatabaseStayUntouchedThroughTheRepairs) {
+    struct Case { QString name; QByteArray bytes; } cases[] = {
+        {"notes.mdb", "baza=C:\\log.mdb\r\nplain text, no database at all\r\n"},
+        {"empty.mdb", QByteArray()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString file = pf.writeFile(c.name, c.bytes);
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+        pf.writeFile("log_backup.mdb", "stale backup of an earlier repair");
+        writeIni(file);
+        platform::ScriptedResponder ui;
+        ui.thenOk();
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            try {
+                Otvori_Baza_na_Razgovori();
+                ADD_FAILURE() << "no database was accepted";
+            } catch (const dao::Error &e) {
+                EXPECT_EQ(e.Number, dao::errUnrecognizedFormat); // to the caller's handler
+            }
+            EXPECT_EQ(kvshared::state().Broj_Popravki, attempt);
+            EXPECT_EQ(pf.readFile(c.name), c.bytes);
+            EXPECT_EQ(fixture::FileMode(file), 0644);
+            EXPECT_EQ(pf.readFile("log_backup.mdb"), c.bytes);
+            for (const char *left : {"log_rep.mdb", "log_rep.mdb.salvage"})
+                EXPECT_FALSE(QFile::exists(pf.file(left))) << left;
+            for (const char *suffix : {"-wal", "-shm", ".repaired"}) EXPECT_FALSE(QFile::exists(file + suffix)) << suffix;
+        }
+        EXPECT_EQ(fixture::EndCode([] { Otvori_Baza_na_Razgovori(); }), platform::ExitFatal);
+        EXPECT_EQ(ui.texts(), QStringList{"Database repair unsuccessful! Contact Orvel for technical support."});
+        EXPECT_EQ(pf.readFile(c.name), c.bytes);
+        EXPECT_EQ(fixture::FileMode(file), 0644);
+    }
+}
+
+// A repair that mended the header in place and then failed leaves a changed
+// file: the next attempt keeps the backup of the original, which a stale
+// backup of an earlier repair does not hold.
+TEST_F(CallDatabase, ARepairThatChangedTheFileKeepsTheBackupOfTheOriginal) {
+    addCalls(calls, 200);
+    damageAt(calls, 100, 4096 - 100); // the header and the schema page: nothing to salvage
+    const QByteArray original = pf.readFile("log.mdb");
+    pf.writeFile("log_backup.mdb", "stale backup of an earlier repair");
+    platform::ScriptedResponder ui;
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        EXPECT_THROW(Otvori_Baza_na_Razgovori(), dao::Error);
+        EXPECT_EQ(kvshared::state().Broj_Popravki, attempt);
+        EXPECT_EQ(pf.readFile("log_backup.mdb"), original);
+        EXPECT_EQ(pf.readFile("log.mdb").size(), original.size());
+    }
+    EXPECT_NE(pf.readFile("log.mdb"), original); // the first attempt mended the header
+    EXPECT_TRUE(ui.prompts().isEmpty());
 }
 
 TEST_F(CallDatabase, PhoneBookLinkIsMadeAgainAndNeverKeepsThePassword) {
