@@ -689,6 +689,22 @@ struct RecordsetImpl {
         return o.size() == 2 && o[1] == QLatin1String("table");
     }
 
+    // Whether SQLite sorts a query's rows for its ORDER BY (rather than
+    // walking an index in that order).
+    bool sortsWhole(const QString &q) {
+        bool sorts = false;
+        try {
+            Stmt st(h(), QStringLiteral("EXPLAIN QUERY PLAN ") + q);
+            eachRow(st.st, q, [&] {
+                const auto detail = QLatin1String(reinterpret_cast<const char *>(sqlite3_column_text(st.st, 3)));
+                if (detail.startsWith(QLatin1String("USE TEMP B-TREE FOR")) && detail.contains(QLatin1String("ORDER BY")))
+                    sorts = true;
+            });
+        } catch (const Error &) {
+        }
+        return sorts;
+    }
+
     // Finds the tables of the outermost FROM clause of a SELECT and adds
     // their rowids as hidden leading columns, so that edits reach them.
     void planSelect(const QString &translated) {
@@ -746,7 +762,15 @@ struct RecordsetImpl {
             static const QRegularExpression lead(QStringLiteral("^\\s*SELECT\\s+"), QRegularExpression::CaseInsensitiveOption);
             auto m = lead.match(translated);
             sql = translated.left(m.capturedEnd()) + hiddenCols + translated.mid(m.capturedEnd());
-            if (drivingFirst) sql = withRowidLast(sql, QuoteIdentifier(tables[0].ref) + QStringLiteral(".rowid"));
+            if (drivingFirst) {
+                // Where the order needs a sort anyway, the row id is written
+                // as an expression: as a plain column it made SQLite walk an
+                // index and look every row up (a million calls sorted by
+                // duration: 3.4 s instead of 0.35 s).
+                const QString rowid = QuoteIdentifier(tables[0].ref) + QStringLiteral(".rowid");
+                const QString plain = withRowidLast(sql, rowid);
+                sql = sortsWhole(plain) ? withRowidLast(sql, QStringLiteral("+") + rowid) : plain;
+            }
         } else {
             sql = translated;
         }
