@@ -15,6 +15,7 @@
 #include <list>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace dao {
 
@@ -104,6 +105,41 @@ std::vector<SToken> sqlTokens(const QString &s) {
 }
 
 bool tokIs(const SToken &t, const char *w) { return t.ident && !t.quoted && t.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; }
+
+// A SELECT whose ORDER BY ends with a row id: its order completed by that
+// key, or that key alone when it has no ORDER BY. Equal keys (two calls in
+// the same second) and results without an order then come in one order
+// whichever plan SQLite takes, so the first page, the keyset and every page
+// read later agree. The row id follows the direction of the last key, so an
+// index that serves the order (its last column is the row id) still does.
+QString withRowidLast(const QString &sql, const QString &rowid) {
+    const auto toks = sqlTokens(sql);
+    int orderAt = -1, endAt = int(sql.size()), lastTerm = -1;
+    for (size_t i = 0; i < toks.size(); ++i) {
+        const SToken &t = toks[i];
+        if (t.depth != 0) continue;
+        if (tokIs(t, "ORDER") && i + 1 < toks.size() && tokIs(toks[i + 1], "BY")) {
+            orderAt = int(i);
+            lastTerm = int(i) + 2;
+        } else if (tokIs(t, "LIMIT") || t.text == ";") {
+            endAt = t.pos;
+            break;
+        } else if (orderAt >= 0 && t.text == ",") {
+            lastTerm = int(i) + 1;
+        }
+    }
+    QString key = rowid;
+    if (orderAt >= 0) {
+        for (size_t i = size_t(lastTerm); i < toks.size() && toks[i].pos < endAt; ++i)
+            if (toks[i].depth == 0 && tokIs(toks[i], "DESC")) key += QStringLiteral(" DESC");
+        key = QStringLiteral(", ") + key;
+    } else {
+        key = QStringLiteral(" ORDER BY ") + key;
+    }
+    QString head = sql.left(endAt);
+    while (!head.isEmpty() && head.back().isSpace()) head.chop(1);
+    return head + key + (endAt < int(sql.size()) ? QStringLiteral(" ") + sql.mid(endAt) : QString());
+}
 
 // How a source is read: kept per connection, so opening the same source
 // again needs no planning and no description of its columns.
@@ -398,24 +434,21 @@ struct RecordsetImpl {
                 });
             }
             if (unique(fresh)) {
-                const bool onRecord = !bof && !eof && pos >= 0 && pos < long(keys.size());
-                const qint64 current = onRecord ? keys[pos] : 0;
+                // The records known so far keep their places, so a walk, its
+                // deletions and its bookmarks go on from them; records that
+                // came or went since the first page was read (here or by
+                // another program) do not shift them.
+                if (fresh.size() < keys.size() || !std::equal(keys.begin(), keys.end(), fresh.begin())) {
+                    const std::unordered_set<qint64> before(keys.begin(), keys.end());
+                    std::erase_if(fresh, [&](qint64 k) { return before.count(k) != 0; });
+                    fresh.insert(fresh.begin(), keys.begin(), keys.end());
+                }
                 fresh.insert(fresh.end(), appended.begin(), appended.end());
                 fresh.shrink_to_fit();
                 keys.swap(fresh);
                 complete = true;
                 dropPages();
                 ++generation;
-                // Records may have come or gone before the current one since
-                // the first page was read: it keeps its record.
-                if (onRecord) {
-                    const auto it = std::find(keys.begin(), keys.end(), current);
-                    if (it != keys.end()) pos = long(it - keys.begin());
-                }
-                deletedPos.clear();
-                if (!deletedKeys.isEmpty())
-                    for (long k = 0; k < long(keys.size()); ++k)
-                        if (deletedKeys.contains(keys[k])) deletedPos.insert(k);
                 return;
             }
             byPosition(std::min<long>(pageSize, long(keys.size())));
@@ -656,6 +689,22 @@ struct RecordsetImpl {
         return o.size() == 2 && o[1] == QLatin1String("table");
     }
 
+    // Whether SQLite sorts a query's rows for its ORDER BY (rather than
+    // walking an index in that order).
+    bool sortsWhole(const QString &q) {
+        bool sorts = false;
+        try {
+            Stmt st(h(), QStringLiteral("EXPLAIN QUERY PLAN ") + q);
+            eachRow(st.st, q, [&] {
+                const auto detail = QLatin1String(reinterpret_cast<const char *>(sqlite3_column_text(st.st, 3)));
+                if (detail.startsWith(QLatin1String("USE TEMP B-TREE FOR")) && detail.contains(QLatin1String("ORDER BY")))
+                    sorts = true;
+            });
+        } catch (const Error &) {
+        }
+        return sorts;
+    }
+
     // Finds the tables of the outermost FROM clause of a SELECT and adds
     // their rowids as hidden leading columns, so that edits reach them.
     void planSelect(const QString &translated) {
@@ -713,19 +762,25 @@ struct RecordsetImpl {
             static const QRegularExpression lead(QStringLiteral("^\\s*SELECT\\s+"), QRegularExpression::CaseInsensitiveOption);
             auto m = lead.match(translated);
             sql = translated.left(m.capturedEnd()) + hiddenCols + translated.mid(m.capturedEnd());
+            if (drivingFirst) {
+                // Where the order needs a sort anyway, the row id is written
+                // as an expression: as a plain column it made SQLite walk an
+                // index and look every row up (a million calls sorted by
+                // duration: 3.4 s instead of 0.35 s).
+                const QString rowid = QuoteIdentifier(tables[0].ref) + QStringLiteral(".rowid");
+                const QString plain = withRowidLast(sql, rowid);
+                sql = sortsWhole(plain) ? withRowidLast(sql, QStringLiteral("+") + rowid) : plain;
+            }
         } else {
             sql = translated;
         }
     }
 
     QString orderedTableSql() const {
-        QString q = QStringLiteral("SELECT rowid AS __dao_r0, * FROM %1").arg(QuoteIdentifier(tableName));
-        if (!indexCols.isEmpty()) {
-            QStringList parts;
-            for (const QString &c : indexCols) parts << QuoteIdentifier(c);
-            q += " ORDER BY " + parts.join(", ") + ", rowid";
-        }
-        return q;
+        QStringList parts;
+        for (const QString &c : indexCols) parts << QuoteIdentifier(c);
+        parts << QStringLiteral("rowid");
+        return QStringLiteral("SELECT rowid AS __dao_r0, * FROM %1 ORDER BY %2").arg(QuoteIdentifier(tableName), parts.join(", "));
     }
 
     void open(const QString &src, int t) {
