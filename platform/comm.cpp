@@ -307,6 +307,7 @@ void Comm::takeLibraryBuffer() {
     if (!sink_) {
         input_ += libraryBytes_;
         libraryBytes_.clear();
+        scheduleReceive();
         return;
     }
     qsizetype at = 0;
@@ -319,7 +320,10 @@ void Comm::takeLibraryBuffer() {
     while (at < libraryBytes_.size()) {
         const qsizetype before = at;
         const bool more = sink_(libraryBytes_.size() - at, copy);
-        if (at > before) sunk_ = true;
+        if (at > before) {
+            sunk_ = true;
+            scheduleReceive();
+        }
         if (!more) HoldInput(true);
         if (!more || at == before) break; // the rest waits for room
     }
@@ -366,8 +370,18 @@ qint64 Comm::pull(bool evenHeld) {
         input_.resize(at + got);
     }
     received_ += got;
+    if (got > 0) scheduleReceive();
     if (gone) deviceGone();
     return got;
+}
+
+void Comm::scheduleReceive() {
+    // The event is raised from the event loop rather than from inside the
+    // device's notification (or the call that read), so a handler may yield
+    // (and see further receive events), show a box or close the port.
+    if (receivePending_) return;
+    receivePending_ = true;
+    QMetaObject::invokeMethod(this, &Comm::deliverReceive, Qt::QueuedConnection);
 }
 
 void Comm::HoldInput(bool hold) {
@@ -377,17 +391,7 @@ void Comm::HoldInput(bool hold) {
     if (!hold) pull();
 }
 
-void Comm::onReadable() {
-    const qsizetype before = input_.size();
-    pull();
-    // The event is raised from the event loop rather than from inside the
-    // device's notification, so a handler may yield (and see further receive
-    // events), show a box or close the port.
-    if ((input_.size() > before || sunk_) && !receivePending_) {
-        receivePending_ = true;
-        QMetaObject::invokeMethod(this, &Comm::deliverReceive, Qt::QueuedConnection);
-    }
-}
+void Comm::onReadable() { pull(); }
 
 void Comm::deviceGone() {
     if (lossPending_) return;

@@ -178,6 +178,7 @@ private:
     void takeLibraryBuffer();
     void silenceLibraryReads();
     void onReadable();
+    void scheduleReceive();
     void deviceGone();
     void deliverReceive();
     void onError(int error);

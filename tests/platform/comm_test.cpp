@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -379,6 +380,17 @@ TEST_F(CommTest, ASinkTakesBytesIntoItsOwnMemoryAndCanHoldThePort) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return sunk.size() == 7 + 3000; }, Wait)) << sunk.size();
     EXPECT_EQ(sunk.right(3000), QByteArray(3000, 'x'));
     EXPECT_EQ(comm.Received(), 7 + 3000);
+
+    // Bytes taken by a call (not the device's notification) still bring
+    // their receive event.
+    events.clear();
+    pty->send("late");
+    for (int i = 0; i < 200 && comm.Received() == 7 + 3000; ++i) {
+        comm.InBufferCount();
+        QThread::msleep(5);
+    }
+    ASSERT_EQ(comm.Received(), 7 + 3000 + 4);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !events.empty(); }, Wait));
 }
 
 TEST_F(CommTest, InputLenLimitsEachReadAndThresholdZeroRaisesNoEvents) {
