@@ -47,9 +47,6 @@ QString ddmmyyyy(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy"
 
 QString kluc(const char *key) { return kvshared::Decode(Citaj_INI(QString::fromLatin1(key), Pateka_INI)); }
 
-// The bytes of a received chunk as the assembler's text, one character a byte.
-QString chunkText(const QByteArray &bytes) { return QString::fromLatin1(bytes); }
-
 // The two pictures: a handset beside a device, and the same crossed out.
 QPixmap slika(bool povrzana) {
     QPixmap p(32, 32);
@@ -515,7 +512,7 @@ bool Form1::TakeReceived(qint64 waiting, const platform::Comm::ReadInto &read) {
         // Nothing is read when the file cannot take it: the device keeps it.
         if (!JournalRead(waiting, read, &bytes)) return false;
         if (bytes.isEmpty()) return true;
-        const QString del = chunkText(bytes);
+        const QString del = QString::fromLatin1(bytes); // one character a byte
         durable = Obraboti_Bafer(del);
         Unanswered.push_back(del);
         // A chunk is answered once it is durable; one that is not is

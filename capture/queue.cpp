@@ -27,8 +27,8 @@ namespace {
 // Text is escaped so that an entry is one line; the bytes of a C entry are
 // written as they came (length-counted, then a line end). Read in order,
 // a C entry adds its bytes to the unfinished line, an L entry takes its
-// line off the front of it (an M entry its length), and a T entry sets it; what is unfinished at the
-// end is the assembler's buffer. Files of the first version hold header
+// line off the front of it (an M entry its length), and a T entry sets it;
+// what is unfinished at the end is the assembler's buffer. Files of the first version hold header
 // "SENTREL-QUEUE 1 <next>" and entries "number <TAB> time <TAB> line".
 const QByteArray kHeader = "SENTREL-QUEUE 2 ";
 const QByteArray kHeaderV1 = "SENTREL-QUEUE 1 ";
@@ -442,8 +442,6 @@ bool AllDurable() {
     ensureLoaded();
     return q().held == 0 && !q().tailDirty && !q().unsynced;
 }
-
-qint64 HeldCharacters() { return q().held; }
 
 void Otstrani_do(qint64 broj) {
     ensureLoaded();

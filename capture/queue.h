@@ -49,8 +49,6 @@ bool Dodadi_vo_Redica(const std::vector<std::pair<QString, QDateTime>> &linii, c
 bool JournalRead(qint64 waiting, const std::function<qint64(char *, qint64)> &read, QByteArray *bytes);
 // Whether everything received so far is in the file (or stored) and synced.
 bool AllDurable();
-// Characters held in memory that the file could not take yet.
-qint64 HeldCharacters();
 
 // Drops the entries numbered up to and including broj (they are stored).
 // When the queue is left empty the file is made small again.

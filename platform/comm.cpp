@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <cstring>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSerialPort>
@@ -14,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>

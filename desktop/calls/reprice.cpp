@@ -118,7 +118,6 @@ QString invokeText(QObject *child, const char *method) {
 
 QString RepricingCondition(QObject *child) { return invokeText(child, "Uslov_za_Presmetka"); }
 
-
 RepricingTarget RepricingTargetOf(QObject *child) {
     return {RepricingCondition(child), invokeText(child, "CallDatabasePath"), invokeText(child, "CallDatabaseConnect")};
 }

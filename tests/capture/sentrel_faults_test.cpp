@@ -418,7 +418,9 @@ void expectRows(Sentrel &, const QString &calls, const std::vector<ValueCase> &c
         EXPECT_TRUE(same(rs.Value("Traenje"), c.traenje)) << rs.Value("Traenje").toString().toStdString();
         EXPECT_TRUE(same(rs.Value("Traenje_na_Zvonenje"), c.zvonenje)) << rs.Value("Traenje_na_Zvonenje").toString().toStdString();
         EXPECT_TRUE(same(rs.Value("Cena"), c.cena)) << rs.Value("Cena").toString().toStdString();
-        if (!c.traenje.isValid()) EXPECT_TRUE(rs.Value("Traenje_String").isNull());
+        if (!c.traenje.isValid()) {
+            EXPECT_TRUE(rs.Value("Traenje_String").isNull());
+        }
         EXPECT_EQ(rs.Value("Dialed").toString(), c.dialed);
         EXPECT_EQ(rs.Value("Kod").toString(), c.kod);
     }

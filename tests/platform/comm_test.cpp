@@ -494,7 +494,9 @@ TEST_F(CommTest, ADeviceTheUserMayNotOpenNamesTheDialoutGroup) {
     // The other user reaches the link but may not open the device.
     ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0711), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(pty->slave).constData(), 0600), 0);
-    if (::geteuid() != 0) ASSERT_EQ(::chmod(QFile::encodeName(pty->slave).constData(), 0), 0);
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(QFile::encodeName(pty->slave).constData(), 0), 0);
+    }
     EXPECT_EQ(openedAsAnotherUser(),
               "8010 The hardware is not available (locked by another device) (COM3 -> " + pty->slave +
                   ": permission denied: add the user to the dialout group)");
