@@ -12,14 +12,14 @@ QString GeneratedCallsPassword() { return QStringLiteral("bench"); }
 QString GeneratedCallDatabase() {
     static QString path;
     if (!path.isEmpty()) return path;
-    path = QDir::currentPath() + "/bench-search-1m-d120.mdb";
+    path = QDir::currentPath() + "/bench-search-1m-d121.mdb";
     if (QFile::exists(path)) return path;
     const QString password = GeneratedCallsPassword();
     dao::CreateDatabase(path, {QStringLiteral(DATA_DIR "/calls-schema.sql"), QStringLiteral(DATA_DIR "/calls-content.sql")},
                         password);
     auto db = dao::OpenDatabase(path, false, false, ";PWD=" + password);
     // A local table stands in for the phone book's link (same columns and key).
-    db.Execute("CREATE TABLE Telefonski_imenik_linked (Broj TEXT(32), Opis TEXT(50))");
+    db.Execute("CREATE TABLE Telefonski_imenik_linked (Broj TEXT(32), Opis TEXT(50) COLLATE JET)");
     db.Execute("CREATE UNIQUE INDEX Telefonski_imenik_linked_Broj ON Telefonski_imenik_linked (Broj)");
     db.BeginTrans();
     const QString n = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");

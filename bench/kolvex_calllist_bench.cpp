@@ -58,13 +58,15 @@ struct Program {
     }
 };
 
+// The shell's time for a query; 0 when it cannot run it (a sort by a name
+// column needs the collation only this program's connections know).
 double shellMs(const QString &sql) {
     QElapsedTimer t;
     t.start();
     QProcess shell;
     shell.start("sqlite3", {bench::GeneratedCallDatabase(), sql});
     shell.waitForFinished(-1);
-    return t.nsecsElapsed() / 1e6;
+    return shell.exitCode() == 0 && shell.readAllStandardError().isEmpty() ? t.nsecsElapsed() / 1e6 : 0;
 }
 
 const QString kAggregate = QStringLiteral(
@@ -117,7 +119,7 @@ void BM_ResortOpenList(benchmark::State &state) {
     const double n = double(state.iterations());
     state.counters["ours_ms"] = ours / n;
     state.counters["shell_first_row_ms"] = shell / n;
-    state.counters["ratio"] = ours / shell;
+    if (shell > 0) state.counters["ratio"] = ours / shell;
     state.counters["aggregates"] = p.aggregates - aggregatesBefore;
     state.SetLabel(f->Koloni_na_Formata.value(column).Izraz.toStdString());
     f->Form_Unload();
@@ -157,8 +159,10 @@ void BM_ResortAfterStore(benchmark::State &state) {
 }
 
 BENCHMARK(BM_OpenListOfAllCalls)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-// Date, price, the code holder's name.
-BENCHMARK(BM_ResortOpenList)->Arg(0)->Arg(14)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+// Date, price, the code holder's name, and the other names and the Yes/No
+// column: the extension's code, the phone book's name, the call type, the
+// exchange, charged.
+BENCHMARK(BM_ResortOpenList)->Arg(0)->Arg(14)->Arg(10)->Arg(2)->Arg(6)->Arg(11)->Arg(13)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 BENCHMARK(BM_ResortAfterStore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace

@@ -414,6 +414,7 @@ dao::Database openForStoring() {
             // Prices stored before money columns were rounded are rounded
             // once, as every new one is.
             dao::RoundCurrencyColumns(db);
+            kvshared::UseJetTextOrder(db);
         } catch (const platform::RuntimeError &e) {
             throw Transient{named(e)};
         }

@@ -9,6 +9,10 @@
 -- TIME = a time of day ('HH:MM:SS'), DATETIME = both ('YYYY-MM-DD HH:MM:SS').
 -- Index names are <Table>_<IndexName>, IndexName being the name a table-type
 -- recordset sets in its Index property ("PrimaryKey" for the primary key).
+-- Names and descriptions are COLLATE JET, Jet's text order (without regard to
+-- case, Latin before Cyrillic letters), which the data-access layer gives
+-- every connection; numbers and keys keep byte order, so that their indexes
+-- serve ranges and joins. Keep kvshared::NameColumns() the same list.
 --
 -- Call lists qualify only the columns that occur in more than one table of
 -- their join (Razgovori, Izlezni_linii, Korisnici, Lokali and the linked
@@ -28,12 +32,12 @@ CREATE TABLE Razgovori (
     Traenje_na_Zvonenje  INTEGER,
     Traenje              INTEGER,
     Traenje_String       TEXT(9),
-    Tip                  TEXT(25),
+    Tip                  TEXT(25) COLLATE JET,
     Charge               BIT NOT NULL DEFAULT 0,
     Dialed               TEXT(32),
     Cena                 CURRENCY,
     Kod                  TEXT(15),
-    Centrala             TEXT(50)
+    Centrala             TEXT(50) COLLATE JET
 );
 CREATE INDEX Razgovori_Data ON Razgovori (Data);
 CREATE INDEX Razgovori_Vreme ON Razgovori (Vreme);
@@ -60,14 +64,14 @@ CREATE INDEX Periodi_na_snimanje_Data_start ON Periodi_na_snimanje (Data_start, 
 CREATE TABLE Izlezni_linii (
     Izlezna_linija   TEXT(8),
     Telefonski_broj  TEXT(32),
-    Opis             TEXT(100)
+    Opis             TEXT(100) COLLATE JET
 );
 CREATE UNIQUE INDEX Izlezni_linii_PrimaryKey ON Izlezni_linii (Izlezna_linija);
 
 -- Holders of accounting (access) codes, joined to Razgovori.Kod.
 CREATE TABLE Korisnici (
     Access_code  TEXT(15),
-    Ime          TEXT(30),
+    Ime          TEXT(30) COLLATE JET,
     Zabeleska    TEXT(50)
 );
 CREATE UNIQUE INDEX Korisnici_PrimaryKey ON Korisnici (Access_code);
@@ -75,7 +79,7 @@ CREATE UNIQUE INDEX Korisnici_PrimaryKey ON Korisnici (Access_code);
 -- Departments; Sopstvenik is the parent department (0 or empty: top level).
 CREATE TABLE Sektori (
     Sifra       INTEGER PRIMARY KEY AUTOINCREMENT,
-    Opis        TEXT(50),
+    Opis        TEXT(50) COLLATE JET,
     Sopstvenik  INTEGER
 );
 CREATE INDEX Sektori_Sopstvenik ON Sektori (Sopstvenik);
@@ -84,8 +88,8 @@ CREATE INDEX Sektori_Sopstvenik ON Sektori (Sopstvenik);
 -- empty: none).
 CREATE TABLE Lokali (
     Lokal   TEXT(8),
-    Kod     TEXT(25),
-    Opis    TEXT(50),
+    Kod     TEXT(25) COLLATE JET,
+    Opis    TEXT(50) COLLATE JET,
     Sektor  INTEGER
 );
 CREATE UNIQUE INDEX Lokali_PrimaryKey ON Lokali (Lokal);
@@ -101,7 +105,7 @@ CREATE INDEX Lokali_Sektor ON Lokali (Sektor);
 -- (the first after sorting wins).
 CREATE TABLE Tarifi (
     Broj            TEXT(50),
-    Opis            TEXT(50),
+    Opis            TEXT(50) COLLATE JET,
     Sekundi_impuls  DOUBLE,
     Pocetok         INTEGER,
     Starten_trosok  DOUBLE,
@@ -154,7 +158,7 @@ CREATE TABLE Programski_Korisnici (
     Kod       INTEGER PRIMARY KEY AUTOINCREMENT,
     Login     TEXT(50),
     Password  TEXT(255),
-    Opis      TEXT(50),
+    Opis      TEXT(50) COLLATE JET,
     Nivo      SMALLINT
 );
 CREATE INDEX Programski_Korisnici_Login ON Programski_Korisnici (Login);
@@ -177,7 +181,7 @@ CREATE TABLE Programski_Korisnici_bez_Lozinka (
 -- letters as placeholders (Y M D, H M S T); every other character must match.
 CREATE TABLE Telefonski_centrali (
     Sifra                        INTEGER PRIMARY KEY AUTOINCREMENT,
-    Tip                          TEXT(50),
+    Tip                          TEXT(50) COLLATE JET,
     A1 SMALLINT, A2 SMALLINT,
     B1 SMALLINT, B2 SMALLINT,
     C1 SMALLINT, C2 SMALLINT,

@@ -30,6 +30,6 @@ CREATE UNIQUE INDEX Poraki_Font_Jazik ON Poraki_Font (Jazik);
 -- through the link Telefonski_imenik_linked and joins it on Broj.
 CREATE TABLE Telefonski_imenik (
     Broj  TEXT(32),
-    Opis  TEXT(50)
+    Opis  TEXT(50) COLLATE JET
 );
 CREATE UNIQUE INDEX Telefonski_imenik_PrimaryKey ON Telefonski_imenik (Broj);

@@ -126,6 +126,7 @@ ConnectionHandle OpenHandle(const QString &path, int flags, const QString &conte
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, flags, nullptr);
     ConnectionHandle h(raw);
     if (rc != SQLITE_OK) ThrowSqlite(nullptr, rc, context);
+    RegisterJetCollation(raw);
     return h;
 }
 
@@ -420,8 +421,13 @@ QStringList SchemaFact(Conn &c, const QString &key, const std::function<QStringL
     return value;
 }
 
-bool IsTextColumn(Conn &c, const QString &qualifier, const QString &column) {
-    const QString key = "textcolumn\n" + qualifier.toLower() + "\n" + column.toLower();
+namespace {
+
+// Whether the columns of a name (in the table its qualifier names, or else
+// in every table that has one) are all of one kind, by their declared type.
+bool columnOfKind(Conn &c, const QString &qualifier, const QString &column, const QString &kind,
+                  const std::function<bool(const QString &)> &ofKind) {
+    const QString key = kind + "\n" + qualifier.toLower() + "\n" + column.toLower();
     return !SchemaFact(c, key, [&] {
         QStringList tables;
         Stmt st(c.db(), QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') "
@@ -439,14 +445,28 @@ bool IsTextColumn(Conn &c, const QString &qualifier, const QString &column) {
         for (const QString &t : tables)
             for (const ColumnInfo &ci : TableColumns(c, t)) {
                 if (ci.name.compare(column, Qt::CaseInsensitive) != 0) continue;
-                // SQLite's affinity rules: INT first, then CHAR, CLOB or TEXT.
-                const bool text = !ci.type.contains("INT") &&
-                                  (ci.type.contains("CHAR") || ci.type.contains("CLOB") || ci.type.contains("TEXT"));
-                if (!text) return QStringList();
+                if (!ofKind(ci.type)) return QStringList();
                 found = true;
             }
         return found ? QStringList{QStringLiteral("1")} : QStringList();
     }).isEmpty();
+}
+
+} // namespace
+
+bool IsTextColumn(Conn &c, const QString &qualifier, const QString &column) {
+    // SQLite's affinity rules: INT first, then CHAR, CLOB or TEXT.
+    return columnOfKind(c, qualifier, column, QStringLiteral("textcolumn"), [](const QString &type) {
+        return !type.contains("INT") && (type.contains("CHAR") || type.contains("CLOB") || type.contains("TEXT"));
+    });
+}
+
+QString TranslateFor(Conn &c, const QString &jetSql) {
+    return TranslateJet(
+        jetSql, [&c](const QString &q, const QString &col) { return IsTextColumn(c, q, col); },
+        [&c](const QString &q, const QString &col) {
+            return columnOfKind(c, q, col, QStringLiteral("bitcolumn"), [](const QString &type) { return type == QLatin1String("BIT"); });
+        });
 }
 
 std::vector<ColumnInfo> TableColumns(Conn &c, const QString &table) {
@@ -775,6 +795,7 @@ ConnectionHandle openReadOnly(const QString &canon, const QString &path) {
     const int opened = sqlite3_open_v2(uri.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
     ConnectionHandle immutable(raw);
     if (opened != SQLITE_OK) ThrowSqlite(nullptr, opened, path);
+    RegisterJetCollation(raw);
     return immutable;
 }
 
@@ -914,8 +935,7 @@ long Database::Execute(const QString &sql, int options) {
     Q_UNUSED(options);
     sqlite3 *h = d->db();
     Conn &c = *d->conn;
-    const QString translated =
-        TranslateJet(sql, [&c](const QString &q, const QString &col) { return IsTextColumn(c, q, col); });
+    const QString translated = TranslateFor(c, sql);
     Stmt st(h, translated);
     int rc;
     while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) {}
@@ -975,7 +995,7 @@ Command Database::Prepare(const QString &sql) {
     Command cmd;
     cmd.d = std::make_shared<CommandImpl>();
     cmd.d->db = d;
-    cmd.d->sql = TranslateJet(sql, [&c](const QString &q, const QString &col) { return IsTextColumn(c, q, col); });
+    cmd.d->sql = TranslateFor(c, sql);
     CachedStmt check(c, cmd.d->sql); // a faulty text fails here, not at the first run
     return cmd;
 }
@@ -1237,6 +1257,168 @@ long RoundCurrencyColumns(Database &database) {
             throw;
         }
     }
+    return changed;
+}
+
+// ---------------------------------------------------------------------------
+// Jet's text order on named columns
+
+namespace {
+
+// The column definitions of a CREATE TABLE text: for each, its name and the
+// offset just past its last token (where a clause can be appended), and
+// whether it already names a collation. Quoted text, bracketed names and
+// comments are skipped whole.
+struct ColumnDefinition {
+    QString name;
+    int end = 0;
+    bool collated = false;
+};
+
+std::vector<ColumnDefinition> columnDefinitions(const QString &sql) {
+    std::vector<ColumnDefinition> out;
+    const int n = int(sql.size());
+    int depth = 0, i = 0;
+    bool atStart = false;
+    ColumnDefinition cur;
+    auto finish = [&] {
+        if (!cur.name.isEmpty()) out.push_back(cur);
+        cur = ColumnDefinition();
+    };
+    auto isConstraint = [](const QString &w) {
+        static const QStringList words{QStringLiteral("CONSTRAINT"), QStringLiteral("PRIMARY"), QStringLiteral("UNIQUE"),
+                                       QStringLiteral("CHECK"), QStringLiteral("FOREIGN")};
+        return words.contains(w, Qt::CaseInsensitive);
+    };
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c.isSpace()) { ++i; continue; }
+        if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+            while (i < n && sql[i] != '\n') ++i;
+            continue;
+        }
+        if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            const int e = int(sql.indexOf(QStringLiteral("*/"), i + 2));
+            i = e < 0 ? n : e + 2;
+            continue;
+        }
+        // One token: [start, j).
+        int j = i + 1;
+        QString word;
+        if (c == '\'' || c == '"' || c == '`' || c == '[') {
+            const QChar close = c == '[' ? QChar(']') : c;
+            while (j < n && sql[j] != close) ++j;
+            word = sql.mid(i + 1, j - i - 1);
+            j = std::min(n, j + 1);
+        } else if (c.isLetterOrNumber() || c == '_') {
+            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == '_')) ++j;
+            word = sql.mid(i, j - i);
+        }
+        if (c == '(') {
+            if (++depth == 1) atStart = true;
+            else cur.end = j;
+        } else if (c == ')') {
+            if (--depth == 0) finish();
+            else cur.end = j;
+        } else if (c == ',' && depth == 1) {
+            finish();
+            atStart = true;
+        } else if (depth >= 1) {
+            if (atStart) {
+                atStart = false;
+                if (!isConstraint(word)) cur.name = word;
+            } else if (depth == 1 && word.compare(QLatin1String("COLLATE"), Qt::CaseInsensitive) == 0 && c != '\'' && c != '"') {
+                cur.collated = true;
+            }
+            cur.end = j;
+        }
+        i = j;
+    }
+    return out;
+}
+
+} // namespace
+
+long UseJetTextOrder(Database &database, const QList<QPair<QString, QString>> &columns) {
+    if (!database.d) throw Error(3420, QStringLiteral("Object invalid or no longer set."));
+    sqlite3 *db = database.d->db();
+    struct Change {
+        QString table, sql;
+        QStringList columns;
+    };
+    std::vector<Change> changes;
+    {
+        Stmt st(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND sql IS NOT NULL"));
+        while (sqlite3_step(st.st) == SQLITE_ROW) {
+            const QString table = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.st, 0)));
+            QString sql = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.st, 1)));
+            Change ch{table, QString(), {}};
+            std::vector<ColumnDefinition> defs = columnDefinitions(sql);
+            // From the last definition back, so that earlier offsets hold.
+            for (auto d = defs.rbegin(); d != defs.rend(); ++d) {
+                if (d->collated) continue;
+                for (const auto &[t, c] : columns)
+                    if (t.compare(table, Qt::CaseInsensitive) == 0 && c.compare(d->name, Qt::CaseInsensitive) == 0) {
+                        sql.insert(d->end, QStringLiteral(" COLLATE JET"));
+                        ch.columns << d->name;
+                    }
+            }
+            ch.sql = sql;
+            if (!ch.columns.isEmpty()) changes.push_back(ch);
+        }
+    }
+    if (changes.empty()) return 0;
+    if (!database.Updatable()) return 0;
+    const bool outer = sqlite3_get_autocommit(db);
+    if (outer) Exec(db, QStringLiteral("BEGIN IMMEDIATE"));
+    long changed = 0;
+    try {
+        // An index over a changed column is made again after the change, in
+        // the new order; the table's rows stay where they are.
+        QStringList indexes, dropped;
+        for (const Change &ch : changes) {
+            Stmt ix(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ?"));
+            ix.bind(1, ch.table);
+            while (sqlite3_step(ix.st) == SQLITE_ROW) {
+                const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(ix.st, 0)));
+                const char *text = reinterpret_cast<const char *>(sqlite3_column_text(ix.st, 1));
+                Stmt info(db, QStringLiteral("SELECT name FROM pragma_index_info(?)"));
+                info.bind(1, name);
+                bool covers = false;
+                while (sqlite3_step(info.st) == SQLITE_ROW)
+                    covers = covers || ch.columns.contains(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(info.st, 0))),
+                                                          Qt::CaseInsensitive);
+                if (!covers) continue;
+                // An index of a constraint cannot be made again apart from its table.
+                if (!text) throw Error(errOperationInvalid, QStringLiteral("Invalid operation."));
+                indexes << QString::fromUtf8(text);
+                dropped << name;
+            }
+            changed += ch.columns.size();
+        }
+        for (const QString &name : dropped) Exec(db, QStringLiteral("DROP INDEX %1").arg(QuoteIdentifier(name)));
+        Stmt version(db, QStringLiteral("PRAGMA schema_version"));
+        sqlite3_step(version.st);
+        const qint64 v = sqlite3_column_int64(version.st, 0);
+        Exec(db, QStringLiteral("PRAGMA writable_schema = ON"));
+        for (const Change &ch : changes) {
+            Stmt up(db, QStringLiteral("UPDATE sqlite_master SET sql = ? WHERE type = 'table' AND name = ?"));
+            up.bind(1, ch.sql);
+            up.bind(2, ch.table);
+            const int rc = sqlite3_step(up.st);
+            if (rc != SQLITE_DONE) ThrowSqlite(db, rc, QStringLiteral("sqlite_master"));
+        }
+        Exec(db, QStringLiteral("PRAGMA schema_version = %1").arg(v + 1));
+        Exec(db, QStringLiteral("PRAGMA writable_schema = OFF"));
+        for (const QString &sql : indexes) Exec(db, sql);
+        if (outer) Exec(db, QStringLiteral("COMMIT"));
+    } catch (...) {
+        sqlite3_exec(db, "PRAGMA writable_schema = OFF", nullptr, nullptr, nullptr);
+        if (outer) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        ForgetSchema(*database.d->conn);
+        throw;
+    }
+    ForgetSchema(*database.d->conn);
     return changed;
 }
 

@@ -255,6 +255,7 @@ private:
     friend class Recordset;
     friend class TableDefs;
     friend long RoundCurrencyColumns(Database &);
+    friend long UseJetTextOrder(Database &, const QList<QPair<QString, QString>> &);
     std::shared_ptr<DatabaseImpl> d;
 };
 
@@ -316,8 +317,10 @@ void CreateDatabase(const QString &path, const QStringList &scriptFiles, const Q
 // The Jet dialect: translates a Jet SQL text to SQLite. Exposed for tests.
 // isText tells whether a column (table qualifier or "", name) holds text;
 // only then a prefix pattern "column LIKE 'lit*'" becomes an index range.
+// isBoolean tells whether it is a Yes/No column: sorted by it, True (stored
+// as 1, Jet's -1) comes before False in ascending order, as in Jet.
 using TextColumnTest = std::function<bool(const QString &qualifier, const QString &column)>;
-QString TranslateJet(const QString &jetSql, const TextColumnTest &isText = {});
+QString TranslateJet(const QString &jetSql, const TextColumnTest &isText = {}, const TextColumnTest &isBoolean = {});
 
 // The engine's password argument taken from a connect text (";PWD=x").
 QString PasswordFromConnect(const QString &connect);
@@ -339,6 +342,15 @@ void SetDefaultCacheSize(long rows);
 // rounded once per file (recorded in the layer's table dao_meta); later calls
 // cost one look at that table. Returns the number of values changed.
 long RoundCurrencyColumns(Database &db);
+
+// Gives the named columns (table, column) of a database Jet's text order,
+// the collation JET that every connection of this layer knows: sorted and
+// compared without regard to case, Latin letters before Cyrillic ones. A
+// column that names a collation already (one made so, or changed before) is
+// left as it is, as are tables and columns the file does not have; indexes
+// over a changed column are made again. One transaction; nothing happens on a
+// file opened read-only. Returns the number of columns changed.
+long UseJetTextOrder(Database &db, const QList<QPair<QString, QString>> &columns);
 
 // A Currency value as a field stores it: rounded to four decimal places
 // (for values written through a prepared Command, which binds them as given).

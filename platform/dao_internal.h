@@ -16,13 +16,20 @@
 namespace dao {
 
 struct Conn;
-QString TranslateJetTokens(const QString &jetSql, bool stripQualifiers, const TextColumnTest &isText = {});
+QString TranslateJetTokens(const QString &jetSql, bool stripQualifiers, const TextColumnTest &isText = {},
+                           const TextColumnTest &isBoolean = {});
 // Whether a column name (with its table qualifier, empty when none) names a
 // text column on a connection: every table of the file that has a column of
 // that name declares it with text affinity.
 bool IsTextColumn(Conn &c, const QString &qualifier, const QString &column);
+// A Jet text translated with what the connection's schema tells of its
+// columns (which hold text, which are Yes/No).
+QString TranslateFor(Conn &c, const QString &jetSql);
 QTime ParseTimeText(const QString &text);
 void RegisterJetFunctions(sqlite3 *db);
+// Jet's text order as the collation JET: registered on every handle the
+// layer opens, before anything reads the schema.
+void RegisterJetCollation(sqlite3 *db);
 QString QuoteIdentifier(const QString &name);
 QString QuoteLiteral(const QString &text);
 

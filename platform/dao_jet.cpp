@@ -362,6 +362,14 @@ std::optional<QVariant> literalValue(const std::vector<Token> &toks, Bound b) {
 // order depends on the column they are compared with: numbers whose order
 // differs as text, against a text column; numeric texts whose order differs
 // as numbers, against a column that may hold numbers; a number and a text.
+int compareJetText(void *, int na, const void *a, int nb, const void *b);
+
+// Whether a comes after b in Jet's text order.
+bool afterInJetOrder(const QString &a, const QString &b) {
+    const QByteArray x = a.toUtf8(), y = b.toUtf8();
+    return compareJetText(nullptr, int(x.size()), x.constData(), int(y.size()), y.constData()) > 0;
+}
+
 std::optional<bool> literalsReversed(const QVariant &lo, const QVariant &hi, std::optional<bool> textColumn) {
     const bool loText = lo.typeId() == QMetaType::QString, hiText = hi.typeId() == QMetaType::QString;
     if (loText != hiText) return std::nullopt;
@@ -372,6 +380,9 @@ std::optional<bool> literalsReversed(const QVariant &lo, const QVariant &hi, std
         return reversed;
     }
     const bool reversed = textOrder(lo.toString(), hi.toString());
+    // A name column compares in Jet's order, a key column by bytes: bounds
+    // whose order depends on which stay as written.
+    if (reversed != afterInJetOrder(lo.toString(), hi.toString())) return std::nullopt;
     if (!textColumn.value_or(false) && numericText(lo.toString()) && numericText(hi.toString()) &&
         reversed != (lo.toString().toDouble() > hi.toString().toDouble()))
         return std::nullopt;
@@ -498,13 +509,58 @@ QTime ParseTimeText(const QString &text) {
     return QTime(h, mi, se);
 }
 
-QString TranslateJet(const QString &jetSql, const TextColumnTest &isText) {
-    return TranslateJetTokens(jetSql, false, isText);
+// Jet keeps True as -1, so an ascending sort by a Yes/No column puts True
+// first; the column holds 1 here. A sort key that is a Yes/No column alone
+// (with its table qualifier or not) has its direction turned round.
+void turnBooleanSorts(std::vector<Token> &toks, const TextColumnTest &isBoolean) {
+    if (!isBoolean) return;
+    for (size_t i = 0; i < toks.size(); ++i) {
+        if (!isWord(toks[i], "ORDER")) continue;
+        size_t by = nextSolid(toks, i);
+        if (by >= toks.size() || !isWord(toks[by], "BY")) continue;
+        // Each key from after BY or a comma to the next comma at its depth.
+        size_t k = by;
+        while (k < toks.size()) {
+            const size_t first = nextSolid(toks, k);
+            size_t end = first;
+            int depth = 0;
+            for (; end < toks.size(); ++end) {
+                const Token &t = toks[end];
+                if (t.kind == Tok::Punct && t.text == "(") ++depth;
+                else if (t.kind == Tok::Punct && t.text == ")" && depth-- == 0) break;
+                else if (depth == 0 && t.kind == Tok::Punct && (t.text == "," || t.text == ";")) break;
+                else if (depth == 0 && (isWord(t, "LIMIT") || isWord(t, "UNION"))) break;
+            }
+            // The key's last solid token, and its direction word if any.
+            long last = prevSolid(toks, long(end));
+            long dir = -1;
+            if (last >= long(first) && (isWord(toks[last], "ASC") || isWord(toks[last], "DESC"))) {
+                dir = last;
+                last = prevSolid(toks, last);
+            }
+            const ColumnRef c = columnEndingAt(toks, last);
+            if (c.start == long(first) && isBoolean(c.qualifier, c.name)) {
+                if (dir >= 0) toks[dir].text = isWord(toks[dir], "DESC") ? QStringLiteral("ASC") : QStringLiteral("DESC");
+                else {
+                    toks.insert(toks.begin() + last + 1, {Token{Tok::Space, QStringLiteral(" ")}, Token{Tok::Word, QStringLiteral("DESC")}});
+                    end += 2;
+                }
+            }
+            if (end >= toks.size() || toks[end].kind != Tok::Punct || toks[end].text != ",") break;
+            k = end;
+        }
+    }
 }
 
-QString TranslateJetTokens(const QString &jetSql, bool stripQualifiers, const TextColumnTest &isText) {
+QString TranslateJet(const QString &jetSql, const TextColumnTest &isText, const TextColumnTest &isBoolean) {
+    return TranslateJetTokens(jetSql, false, isText, isBoolean);
+}
+
+QString TranslateJetTokens(const QString &jetSql, bool stripQualifiers, const TextColumnTest &isText,
+                           const TextColumnTest &isBoolean) {
     std::vector<Token> toks = tokenize(jetSql);
     rewriteRightJoins(toks);
+    turnBooleanSorts(toks, isBoolean);
     rewritePrefixLikes(toks, isText);
     orderBetweenBounds(toks, isText);
     // Index of the next token that is not white space.
@@ -798,6 +854,99 @@ const Fn kFunctions[] = {
 };
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Jet's text order
+
+namespace {
+
+// The place of a character in Jet's text order, letters without regard to
+// case: characters that are no letter by their code (so digits come before
+// letters), the Latin letters, Latin letters with a mark right after their
+// base letter, the Cyrillic letters by their code with the letters of the
+// Macedonian alphabet that lie apart put after the letter they follow there,
+// and everything else by its code.
+constexpr quint32 kLatin = 0x1000, kCyrillic = 0x10000, kOther = 0x100000;
+
+quint32 latinWeight(char32_t lower) { return kLatin + quint32(lower - U'a') * 4; }
+
+quint32 cyrillicWeight(char32_t lower) {
+    switch (lower) {
+    case U'ѓ': return cyrillicWeight(U'д') + 1;
+    case U'ѕ': return cyrillicWeight(U'з') + 1;
+    case U'ј': return cyrillicWeight(U'и') + 1;
+    case U'љ': return cyrillicWeight(U'л') + 1;
+    case U'њ': return cyrillicWeight(U'н') + 1;
+    case U'ќ': return cyrillicWeight(U'т') + 1;
+    case U'џ': return cyrillicWeight(U'ч') + 1;
+    default: return kCyrillic + quint32(lower) * 4;
+    }
+}
+
+quint32 charWeight(char32_t c) {
+    if (c < 0x80) {
+        if (c >= U'A' && c <= U'Z') c += 0x20;
+        return c >= U'a' && c <= U'z' ? latinWeight(c) : quint32(c);
+    }
+    const char32_t lower = QChar::toLower(c);
+    if (lower >= 0x400 && lower <= 0x4ff) return cyrillicWeight(lower);
+    if (lower < 0x250 && QChar::isLetter(lower)) {
+        const QString d = QChar::decomposition(lower);
+        if (!d.isEmpty() && d[0].unicode() < 0x80 && d[0].isLetter()) return latinWeight(d[0].toLower().unicode()) + 1;
+    }
+    return kOther + quint32(lower);
+}
+
+// The ASCII weights, looked up on the common path.
+struct AsciiWeights {
+    quint32 w[128];
+    constexpr AsciiWeights() : w{} {
+        for (char32_t c = 0; c < 128; ++c) {
+            const char32_t l = c >= U'A' && c <= U'Z' ? c + 0x20 : c;
+            w[c] = l >= U'a' && l <= U'z' ? kLatin + quint32(l - U'a') * 4 : quint32(l);
+        }
+    }
+};
+constexpr AsciiWeights kAscii;
+
+// The next character of UTF-8 text; a byte that starts no valid sequence
+// stands for itself, above every character.
+char32_t nextChar(const unsigned char *&p, const unsigned char *end) {
+    const unsigned char b = *p++;
+    if (b < 0x80) return b;
+    int more = b >= 0xf0 && b < 0xf8 ? 3 : b >= 0xe0 ? 2 : b >= 0xc2 && b < 0xe0 ? 1 : -1;
+    if (more < 0 || end - p < more) return kOther + 0x110000 + b;
+    char32_t c = b & (0x3f >> more);
+    for (int k = 0; k < more; ++k) {
+        if ((p[k] & 0xc0) != 0x80) return kOther + 0x110000 + b;
+        c = (c << 6) | (p[k] & 0x3f);
+    }
+    p += more;
+    return c;
+}
+
+int compareJetText(void *, int na, const void *a, int nb, const void *b) {
+    auto *p = static_cast<const unsigned char *>(a), *pe = p + na;
+    auto *q = static_cast<const unsigned char *>(b), *qe = q + nb;
+    while (p < pe && q < qe) {
+        quint32 wa, wb;
+        if (*p < 0x80 && *q < 0x80) {
+            wa = kAscii.w[*p++];
+            wb = kAscii.w[*q++];
+        } else {
+            wa = charWeight(nextChar(p, pe));
+            wb = charWeight(nextChar(q, qe));
+        }
+        if (wa != wb) return wa < wb ? -1 : 1;
+    }
+    return p < pe ? 1 : q < qe ? -1 : 0;
+}
+
+} // namespace
+
+void RegisterJetCollation(sqlite3 *db) {
+    sqlite3_create_collation_v2(db, "JET", SQLITE_UTF8, nullptr, compareJetText, nullptr);
+}
 
 void RegisterJetFunctions(sqlite3 *db) {
     for (const Fn &f : kFunctions) {

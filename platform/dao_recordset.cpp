@@ -839,7 +839,7 @@ struct RecordsetImpl {
             }
         } else {
             if (type == dbOpenTable) throw Error(errOperationInvalid, QStringLiteral("Invalid operation."));
-            planSelect(TranslateJet(src, [this](const QString &q, const QString &col) { return IsTextColumn(conn(), q, col); }));
+            planSelect(TranslateFor(conn(), src));
         }
         Stmt probe(h(), sql);
         describe(probe.st);

@@ -5,6 +5,7 @@
 #include "platform/format.h"
 #include "platform/forms.h"
 #include "setup/config.h"
+#include "shared/databases.h"
 #include "shared/scramble.h"
 
 #include <QEvent>
@@ -59,6 +60,7 @@ dao::Database otvori_baza() {
     dao::Database db = dao::OpenDatabase(platform::JoinPath(platform::AppPath(), QStringLiteral("log.mdb")), false, false,
                                          ";PWD=" + Dostavena_Lozinka_Razgovori());
     dao::RoundCurrencyColumns(db);
+    kvshared::UseJetTextOrder(db);
     return db;
 }
 

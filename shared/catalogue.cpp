@@ -5,6 +5,7 @@
 #include "platform/format.h"
 #include "platform/forms.h"
 #include "shared/config.h"
+#include "shared/databases.h"
 #include "shared/scramble.h"
 
 #include <QWidget>
@@ -17,8 +18,7 @@ namespace {
 const QString PorakiTable = QStringLiteral("Poraki");
 
 dao::Database openMainDb(bool readOnly) {
-    return dao::OpenDatabase(state().Pateka_Glavna_Baza, false, readOnly,
-                             ";PWD=" + Decode(Citaj_INI(QStringLiteral("option"), state().Pateka_INI, KeyForm::Scrambled)));
+    return dao::OpenDatabase(state().Pateka_Glavna_Baza, false, readOnly, MainDatabaseConnect());
 }
 
 // The current language as a text column of Poraki; a name that is not one

@@ -83,9 +83,39 @@ dao::Database Otvori_Baza_na_Razgovori() {
     return OpenCallDatabaseAt(state().Pateka_Baza_na_Razgovori, CallDatabaseConnect());
 }
 
+QString MainDatabaseConnect() {
+    return ";PWD=" + Decode(Citaj_INI(QStringLiteral("option"), state().Pateka_INI, KeyForm::Scrambled));
+}
+
+const QList<QPair<QString, QString>> &NameColumns() {
+    static const QList<QPair<QString, QString>> columns{
+        {QStringLiteral("Razgovori"), QStringLiteral("Tip")},
+        {QStringLiteral("Razgovori"), QStringLiteral("Centrala")},
+        {QStringLiteral("Izlezni_linii"), QStringLiteral("Opis")},
+        {QStringLiteral("Korisnici"), QStringLiteral("Ime")},
+        {QStringLiteral("Sektori"), QStringLiteral("Opis")},
+        {QStringLiteral("Lokali"), QStringLiteral("Kod")},
+        {QStringLiteral("Lokali"), QStringLiteral("Opis")},
+        {QStringLiteral("Tarifi"), QStringLiteral("Opis")},
+        {QStringLiteral("Programski_Korisnici"), QStringLiteral("Opis")},
+        {QStringLiteral("Telefonski_centrali"), QStringLiteral("Tip")},
+        {QStringLiteral("Telefonski_imenik"), QStringLiteral("Opis")},
+    };
+    return columns;
+}
+
+void UseJetTextOrder(dao::Database &db) {
+    try {
+        dao::UseJetTextOrder(db, NameColumns());
+    } catch (const platform::RuntimeError &) {
+        // Left in byte order until an opening that can change the file.
+    }
+}
+
 dao::Database OpenCallDatabaseAt(const QString &pateka, const QString &konekcija) {
     try {
         dao::Database db = dao::OpenDatabase(pateka, false, false, konekcija);
+        UseJetTextOrder(db);
         db.Optimize();
         return db;
     } catch (const dao::Error &e) {
@@ -159,6 +189,14 @@ void Definiraj_Linkovi_kon_Tabeli(const LockedTableQuestion &tryAgain) {
     on([&] { db = Otvori_Baza_na_Razgovori(); });
     // A file this user cannot write (an archive) keeps the link it has.
     if (db.isValid() && !db.Updatable()) return;
+    // The phone book sorts its names as the call database does.
+    try {
+        dao::Database glavna = dao::OpenDatabase(state().Pateka_Glavna_Baza, false, false, MainDatabaseConnect());
+        UseJetTextOrder(glavna);
+        glavna.Close();
+    } catch (const platform::RuntimeError &) {
+        // The main database's own openings report what keeps it closed.
+    }
     on([&] { deleted = Izbrisi_Tabela_od_Baza(db, Ime_na_Linkot, tryAgain); });
     on([&] { db.Close(); });
     // Given up while another program held the file: the link it defines
@@ -170,7 +208,7 @@ void Definiraj_Linkovi_kon_Tabeli(const LockedTableQuestion &tryAgain) {
         // here, at every attaching, and never stored with the link.
         WhileLocked(tryAgain, [&] {
             Kreiraj_Link_kon_Tabela(db, Ime_na_Linkot,
-                                    ";DATABASE=" + state().Pateka_Glavna_Baza + ";PWD=" + Decode(Citaj_INI(QStringLiteral("option"), state().Pateka_INI, KeyForm::Scrambled)),
+                                    ";DATABASE=" + state().Pateka_Glavna_Baza + MainDatabaseConnect(),
                                     QStringLiteral("Telefonski_imenik"));
         });
     });

@@ -27,6 +27,8 @@ QString CallDatabaseConnect();
 // that failed (its message shown) raises error 91, so that the caller's
 // handler ends the job there.
 dao::Database OpenCallDatabaseOrRaise();
+// The connect text of the main database (";PWD=" and its password).
+QString MainDatabaseConnect();
 void Update_Lokacija_na_Razgovori();
 void Prasaj_za_Nova_Baza();
 // Asked when a step finds a table that another program holds (error 3261):
@@ -43,6 +45,16 @@ void Definiraj_Linkovi_kon_Tabeli(const LockedTableQuestion &tryAgain = {});
 void Kreiraj_Link_kon_Tabela(dao::Database &db, const QString &ime, const QString &konekcija, const QString &izvor);
 // False only when the deletion was given up at a lock.
 bool Izbrisi_Tabela_od_Baza(dao::Database &db, const QString &ime, const LockedTableQuestion &tryAgain = {});
+
+// The columns of names and descriptions (table, column), which sort and
+// compare in Jet's text order; numbers and keys keep the order of their
+// bytes, which for digits is Jet's, so that their indexes serve ranges and
+// joins.
+const QList<QPair<QString, QString>> &NameColumns();
+// Gives the name columns of a database made before they had it Jet's text
+// order. A file that cannot be changed now (read-only, busy) keeps its
+// order until a later opening.
+void UseJetTextOrder(dao::Database &db);
 
 // The steps of the automatic repair of a damaged call database at a path,
 // opening it again with the connect text; shared with the capture service's

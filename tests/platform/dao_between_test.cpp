@@ -59,8 +59,11 @@ TEST_F(Between, TranslationOrdersLiteralBoundsAndWrapsOthersInMinAndMax) {
          "(Traenje Between 30 and 60) or (Cena Between 1 and 5) ORDER BY Data"},
         // Literals whose order depends on the column are left as written:
         // numbers on a text column, numeric texts on any other, a number
-        // and a text.
+        // and a text, texts that Jet's order (of a name column) and byte
+        // order (of a key) put apart.
         {"Izvor Between 100 and 20", "Izvor Between 100 and 20"},
+        {"Izvor Between 'a' and 'B'", "Izvor Between 'a' and 'B'"},
+        {"Izvor Between 'Г' and 'Ѓ'", "Izvor Between 'Г' and 'Ѓ'"},
         {"Traenje Between '10' and '9'", "Traenje Between '10' and '9'"},
         {"Traenje Between 10 and '9'", "Traenje Between 10 and '9'"},
         // Any other bound: min and max.

@@ -242,4 +242,53 @@ TEST_F(CallDatabase, PhoneBookLinkIsMadeAgainAndNeverKeepsThePassword) {
     EXPECT_FALSE(db.HasTable(Ime_na_Linkot));
 }
 
+// The names of both files sort in Jet's order: the delivered schemas give it
+// to exactly the listed columns, a file made before gets it at its opening,
+// and the keys keep the byte order their indexes serve ranges in.
+TEST_F(CallDatabase, NameColumnsGetJetOrderAndKeysKeepTheirIndexes) {
+    auto raw = [](const QString &file, const QString &sql) {
+        sqlite3 *h = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt *st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr), SQLITE_OK) << sql.toStdString();
+        QString out;
+        while (sqlite3_step(st) == SQLITE_ROW) out += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 3 < sqlite3_column_count(st) ? 3 : 0))) + "\n";
+        sqlite3_finalize(st);
+        sqlite3_close(h);
+        return out;
+    };
+    auto collated = [&](const QString &file) {
+        return raw(file, "SELECT sql FROM sqlite_master WHERE type = 'table'").count("COLLATE JET");
+    };
+    const QString mainDb = kvshared::state().Pateka_Glavna_Baza;
+    EXPECT_EQ(collated(calls) + collated(mainDb), NameColumns().size());
+    for (const auto &[file, password] : {std::pair(calls, fixture::CallsPassword()), std::pair(mainDb, fixture::MainPassword())}) {
+        dao::Database db = dao::OpenDatabase(file, false, false, ";PWD=" + password);
+        EXPECT_EQ(dao::UseJetTextOrder(db, NameColumns()), 0) << file.toStdString();
+    }
+    dao::ReleaseConnections();
+
+    // A call database made before, without the collation.
+    QFile schema(QStringLiteral(DATA_DIR "/calls-schema.sql"));
+    ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
+    const QString old = pf.writeFile("old-schema.sql", schema.readAll().replace(" COLLATE JET", ""));
+    QStringList scripts = fixture::Scripts("calls");
+    scripts[0] = old;
+    QFile::remove(calls);
+    dao::CreateDatabase(calls, scripts, fixture::CallsPassword());
+    ASSERT_EQ(collated(calls), 0);
+    platform::ScriptedResponder ui;
+    dao::Database db = Otvori_Baza_na_Razgovori();
+    ASSERT_TRUE(db.isValid());
+    EXPECT_EQ(collated(calls), 10);
+    db.Execute("INSERT INTO Korisnici (Access_code, Ime) VALUES ('1', 'ана'), ('2', 'Boris'), ('3', 'Ѓоко'), ('4', 'zoran'), ('5', 'Ана')");
+    QStringList names;
+    for (auto rs = db.OpenRecordset("SELECT Ime FROM Korisnici ORDER BY Ime"); !rs.Eof(); rs.MoveNext()) names << rs.Value("Ime").toString();
+    EXPECT_EQ(names, QStringList({"Boris", "zoran", "ана", "Ана", "Ѓоко"}));
+    const QString prefix = dao::TranslateJet("SELECT * FROM Razgovori WHERE [Dialed] like '07*'",
+                                             [](const QString &, const QString &c) { return c == "Dialed"; });
+    EXPECT_TRUE(raw(calls, "EXPLAIN QUERY PLAN " + prefix).contains("USING INDEX Razgovori_Dialed"));
+    EXPECT_TRUE(ui.prompts().isEmpty());
+}
+
 } // namespace
