@@ -162,6 +162,28 @@ TEST_F(CallList, HeadingClicksSortAndReverseOnlyTheSortedHeading) {
     EXPECT_EQ(f->DBGrid1->HeadFont(), other);
 }
 
+// A name heading sorts as Jet does (without regard to case, Latin before
+// Cyrillic, Ѓ after Д; by bytes Ѓ would come before г), the charged heading
+// puts charged calls first.
+TEST_F(CallList, NameHeadingsSortInJetOrderChargedCallsFirst) {
+    {
+        dao::Database db = calls();
+        db.Execute("UPDATE Lokali SET Kod = 'Ѓоце' WHERE Lokal = '101'");
+        db.Execute("UPDATE Lokali SET Kod = 'гоце' WHERE Lokal = '102'");
+        db.Execute("UPDATE Lokali SET Kod = 'Boris' WHERE Lokal = '103'");
+    }
+    QPointer<Form2> f = all();
+    ASSERT_TRUE(f);
+    f->DBGrid1_HeadClick(2);
+    EXPECT_EQ(rows(*f), QList<int>({5, 1, 2, 4, 6, 3}));
+    f->DBGrid1_HeadClick(2);
+    EXPECT_EQ(rows(*f), QList<int>({4, 6, 3, 2, 1, 5}));
+    f->DBGrid1_HeadClick(12);
+    EXPECT_EQ(rows(*f), QList<int>({4, 2, 6, 3, 1, 5}));
+    f->DBGrid1_HeadClick(12);
+    EXPECT_EQ(rows(*f), QList<int>({1, 5, 4, 2, 6, 3}));
+}
+
 TEST_F(CallList, FiguresAndPanelsOfEachKindOfSearch) {
     struct Case {
         const char *name;
