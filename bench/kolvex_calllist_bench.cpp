@@ -6,9 +6,11 @@
 // and the code holder's name (a joined column) set against the sqlite3
 // shell's first row of the same ordered query, with the aggregates the
 // re-sorts ran (none while the file is unchanged); and the date re-sort after
-// a call stored through another connection, which computes the figures again.
+// a call stored through another connection, which computes the figures again;
+// and the exact totals of every call against the shell's sum of the prices.
 #include "calls_generator.h"
 #include "program_folder.h"
+#include "desktop/calls/callstats.h"
 #include "desktop/calls/form2.h"
 #include "desktop/shell/mdiforma.h"
 #include "desktop/shell/state.h"
@@ -21,6 +23,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -158,11 +161,41 @@ void BM_ResortAfterStore(benchmark::State &state) {
     f->Form_Unload();
 }
 
+// The totals of every call (counts, durations and the exact sum of the
+// prices, in parts on several connections) against the sqlite3 shell's
+// floating-point sum of the prices alone, on the same file in the same run.
+void BM_ExactTotalsOfEveryCall(benchmark::State &state) {
+    dao::Database db = dao::OpenDatabase(bench::GeneratedCallDatabase(), false, false,
+                                         ";PWD=" + bench::GeneratedCallsPassword());
+    double ours = 0, shell = 0, worst = 0;
+    QString total;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        const kolvex::Statistika st = kolvex::Presmetaj_Statistika(db, QString(), kolvex::Uslovi());
+        const double ms = t.nsecsElapsed() / 1e6;
+        ours += ms;
+        worst = std::max(worst, ms);
+        state.PauseTiming();
+        total = st.TekstCena();
+        shell += shellMs(QStringLiteral("SELECT sum(Cena) FROM Razgovori;"));
+        state.ResumeTiming();
+    }
+    db.Close();
+    const double n = double(state.iterations());
+    state.counters["ours_ms"] = ours / n;
+    state.counters["ours_worst_ms"] = worst;
+    state.counters["shell_sum_ms"] = shell / n;
+    state.counters["ratio"] = ours / shell;
+    state.SetLabel("total " + total.toStdString());
+}
+
 BENCHMARK(BM_OpenListOfAllCalls)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 // Date, price, the code holder's name, and the other names and the Yes/No
 // column: the extension's code, the phone book's name, the call type, the
 // exchange, charged.
 BENCHMARK(BM_ResortOpenList)->Arg(0)->Arg(14)->Arg(10)->Arg(2)->Arg(6)->Arg(11)->Arg(13)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_ExactTotalsOfEveryCall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_ResortAfterStore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace

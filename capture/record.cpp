@@ -100,7 +100,9 @@ QString asText(const QVariant &v) {
     case QMetaType::QTime: return platform::FormatLongTime(v.toTime());
     case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::Double: return platform::CStr(v.toDouble());
-    default: return v.toString();
+    default:
+        if (v.metaType() == QMetaType::fromType<platform::Currency>()) return platform::Format(v, QString());
+        return v.toString();
     }
 }
 

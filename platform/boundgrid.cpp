@@ -171,7 +171,7 @@ QVariant BoundModel::data(const QModelIndex &index, int role) const {
         if (a == dbgGeneral) {
             const QVariant &v = row(index.row())[c];
             const bool number = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong ||
-                                v.typeId() == QMetaType::Int;
+                                v.typeId() == QMetaType::Int || v.metaType() == QMetaType::fromType<Currency>();
             a = number ? dbgRight : dbgLeft;
         }
         const Qt::Alignment h = a == dbgRight ? Qt::AlignRight : a == dbgCenter ? Qt::AlignHCenter : Qt::AlignLeft;

@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -163,6 +164,11 @@ void BindValue(sqlite3_stmt *st, int i, const QVariant &v) {
         sqlite3_bind_null(st, i);
         return;
     }
+    if (v.metaType() == QMetaType::fromType<platform::Currency>()) {
+        // Stored as REAL, as every CURRENCY value is.
+        sqlite3_bind_double(st, i, v.value<platform::Currency>().toDouble());
+        return;
+    }
     switch (v.typeId()) {
     case QMetaType::Bool: sqlite3_bind_int(st, i, v.toBool() ? 1 : 0); break;
     case QMetaType::Int:
@@ -207,6 +213,13 @@ void BindValue(sqlite3_stmt *st, int i, const QVariant &v) {
 
 namespace {
 
+// A whole number stored in a CURRENCY column (out-of-range values clamped).
+platform::Currency CurrencyOfInteger(qint64 n) {
+    const auto c = platform::Currency::FromWhole(n);
+    return c ? *c : platform::Currency::FromUnits(n < 0 ? std::numeric_limits<qint64>::min()
+                                                         : std::numeric_limits<qint64>::max());
+}
+
 int Digits(const char *p, int n) {
     int v = 0;
     for (int k = 0; k < n; ++k) {
@@ -239,6 +252,9 @@ QVariant ColumnValue(sqlite3_stmt *st, int i, const QString &declType) {
     const int t = sqlite3_column_type(st, i);
     if (t == SQLITE_NULL) return QVariant();
     if (declType == QLatin1String("BIT")) return QVariant(sqlite3_column_int64(st, i) != 0);
+    if (declType == QLatin1String("CURRENCY") && (t == SQLITE_FLOAT || t == SQLITE_INTEGER))
+        return QVariant::fromValue(t == SQLITE_FLOAT ? platform::Currency::FromStored(sqlite3_column_double(st, i))
+                                                     : CurrencyOfInteger(sqlite3_column_int64(st, i)));
     if (t == SQLITE_INTEGER) return QVariant(static_cast<qlonglong>(sqlite3_column_int64(st, i)));
     if (t == SQLITE_FLOAT) return QVariant(sqlite3_column_double(st, i));
     if (t == SQLITE_BLOB)
@@ -288,7 +304,6 @@ QDate toDate(const QVariant &v) {
 
 bool isIntegerType(const QString &t) { return t.contains(QLatin1String("INT")) || t == QLatin1String("COUNTER"); }
 
-constexpr double kCurrencyMax = 922337203685477.5807;
 constexpr double kSingleMax = 3.402823466e38;
 
 // Whether a whole number fits a column of an integer type: Byte, Integer,
@@ -308,6 +323,9 @@ double numberOf(const QVariant &v) {
     if (!ok || !std::isfinite(d)) conversionError();
     return d;
 }
+bool isWholeNumber(const QVariant &v) {
+    return v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::Long;
+}
 bool isRealType(const QString &t) {
     return t == QLatin1String("DOUBLE") || t == QLatin1String("FLOAT") || t == QLatin1String("REAL") ||
            t == QLatin1String("CURRENCY") || t.startsWith(QLatin1String("NUMERIC")) || t.startsWith(QLatin1String("DECIMAL"));
@@ -315,9 +333,16 @@ bool isRealType(const QString &t) {
 
 } // namespace
 
-double RoundCurrency(double d) {
-    // Halves away from zero, on the decimal digits the value was written with.
-    return std::round(d * 10000.0) / 10000.0;
+platform::Currency ToCurrency(const QVariant &v) {
+    using platform::Currency;
+    std::optional<Currency> c;
+    if (v.metaType() == QMetaType::fromType<Currency>()) return v.value<Currency>();
+    if (v.typeId() == QMetaType::Bool) c = Currency::FromWhole(v.toBool() ? -1 : 0);
+    else if (v.typeId() == QMetaType::QString) c = Currency::FromText(v.toString()); // exactly, no double between
+    else if (isWholeNumber(v)) c = Currency::FromWhole(v.toLongLong());
+    else c = Currency::FromDouble(numberOf(v));
+    if (!c) conversionError();
+    return *c;
 }
 
 QVariant ToStorage(const QVariant &v, const QString &t, int size, const QString &field) {
@@ -358,7 +383,7 @@ QVariant ToStorage(const QVariant &v, const QString &t, int size, const QString 
     }
     if (isIntegerType(t)) {
         if (v.typeId() == QMetaType::Bool) return v.toBool() ? -1 : 0;
-        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::Long) {
+        if (isWholeNumber(v)) {
             const qlonglong n = v.toLongLong();
             if (!inIntegerRange(t, double(n))) conversionError();
             return n;
@@ -367,14 +392,11 @@ QVariant ToStorage(const QVariant &v, const QString &t, int size, const QString 
         if (!inIntegerRange(t, d)) conversionError();
         return static_cast<qlonglong>(d);
     }
+    if (t == QLatin1String("CURRENCY")) return QVariant::fromValue(ToCurrency(v));
     if (isRealType(t)) {
         if (v.typeId() == QMetaType::Bool) return v.toBool() ? -1.0 : 0.0;
-        double d = numberOf(v);
-        if (t == QLatin1String("CURRENCY")) {
-            // Jet's Currency is a whole number of ten-thousandths.
-            if (std::fabs(d) > kCurrencyMax) conversionError();
-            d = RoundCurrency(d);
-        } else if ((t == QLatin1String("FLOAT") || t == QLatin1String("REAL")) && std::fabs(d) > kSingleMax) {
+        const double d = numberOf(v);
+        if ((t == QLatin1String("FLOAT") || t == QLatin1String("REAL")) && std::fabs(d) > kSingleMax) {
             conversionError();
         }
         return d;

@@ -7,6 +7,7 @@
 // Database or a Recordset copies the reference.
 #pragma once
 
+#include "platform/currency.h"
 #include "platform/errors.h"
 
 #include <QString>
@@ -352,8 +353,11 @@ long RoundCurrencyColumns(Database &db);
 // file opened read-only. Returns the number of columns changed.
 long UseJetTextOrder(Database &db, const QList<QPair<QString, QString>> &columns);
 
-// A Currency value as a field stores it: rounded to four decimal places
-// (for values written through a prepared Command, which binds them as given).
-double RoundCurrency(double d);
+// A value as a CURRENCY field takes it: a Currency as it is, a whole number
+// or a Boolean (-1, 0), text read exactly, any other number rounded to four
+// decimal places (halves away from zero); 3421 when it is no number or does
+// not fit. For values written through a prepared Command, which binds them
+// as given (a Currency as its REAL).
+platform::Currency ToCurrency(const QVariant &v);
 
 } // namespace dao

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QRegularExpression>
 #include <QTime>
+#include <cmath>
 #include <optional>
 #include <sqlite3.h>
 
@@ -831,11 +832,51 @@ void fnFix(sqlite3_context *ctx, int, sqlite3_value **argv) {
     sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(std::trunc(sqlite3_value_double(argv[0]))));
 }
 
+// SumCurrency(x): the exact sum of money values as a whole count of
+// ten-thousandths (an INTEGER), NULL when every value is NULL. A REAL is the
+// nearest count (money is stored with four decimals), an INTEGER is whole
+// units; the sum is kept in 64 bits and its overflow is an error.
+struct CurrencySum {
+    sqlite3_int64 units;
+    bool any;
+};
+void stepSumCurrency(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_NULL) return;
+    auto *sum = static_cast<CurrencySum *>(sqlite3_aggregate_context(ctx, sizeof(CurrencySum)));
+    if (!sum) {
+        sqlite3_result_error_nomem(ctx);
+        return;
+    }
+    sqlite3_int64 units = 0;
+    bool ok = true;
+    if (type == SQLITE_INTEGER) {
+        ok = !__builtin_mul_overflow(sqlite3_value_int64(argv[0]), platform::Currency::kScale, &units);
+    } else {
+        const double scaled = sqlite3_value_double(argv[0]) * double(platform::Currency::kScale);
+        ok = std::fabs(scaled) < 9223372036854775807.0;
+        if (ok) units = std::llround(scaled);
+    }
+    if (!ok || __builtin_add_overflow(sum->units, units, &sum->units)) {
+        sqlite3_result_error(ctx, "SumCurrency: overflow", -1);
+        return;
+    }
+    sum->any = true;
+}
+void finalSumCurrency(sqlite3_context *ctx) {
+    const auto *sum = static_cast<CurrencySum *>(sqlite3_aggregate_context(ctx, 0));
+    if (sum && sum->any) sqlite3_result_int64(ctx, sum->units);
+    else sqlite3_result_null(ctx);
+}
+
 struct Fn {
     const char *name;
     int argc;
     void (*fn)(sqlite3_context *, int, sqlite3_value **);
     bool deterministic;
+    // An aggregate has these instead of fn.
+    void (*step)(sqlite3_context *, int, sqlite3_value **) = nullptr;
+    void (*final)(sqlite3_context *) = nullptr;
 };
 
 const Fn kFunctions[] = {
@@ -851,6 +892,7 @@ const Fn kFunctions[] = {
     {"dateserial", 3, fnDateSerial, true}, {"cstr", 1, fnCStr, true}, {"clng", 1, fnCLng, true},
     {"cint", 1, fnCLng, true},       {"cdbl", 1, fnCDbl, true},       {"csng", 1, fnCDbl, true},
     {"int", 1, fnInt, true},         {"fix", 1, fnFix, true},
+    {"sumcurrency", 1, nullptr, true, stepSumCurrency, finalSumCurrency},
 };
 
 } // namespace
@@ -951,7 +993,7 @@ void RegisterJetCollation(sqlite3 *db) {
 void RegisterJetFunctions(sqlite3 *db) {
     for (const Fn &f : kFunctions) {
         int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
-        sqlite3_create_function_v2(db, f.name, f.argc, flags, nullptr, f.fn, nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(db, f.name, f.argc, flags, nullptr, f.fn, f.step, f.final, nullptr);
     }
 }
 

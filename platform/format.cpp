@@ -286,8 +286,9 @@ QString formatDate(const QDate &d, const QTime &t, const QString &pattern) {
 
 // ---- numbers ---------------------------------------------------------------
 
-// A magnitude as its 15 significant digits: mantissa digits d0 d1 ... d14
-// and the decimal exponent of d0.
+// A magnitude as decimal digits: mantissa digits d0 d1 ... and the decimal
+// exponent of d0. A double gives its 15 significant digits, a Currency all of
+// its own.
 struct Significant {
     std::string digits;
     int exponent = 0;
@@ -302,6 +303,30 @@ Significant significant(double magnitude) {
     s.exponent = std::atoi(std::strchr(buf, 'e') + 1);
     return s;
 }
+
+Significant significant(Currency magnitude) {
+    // The unsigned magnitude, so that the smallest value has one too.
+    const quint64 units = magnitude.units < 0 ? 0 - quint64(magnitude.units) : quint64(magnitude.units);
+    Significant s;
+    s.digits = std::to_string(units);
+    s.exponent = int(s.digits.size()) - 1 - 4; // four of the digits are decimals
+    return s;
+}
+
+// What a number section renders: a double, scaled by the section's percent
+// signs and thousands commas before its digits are taken, or exact digits,
+// whose exponent moves instead.
+struct Magnitude {
+    double value = 0;
+    std::optional<Significant> exact;
+
+    Significant scaled(int percent, int scale) const {
+        if (!exact) return significant(value * std::pow(100.0, percent) / std::pow(1000.0, scale));
+        Significant s = *exact;
+        s.exponent += 2 * percent - 3 * scale;
+        return s;
+    }
+};
 
 // Increments a string of decimal digits; returns true on a carry out of it.
 bool incrementDigits(std::string &digits) {
@@ -323,8 +348,7 @@ struct Rounded {
     std::string fraction;
 };
 
-Rounded roundMagnitude(double magnitude, int decimals) {
-    const Significant s = significant(magnitude);
+Rounded roundMagnitude(const Significant &s, int decimals) {
     Rounded r;
     const int e = s.exponent;
     if (e >= 0) {
@@ -459,7 +483,7 @@ NumberSection parseNumberSection(const QString &p) {
 
 // Renders a magnitude with one section; `minus` puts "-" before a result
 // that is not all zeros.
-QString renderNumber(const NumberSection &sec, double magnitude, bool minus) {
+QString renderNumber(const NumberSection &sec, const Magnitude &magnitude, bool minus) {
     int intPlaces = 0, minInt = 0, maxDec = 0, minDec = 0;
     bool seenPoint = false, seenZero = false, anyPlace = false;
     for (const auto &item : sec.items) {
@@ -479,8 +503,7 @@ QString renderNumber(const NumberSection &sec, double magnitude, bool minus) {
             }
         }
     }
-    const double value = magnitude * std::pow(100.0, sec.percent) / std::pow(1000.0, sec.scale);
-    Rounded r = roundMagnitude(value, maxDec);
+    Rounded r = roundMagnitude(magnitude.scaled(sec.percent, sec.scale), maxDec);
     const bool nonZero = r.whole.find_first_not_of('0') != std::string::npos ||
                          r.fraction.find_first_not_of('0') != std::string::npos;
     while (int(r.fraction.size()) > minDec && r.fraction.back() == '0')
@@ -565,20 +588,27 @@ QStringList splitSections(const QString &pattern) {
     return sections;
 }
 
+// The number pattern a named form stands for.
+std::optional<QString> namedNumberPattern(const QString &name) {
+    if (name == QLatin1String("fixed"))
+        return QStringLiteral("0.00");
+    if (name == QLatin1String("standard"))
+        return QStringLiteral("#,##0.00");
+    if (name == QLatin1String("percent"))
+        return QStringLiteral("0.00%");
+    if (name == QLatin1String("currency")) {
+        const QString symbol = QLatin1Char('"') + settings().currencySymbol + QLatin1Char('"');
+        return symbol + QStringLiteral("#,##0.00;(") + symbol + QStringLiteral("#,##0.00)");
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> namedNumberForm(double value, const QString &pattern) {
     const QString name = pattern.trimmed().toLower();
     if (name == QLatin1String("general number"))
         return CStr(value);
-    if (name == QLatin1String("fixed"))
-        return Format(value, QStringLiteral("0.00"));
-    if (name == QLatin1String("standard"))
-        return Format(value, QStringLiteral("#,##0.00"));
-    if (name == QLatin1String("percent"))
-        return Format(value, QStringLiteral("0.00%"));
-    if (name == QLatin1String("currency")) {
-        const QString symbol = QLatin1Char('"') + settings().currencySymbol + QLatin1Char('"');
-        return Format(value, symbol + QStringLiteral("#,##0.00;(") + symbol + QStringLiteral("#,##0.00)"));
-    }
+    if (const auto numberPattern = namedNumberPattern(name))
+        return Format(value, *numberPattern);
     if (name == QLatin1String("yes/no"))
         return value != 0 ? QStringLiteral("Yes") : QStringLiteral("No");
     if (name == QLatin1String("true/false"))
@@ -586,6 +616,16 @@ std::optional<QString> namedNumberForm(double value, const QString &pattern) {
     if (name == QLatin1String("on/off"))
         return value != 0 ? QStringLiteral("On") : QStringLiteral("Off");
     return std::nullopt;
+}
+
+// A number pattern's sections applied to a magnitude of the given sign.
+QString formatSections(const QString &pattern, const Magnitude &magnitude, int sign) {
+    const QStringList sections = splitSections(pattern);
+    if (sign < 0 && sections.size() >= 2 && !sections[1].isEmpty())
+        return renderNumber(parseNumberSection(sections[1]), magnitude, false);
+    if (sign == 0 && sections.size() >= 3 && !sections[2].isEmpty())
+        return renderNumber(parseNumberSection(sections[2]), magnitude, false);
+    return renderNumber(parseNumberSection(sections[0]), magnitude, sign < 0);
 }
 
 // ---- text to number --------------------------------------------------------
@@ -910,12 +950,20 @@ QString Format(double value, const QString &pattern) {
         return CStr(value);
     if (auto named = namedNumberForm(value, pattern))
         return *named;
-    const QStringList sections = splitSections(pattern);
-    if (value < 0 && sections.size() >= 2 && !sections[1].isEmpty())
-        return renderNumber(parseNumberSection(sections[1]), -value, false);
-    if (value == 0 && sections.size() >= 3 && !sections[2].isEmpty())
-        return renderNumber(parseNumberSection(sections[2]), 0, false);
-    return renderNumber(parseNumberSection(sections[0]), std::fabs(value), value < 0);
+    return formatSections(pattern, Magnitude{std::fabs(value), std::nullopt}, value < 0 ? -1 : value > 0 ? 1 : 0);
+}
+
+QString Format(Currency value, const QString &pattern) {
+    const QString name = pattern.trimmed().toLower();
+    if (name.isEmpty() || name == QLatin1String("general number")) {
+        QString text = value.toString();
+        return text.replace(QLatin1Char('.'), settings().decimalSymbol);
+    }
+    if (const auto numberPattern = namedNumberPattern(name))
+        return Format(value, *numberPattern);
+    if (auto named = namedNumberForm(value.toDouble(), pattern)) // Yes/No and the like
+        return *named;
+    return formatSections(pattern, Magnitude{0, significant(value)}, value.units < 0 ? -1 : value.units > 0 ? 1 : 0);
 }
 
 QString Format(const QDateTime &moment, const QString &pattern) {
@@ -929,6 +977,8 @@ QString Format(const QTime &time, const QString &pattern) {
 QString Format(const QVariant &value, const QString &pattern) {
     if (!value.isValid() || value.isNull())
         return QString();
+    if (value.metaType() == QMetaType::fromType<Currency>())
+        return Format(value.value<Currency>(), pattern);
     switch (value.typeId()) {
     case QMetaType::QDate: return Format(value.toDate(), pattern);
     case QMetaType::QTime: return Format(value.toTime(), pattern);

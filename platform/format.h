@@ -8,6 +8,8 @@
 // change.
 #pragma once
 
+#include "platform/currency.h"
+
 #include <QChar>
 #include <QDate>
 #include <QDateTime>
@@ -63,6 +65,9 @@ QDate ZeroDate();
 // "General Number", "Fixed", "Standard", "Percent", "Currency". An empty
 // pattern gives CStr(value).
 QString Format(double value, const QString &pattern);
+// The same for money, from its exact digits: no rounding but the pattern's
+// own, whatever the number of digits.
+QString Format(Currency value, const QString &pattern);
 // Format for dates and times: d dd ddd dddd ddddd (short date) dddddd (long
 // date), w ww, m mm mmm mmmm (minutes right after an hour), q, y yy yyyy,
 // h hh, n nn, s ss, ttttt (long time), c (general date), AM/PM am/pm A/P a/p

@@ -39,7 +39,9 @@ QString Statistika::TekstDojdovniTraenje() const {
     return dojdovni ? Sekundi_vo_Tekst(traenjeDojdovni) : kInitialDuration;
 }
 QString Statistika::TekstTraenje() const { return Sekundi_vo_Tekst(Traenje()); }
-QString Statistika::TekstCena() const { return platform::Format(cena.value_or(0.0), QStringLiteral("#,###,###,##0.00")); }
+QString Statistika::TekstCena() const {
+    return platform::Format(cena.value_or(platform::Currency()), QStringLiteral("#,###,###,##0.00"));
+}
 
 Statistika Prazna_Statistika(const Uslovi &u) {
     Statistika st;
@@ -58,20 +60,20 @@ namespace {
 // The sums of one aggregate pass.
 struct Zbirovi {
     long long n = 0, odlezni = 0, traenje = 0, traenjeOdlezni = 0;
-    std::optional<double> cena;
+    std::optional<platform::Currency> cena;
     void dodadi(const Zbirovi &z) {
         n += z.n;
         odlezni += z.odlezni;
         traenje += z.traenje;
         traenjeOdlezni += z.traenjeOdlezni;
-        if (z.cena) cena = cena.value_or(0.0) + *z.cena;
+        if (z.cena) cena = cena.value_or(platform::Currency()) + *z.cena;
     }
 };
 
 Zbirovi zbirovi(dao::Database &db, const QString &uslov) {
     QString sql = QStringLiteral(
         "SELECT Count(*) AS n, Sum(Razgovori.Charge=True) AS no, Sum(Razgovori.Traenje) AS t, "
-        "Sum(Razgovori.Traenje * (Razgovori.Charge=True)) AS tout, Sum(Razgovori.Cena) AS c FROM Razgovori");
+        "Sum(Razgovori.Traenje * (Razgovori.Charge=True)) AS tout, SumCurrency(Razgovori.Cena) AS c FROM Razgovori");
     if (!uslov.isEmpty()) sql += QStringLiteral(" WHERE ") + uslov;
     dao::Recordset rs = db.OpenRecordset(sql, dao::dbOpenSnapshot);
     Zbirovi z;
@@ -80,7 +82,7 @@ Zbirovi zbirovi(dao::Database &db, const QString &uslov) {
     z.traenje = rs.Value(QStringLiteral("t")).toLongLong();
     z.traenjeOdlezni = rs.Value(QStringLiteral("tout")).toLongLong();
     const QVariant c = rs.Value(QStringLiteral("c"));
-    if (c.isValid() && !c.isNull()) z.cena = c.toDouble();
+    if (c.isValid() && !c.isNull()) z.cena = platform::Currency::FromUnits(c.toLongLong()); // ten-thousandths
     rs.Close();
     return z;
 }

@@ -24,7 +24,7 @@ struct Statistika {
     bool odlezni = false, dojdovni = false;   // which sides were computed
     long brojOdlezni = 0, brojDojdovni = 0;
     long traenjeOdlezni = 0, traenjeDojdovni = 0;
-    std::optional<double> cena;               // no value when no call has a price
+    std::optional<platform::Currency> cena;   // no value when no call has a price
 
     long Broj() const { return brojOdlezni + brojDojdovni; }
     long Traenje() const { return traenjeOdlezni + traenjeDojdovni; }

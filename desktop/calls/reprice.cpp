@@ -59,7 +59,7 @@ RezultatNaPresmetka Recalculate_Ceni_na_Razgovori(dao::Database &db, const QStri
     }
 
     qint64 posleden = std::numeric_limits<qint64>::min();
-    std::vector<std::pair<qint64, double>> ceni;
+    std::vector<std::pair<qint64, platform::Currency>> ceni;
     ceni.reserve(size_t(std::max(1L, batchSize)));
     for (;;) {
         ceni.clear();
@@ -74,7 +74,7 @@ RezultatNaPresmetka Recalculate_Ceni_na_Razgovori(dao::Database &db, const QStri
             dao::dbOpenForwardOnly);
         for (; !rs.Eof(); rs.MoveNext()) {
             const qint64 indeks = rs.Fields(0).Value().toLongLong();
-            double cena = 0;
+            platform::Currency cena;
             if (rs.Fields(1).Value().toBool()) {
                 const kvshared::PriceResult p =
                     kvshared::PulsesOfCall(rs.Fields(2).Value(), rs.Fields(3).Value(), rs.Fields(4).Value(), rs.Fields(5).Value());
@@ -82,7 +82,7 @@ RezultatNaPresmetka Recalculate_Ceni_na_Razgovori(dao::Database &db, const QStri
                     ++r.greski;
                     if (r.prvi_greski.size() < kFirstErrors) r.prvi_greski << ErrorsOfCall(indeks, p.errors);
                 }
-                cena = dao::RoundCurrency(cenaNaImpuls * p.pulses);
+                cena = dao::ToCurrency(cenaNaImpuls * p.pulses);
             }
             ceni.emplace_back(indeks, cena);
             posleden = indeks;
@@ -91,7 +91,7 @@ RezultatNaPresmetka Recalculate_Ceni_na_Razgovori(dao::Database &db, const QStri
         if (ceni.empty()) break;
         db.BeginTrans();
         try {
-            for (const auto &[indeks, cena] : ceni) zapis.Execute({cena, indeks});
+            for (const auto &[indeks, cena] : ceni) zapis.Execute({QVariant::fromValue(cena), indeks});
             db.CommitTrans();
         } catch (...) {
             db.Rollback();

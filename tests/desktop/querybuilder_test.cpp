@@ -311,8 +311,26 @@ TEST_F(QueryBuilder, FiguresOfEveryCallInPartsAreThoseOfOnePass) {
     EXPECT_EQ(parts.traenjeOdlezni, one.traenjeOdlezni);
     EXPECT_EQ(parts.traenjeDojdovni, one.traenjeDojdovni);
     ASSERT_TRUE(parts.cena && one.cena);
-    EXPECT_DOUBLE_EQ(*parts.cena, *one.cena);
+    EXPECT_EQ(*parts.cena, *one.cena); // exact money: the order of adding does not matter
     EXPECT_EQ(parts.TekstCena(), one.TekstCena());
+}
+
+// Money is summed in whole ten-thousandths, in one pass and in parts alike:
+// a million prices of 0.01 are 10,000.00, not a float's near miss.
+TEST_F(QueryBuilder, TotalPriceIsExactOverAMillionCalls) {
+    db.Execute("DELETE FROM Razgovori");
+    db.Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) "
+               "INSERT INTO Razgovori (Indeks, Data, Vreme, Izvor, Traenje, Charge, Cena) "
+               "SELECT i, '2026-03-05', '10:00:00', '101', 1, 1, 0.01 FROM n");
+    const Uslovi u;
+    const auto tenThousand = platform::Currency::FromUnits(10000LL * 10000);
+    const auto parts = kolvex::Presmetaj_Statistika(db, "", u);             // in parts, in threads
+    const auto one = kolvex::Presmetaj_Statistika(db, "Razgovori.Indeks > 0", u); // one pass
+    for (const auto &st : {parts, one}) {
+        ASSERT_TRUE(st.cena.has_value());
+        EXPECT_EQ(*st.cena, tenThousand);
+        EXPECT_EQ(st.TekstCena(), "10,000.00");
+    }
 }
 
 TEST_F(QueryBuilder, RepricingWritesTheConditionsRowsOnly) {

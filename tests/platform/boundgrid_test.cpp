@@ -71,6 +71,13 @@ TEST_F(BoundGrid, ColumnsTakeCaptionsWidthsAlignmentAndFormats) {
               Qt::AlignRight);
     EXPECT_EQ(grid.model()->index(1, column("Dialed")).data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask,
               Qt::AlignLeft);
+    // Money is a number too, and is formatted from its exact digits.
+    cena.setAlignment(platform::dbgGeneral);
+    cena.setNumberFormat("#,##0.0000");
+    const QModelIndex price = grid.model()->index(1, column("Cena"));
+    EXPECT_EQ(price.data(Qt::EditRole).metaType(), QMetaType::fromType<platform::Currency>());
+    EXPECT_EQ(price.data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    EXPECT_EQ(cell(1, "Cena"), "1.5000");
     grid.Columns(column("Izvor")).setVisible(false);
     EXPECT_TRUE(grid.isColumnHidden(column("Izvor")));
     QFont head("Liberation Sans", 11);

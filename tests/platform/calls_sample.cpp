@@ -34,7 +34,7 @@ QString QueryPlan(const QString &file, const QString &sql) {
 long errorOf(const std::function<void()> &f) {
     try {
         f();
-    } catch (const dao::Error &e) {
+    } catch (const platform::RuntimeError &e) {
         return e.Number;
     }
     return 0;

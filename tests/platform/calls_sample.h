@@ -9,7 +9,7 @@
 
 namespace sample {
 
-// The Jet error number f raises, 0 when it raises none.
+// The error number (Jet's or the run time's) f raises, 0 when it raises none.
 long errorOf(const std::function<void()> &f);
 
 // A database file t.mdb in folder, made from an SQL schema, with the

@@ -640,6 +640,80 @@ TEST_F(Dao, NumericColumnsStoreWhatTheirTypeHolds) {
     EXPECT_EQ(db.OpenRecordset("SELECT count(*) AS n FROM Pari").Value("n").toInt(), 1);
 }
 
+// A CURRENCY column reads as exact money and is stored as a number, so older
+// builds and the sqlite3 shell still read the file; every kind of value a
+// field or a prepared command is given arrives as the same amount.
+TEST_F(Dao, CurrencyFieldsRoundTripExactlyAndStayReal) {
+    make();
+    auto db = open();
+    db.Execute("CREATE TABLE Pari (Id INTEGER PRIMARY KEY, Iznos CURRENCY)");
+    using platform::Currency;
+    struct Case { QVariant given; QVariant expected; } cases[] = {
+        {0.1, QVariant::fromValue(Currency::FromUnits(1000))},
+        {0.00145, QVariant::fromValue(Currency::FromUnits(15))},
+        {QString(" 12345678.90125 "), QVariant::fromValue(Currency::FromUnits(123456789013))},
+        {QVariant::fromValue(Currency::FromUnits(-98765432100001)), QVariant::fromValue(Currency::FromUnits(-98765432100001))},
+        {7, QVariant::fromValue(Currency::FromUnits(70000))},
+        {true, QVariant::fromValue(Currency::FromUnits(-10000))},
+        {QVariant(), QVariant()},
+    };
+    auto rs = db.OpenRecordset("Pari", dao::dbOpenTable);
+    int id = 0;
+    for (const Case &c : cases) {
+        rs.AddNew();
+        rs.Fields("Id") = ++id;
+        rs.Fields("Iznos") = c.given;
+        EXPECT_EQ(rs.Value("Iznos"), c.expected) << qPrintable(c.given.toString()); // while adding, too
+        rs.Update();
+    }
+    // Through a prepared command the amount is bound as its REAL.
+    auto cmd = db.Prepare("INSERT INTO Pari (Id, Iznos) VALUES (?, ?)");
+    cmd.Execute({++id, QVariant::fromValue(Currency::FromUnits(123456789013))});
+    auto back = db.OpenRecordset("SELECT Id, Iznos, typeof(Iznos) AS t FROM Pari ORDER BY Id", dao::dbOpenSnapshot);
+    for (const Case &c : cases) {
+        EXPECT_EQ(back.Value("Iznos"), c.expected) << back.Value("Id").toInt();
+        // A number, never text (the column's numeric affinity keeps whole amounts as integers).
+        EXPECT_EQ(back.Value("t").toString(), !c.expected.isValid() ? "null" : c.expected.toDouble() == std::trunc(c.expected.toDouble()) ? "integer" : "real");
+        back.MoveNext();
+    }
+    EXPECT_EQ(back.Value("Iznos"), cases[2].expected);
+    EXPECT_EQ(back.Value("t").toString(), "real");
+    // A whole number put there by other means reads as whole units.
+    db.Execute("INSERT INTO Pari (Id, Iznos) VALUES (100, 42)");
+    EXPECT_EQ(db.OpenRecordset("SELECT Iznos FROM Pari WHERE Id = 100").Value("Iznos"),
+              QVariant::fromValue(Currency::FromUnits(420000)));
+    EXPECT_EQ(db.OpenRecordset("SELECT count(*) AS n FROM Pari WHERE Iznos = 12345678.9013").Value("n").toInt(), 2);
+}
+
+// SumCurrency adds whole ten-thousandths in 64 bits: exact whatever the
+// number of values, NULL over no values, an error past the range.
+TEST_F(Dao, SumCurrencyAddsExactly) {
+    make();
+    auto db = open();
+    db.Execute("CREATE TABLE Pari (Iznos CURRENCY)");
+    db.Execute("CREATE TABLE Cifri (n INTEGER)");
+    db.Execute("INSERT INTO Cifri VALUES (0), (1), (2), (3), (4), (5), (6), (7), (8), (9)");
+    auto sum = [&](const QString &where = QString()) {
+        return db.OpenRecordset("SELECT SumCurrency(Iznos) AS s FROM Pari" + where, dao::dbOpenSnapshot).Value("s");
+    };
+    EXPECT_FALSE(sum().isValid()); // no rows
+    db.Execute("INSERT INTO Pari VALUES (NULL)");
+    EXPECT_FALSE(sum().isValid()); // NULLs only
+    // A million prices of 0.01: 10,000.00 exactly.
+    db.Execute("INSERT INTO Pari (Iznos) SELECT 0.01 FROM Cifri AS a, Cifri AS b, Cifri AS c, Cifri AS d, Cifri AS e, Cifri AS f");
+    EXPECT_EQ(sum().toLongLong(), 10000LL * 10000);
+    db.Execute("DELETE FROM Pari");
+    // 9,876,543.21 a thousand times, and whole numbers counted as units.
+    db.Execute("INSERT INTO Pari (Iznos) SELECT 9876543.21 FROM Cifri AS a, Cifri AS b, Cifri AS c");
+    EXPECT_EQ(sum().toLongLong(), 98765432100000LL);
+    db.Execute("INSERT INTO Pari VALUES (7), (-0.0001), (NULL)");
+    EXPECT_EQ(sum().toLongLong(), 98765432100000LL + 70000 - 1);
+    EXPECT_EQ(sum(" WHERE Iznos < 8").toLongLong(), 69999);
+    // Past Jet's range the query fails; nothing wraps around.
+    db.Execute("INSERT INTO Pari VALUES (900000000000000), (900000000000000)");
+    EXPECT_NE(errorOf([&] { sum(); }), 0);
+}
+
 // Values stored before rounding was done are rounded once per file.
 TEST_F(Dao, StoredCurrencyIsRoundedOnce) {
     make();

@@ -183,6 +183,43 @@ TEST_F(Formats, ValuesOfAnyKind) {
     EXPECT_EQ(Format(QVariant(true), ""), "True");
 }
 
+// Money is formatted from its own digits, however many: no double between,
+// so no 15-digit limit and no binary half; the pattern alone rounds.
+TEST_F(Formats, CurrencyFromItsExactDigits) {
+    struct Case { const char *value, *pattern, *expected; } cases[] = {
+        {"9876543210000.0001", "#,###,###,##0.0000", "9,876,543,210,000.0001"},
+        {"9876543210000.0001", "#,###,###,##0.00", "9,876,543,210,000.00"},
+        {"922337203685477.5807", "#,##0.0000", "922,337,203,685,477.5807"},
+        {"-922337203685477.5808", "#,##0.0000", "-922,337,203,685,477.5808"},
+        {"123456789012345.675", "0.00", "123456789012345.68"}, // a double has 15 digits only
+        {"2.675", "0.00", "2.68"},
+        {"-2.675", "0.00", "-2.68"},
+        {"0.005", "0.00", "0.01"},
+        {"-0.004", "0.00", "0.00"},                            // no sign on a zero result
+        {"10000", "#,###,###,##0.00", "10,000.00"},
+        {"0", "#,###,###,##0.00", "0.00"},
+        {"12.25", "###,###,###,##0.0", "12.3"},
+        {"0.1234", "0.00%", "12.34%"},                           // % moves the point
+        {"1234.5675", "0,.000", "1.235"},                        // a comma after the digits divides by 1000
+        {"1234567.5", "#,##0,,.0", "1.2"},
+        {"-5", "0.00;(0.00)", "(5.00)"},
+        {"0", "0.00;(0.00);\"none\"", "none"},
+        {"12.5", "", "12.5"},
+        {"-0.0001", "General Number", "-0.0001"},
+        {"-1234.5", "Currency", "($1,234.50)"},
+        {"1234.5", "Standard", "1,234.50"},
+        {"0.0001", "Yes/No", "Yes"},
+    };
+    for (const Case &c : cases) {
+        const Currency value = *Currency::FromText(QString::fromLatin1(c.value));
+        EXPECT_EQ(Format(value, c.pattern), c.expected) << c.value << " " << c.pattern;
+        EXPECT_EQ(Format(QVariant::fromValue(value), c.pattern), c.expected) << c.value << " " << c.pattern;
+    }
+    useCommaDecimals();
+    EXPECT_EQ(Format(*Currency::FromText(u"1234.5"), "#,##0.00"), "1.234,50");
+    EXPECT_EQ(Format(*Currency::FromText(u"12.5"), ""), "12,5");
+}
+
 TEST_F(Formats, ValReadsTheLeadingNumber) {
     const std::pair<const char *, double> cases[] = {
         {"", 0},         {"   12", 12},      {"1 2 3", 123},     {"\t-1.5e3xyz", -1500},
