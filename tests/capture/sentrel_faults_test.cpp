@@ -1,6 +1,6 @@
 // Fault drills of the real capture service, fed at full speed through a
 // pseudo-terminal: killed in the middle of a burst, the cable pulled, the
-// database locked for a minute, a file-size limit, poison lines and
+// database locked through many busy timeouts, a file-size limit, poison lines and
 // malformed values. Every line must be accounted for: a row once, never
 // twice, and never a box that holds storing up.
 #include "sentrel_fixture.h"
@@ -326,10 +326,11 @@ TEST_F(Faults, ACablePulledMidStreamLosesNothingAndBlocksNoWriter) {
     EXPECT_EQ(service.state(), QProcess::Running);
 }
 
-// A write lock held by another program for a minute during a burst: the
-// backlog is in the queue file within seconds and stored in order after
-// the release.
-TEST_F(Faults, AMinuteLongLockQueuesTheBurstAndStoresItInOrderAfter) {
+// A write lock held by another program during a burst, for many times the
+// service's busy timeout (half a second) and through its retries: the
+// backlog is in the queue file within seconds, nothing is stored while the
+// lock holds, and everything is stored in order after the release.
+TEST_F(Faults, ALongLockQueuesTheBurstAndStoresItInOrderAfter) {
     quiet();
     Pty pty;
     ASSERT_NO_FATAL_FAILURE(startAndProbe(pty));
@@ -346,7 +347,8 @@ TEST_F(Faults, AMinuteLongLockQueuesTheBurstAndStoresItInOrderAfter) {
     const qint64 queuedIn = t.elapsed();
     EXPECT_LE(queuedIn, 5000);
     EXPECT_EQ(count(), base); // nothing got past the lock
-    QTest::qWait(int(std::max<qint64>(0, 60000 - held.elapsed())));
+    QTest::qWait(int(std::max<qint64>(0, 4000 - held.elapsed())));
+    EXPECT_EQ(count(), base); // nor while it held
     sqlite3_exec(lock, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(lock);
     t.restart();
