@@ -7,7 +7,7 @@
 #include "capture/queue.h"
 #include "capture/record.h"
 #include "platform/dao.h"
-#include "platform/forms.h"
+#include "platform/paths.h"
 #include "shared/scramble.h"
 #include "shared/tariffs.h"
 

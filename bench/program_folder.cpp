@@ -4,6 +4,7 @@
 #include "desktop/shell/state.h"
 #include "platform/dao.h"
 #include "platform/forms.h"
+#include "platform/paths.h"
 #include "shared/catalogue.h"
 #include "shared/config.h"
 #include "shared/scramble.h"

@@ -5,6 +5,7 @@
 #include "platform/errors.h"
 #include "platform/format.h"
 #include "platform/forms.h"
+#include "platform/paths.h"
 #include "shared/catalogue.h"
 #include "shared/config.h"
 #include "shared/databases.h"

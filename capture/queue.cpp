@@ -1,7 +1,7 @@
 #include "capture/queue.h"
 
 #include "platform/errors.h"
-#include "platform/forms.h"
+#include "platform/paths.h"
 
 #include <QFile>
 #include <QFileInfo>

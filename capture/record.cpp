@@ -12,6 +12,7 @@
 #include "platform/errors.h"
 #include "platform/format.h"
 #include "platform/forms.h"
+#include "platform/paths.h"
 #include "shared/databases.h"
 #include "shared/scramble.h"
 #include "shared/tariffs.h"

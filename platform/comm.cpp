@@ -2,7 +2,7 @@
 #include "platform/comm.h"
 
 #include "platform/errors.h"
-#include "platform/forms.h"
+#include "platform/paths.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,7 @@
 // Window run-time helpers: the responder and its dialogs, the program
 // folder and the end of the program.
 #include "platform/forms.h"
+#include "platform/paths.h"
 
 #include "platform/errors.h"
 
@@ -29,20 +30,9 @@ std::optional<QString> &appTitle() {
     return title;
 }
 
-std::optional<QString> &appPath() {
-    static std::optional<QString> path;
-    return path;
-}
-
 std::function<void(int)> &endHook() {
     static std::function<void(int)> hook;
     return hook;
-}
-
-QString withoutTrailingSlash(QString path) {
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path;
 }
 
 // ---- the real dialogs -------------------------------------------------------
@@ -294,26 +284,6 @@ void Place(QWidget *control, int left, int top, int width, int height) {
 
 void DoEvents() { QCoreApplication::processEvents(); }
 
-QString AppPath() {
-    return withoutTrailingSlash(appPath().value_or(QCoreApplication::applicationDirPath()));
-}
-
-void SetAppPath(const QString &path) {
-    if (path.isEmpty())
-        appPath().reset();
-    else
-        appPath() = path;
-}
-
-QString JoinPath(const QString &folder, const QString &name) {
-    if (folder.isEmpty())
-        return name;
-    QString tail = name;
-    while (tail.startsWith(QLatin1Char('/')))
-        tail.remove(0, 1);
-    const QString head = withoutTrailingSlash(folder);
-    return head.endsWith(QLatin1Char('/')) ? head + tail : head + QLatin1Char('/') + tail;
-}
 
 void EndProgram(int code) {
     if (const auto hook = endHook())

@@ -132,13 +132,6 @@ void Place(QWidget *control, int left, int top, int width, int height);
 // Lets the message loop run (DoEvents).
 void DoEvents();
 
-// The program folder (the folder of the executable), without a trailing '/'.
-// Tests may point it elsewhere.
-QString AppPath();
-void SetAppPath(const QString &path);
-// Joins a folder and a file name with one '/'.
-QString JoinPath(const QString &folder, const QString &name);
-
 // Exit codes: a normal close, and an end after an error or a refused login.
 constexpr int ExitNormal = 0;
 constexpr int ExitFatal = 1;

@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/forms.h"
+#include "platform/paths.h"
 #include "shared/config.h"
 
 #include <QFileInfo>

@@ -4,6 +4,7 @@
 #include "platform/errors.h"
 #include "platform/format.h"
 #include "platform/forms.h"
+#include "platform/paths.h"
 #include "setup/config.h"
 #include "shared/databases.h"
 #include "shared/scramble.h"

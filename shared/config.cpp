@@ -3,6 +3,7 @@
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/forms.h"
+#include "platform/paths.h"
 
 #include <QDir>
 #include <QFile>

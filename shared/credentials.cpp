@@ -1,7 +1,7 @@
 #include "shared/credentials.h"
 
 #include "platform/crypto.h"
-#include "platform/forms.h"
+#include "platform/paths.h"
 #include "shared/scramble.h"
 
 #include <QFile>

@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/forms.h"
+#include "platform/paths.h"
 #include "shared/catalogue.h"
 #include "shared/config.h"
 #include "shared/scramble.h"

@@ -2,7 +2,7 @@
 
 #include "platform/crypto.h"
 #include "platform/errors.h"
-#include "platform/forms.h"
+#include "platform/paths.h"
 #include "shared/scramble.h"
 
 #include <QFile>

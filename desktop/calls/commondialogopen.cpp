@@ -3,6 +3,7 @@
 #include "platform/dao.h"
 #include "platform/errors.h"
 #include "platform/forms.h"
+#include "platform/paths.h"
 #include "shared/catalogue.h"
 #include "shared/config.h"
 #include "shared/scramble.h"

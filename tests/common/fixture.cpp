@@ -6,6 +6,7 @@
 #include "platform/crypto.h"
 #include "platform/dao.h"
 #include "platform/forms.h"
+#include "platform/paths.h"
 #include "shared/state.h"
 
 #include <QDeadlineTimer>

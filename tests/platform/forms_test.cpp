@@ -2,6 +2,7 @@
 // and end of program.
 #include "platform/errors.h"
 #include "platform/forms.h"
+#include "platform/paths.h"
 
 #include <QApplication>
 #include <QFileDialog>
