@@ -3,10 +3,12 @@
 #include "desktop/calls/commondialogopen.h"
 #include "desktop/shell/form10.h"
 #include "platform/forms.h"
+#include "platform/program.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv) {
+    platform::BeginProgram(argc, argv);
     QApplication app(argc, argv);
     platform::SetAppTitle(QStringLiteral("Kolvex"));
     kolvex::InstallCallDatabaseChooser();

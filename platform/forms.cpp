@@ -193,6 +193,10 @@ int ReportError(const QString &procedure, const RuntimeError &e, ReportForm form
     return MsgBox(ErrorReport(procedure, e, form), buttons, title);
 }
 
+void RunEventProcedure(const QString &procedure, const std::function<void()> &body) {
+    ReportAndReturn(body, [&](const RuntimeError &e) { ReportError(procedure, e); });
+}
+
 QString InputBox(const QString &prompt, const std::optional<QString> &title, const QString &defaultText,
                  bool *cancelled) {
     Prompt p;

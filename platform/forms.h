@@ -66,6 +66,30 @@ int MsgBox(const QString &prompt, int buttons = vbOKOnly,
 int ReportError(const QString &procedure, const RuntimeError &e, ReportForm form = ReportForm::Dot,
                 int buttons = vbOKOnly, const std::optional<QString> &title = std::nullopt);
 
+// An event procedure entered from the message loop (a click, a key, a
+// menu command, a timer's tick). An error the procedure does not trap ends
+// here: it is reported as "<procedure>. Error number <n>. <description>"
+// and the program goes on, so no exception crosses Qt's event loop. Only
+// EndProgram's end (ProgramEnded in tests) passes through.
+void RunEventProcedure(const QString &procedure, const std::function<void()> &body);
+
+// The same as a slot for connect(), taking as many of the signal's
+// arguments as the procedure does:
+//
+//     connect(Command1, &QPushButton::clicked, this,
+//             platform::EventProcedure("Form3_Command1_Click", this, &Form3::Command1_Click));
+//     connect(timer, &QTimer::timeout, this, platform::EventProcedure("Form4_Timer1_Timer", [this] { ... }));
+template <class F> auto EventProcedure(const QString &procedure, F body) {
+    return [procedure, body = std::move(body)](auto &&...args) -> decltype(std::invoke(body, args...), void()) {
+        RunEventProcedure(procedure, [&] { std::invoke(body, args...); });
+    };
+}
+template <class T, class M> auto EventProcedure(const QString &procedure, T *window, M member) {
+    return EventProcedure(procedure, [window, member](auto &&...args) -> decltype(std::invoke(member, window, args...)) {
+        return std::invoke(member, window, args...);
+    });
+}
+
 // InputBox: the typed text, "" when cancelled (cancelled tells which).
 QString InputBox(const QString &prompt, const std::optional<QString> &title = std::nullopt,
                  const QString &defaultText = QString(), bool *cancelled = nullptr);

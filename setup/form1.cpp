@@ -196,16 +196,25 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
     Timer1 = new QTimer(this);
     Timer1->setInterval(60);
 
-    connect(TabStrip1, &QTabBar::currentChanged, this, &Form1::TabStrip1_Click);
-    connect(Check5, &QCheckBox::toggled, this, &Form1::Check5_Click);
-    connect(Combo1, &QComboBox::activated, this, &Form1::Combo1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+    connect(TabStrip1, &QTabBar::currentChanged, this,
+            platform::EventProcedure("Form1_TabStrip1_Click", this, &Form1::TabStrip1_Click));
+    connect(Check5, &QCheckBox::toggled, this,
+            platform::EventProcedure("Form1_Check5_Click", this, &Form1::Check5_Click));
+    connect(Combo1, &QComboBox::activated, this,
+            platform::EventProcedure("Form1_Combo1_Click", this, &Form1::Combo1_Click));
+    connect(Command2, &QPushButton::clicked, this,
+            platform::EventProcedure("Form1_Command2_Click", this, &Form1::Command2_Click));
+    connect(Command3, &QPushButton::clicked, this,
+            platform::EventProcedure("Form1_Command3_Click", this, &Form1::Command3_Click));
     connect(TypeOfCallList, &QListWidget::itemChanged, this,
-            [this](QListWidgetItem *item) { TypeOfCallList_ItemCheck(TypeOfCallList->row(item)); });
-    connect(cmdOpenComm, &QPushButton::clicked, this, &Form1::cmdOpenComm_Click);
-    connect(Comm1, &platform::Comm::OnComm, this, &Form1::Comm1_OnComm);
-    connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
+            platform::EventProcedure("Form1_TypeOfCallList_ItemCheck", [this](QListWidgetItem *item) {
+                TypeOfCallList_ItemCheck(TypeOfCallList->row(item));
+            }));
+    connect(cmdOpenComm, &QPushButton::clicked, this,
+            platform::EventProcedure("Form1_cmdOpenComm_Click", this, &Form1::cmdOpenComm_Click));
+    connect(Comm1, &platform::Comm::OnComm, this,
+            platform::EventProcedure("Form1_Comm1_OnComm", this, &Form1::Comm1_OnComm));
+    connect(Timer1, &QTimer::timeout, this, platform::EventProcedure("Form1_Timer1_Timer", this, &Form1::Timer1_Timer));
     Combo1->installEventFilter(this);
     Text2->installEventFilter(this);
 }
@@ -214,9 +223,12 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
 Form1::~Form1() = default;
 
 bool Form1::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == Combo1 && event->type() == QEvent::KeyRelease) Combo1_KeyUp();
-    else if (watched == Combo1 && event->type() == QEvent::MouseButtonDblClick) Combo1_DblClick();
-    else if (watched == Text2 && event->type() == QEvent::FocusIn) Text2_GotFocus();
+    if (watched == Combo1 && event->type() == QEvent::KeyRelease)
+        platform::RunEventProcedure(QStringLiteral("Form1_Combo1_KeyUp"), [this] { Combo1_KeyUp(); });
+    else if (watched == Combo1 && event->type() == QEvent::MouseButtonDblClick)
+        platform::RunEventProcedure(QStringLiteral("Form1_Combo1_DblClick"), [this] { Combo1_DblClick(); });
+    else if (watched == Text2 && event->type() == QEvent::FocusIn)
+        platform::RunEventProcedure(QStringLiteral("Form1_Text2_GotFocus"), [this] { Text2_GotFocus(); });
     return QWidget::eventFilter(watched, event);
 }
 

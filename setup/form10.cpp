@@ -48,11 +48,14 @@ Form10::Form10(QWidget *parent) : QWidget(parent) {
     Command1->setDefault(true);
     setTabOrder(Text16, Text1);
     setTabOrder(Text1, Command1);
-    connect(Command1, &QPushButton::clicked, this, &Form10::Command1_Click);
+    connect(Command1, &QPushButton::clicked, this,
+            platform::EventProcedure("Form10_Command1_Click", this, &Form10::Command1_Click));
     // Enter in the name box clicks the default button; in the password box
     // it runs the check as well (once: the window is gone after it).
-    connect(Text16, &QLineEdit::returnPressed, this, &Form10::Command1_Click);
-    connect(Text1, &QLineEdit::returnPressed, this, [this] { Text1_KeyUp(Qt::Key_Return); });
+    connect(Text16, &QLineEdit::returnPressed, this,
+            platform::EventProcedure("Form10_Text16_KeyPress", this, &Form10::Command1_Click));
+    connect(Text1, &QLineEdit::returnPressed, this,
+            platform::EventProcedure("Form10_Text1_KeyUp", [this] { Text1_KeyUp(Qt::Key_Return); }));
 }
 
 void Form10::Form_Load() {

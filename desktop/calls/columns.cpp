@@ -88,7 +88,15 @@ template <class Mark> void walkMask(long long mask, Mark mark) {
 const long *PorakiNaKoloni() { return Poraki; }
 
 long long MaskaOdTekst(const QString &value) {
-    const double v = platform::Val(value);
+    // A number beyond a Double ("1e999", "&H1FFFFFFFFF", which Val answers
+    // with an overflow) counts as 0: every column, so no search is blocked.
+    double v = 0;
+    try {
+        v = platform::Val(value);
+    } catch (const platform::RuntimeError &e) {
+        if (e.Number != platform::errOverflow) throw;
+        return 0;
+    }
     if (!std::isfinite(v)) return 0;
     return platform::RoundHalfEvenLL(std::clamp(v, -4e18, 4e18));
 }

@@ -45,7 +45,8 @@ struct ModeliNaKoloni {
 };
 
 // The mask a key's text stands for: the leading number rounded to a whole
-// number (halves to the even one), 0 for a text without one.
+// number (halves to the even one), 0 for a text without one or with one too
+// large to read.
 long long MaskaOdTekst(const QString &value);
 
 // Rebuilds the browse model from View (every column when siteKoloni). A

@@ -113,10 +113,14 @@ Form2::Form2(QWidget *parent) : QWidget(parent) {
     Label12 = label("Label12", initialDuration());
     Label15 = label("Label15", QStringLiteral("0"));
 
-    connect(DBGrid1, &platform::DBGrid::HeadClick, this, &Form2::DBGrid1_HeadClick);
-    connect(DBGrid1, &platform::DBGrid::ColResize, this, &Form2::DBGrid1_ColResize);
-    connect(DBGrid1, &platform::DBGrid::DblClick, this, &Form2::DBGrid1_DblClick);
-    connect(DBGrid1, &platform::DBGrid::MouseDown, this, &Form2::DBGrid1_MouseDown);
+    connect(DBGrid1, &platform::DBGrid::HeadClick, this,
+            platform::EventProcedure("Form2_DBGrid1_HeadClick", this, &Form2::DBGrid1_HeadClick));
+    connect(DBGrid1, &platform::DBGrid::ColResize, this,
+            platform::EventProcedure("Form2_DBGrid1_ColResize", this, &Form2::DBGrid1_ColResize));
+    connect(DBGrid1, &platform::DBGrid::DblClick, this,
+            platform::EventProcedure("Form2_DBGrid1_DblClick", this, &Form2::DBGrid1_DblClick));
+    connect(DBGrid1, &platform::DBGrid::MouseDown, this,
+            platform::EventProcedure("Form2_DBGrid1_MouseDown", this, &Form2::DBGrid1_MouseDown));
     // The window sees the keys before its controls.
     DBGrid1->installEventFilter(this);
     installEventFilter(this);
@@ -141,9 +145,10 @@ void Form2::Prikazi(MDIForma *glavna) {
         const QSize prostor = glavna->MdiArea->viewport()->size();
         okno_->resize(std::max(prostor.width(), platform::twips(kSirina)),
                       std::max(prostor.height(), platform::twips(kVisina)));
-        connect(glavna->MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *w) {
-            if (w && w == okno_ && prikazan_) Form_Activate();
-        });
+        connect(glavna->MdiArea, &QMdiArea::subWindowActivated, this,
+                platform::EventProcedure("Form2_Form_Activate", [this](QMdiSubWindow *w) {
+                    if (w && w == okno_ && prikazan_) Form_Activate();
+                }));
     }
     Form_Load();
     if (!self || zatvoren_) return;
@@ -245,7 +250,9 @@ void Form2::closeEvent(QCloseEvent *e) {
     if (prikazan_) {
         prikazan_ = false;
         MDIForma *g = glavna_ ? glavna_.data() : state().Glavna.data();
-        if (g) g->Sostojbi.Closed(ChildKind::CallList);
+        if (g)
+            platform::RunEventProcedure(QStringLiteral("Form2_Form_Unload"),
+                                        [g] { g->Sostojbi.Closed(ChildKind::CallList); });
     }
     QWidget::closeEvent(e);
 }
@@ -513,7 +520,7 @@ void Form2::Form_Resize() {
 
 void Form2::resizeEvent(QResizeEvent *e) {
     QWidget::resizeEvent(e);
-    Form_Resize();
+    platform::RunEventProcedure(QStringLiteral("Form2_Form_Resize"), [this] { Form_Resize(); });
 }
 
 void Form2::DBGrid1_ColResize(int ColIndex, int *Cancel) {
@@ -604,7 +611,9 @@ bool Form2::eventFilter(QObject *watched, QEvent *event) {
             if (k->modifiers() & Qt::ShiftModifier) shift |= 1;
             if (k->modifiers() & Qt::ControlModifier) shift |= 2;
             if (k->modifiers() & Qt::AltModifier) shift |= 4;
-            Form_KeyUp(k->key() == Qt::Key_Delete ? vbKeyDelete : k->key(), shift);
+            platform::RunEventProcedure(QStringLiteral("Form2_KeyUp"), [&] {
+                Form_KeyUp(k->key() == Qt::Key_Delete ? vbKeyDelete : k->key(), shift);
+            });
         }
         // Handled here once: the grid's release would reach the window too.
         return true;

@@ -174,20 +174,25 @@ Form3::Form3(QWidget *parent) : QDialog(parent) {
     Skrij_Tip_na_Razgovor();
     Skrij_Korisnik();
 
-    const std::pair<QCheckBox *, void (Form3::*)()> reactions[] = {
-        {Check1, &Form3::Check1_Click},   {Check2, &Form3::Check2_Click},   {Check3, &Form3::Check3_Click},
-        {Check10, &Form3::Check10_Click}, {Check11, &Form3::Check11_Click}, {Check12, &Form3::Check12_Click},
-        {Check13, &Form3::Check13_Click}, {Check7, &Form3::Check7_Click},   {Check8, &Form3::Check8_Click},
-        {Check9, &Form3::Check9_Click},
+    const std::tuple<QCheckBox *, void (Form3::*)(), const char *> reactions[] = {
+        {Check1, &Form3::Check1_Click, "Form3_Check1_Click"},    {Check2, &Form3::Check2_Click, "Form3_Check2_Click"},
+        {Check3, &Form3::Check3_Click, "Form3_Check3_Click"},    {Check10, &Form3::Check10_Click, "Form3_Check10_Click"},
+        {Check11, &Form3::Check11_Click, "Form3_Check11_Click"}, {Check12, &Form3::Check12_Click, "Form3_Check12_Click"},
+        {Check13, &Form3::Check13_Click, "Form3_Check13_Click"}, {Check7, &Form3::Check7_Click, "Form3_Check7_Click"},
+        {Check8, &Form3::Check8_Click, "Form3_Check8_Click"},    {Check9, &Form3::Check9_Click, "Form3_Check9_Click"},
     };
-    for (const auto &[c, click] : reactions) connect(c, &QCheckBox::toggled, this, click);
+    for (const auto &[c, click, name] : reactions)
+        connect(c, &QCheckBox::toggled, this, platform::EventProcedure(QLatin1String(name), this, click));
     for (QLabel *l : {Label12, Label13, Label14, Label15, Label16, Label17, Label18, Label19, Label20, Label21,
                       Label22, Label23, Label24})
         l->installEventFilter(this);
-    connect(Text2, &QLineEdit::textChanged, this, &Form3::Text2_Change);
-    connect(Data1, &platform::DataControl::Reposition, this, &Form3::Data1_Reposition);
-    connect(Command1, &QPushButton::clicked, this, &Form3::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form3::Command2_Click);
+    connect(Text2, &QLineEdit::textChanged, this, platform::EventProcedure("Form3_Text2_Change", this, &Form3::Text2_Change));
+    connect(Data1, &platform::DataControl::Reposition, this,
+            platform::EventProcedure("Form3_Data1_Reposition", this, &Form3::Data1_Reposition));
+    connect(Command1, &QPushButton::clicked, this,
+            platform::EventProcedure("Form3_Command1_Click", this, &Form3::Command1_Click));
+    connect(Command2, &QPushButton::clicked, this,
+            platform::EventProcedure("Form3_Command2_Click", this, &Form3::Command2_Click));
 }
 
 Form3::~Form3() = default;
@@ -242,15 +247,22 @@ void Form3::napraviPolinja() {
                                   "TextVremeM2",   "TextVremeS2",   "TextTraenjeH1", "TextTraenjeM1",
                                   "TextTraenjeS1", "TextTraenjeH2", "TextTraenjeM2", "TextTraenjeS2"};
     for (size_t i = 0; i < polinja_.size(); ++i) polinja_[i].pole->setObjectName(QLatin1String(iminja[i]));
+    UpDown1->setObjectName(QStringLiteral("UpDown1"));
+    UpDown2->setObjectName(QStringLiteral("UpDown2"));
+    UpDown5->setObjectName(QStringLiteral("UpDown5"));
+    UpDown6->setObjectName(QStringLiteral("UpDown6"));
     for (const Pole &p : polinja_) {
         QLineEdit *f = p.pole;
         const short min = p.min, max = p.max;
-        connect(f, &QLineEdit::textChanged, this, [this, f, min, max] { Proveri_Opseg(f, min, max); });
+        connect(f, &QLineEdit::textChanged, this,
+                platform::EventProcedure("Form3_" + f->objectName() + "_Change", [this, f, min, max] { Proveri_Opseg(f, min, max); }));
         f->installEventFilter(this);
     }
     for (platform::UpDown *u : {UpDown1, UpDown2, UpDown5, UpDown6}) {
-        connect(u, &platform::UpDown::UpClick, this, &Form3::Zgolemi_Vrednost);
-        connect(u, &platform::UpDown::DownClick, this, &Form3::Namali_Vrednost);
+        connect(u, &platform::UpDown::UpClick, this,
+                platform::EventProcedure("Form3_" + u->objectName() + "_UpClick", this, &Form3::Zgolemi_Vrednost));
+        connect(u, &platform::UpDown::DownClick, this,
+                platform::EventProcedure("Form3_" + u->objectName() + "_DownClick", this, &Form3::Namali_Vrednost));
     }
     // Row by row through each group.
     for (int i = 0; i + 1 < 6; ++i) setTabOrder(polinja_[i].pole, polinja_[i + 1].pole);
@@ -516,7 +528,9 @@ bool Form3::eventFilter(QObject *o, QEvent *e) {
             const int key = static_cast<QKeyEvent *>(e)->key();
             if (key == Qt::Key_Up || key == Qt::Key_Down) {
                 const bool up = key == Qt::Key_Up;
-                if (f->hasFocus()) up ? Zgolemi_Vrednost() : Namali_Vrednost();
+                if (f->hasFocus())
+                    platform::RunEventProcedure("Form3_" + f->objectName() + "_KeyDown",
+                                                [&] { up ? Zgolemi_Vrednost() : Namali_Vrednost(); });
                 return true; // the key does nothing more
             }
             break;
@@ -535,16 +549,18 @@ bool Form3::eventFilter(QObject *o, QEvent *e) {
         return QDialog::eventFilter(o, e);
     }
     if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
-        const std::pair<QObject *, void (Form3::*)()> labels[] = {
-            {Label12, &Form3::Label12_Click}, {Label13, &Form3::Label13_Click}, {Label14, &Form3::Label14_Click},
-            {Label15, &Form3::Label15_Click}, {Label16, &Form3::Label16_Click}, {Label17, &Form3::Label17_Click},
-            {Label18, &Form3::Label18_Click}, {Label19, &Form3::Label19_Click}, {Label20, &Form3::Label20_Click},
-            {Label21, &Form3::Label21_Click}, {Label22, &Form3::Label22_Click}, {Label23, &Form3::Label23_Click},
-            {Label24, &Form3::Label24_Click},
+        const std::tuple<QObject *, void (Form3::*)(), const char *> labels[] = {
+            {Label12, &Form3::Label12_Click, "Form3_Label12_Click"}, {Label13, &Form3::Label13_Click, "Form3_Label13_Click"},
+            {Label14, &Form3::Label14_Click, "Form3_Label14_Click"}, {Label15, &Form3::Label15_Click, "Form3_Label15_Click"},
+            {Label16, &Form3::Label16_Click, "Form3_Label16_Click"}, {Label17, &Form3::Label17_Click, "Form3_Label17_Click"},
+            {Label18, &Form3::Label18_Click, "Form3_Label18_Click"}, {Label19, &Form3::Label19_Click, "Form3_Label19_Click"},
+            {Label20, &Form3::Label20_Click, "Form3_Label20_Click"}, {Label21, &Form3::Label21_Click, "Form3_Label21_Click"},
+            {Label22, &Form3::Label22_Click, "Form3_Label22_Click"}, {Label23, &Form3::Label23_Click, "Form3_Label23_Click"},
+            {Label24, &Form3::Label24_Click, "Form3_Label24_Click"},
         };
-        for (const auto &[l, click] : labels)
+        for (const auto &[l, click, name] : labels)
             if (o == l) {
-                (this->*click)();
+                platform::RunEventProcedure(QLatin1String(name), [&] { (this->*click)(); });
                 return true;
             }
     }

@@ -1,8 +1,10 @@
 #include "desktop/calls/querybuilder.h"
 
+#include "platform/errors.h"
 #include "platform/format.h"
 
 #include <QStringList>
+#include <cmath>
 
 namespace kolvex {
 
@@ -25,9 +27,12 @@ QString timeLiteral(long seconds) {
         .arg(seconds % 60, 2, 10, QChar('0'));
 }
 
+// A time or duration field's whole part; beyond a Long it is an overflow
+// (error 6), as is a value Val cannot hold.
+long fieldValue(const QString &text) { return platform::CLng(std::trunc(platform::Val(text))); }
+
 long fieldSeconds(const std::array<QString, 6> &f, int row) {
-    return long(platform::Val(f[row * 3])) * 3600 + long(platform::Val(f[row * 3 + 1])) * 60 +
-           long(platform::Val(f[row * 3 + 2]));
+    return fieldValue(f[row * 3]) * 3600 + fieldValue(f[row * 3 + 1]) * 60 + fieldValue(f[row * 3 + 2]);
 }
 
 // A duration field's whole text must be a number (blanks around it allowed).
@@ -78,22 +83,24 @@ QString TekstNaVreme(long sekundi) {
 
 QString TekstNaCena(double cena) { return (cena < 0 ? QString() : QStringLiteral(" ")) + number(cena); }
 
-RezultatNaIzgradba Izgradi_SQL(const SostojbaNaPrebaruvanje &s, Uslovi &u, const QString &koloni,
-                               const DepartmentLookup &sektori) {
+namespace {
+
+// The build itself; an error it raises ends it (see Izgradi_SQL).
+RezultatNaIzgradba izgradi(const SostojbaNaPrebaruvanje &s, Uslovi &u, const QString &koloni,
+                           const DepartmentLookup &sektori) {
     RezultatNaIzgradba r;
     const auto &c = s.Check;
     auto fail = [&](const QString &poraka) {
         r.poraka = poraka;
         return r;
     };
-    const QString typeMismatch = QStringLiteral("Izgradi_SQL, me, Error number 13\nType mismatch");
 
     // Checks first, so that a failed build sets nothing: the duration fields
     // of a ticked duration group, and the days of a ticked date group.
     if (c[13])
         for (const QString &f : s.traenje)
-            if (!wholeNumber(f)) return fail(typeMismatch);
-    if (!s.dataStart.isValid() || !s.dataEnd.isValid()) return fail(typeMismatch);
+            if (!wholeNumber(f)) platform::Raise(platform::errTypeMismatch);
+    if (!s.dataStart.isValid() || !s.dataEnd.isValid()) platform::Raise(platform::errTypeMismatch);
 
     // Extension or department, by its key.
     QString lokalTerm, lokalTekst;
@@ -211,6 +218,23 @@ RezultatNaIzgradba Izgradi_SQL(const SostojbaNaPrebaruvanje &s, Uslovi &u, const
     r.upit.Koloni = koloni;
     r.upit.Uslov = uslov;
     r.uspeh = true;
+    return r;
+}
+
+} // namespace
+
+RezultatNaIzgradba Izgradi_SQL(const SostojbaNaPrebaruvanje &s, Uslovi &u, const QString &koloni,
+                               const DepartmentLookup &sektori) {
+    // Any error ends the build with the builder's own report ("Izgradi_SQL,
+    // me, Error number <n>" LF "<description>"): an overflowing field or
+    // price, a duration that is no number. Conditions set before it stay.
+    RezultatNaIzgradba r;
+    platform::ReportAndReturn([&] { r = izgradi(s, u, koloni, sektori); },
+                              [&](const platform::RuntimeError &e) {
+                                  r = RezultatNaIzgradba{};
+                                  r.poraka = platform::ErrorReport(QStringLiteral("Izgradi_SQL, me"), e,
+                                                                   platform::ReportForm::CommaNewLine);
+                              });
     return r;
 }
 

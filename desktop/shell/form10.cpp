@@ -61,8 +61,10 @@ Form10::Form10(QWidget *parent) : QDialog(parent) {
     setTabOrder(Text16, Text1);
     setTabOrder(Text1, Command1);
     setTabOrder(Command1, Command2);
-    connect(Command1, &QPushButton::clicked, this, &Form10::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form10::Command2_Click);
+    connect(Command1, &QPushButton::clicked, this,
+            platform::EventProcedure("Form10_Command1_Click", this, &Form10::Command1_Click));
+    connect(Command2, &QPushButton::clicked, this,
+            platform::EventProcedure("Form10_Command2_Click", this, &Form10::Command2_Click));
 }
 
 void Form10::Form_Load() {
@@ -223,7 +225,7 @@ void Form10::closeEvent(QCloseEvent *e) {
     }
     // Closing the login is cancelling it.
     e->ignore();
-    Command2_Click();
+    platform::RunEventProcedure(QStringLiteral("Form10_Form_Unload"), [this] { Command2_Click(); });
 }
 
 void Prikazi_Pocetni_Formi() {

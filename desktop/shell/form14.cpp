@@ -26,7 +26,8 @@ Form14::Form14(QWidget *parent) : QWidget(parent, Qt::Dialog) {
     lblCur = new QLabel(QStringLiteral("0"), this);
     lblPrekini = new QLabel(QStringLiteral("0"), this);
     for (QLabel *l : {lblMax, lblCur, lblPrekini}) l->hide();
-    connect(Command, &QPushButton::clicked, this, &Form14::Command_Click);
+    connect(Command, &QPushButton::clicked, this,
+            platform::EventProcedure("Form14_Command_Click", this, &Form14::Command_Click));
 }
 
 void Form14::Form_Load() {
@@ -66,7 +67,7 @@ void Form14::Zatvori() {
 
 void Form14::closeEvent(QCloseEvent *e) {
     // The window frame's close does not end a job: it is the cancel button.
-    Command_Click();
+    platform::RunEventProcedure(QStringLiteral("Form14_Form_QueryUnload"), [this] { Command_Click(); });
     e->ignore();
 }
 

@@ -40,8 +40,10 @@ Form18::Form18(QWidget *parent) : QDialog(parent) {
     OKButton->setAutoDefault(false);
     CancelButton->setAutoDefault(false);
     setTabOrder(CancelButton, OKButton);
-    connect(OKButton, &QPushButton::clicked, this, &Form18::OKButton_Click);
-    connect(CancelButton, &QPushButton::clicked, this, &Form18::CancelButton_Click);
+    connect(OKButton, &QPushButton::clicked, this,
+            platform::EventProcedure("Form18_OKButton_Click", this, &Form18::OKButton_Click));
+    connect(CancelButton, &QPushButton::clicked, this,
+            platform::EventProcedure("Form18_CancelButton_Click", this, &Form18::CancelButton_Click));
 }
 
 void Form18::Form_Load() {

@@ -76,11 +76,16 @@ Form19::Form19(QWidget *parent) : QDialog(parent) {
     }
     platform::Place(Command5, 5520, 4740, 1440, 420);
     Command5->setAutoDefault(false);
-    connect(Command1, &QPushButton::clicked, this, &Form19::Command1_Click);
-    connect(Command3, &QPushButton::clicked, this, &Form19::Command3_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form19::Command2_Click);
-    connect(Command5, &QPushButton::clicked, this, &Form19::Command5_Click);
-    connect(DBGrid1, &platform::DBGrid::DblClick, this, &Form19::Command3_Click);
+    connect(Command1, &QPushButton::clicked, this,
+            platform::EventProcedure("Form19_Command1_Click", this, &Form19::Command1_Click));
+    connect(Command3, &QPushButton::clicked, this,
+            platform::EventProcedure("Form19_Command3_Click", this, &Form19::Command3_Click));
+    connect(Command2, &QPushButton::clicked, this,
+            platform::EventProcedure("Form19_Command2_Click", this, &Form19::Command2_Click));
+    connect(Command5, &QPushButton::clicked, this,
+            platform::EventProcedure("Form19_Command5_Click", this, &Form19::Command5_Click));
+    connect(DBGrid1, &platform::DBGrid::DblClick, this,
+            platform::EventProcedure("Form19_DBGrid1_DblClick", this, &Form19::Command3_Click));
 }
 
 void Form19::Form_Load() {
@@ -221,8 +226,10 @@ Program_User_Edit::Program_User_Edit(Form19 *lista, const QString &tag) : QDialo
     setTabOrder(txtPassword1, Combo1);
     setTabOrder(Combo1, cmdOK);
     setTabOrder(cmdOK, cmdCancel);
-    connect(cmdOK, &QPushButton::clicked, this, &Program_User_Edit::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &Program_User_Edit::cmdCancel_Click);
+    connect(cmdOK, &QPushButton::clicked, this,
+            platform::EventProcedure("Program_User_Edit_cmdOK_Click", this, &Program_User_Edit::cmdOK_Click));
+    connect(cmdCancel, &QPushButton::clicked, this,
+            platform::EventProcedure("Program_User_Edit_cmdCancel_Click", this, &Program_User_Edit::cmdCancel_Click));
 }
 
 void Program_User_Edit::Form_Load() {

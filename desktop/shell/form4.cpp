@@ -56,7 +56,7 @@ Form4::Form4(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::Frameless
     platform::Place(Label4, 150, 5250, 5385, 255);
     Timer1 = new QTimer(this);
     Timer1->setInterval(500);
-    connect(Timer1, &QTimer::timeout, this, &Form4::Timer1_Timer);
+    connect(Timer1, &QTimer::timeout, this, platform::EventProcedure("Form4_Timer1_Timer", this, &Form4::Timer1_Timer));
 }
 
 void Form4::Form_Load() {

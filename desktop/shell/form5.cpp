@@ -41,8 +41,10 @@ Form5::Form5(QWidget *parent) : QDialog(parent) {
     setTabOrder(Text1, Text2);
     setTabOrder(Text2, Command1);
     setTabOrder(Command1, Command2);
-    connect(Command1, &QPushButton::clicked, this, &Form5::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form5::Command2_Click);
+    connect(Command1, &QPushButton::clicked, this,
+            platform::EventProcedure("Form5_Command1_Click", this, &Form5::Command1_Click));
+    connect(Command2, &QPushButton::clicked, this,
+            platform::EventProcedure("Form5_Command2_Click", this, &Form5::Command2_Click));
 }
 
 bool Form5::Form_Load() {

@@ -84,7 +84,8 @@ void Form6::Form_Unload() {
 }
 
 void Form6::closeEvent(QCloseEvent *e) {
-    if (MDIForma *g = state().Glavna) g->Sostojbi.Closed(ChildKind::Grid);
+    if (MDIForma *g = state().Glavna)
+        platform::RunEventProcedure(QStringLiteral("Form6_Form_Unload"), [g] { g->Sostojbi.Closed(ChildKind::Grid); });
     QWidget::closeEvent(e);
 }
 
@@ -102,16 +103,17 @@ void Form6::Prikazi(MDIForma *glavna) {
         return;
     }
     QMdiSubWindow *okno = glavna->DodajDete(f);
-    QObject::connect(glavna->MdiArea, &QMdiArea::subWindowActivated, f, [f, okno](QMdiSubWindow *w) {
-        if (w == okno) f->Form_Activate();
-    });
+    QObject::connect(glavna->MdiArea, &QMdiArea::subWindowActivated, f,
+                     platform::EventProcedure("Form6_Form_Activate", [f, okno](QMdiSubWindow *w) {
+                         if (w == okno) f->Form_Activate();
+                     }));
     okno->show();
     glavna->MdiArea->setActiveSubWindow(okno);
 }
 
 void Form6::resizeEvent(QResizeEvent *e) {
     QWidget::resizeEvent(e);
-    Form_Resize();
+    platform::RunEventProcedure(QStringLiteral("Form6_Form_Resize"), [this] { Form_Resize(); });
 }
 
 } // namespace kolvex

@@ -55,8 +55,10 @@ Form8::Form8(QWidget *parent) : QDialog(parent) {
     setTabOrder(Text16, Text1);
     setTabOrder(Text1, Command1);
     setTabOrder(Command1, Command2);
-    connect(Command1, &QPushButton::clicked, this, &Form8::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form8::Command2_Click);
+    connect(Command1, &QPushButton::clicked, this,
+            platform::EventProcedure("Form8_Command1_Click", this, &Form8::Command1_Click));
+    connect(Command2, &QPushButton::clicked, this,
+            platform::EventProcedure("Form8_Command2_Click", this, &Form8::Command2_Click));
 }
 
 void Form8::Form_Load() {
@@ -119,13 +121,14 @@ Form9::Form9(QWidget *parent) : QDialog(parent) {
     Command2 = new QPushButton(this);
     platform::Place(Command2, (10305 - 1545) / 2, 5160, 1545, 405);
     Command2->setAutoDefault(false);
-    connect(Command2, &QPushButton::clicked, this, &Form9::Command2_Click);
+    connect(Command2, &QPushButton::clicked, this,
+            platform::EventProcedure("Form9_Command2_Click", this, &Form9::Command2_Click));
     DBGrid1->installEventFilter(this);
 }
 
 bool Form9::eventFilter(QObject *o, QEvent *e) {
     if (o == DBGrid1 && e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Delete) {
-        Izbrisi_Redovi();
+        platform::RunEventProcedure(QStringLiteral("Form9_DBGrid1_KeyDown"), [this] { Izbrisi_Redovi(); });
         return true;
     }
     return QDialog::eventFilter(o, e);

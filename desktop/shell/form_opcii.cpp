@@ -104,22 +104,34 @@ Form_Opcii::Form_Opcii(QWidget *parent) : QDialog(parent) {
     for (QPushButton *b : {Command1, Command2, Command3, Command4, cmdOK, cmdCancel}) b->setAutoDefault(false);
     Frame1[2]->hide();
 
-    connect(cmdOK, &QPushButton::clicked, this, &Form_Opcii::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &Form_Opcii::cmdCancel_Click);
-    connect(Command1, &QPushButton::clicked, this, &Form_Opcii::Form_Opcii_Oznaci_Site_Prikaz);
-    connect(Command2, &QPushButton::clicked, this, &Form_Opcii::Form_Opcii_Odznaci_Site_Prikaz);
-    connect(Command3, &QPushButton::clicked, this, &Form_Opcii::Form_Opcii_Oznaci_Site_Pecatenje);
-    connect(Command4, &QPushButton::clicked, this, &Form_Opcii::Form_Opcii_Odznaci_Site_Pecatenje);
-    connect(UpDown1Up, &QToolButton::clicked, this, &Form_Opcii::UpDown1_UpClick);
-    connect(UpDown1Down, &QToolButton::clicked, this, &Form_Opcii::UpDown1_DownClick);
-    connect(TabStrip1, &QTabBar::tabBarClicked, this, [this](int i) {
-        TabStrip1->setCurrentIndex(i);
-        TabStrip1_Click();
-    });
-    connect(TabStrip1, &QTabBar::currentChanged, this, &Form_Opcii::TabStrip1_Click);
-    connect(Text4, &QLineEdit::textChanged, this, &Form_Opcii::Text4_Change);
-    connect(List1, &QListWidget::itemSelectionChanged, this, &Form_Opcii::List1_Click);
-    connect(List2, &QListWidget::itemSelectionChanged, this, &Form_Opcii::List2_Click);
+    connect(cmdOK, &QPushButton::clicked, this,
+            platform::EventProcedure("Form_Opcii_cmdOK_Click", this, &Form_Opcii::cmdOK_Click));
+    connect(cmdCancel, &QPushButton::clicked, this,
+            platform::EventProcedure("Form_Opcii_cmdCancel_Click", this, &Form_Opcii::cmdCancel_Click));
+    connect(Command1, &QPushButton::clicked, this,
+            platform::EventProcedure("Form_Opcii_Command1_Click", this, &Form_Opcii::Form_Opcii_Oznaci_Site_Prikaz));
+    connect(Command2, &QPushButton::clicked, this,
+            platform::EventProcedure("Form_Opcii_Command2_Click", this, &Form_Opcii::Form_Opcii_Odznaci_Site_Prikaz));
+    connect(Command3, &QPushButton::clicked, this,
+            platform::EventProcedure("Form_Opcii_Command3_Click", this, &Form_Opcii::Form_Opcii_Oznaci_Site_Pecatenje));
+    connect(Command4, &QPushButton::clicked, this,
+            platform::EventProcedure("Form_Opcii_Command4_Click", this, &Form_Opcii::Form_Opcii_Odznaci_Site_Pecatenje));
+    connect(UpDown1Up, &QToolButton::clicked, this,
+            platform::EventProcedure("Form_Opcii_UpDown1_UpClick", this, &Form_Opcii::UpDown1_UpClick));
+    connect(UpDown1Down, &QToolButton::clicked, this,
+            platform::EventProcedure("Form_Opcii_UpDown1_DownClick", this, &Form_Opcii::UpDown1_DownClick));
+    connect(TabStrip1, &QTabBar::tabBarClicked, this, platform::EventProcedure("Form_Opcii_TabStrip1_Click", [this](int i) {
+                TabStrip1->setCurrentIndex(i);
+                TabStrip1_Click();
+            }));
+    connect(TabStrip1, &QTabBar::currentChanged, this,
+            platform::EventProcedure("Form_Opcii_TabStrip1_Click", this, &Form_Opcii::TabStrip1_Click));
+    connect(Text4, &QLineEdit::textChanged, this,
+            platform::EventProcedure("Form_Opcii_Text4_Change", this, &Form_Opcii::Text4_Change));
+    connect(List1, &QListWidget::itemSelectionChanged, this,
+            platform::EventProcedure("Form_Opcii_List1_Click", this, &Form_Opcii::List1_Click));
+    connect(List2, &QListWidget::itemSelectionChanged, this,
+            platform::EventProcedure("Form_Opcii_List2_Click", this, &Form_Opcii::List2_Click));
     Label1->installEventFilter(this);
     Label11->installEventFilter(this);
 }
@@ -128,8 +140,9 @@ bool Form_Opcii::eventFilter(QObject *o, QEvent *e) {
     if (e->type() == QEvent::MouseButtonRelease) {
         const auto b = static_cast<QMouseEvent *>(e)->button();
         if (b == Qt::LeftButton || b == Qt::RightButton) {
-            if (o == Label1) Label1_Click();
-            else if (o == Label11) Label11_Click();
+            if (o == Label1) platform::RunEventProcedure(QStringLiteral("Form_Opcii_Label1_Click"), [this] { Label1_Click(); });
+            else if (o == Label11)
+                platform::RunEventProcedure(QStringLiteral("Form_Opcii_Label11_Click"), [this] { Label11_Click(); });
         }
     }
     return QDialog::eventFilter(o, e);

@@ -32,8 +32,10 @@ Form_PassCheck::Form_PassCheck(QWidget *parent) : QDialog(parent) {
     setTabOrder(txtUserName, txtPassword);
     setTabOrder(txtPassword, cmdOK);
     setTabOrder(cmdOK, cmdCancel);
-    connect(cmdOK, &QPushButton::clicked, this, &Form_PassCheck::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &Form_PassCheck::cmdCancel_Click);
+    connect(cmdOK, &QPushButton::clicked, this,
+            platform::EventProcedure("Form_PassCheck_cmdOK_Click", this, &Form_PassCheck::cmdOK_Click));
+    connect(cmdCancel, &QPushButton::clicked, this,
+            platform::EventProcedure("Form_PassCheck_cmdCancel_Click", this, &Form_PassCheck::cmdCancel_Click));
 }
 
 void Form_PassCheck::Form_Load() {

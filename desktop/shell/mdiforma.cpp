@@ -130,7 +130,9 @@ class Strip : public QWidget {
 public:
     Strip(MDIForma *owner) : QWidget(owner), owner_(owner) { setMouseTracking(true); }
 protected:
-    void mouseMoveEvent(QMouseEvent *) override { owner_->Picture1_MouseMove(); }
+    void mouseMoveEvent(QMouseEvent *) override {
+        platform::RunEventProcedure(QStringLiteral("MDIForma_Picture1_MouseMove"), [this] { owner_->Picture1_MouseMove(); });
+    }
 private:
     MDIForma *owner_;
 };
@@ -194,7 +196,8 @@ void MDIForma::buildMenus() {
             if (present && parent) parent->addAction(a);
             if (e.click) {
                 const auto click = e.click;
-                connect(a, &QAction::triggered, this, [this, click] { (this->*click)(); });
+                connect(a, &QAction::triggered, this,
+                        platform::EventProcedure("MDIForma_" + QLatin1String(e.name) + "_Click", this, click));
             }
         }
         a->setObjectName(QLatin1String(e.name));
@@ -204,7 +207,8 @@ void MDIForma::buildMenus() {
         if (present) inMenu_ << a;
     }
     if (QMenu *windows = meniProzori->menu<QMenu *>())
-        connect(windows, &QMenu::aboutToShow, this, &MDIForma::fillWindowsMenu);
+        connect(windows, &QMenu::aboutToShow, this,
+                platform::EventProcedure("MDIForma_meniProzori_Click", this, &MDIForma::fillWindowsMenu));
 }
 
 void MDIForma::buildToolStrip() {
@@ -214,11 +218,17 @@ void MDIForma::buildToolStrip() {
         auto *button = new PictureButton(QLatin1String(b.name), pics[0], pics[1], pics[2], Picture1);
         platform::Place(button, b.left, 45, b.width, b.height);
         this->*b.member = button;
+        const QString name = "MDIForma_" + QLatin1String(b.name);
         connect(button, &PictureButton::MouseMove, this,
-                [this, button](int bt, int sh, int x, int y) { Slika_MouseMove(button, bt, sh, x, y); });
-        connect(button, &PictureButton::MouseDown, this, [this, button] { Slika_MouseDown(button); });
-        connect(button, &PictureButton::MouseUp, this, [this, button] { Slika_MouseUp(button); });
-        connect(button, &PictureButton::Click, this, [this, button] { Slika_Click(button); });
+                platform::EventProcedure(name + "_MouseMove", [this, button](int bt, int sh, int x, int y) {
+                    Slika_MouseMove(button, bt, sh, x, y);
+                }));
+        connect(button, &PictureButton::MouseDown, this,
+                platform::EventProcedure(name + "_MouseDown", [this, button] { Slika_MouseDown(button); }));
+        connect(button, &PictureButton::MouseUp, this,
+                platform::EventProcedure(name + "_MouseUp", [this, button] { Slika_MouseUp(button); }));
+        connect(button, &PictureButton::Click, this,
+                platform::EventProcedure(name + "_Click", [this, button] { Slika_Click(button); }));
     }
     slikaNew->setEnabled(VoMeni(meniPregledRazgovori));
 }
@@ -247,7 +257,8 @@ void MDIForma::buildStatusBar() {
     Panel(6)->setText(QStringLiteral("NUM"));
     Panel(7)->setText(QStringLiteral("INS"));
     locks_ = std::make_unique<platform::KeyboardLocks>();
-    connect(locks_.get(), &platform::KeyboardLocks::Changed, this, &MDIForma::showLocks);
+    connect(locks_.get(), &platform::KeyboardLocks::Changed, this,
+            platform::EventProcedure("MDIForma_showLocks", this, &MDIForma::showLocks));
     showLocks();
 }
 
@@ -314,7 +325,8 @@ void MDIForma::MDIForm_Terminate() {
 }
 
 bool MDIForma::event(QEvent *e) {
-    if (e->type() == QEvent::WindowActivate) MDIForm_Activate();
+    if (e->type() == QEvent::WindowActivate)
+        platform::RunEventProcedure(QStringLiteral("MDIForma_MDIForm_Activate"), [this] { MDIForm_Activate(); });
     return QMainWindow::event(e);
 }
 
@@ -327,7 +339,7 @@ void MDIForma::closeEvent(QCloseEvent *e) {
         return;
     }
     e->accept();
-    MDIForm_Unload();
+    platform::RunEventProcedure(QStringLiteral("MDIForma_MDIForm_Unload"), [this] { MDIForm_Unload(); });
 }
 
 MDIForma *MDIForma::Prikazi() {
@@ -466,7 +478,9 @@ void MDIForma::fillWindowsMenu() {
         QAction *a = windows->addAction(QStringLiteral("&%1 %2").arg(++n).arg(child->windowTitle()));
         a->setCheckable(true);
         a->setChecked(child == MdiArea->activeSubWindow());
-        connect(a, &QAction::triggered, this, [this, child] { MdiArea->setActiveSubWindow(child); });
+        connect(a, &QAction::triggered, this, platform::EventProcedure("MDIForma_meniProzori_Click", [this, child] {
+                    MdiArea->setActiveSubWindow(child);
+                }));
         windowItems_ << a;
     }
 }

@@ -10,9 +10,11 @@
 #include "desktop/shell/form8.h"
 #include "desktop/shell/form_opcii.h"
 #include "desktop/shell/form_passcheck.h"
+#include "platform/format.h"
 #include "shell_fixture.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -533,3 +535,60 @@ TEST_F(Administration, EachCommandOpensItsWindowOnlyWhereTheRightsAllow) {
 }
 
 } // namespace
+
+namespace {
+
+// Numbers nothing can hold: beyond a Double, beyond 32 bits in hexadecimal
+// and octal, and 400 digits.
+const QStringList TooLarge = {"1e999", "&H1FFFFFFFFF", "&o77777777777", "-1e999", QString(400, QChar('9'))};
+
+} // namespace
+
+TEST_F(Administration, OverflowingMasksInTheIniShowEveryColumnAndBlockNothing) {
+    const QString ini = kvshared::state().Pateka_INI;
+    for (const QString &number : TooLarge) {
+        SCOPED_TRACE(number.left(20).toStdString());
+        ASSERT_TRUE(kvshared::Snimi("View", number, ini));
+        ASSERT_TRUE(kvshared::Snimi("Print", number, ini));
+        platform::ScriptedResponder ui; // no message at all
+        EXPECT_EQ(Vrati_Lista_na_Koloni(false), Vrati_Lista_na_Koloni(true));
+        Definiraj_Koloni_za_Pecatenje();
+        EXPECT_EQ(state().Koloni.Vidlivi_Koloni_Pecatenje.size(), 15);
+        Form_Opcii f;
+        f.Form_Load();
+        EXPECT_EQ(Form_Opcii::Maska(f.List1), 65535);
+        EXPECT_EQ(Form_Opcii::Maska(f.List2), 65535);
+    }
+}
+
+TEST_F(Administration, AnOverflowingFontSizeIsReportedAndTheOptionsGoOn) {
+    for (const QString &number : TooLarge) {
+        SCOPED_TRACE(number.left(20).toStdString());
+        Form_Opcii f;
+        {
+            platform::ScriptedResponder ui;
+            f.Form_Load();
+        }
+        // Typed: the clamp keeps every prefix of it between 4 and 12.
+        {
+            platform::ScriptedResponder ui;
+            f.Text4->selectAll();
+            QTest::keyClicks(f.Text4, number);
+            const double v = platform::Val(f.Text4->text().replace(',', '.'));
+            EXPECT_TRUE(v >= 4 && v <= 12) << f.Text4->text().toStdString();
+        }
+        // Pasted (or set): the clamp cannot read it and says so; so do the
+        // arrows and the saving, which stores the other settings and closes.
+        platform::ScriptedResponder ui;
+        ui.thenOk(3);
+        f.Text4->setText(number);
+        f.UpDown1Up->click();
+        f.Check2->setChecked(false);
+        f.cmdOK->click();
+        const QString overflow = ". Error number 6. Overflow";
+        EXPECT_EQ(ui.texts(), QStringList({"Form_Opcii_Text4_Change" + overflow, "Form_Opcii_UpDown1_UpClick" + overflow,
+                                           "Form_Opcii_Snimi_Vrednosti" + overflow}));
+        EXPECT_EQ(kvshared::Citaj_INI("PrintCallsList", kvshared::state().Pateka_INI), "0");
+        kvshared::Snimi("PrintCallsList", "1", kvshared::state().Pateka_INI);
+    }
+}

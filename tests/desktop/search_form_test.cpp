@@ -4,10 +4,13 @@
 #include "desktop/calls/form2.h"
 #include "platform/boundgrid.h"
 #include "platform/clock.h"
+#include "platform/format.h"
 #include "platform/updown.h"
 #include "shell_fixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -676,4 +679,80 @@ TEST_F(SearchForm, ReversedRangesFindTheCallsOfTheOrderedRange) {
             delete lists.front();
         }
     }
+}
+
+namespace {
+
+// Numbers no field can hold: beyond a Double, beyond 32 bits in hexadecimal
+// and octal, and 400 digits.
+const QStringList TooLarge = {"1e999", "&H1FFFFFFFFF", "&o77777777777", "-1e999", QString(400, QChar('9'))};
+
+// Puts text into a field as a paste: the field's whole text is selected on
+// entry, so the paste replaces it.
+void paste(QLineEdit *field, const QString &text) {
+    field->setFocus(Qt::TabFocusReason);
+    field->selectAll();
+    QApplication::clipboard()->setText(text);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+}
+
+} // namespace
+
+TEST_F(SearchForm, OverflowingNumbersInEveryFieldGiveAMessageAndTheFormGoesOn) {
+    MDIForma *g = shell_fixture::ShowMainWindow(5);
+    auto f = shown();
+    for (QCheckBox *c : {f->Check2, f->Check12, f->Check13}) c->setChecked(true);
+    const QString build6 = "Izgradi_SQL, me, Error number 6\nOverflow";
+    const QString build13 = "Izgradi_SQL, me, Error number 13\nType mismatch";
+    std::vector<QLineEdit *> fields;
+    for (QLineEdit *field : {f->TextVremeH1, f->TextVremeM1, f->TextVremeS1, f->TextVremeH2, f->TextVremeM2,
+                             f->TextVremeS2, f->TextTraenjeH1, f->TextTraenjeM1, f->TextTraenjeS1, f->TextTraenjeH2,
+                             f->TextTraenjeM2, f->TextTraenjeS2, f->Text4, f->Text5})
+        fields.push_back(field);
+    for (const QString &number : TooLarge)
+        for (QLineEdit *field : fields) {
+            const bool price = field == f->Text4 || field == f->Text5;
+            const bool duration = field->objectName().startsWith("TextTraenje");
+            const QString before = price ? QString() : QStringLiteral("00");
+            SCOPED_TRACE(field->objectName().toStdString() + " " + number.left(20).toStdString());
+            // The view's build ends with its own report: the time fields and
+            // the prices overflow, a duration is no whole number.
+            const QString build = duration ? build13 : build6;
+            // Pasted: a time or duration field's range check cannot read it
+            // and says so in its own name; the field keeps the text.
+            {
+                const QStringList expected =
+                    price ? QStringList{build}
+                          : QStringList{"Form3_" + field->objectName() + "_Change. Error number 6. Overflow", build};
+                platform::ScriptedResponder ui;
+                ui.thenOk(int(expected.size()));
+                paste(field, number);
+                EXPECT_EQ(field->text(), number);
+                QTest::keyClick(field, Qt::Key_Return); // the view button
+                EXPECT_EQ(ui.texts(), expected);
+            }
+            EXPECT_TRUE(f->isVisible());
+            EXPECT_TRUE(g->findChildren<kolvex::Form2 *>().isEmpty());
+            // Typed: a time or duration field wraps every digit into its
+            // range as it comes, a price holds the number and the view says so.
+            {
+                platform::ScriptedResponder ui;
+                if (price) ui.thenOk();
+                field->setFocus(Qt::TabFocusReason);
+                field->selectAll();
+                QTest::keyClicks(field, number);
+                if (price) {
+                    EXPECT_EQ(field->text(), number);
+                    QTest::keyClick(field, Qt::Key_Return);
+                    EXPECT_EQ(ui.texts(), QStringList{build6});
+                } else {
+                    EXPECT_TRUE(ui.texts().isEmpty());
+                    EXPECT_LE(std::abs(platform::Val(field->text())), 59);
+                }
+            }
+            field->setText(before);
+        }
+    // The form still builds a search after all of it.
+    f->Command1_Click();
+    EXPECT_FALSE(kolvex::state().Tekoven_SQL.Prazen());
 }

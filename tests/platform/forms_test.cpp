@@ -8,9 +8,12 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -330,6 +333,79 @@ TEST(Errors, AnErrorNotTrappedGoesToTheCallersHandler) {
 }
 
 // ---- program folder, twips and the end --------------------------------------
+
+namespace {
+
+// A window whose key procedure runs under the event-procedure wrapper, as
+// the programs' key overrides do.
+class KeyWindow : public QWidget {
+public:
+    std::function<void()> keyUp;
+protected:
+    void keyPressEvent(QKeyEvent *) override { RunEventProcedure(QStringLiteral("Form1_Form_KeyUp"), keyUp); }
+};
+
+} // namespace
+
+TEST(EventProcedures, AnErrorNoProcedureTrapsIsReportedInItsNameAndTheProgramGoesOn) {
+    // One procedure of each kind raises: a button, a key, a menu item, a timer.
+    QPushButton button;
+    QObject::connect(&button, &QPushButton::clicked, &button,
+                     EventProcedure("Form1_Command1_Click", [] { Raise(errOverflow); }));
+    KeyWindow window;
+    window.keyUp = [] { Raise(errObjectNotSet); };
+    QMenu menu;
+    QAction *item = menu.addAction(QStringLiteral("Open"));
+    // The procedure takes the signal's argument or leaves it.
+    int clicks = 0;
+    QObject::connect(item, &QAction::triggered, &menu, EventProcedure("MDIForma_meniOtvori_Click", [&](bool) {
+                         ++clicks;
+                         throw std::runtime_error("disk gone");
+                     }));
+    QTimer timer;
+    timer.setSingleShot(true);
+    bool ticked = false;
+    QObject::connect(&timer, &QTimer::timeout, &timer, EventProcedure("Form4_Timer1_Timer", [&] {
+                         ticked = true;
+                         Raise(errPathNotFound, QStringLiteral("No such folder"));
+                     }));
+
+    ScriptedResponder ui;
+    ui.thenOk(4);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QTest::keyClick(&window, Qt::Key_A);
+    item->trigger();
+    timer.start(0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 5000));
+    EXPECT_EQ(ui.texts(), QStringList({"Form1_Command1_Click. Error number 6. Overflow",
+                                       "Form1_Form_KeyUp. Error number 91. Object variable or With block variable not set",
+                                       "MDIForma_meniOtvori_Click. Error number 5. disk gone",
+                                       "Form4_Timer1_Timer. Error number 76. No such folder"}));
+    EXPECT_EQ(clicks, 1);
+
+    // A procedure that runs through reports nothing; a member function is
+    // connected by its pointer.
+    struct Counter : QObject {
+        int n = 0;
+        void Command2_Click() { ++n; }
+    } counter;
+    QPushButton second;
+    QObject::connect(&second, &QPushButton::clicked, &counter,
+                     EventProcedure("Form1_Command2_Click", &counter, &Counter::Command2_Click));
+    QTest::mouseClick(&second, Qt::LeftButton);
+    EXPECT_EQ(counter.n, 1);
+}
+
+TEST(EventProcedures, TheProgramsOwnEndPassesThrough) {
+    ScriptedResponder ui; // nothing is reported
+    try {
+        RunEventProcedure(QStringLiteral("Form10_Command2_Click"), [] { EndProgram(ExitFatal); });
+        ADD_FAILURE() << "the end was caught";
+    } catch (const ProgramEnded &e) {
+        EXPECT_EQ(e.code, ExitFatal);
+    }
+    EXPECT_TRUE(ui.texts().isEmpty());
+}
 
 TEST(Program, AppPathDefaultsToTheExecutablesFolderAndCanBeMoved) {
     EXPECT_EQ(AppPath(), QCoreApplication::applicationDirPath());

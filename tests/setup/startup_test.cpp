@@ -49,7 +49,7 @@ TEST(Startup, WithoutADisplayEachProgramSaysSoInOneLineAndEndsWithAnError) {
         {"X asked for", {"QT_QPA_PLATFORM=xcb"}, "no display (DISPLAY is not set)"},
         {"a display nobody serves", {"DISPLAY=" + unused}, "the X display \"" + unused + "\" cannot be reached"},
     };
-    for (const QString &program : {QStringLiteral(PRELIN_EXE), QStringLiteral(SENTREL_EXE)}) {
+    for (const QString &program : {QStringLiteral(PRELIN_EXE), QStringLiteral(SENTREL_EXE), QStringLiteral(KOLVEX_EXE)}) {
         const QString name = QFileInfo(program).fileName();
         for (const auto &c : cases) {
             const Outcome r = run(program, {}, c.env);
