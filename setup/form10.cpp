@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/forms.h"
+#include "platform/keys.h"
 #include "setup/config.h"
 #include "setup/form1.h"
 #include "shared/credentials.h"
@@ -52,7 +53,7 @@ Form10::Form10(QWidget *parent) : QWidget(parent) {
     // Enter in the name box clicks the default button; in the password box
     // it runs the check as well (once: the window is gone after it).
     connect(Text16, &QLineEdit::returnPressed, this, &Form10::Command1_Click);
-    connect(Text1, &QLineEdit::returnPressed, this, [this] { Text1_KeyUp(Qt::Key_Return); });
+    connect(Text1, &QLineEdit::returnPressed, this, [this] { Text1_KeyUp(platform::vbKeyReturn); });
 }
 
 void Form10::Form_Load() {
@@ -80,7 +81,7 @@ void Form10::Command1_Click() {
 }
 
 void Form10::Text1_KeyUp(int keyCode) {
-    if (keyCode == Qt::Key_Return || keyCode == Qt::Key_Enter) Command1_Click();
+    if (keyCode == platform::vbKeyReturn) Command1_Click();
 }
 
 } // namespace prelin
