@@ -1,6 +1,7 @@
 #include "platform/boundgrid.h"
 #include "platform/format.h"
 #include "platform/forms.h"
+#include "platform/keys.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -413,8 +414,7 @@ void DBGrid::keyPressEvent(QKeyEvent *event) {
 
 void DBGrid::mousePressEvent(QMouseEvent *event) {
     const int button = event->button() == Qt::LeftButton ? 1 : event->button() == Qt::RightButton ? 2 : 4;
-    const int shift = (event->modifiers() & Qt::ShiftModifier ? 1 : 0) | (event->modifiers() & Qt::ControlModifier ? 2 : 0) |
-                      (event->modifiers() & Qt::AltModifier ? 4 : 0);
+    const int shift = ShiftState(event->modifiers());
     const QPoint p = viewport()->mapTo(this, event->position().toPoint()); // the grid's own coordinates
     emit MouseDown(button, shift, toTwips(p.x()), toTwips(p.y()));
     QTableView::mousePressEvent(event);

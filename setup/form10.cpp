@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/forms.h"
+#include "platform/keys.h"
 #include "setup/config.h"
 #include "setup/form1.h"
 #include "shared/credentials.h"
@@ -55,7 +56,7 @@ Form10::Form10(QWidget *parent) : QWidget(parent) {
     connect(Text16, &QLineEdit::returnPressed, this,
             platform::EventProcedure("Form10_Text16_KeyPress", this, &Form10::Command1_Click));
     connect(Text1, &QLineEdit::returnPressed, this,
-            platform::EventProcedure("Form10_Text1_KeyUp", [this] { Text1_KeyUp(Qt::Key_Return); }));
+            platform::EventProcedure("Form10_Text1_KeyUp", [this] { Text1_KeyUp(platform::vbKeyReturn); }));
 }
 
 void Form10::Form_Load() {
@@ -83,7 +84,7 @@ void Form10::Command1_Click() {
 }
 
 void Form10::Text1_KeyUp(int keyCode) {
-    if (keyCode == Qt::Key_Return || keyCode == Qt::Key_Enter) Command1_Click();
+    if (keyCode == platform::vbKeyReturn) Command1_Click();
 }
 
 } // namespace prelin

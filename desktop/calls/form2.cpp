@@ -6,9 +6,11 @@
 #include "desktop/shell/form18.h"
 #include "desktop/shell/lockedtable.h"
 #include "desktop/shell/mdiforma.h"
+#include "desktop/shell/rights.h"
 #include "desktop/shell/state.h"
 #include "platform/format.h"
 #include "platform/forms.h"
+#include "platform/keys.h"
 #include "shared/catalogue.h"
 #include "shared/databases.h"
 
@@ -23,7 +25,6 @@ namespace kolvex {
 
 namespace {
 
-constexpr int vbKeyDelete = 46;
 // The outer size of a new list in twips.
 constexpr int kSirina = 10135, kVisina = 5400;
 // The narrowest a column is dragged to, in twips.
@@ -226,7 +227,7 @@ void Form2::Form_Activate() {
     }
     MDIForma *g = glavna_ ? glavna_.data() : state().Glavna.data();
     ++aktivacii_;
-    if (g) g->Sostojbi.Activated(ChildKind::CallList, Tekstovi_na_Paneli());
+    if (g) g->Sostojbi.Activated(ChildKind::CallList, Tekstovi_na_Paneli(), this);
 }
 
 bool Form2::aktivno() const {
@@ -607,12 +608,8 @@ bool Form2::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::KeyRelease && (watched == DBGrid1 || watched == this)) {
         auto *k = static_cast<QKeyEvent *>(event);
         if (!k->isAutoRepeat()) {
-            int shift = 0;
-            if (k->modifiers() & Qt::ShiftModifier) shift |= 1;
-            if (k->modifiers() & Qt::ControlModifier) shift |= 2;
-            if (k->modifiers() & Qt::AltModifier) shift |= 4;
             platform::RunEventProcedure(QStringLiteral("Form2_KeyUp"), [&] {
-                Form_KeyUp(k->key() == Qt::Key_Delete ? vbKeyDelete : k->key(), shift);
+                Form_KeyUp(platform::KeyCode(k->key(), k->modifiers()), platform::ShiftState(k->modifiers()));
             });
         }
         // Handled here once: the grid's release would reach the window too.
@@ -622,7 +619,7 @@ bool Form2::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void Form2::Form_KeyUp(int KeyCode, int /*Shift*/) {
-    if (KeyCode != vbKeyDelete || state().Nivo_na_Korisnik < 4) return;
+    if (KeyCode != platform::vbKeyDelete || !MayDeleteCalls()) return;
     if (Zafaten()) return;
     Zafatenost z(this);
     QPointer<Form2> self(this);

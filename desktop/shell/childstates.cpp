@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMetaObject>
 
 namespace kolvex {
 
@@ -34,6 +35,11 @@ void setEnabled(QAction *a, Set s) {
     a->setEnabled(s == Set::On && Dozvoleno(a->objectName()));
 }
 
+// Whether a child has a printout of its own: print reaches it by name.
+bool Prints(const QObject *child) {
+    return child && child->metaObject()->indexOfMethod(QMetaObject::normalizedSignature("Pecati()")) >= 0;
+}
+
 } // namespace
 
 const ChildState &ChildStates::OnActivation(ChildKind kind) {
@@ -60,7 +66,9 @@ const ChildState &ChildStates::OnClosing(ChildKind kind) {
 
 const ChildState &ChildStates::NoChild() { return NoChildState; }
 
-void ChildStates::Activated(ChildKind kind, const QStringList &statistics) { apply(OnActivation(kind), statistics); }
+void ChildStates::Activated(ChildKind kind, const QStringList &statistics, const QObject *child) {
+    apply(OnActivation(kind), statistics, child);
+}
 
 void ChildStates::Closed(ChildKind kind) { apply(OnClosing(kind), {}); }
 
@@ -70,8 +78,11 @@ void ChildStates::ApplyNoChild(bool firstActivation) {
     apply(s, {});
 }
 
-void ChildStates::apply(const ChildState &s, const QStringList &statistics) {
+void ChildStates::apply(const ChildState &s, const QStringList &statistics, const QObject *child) {
     MDIForma &g = glavna_;
+    // Print stays off for a child without a printout.
+    const Set print = s.meniPregledPecati == Set::On && !Prints(child) ? Set::Off : s.meniPregledPecati;
+    const Set printButton = s.SlikaPrint == Set::On && !Prints(child) ? Set::Off : s.SlikaPrint;
     if (s.panels != Set::Keep) {
         static const long noChildTexts[] = {74, 75, 76, 470};
         for (int i = 0; i < 4; ++i) {
@@ -81,14 +92,14 @@ void ChildStates::apply(const ChildState &s, const QStringList &statistics) {
         }
     }
     setEnabled(g.slikaOpen, s.slikaOpen, "meniDatotekaOtvori");
-    setEnabled(g.SlikaPrint, s.SlikaPrint, "meniPregledPecati");
+    setEnabled(g.SlikaPrint, printButton, "meniPregledPecati");
     // The department buttons are the extensions window's own commands.
     setEnabled(g.SlikaNewFolder, s.SlikaNewFolder, "");
     setEnabled(g.SlikaBrisiFolder, s.SlikaBrisiFolder, "");
     setEnabled(g.meniDatotekaOtvori, s.meniDatotekaOtvori);
     if (s.meniProzori != Set::Keep) g.meniProzori->setVisible(s.meniProzori == Set::On);
     setEnabled(g.meniPregledNajdi, s.meniPregledNajdi);
-    setEnabled(g.meniPregledPecati, s.meniPregledPecati);
+    setEnabled(g.meniPregledPecati, print);
     setEnabled(g.meniPregledTrosoci, s.meniPregledTrosoci);
     setEnabled(g.meniPregledRecalculate, s.meniPregledRecalculate);
     setEnabled(g.meniPregledExport, s.meniPregledExport);

@@ -3,10 +3,14 @@
 // table, which every child window calls on its activation and its closing.
 // Whatever the table switches on is switched on only where the user's menu
 // rights allow that command (the open command and the open tool button, the
-// print command and the print tool button, ...).
+// print command and the print tool button, ...), and a command that needs the
+// child's own window only where the child has it: print and its tool button
+// only for a child with a printout (an invokable Pecati).
 #pragma once
 
 #include <QStringList>
+
+class QObject;
 
 namespace kolvex {
 
@@ -44,8 +48,8 @@ public:
     static const ChildState &NoChild();
 
     // A child became active; statistics are the texts of panels 1 to 4 for
-    // the call views.
-    void Activated(ChildKind kind, const QStringList &statistics = {});
+    // the call views. The child is asked what it can do (print).
+    void Activated(ChildKind kind, const QStringList &statistics = {}, const QObject *child = nullptr);
     // A child closes.
     void Closed(ChildKind kind);
     // No child: the first activation (which leaves the open command as the
@@ -53,7 +57,7 @@ public:
     void ApplyNoChild(bool firstActivation = false);
 
 private:
-    void apply(const ChildState &s, const QStringList &statistics);
+    void apply(const ChildState &s, const QStringList &statistics, const QObject *child = nullptr);
     MDIForma &glavna_;
 };
 

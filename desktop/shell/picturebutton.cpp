@@ -1,6 +1,7 @@
 #include "desktop/shell/picturebutton.h"
 
 #include "platform/forms.h"
+#include "platform/keys.h"
 
 #include <QMouseEvent>
 
@@ -27,26 +28,22 @@ int PictureButton::ButtonSum(Qt::MouseButtons buttons) {
     return (buttons & Qt::LeftButton ? 1 : 0) + (buttons & Qt::RightButton ? 2 : 0) + (buttons & Qt::MiddleButton ? 4 : 0);
 }
 
-int PictureButton::ShiftSum(Qt::KeyboardModifiers m) {
-    return (m & Qt::ShiftModifier ? 1 : 0) + (m & Qt::ControlModifier ? 2 : 0) + (m & Qt::AltModifier ? 4 : 0);
-}
-
 void PictureButton::mouseMoveEvent(QMouseEvent *e) {
     const QPoint p = e->position().toPoint();
-    emit MouseMove(ButtonSum(e->buttons()), ShiftSum(e->modifiers()), platform::toTwips(p.x()), platform::toTwips(p.y()));
+    emit MouseMove(ButtonSum(e->buttons()), platform::ShiftState(e->modifiers()), platform::toTwips(p.x()), platform::toTwips(p.y()));
 }
 
 void PictureButton::mousePressEvent(QMouseEvent *e) {
     const QPoint p = e->position().toPoint();
     if (down_ == Qt::NoButton && (e->button() == Qt::LeftButton || e->button() == Qt::RightButton)) down_ = e->button();
-    emit MouseDown(ButtonSum(e->button()), ShiftSum(e->modifiers()), platform::toTwips(p.x()), platform::toTwips(p.y()));
+    emit MouseDown(ButtonSum(e->button()), platform::ShiftState(e->modifiers()), platform::toTwips(p.x()), platform::toTwips(p.y()));
 }
 
 void PictureButton::mouseReleaseEvent(QMouseEvent *e) {
     const QPoint p = e->position().toPoint();
     const bool click = e->button() == down_ && rect().contains(p);
     if (e->button() == down_) down_ = Qt::NoButton;
-    emit MouseUp(ButtonSum(e->button()), ShiftSum(e->modifiers()), platform::toTwips(p.x()), platform::toTwips(p.y()));
+    emit MouseUp(ButtonSum(e->button()), platform::ShiftState(e->modifiers()), platform::toTwips(p.x()), platform::toTwips(p.y()));
     if (click) emit Click();
 }
 

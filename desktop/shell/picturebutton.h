@@ -30,7 +30,6 @@ public:
 
     // The mouse-button state as a sum (1 left, 2 right, 4 middle).
     static int ButtonSum(Qt::MouseButtons buttons);
-    static int ShiftSum(Qt::KeyboardModifiers modifiers);
 
 signals:
     void MouseMove(int button, int shift, int x, int y);

@@ -4,6 +4,8 @@
 #include "desktop/shell/state.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 
 namespace kolvex {
 
@@ -46,6 +48,20 @@ constexpr Row Table[] = {
     {"meniAlatiOpcii", "HH..."},
 };
 
+// The lowest level that may delete calls.
+constexpr short DeletesCalls = 4;
+
+// Whether a menu holds an item the level may use, in a submenu too. An item
+// left out of the menu (its window comes later) is not in its actions.
+bool hasUsableItem(const QMenu *menu, short nivo) {
+    for (QAction *a : menu->actions()) {
+        if (a->isSeparator() || !a->isVisible() || !Dozvoleno(a->objectName(), nivo)) continue;
+        const QMenu *sub = a->menu<QMenu *>();
+        if (!sub || hasUsableItem(sub, nivo)) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 short RightsLevel(short nivo) { return nivo >= 1 && nivo <= 5 ? nivo : 1; }
@@ -66,6 +82,9 @@ Right MenuRight(const QString &item, short nivo) {
 bool Dozvoleno(const QString &item, short nivo) { return MenuRight(item, nivo) == Right::AsDesigned; }
 bool Dozvoleno(const QString &item) { return Dozvoleno(item, state().Nivo_na_Korisnik); }
 
+bool MayDeleteCalls(short nivo) { return RightsLevel(nivo) >= DeletesCalls; }
+bool MayDeleteCalls() { return MayDeleteCalls(state().Nivo_na_Korisnik); }
+
 QStringList RightsItems() {
     QStringList items;
     for (const Row &row : Table) items << QLatin1String(row.item);
@@ -83,6 +102,8 @@ void Primeni_Prava_na_Korisnik(MDIForma &glavna) {
         case Right::AsDesigned: break;
         }
     }
+    for (QAction *title : glavna.menuBar()->actions())
+        if (const QMenu *menu = title->menu<QMenu *>(); menu && !hasUsableItem(menu, nivo)) title->setVisible(false);
     // The tool buttons follow their commands.
     if (!Dozvoleno(QStringLiteral("meniPregledRazgovori"), nivo)) glavna.slikaNew->setEnabled(false);
     if (!Dozvoleno(QStringLiteral("meniDatotekaOtvori"), nivo)) glavna.slikaOpen->setEnabled(false);

@@ -26,11 +26,17 @@ Right MenuRight(const QString &item, short nivo);
 bool Dozvoleno(const QString &item);
 bool Dozvoleno(const QString &item, short nivo);
 
+// Whether the current user (or a level) may delete calls from a call list:
+// levels 4 and 5.
+bool MayDeleteCalls();
+bool MayDeleteCalls(short nivo);
+
 // The items the table names, in menu order.
 QStringList RightsItems();
 
 // Hides and disables the main window's menu items and tool buttons for the
-// current user's level.
+// current user's level, and hides a menu left without an item the level may
+// use.
 void Primeni_Prava_na_Korisnik(MDIForma &glavna);
 
 } // namespace kolvex

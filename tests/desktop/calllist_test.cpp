@@ -219,9 +219,10 @@ TEST_F(CallList, FiguresAndPanelsOfEachKindOfSearch) {
         EXPECT_EQ(g->Panel(3)->text(), msg(72) + ' ' + c.labels[2] + ' ' + msg(73) + ", " + c.labels[5] + ' ');
         EXPECT_EQ(g->Panel(4)->text(), msg(471) + ' ' + c.labels[6] + ' ');
         for (int i = 1; i <= 4; ++i) EXPECT_TRUE(g->Panel(i)->isEnabled());
-        for (QAction *a : {g->meniPregledNajdi, g->meniPregledPecati, g->meniPregledTrosoci,
-                           g->meniPregledRecalculate, g->meniPregledExport})
+        for (QAction *a : {g->meniPregledNajdi, g->meniPregledTrosoci, g->meniPregledRecalculate, g->meniPregledExport})
             EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+        // The list has no printout yet.
+        EXPECT_FALSE(g->meniPregledPecati->isEnabled());
         EXPECT_FALSE(g->meniDatotekaOtvori->isEnabled());
         f->Form_Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -541,6 +542,87 @@ TEST_F(CallList, DeletionAsksNamesAndRenewsTheList) {
     QTest::keyClick(f->DBGrid1, Qt::Key_Delete);
     EXPECT_EQ(rows(*f), QList<int>({6, 1, 3}));
     EXPECT_EQ(currentIndeks(*f), 6);
+}
+
+TEST_F(CallList, OnlyTheDeleteKeyAsksAndOnlyAtTheLevelsThatMayDelete) {
+    QPointer<Form2> f = all();
+    ASSERT_TRUE(f);
+    kolvex::Form18 *confirm = kolvex::Form18::Instanca();
+    struct Case {
+        short level;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool onGrid; // else on the window
+        bool asks;
+    };
+    // The full stop has Qt's number 46, the Delete key's code: it deletes
+    // nothing. Levels outside 1 to 5 have level 1's rights.
+    const Case cases[] = {
+        {5, Qt::Key_Delete, Qt::NoModifier, true, true},
+        {4, Qt::Key_Delete, Qt::NoModifier, false, true},
+        {4, Qt::Key_Delete, Qt::KeypadModifier, true, true},
+        {5, Qt::Key_Delete, Qt::ShiftModifier, true, true},
+        {5, Qt::Key_Period, Qt::NoModifier, true, false},
+        {5, Qt::Key_Period, Qt::NoModifier, false, false},
+        {5, Qt::Key_Period, Qt::KeypadModifier, true, false},
+        {5, Qt::Key_Insert, Qt::NoModifier, true, false},
+        {5, Qt::Key_N, Qt::NoModifier, true, false},
+        {3, Qt::Key_Delete, Qt::NoModifier, true, false},
+        {1, Qt::Key_Delete, Qt::NoModifier, true, false},
+        {0, Qt::Key_Delete, Qt::NoModifier, true, false},
+        {6, Qt::Key_Delete, Qt::NoModifier, true, false},
+        {6, Qt::Key_Delete, Qt::NoModifier, false, false},
+        {-1, Qt::Key_Delete, Qt::NoModifier, true, false},
+        {100, Qt::Key_Delete, Qt::NoModifier, true, false},
+    };
+    dao::Database db = calls();
+    int asked = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level) + " key " + QKeySequence(c.key).toString().toStdString() +
+                     (c.modifiers & Qt::KeypadModifier ? " keypad" : "") + (c.onGrid ? " on the grid" : " on the window"));
+        kolvex::state().Nivo_na_Korisnik = c.level;
+        f->DBGrid1->setCurrentIndex(f->DBGrid1->boundModel()->index(1, 0));
+        const int before = asked;
+        // The question is cancelled; a key that asks nothing leaves this
+        // to run when the events are processed below.
+        QTimer::singleShot(0, confirm, [&asked, confirm] {
+            if (!confirm->isVisible()) return;
+            ++asked;
+            confirm->CancelButton->click();
+        });
+        QWidget *target = c.onGrid ? static_cast<QWidget *>(f->DBGrid1) : f.data();
+        const QString text = c.key == Qt::Key_Period ? "." : c.key == Qt::Key_N ? "n" : QString();
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, text);
+        QKeyEvent release(QEvent::KeyRelease, c.key, c.modifiers, text);
+        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &release);
+        QApplication::processEvents();
+        EXPECT_EQ(asked - before, c.asks ? 1 : 0);
+        EXPECT_EQ(remaining(db), 6);
+        ASSERT_TRUE(f);
+    }
+}
+
+TEST_F(CallList, PrintStaysOffWhileTheListHasNoPrintout) {
+    // Level 5 may print, but the list has no printout yet: View > Print, its
+    // shortcut and its tool button stay off while the rest of the list's
+    // row is switched on.
+    QPointer<Form2> f = all();
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(g->Panel(1)->isEnabled());
+    EXPECT_TRUE(g->meniPregledRecalculate->isEnabled());
+    EXPECT_FALSE(g->meniPregledPecati->isEnabled());
+    EXPECT_FALSE(g->SlikaPrint->isEnabled());
+    // A second list activated after the first: still off.
+    QPointer<Form2> second = all();
+    ASSERT_TRUE(second);
+    g->MdiArea->setActiveSubWindow(g->MdiArea->subWindowList().first());
+    EXPECT_FALSE(g->meniPregledPecati->isEnabled());
+    EXPECT_FALSE(g->SlikaPrint->isEnabled());
+    // Ctrl+P reaches nothing (a box or dialog shown would fail the script).
+    platform::ScriptedResponder ui;
+    QTest::keyClick(g, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(ui.prompts().isEmpty());
 }
 
 TEST_F(CallList, DeletingTheLastCallClearsTheFigures) {

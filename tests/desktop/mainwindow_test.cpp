@@ -34,7 +34,7 @@ public:
         resize(200, 120);
         sub = g->DodajDete(this);
         connect(g->MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *w) {
-            if (w == sub) g_->Sostojbi.Activated(kind_, stats_);
+            if (w == sub) g_->Sostojbi.Activated(kind_, stats_, this);
         });
     }
     Q_INVOKABLE void Pecati() { ++prints; }
@@ -51,6 +51,14 @@ private:
     MDIForma *g_;
     ChildKind kind_;
     QStringList stats_;
+};
+
+// A child with a printout, and one whose printout the program does not have
+// yet: print is switched on for the first only.
+class Printable : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void Pecati() {}
 };
 
 class MainWindow : public Shell {
@@ -94,6 +102,7 @@ const char *const Untouched[] = {"meniDatoteka", "meniDatotekaIzlez", "meniPregl
                                  "meniPomosLinija", "meniPomosZaprogramot"};
 
 TEST_F(MainWindow, RightsPerLevel) {
+    Printable printout;
     for (short level = 0; level <= 6; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
         MDIForma *g = open(level);
@@ -102,7 +111,8 @@ TEST_F(MainWindow, RightsPerLevel) {
             QAction *a = g->Stavka(item);
             ASSERT_TRUE(a);
             const char want = letters[level];
-            EXPECT_EQ(a->isVisible(), want != 'H');
+            // At level 2 the Tools menu has no item left: it goes too.
+            EXPECT_EQ(a->isVisible(), want != 'H' && !(item == "meniAlati" && level == 2));
             if (item == "meniDatotekaOtvori") EXPECT_EQ(a->isEnabled(), want == '.');
             EXPECT_EQ(kolvex::Dozvoleno(item, level), want == '.');
         }
@@ -110,8 +120,9 @@ TEST_F(MainWindow, RightsPerLevel) {
         // The tool buttons follow their commands.
         EXPECT_EQ(g->slikaOpen->isEnabled(), level >= 3 && level <= 5);
         EXPECT_FALSE(g->SlikaPrint->isEnabled());
-        g->Sostojbi.Activated(ChildKind::CallList, {"a", "b", "c", "d"});
+        g->Sostojbi.Activated(ChildKind::CallList, {"a", "b", "c", "d"}, &printout);
         EXPECT_EQ(g->SlikaPrint->isEnabled(), level >= 2 && level <= 5);
+        EXPECT_EQ(g->meniPregledPecati->isEnabled(), level >= 2 && level <= 5);
         g->Sostojbi.Closed(ChildKind::CallList);
         EXPECT_EQ(g->meniDatotekaOtvori->isEnabled(), level >= 3 && level <= 5);
         EXPECT_EQ(g->slikaOpen->isEnabled(), level >= 3 && level <= 5);
@@ -119,6 +130,38 @@ TEST_F(MainWindow, RightsPerLevel) {
     }
     // The table names exactly the items above.
     EXPECT_EQ(kolvex::RightsItems().size(), qsizetype(ExpectedRights.size()));
+}
+
+TEST_F(MainWindow, MenusWithoutAnItemTheLevelMayUseAreHidden) {
+    // The menus shown on the bar per level (the Windows menu waits for a
+    // child). At level 2 every Tools item is hidden, so the menu goes too;
+    // levels outside 1 to 5 have level 1's menus.
+    const std::pair<short, QStringList> shown[] = {
+        {0, {"meniDatoteka", "meniPregled", "meniPomos"}},
+        {1, {"meniDatoteka", "meniPregled", "meniPomos"}},
+        {2, {"meniDatoteka", "meniPregled", "meniPomos"}},
+        {3, {"meniDatoteka", "meniPregled", "meniAlati", "meniPomos"}},
+        {5, {"meniDatoteka", "meniPregled", "meniAlati", "meniPomos"}},
+        {6, {"meniDatoteka", "meniPregled", "meniPomos"}},
+        {-1, {"meniDatoteka", "meniPregled", "meniPomos"}},
+    };
+    for (const auto &[level, menus] : shown) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        MDIForma *g = open(level);
+        QStringList bar;
+        for (QAction *a : g->menuBar()->actions())
+            if (a->isVisible()) bar << a->objectName();
+        EXPECT_EQ(bar, menus);
+        // Every menu shown holds an item the level may use.
+        for (QAction *a : g->menuBar()->actions()) {
+            if (!a->isVisible()) continue;
+            bool usable = false;
+            for (QAction *item : a->menu<QMenu *>()->actions())
+                usable = usable || (!item->isSeparator() && item->isVisible() && kolvex::Dozvoleno(item->objectName(), level));
+            EXPECT_TRUE(usable) << a->objectName().toStdString();
+        }
+        delete g;
+    }
 }
 
 TEST_F(MainWindow, CommandsAskTheRightsThemselves) {
@@ -218,7 +261,10 @@ const Expected ExpectedStates[] = {
 };
 
 TEST_F(MainWindow, ChildStatesPerKindAtLevelsOneAndFive) {
-    for (short level : {1, 5}) {
+    Printable printout;
+    QObject withoutPrintout;
+    for (short level : {1, 5})
+    for (const QObject *child : std::initializer_list<const QObject *>{&printout, &withoutPrintout}) {
         MDIForma *g = open(level);
         auto members = [g] {
             return std::vector<std::pair<const char *, QObject *>>{
@@ -243,18 +289,22 @@ TEST_F(MainWindow, ChildStatesPerKindAtLevelsOneAndFive) {
         for (const Expected &e : ExpectedStates) {
             for (bool closing : {false, true}) {
                 SCOPED_TRACE("level " + std::to_string(level) + " kind " + std::to_string(int(e.kind)) +
-                             (closing ? " closing" : " activation"));
+                             (closing ? " closing" : " activation") + (child == &printout ? "" : " without printout"));
                 // From a known state: everything on, then the row.
                 for (auto [name, o] : members()) {
                     if (auto *a = qobject_cast<QAction *>(o)) QString(name) == "meniProzori" ? a->setVisible(true) : a->setEnabled(true);
                     else static_cast<QWidget *>(o)->setEnabled(true);
                 }
                 if (closing) g->Sostojbi.Closed(e.kind);
-                else g->Sostojbi.Activated(e.kind, {"s1", "s2", "s3", "s4"});
+                else g->Sostojbi.Activated(e.kind, {"s1", "s2", "s3", "s4"}, child);
                 const char *row = closing ? e.closing : e.activation;
                 int i = 0;
                 for (auto [name, o] : members()) {
-                    const char want = row[i++];
+                    char want = row[i++];
+                    // Print is switched on only for a child with a printout.
+                    if (want == 'I' && child != &printout &&
+                        (QString(name) == "SlikaPrint" || QString(name) == "meniPregledPecati"))
+                        want = 'O';
                     const bool on = want == 'K' || (want == 'I' && (QString(name) == "panels" || QString(name) == "meniProzori" ||
                                                                     QString(name).startsWith("SlikaNew") ||
                                                                     QString(name).startsWith("SlikaBrisi") || allowed(name)));

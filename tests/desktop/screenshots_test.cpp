@@ -190,6 +190,13 @@ TEST_F(CallListScreenshots, CallListInBothLanguages) {
         f->DBGrid1->setCurrentIndex(f->DBGrid1->boundModel()->index(1, 5));
         QApplication::processEvents();
         EXPECT_TRUE(g->grab().save(dir + "/Form2-" + language + ".png"));
+        // Level 2: no Tools menu, print off.
+        delete g;
+        g = shell_fixture::ShowMainWindow(2);
+        g->resize(1000, 520);
+        ASSERT_TRUE(all());
+        QApplication::processEvents();
+        EXPECT_TRUE(g->grab().save(dir + "/Form2-level2-" + language + ".png"));
     }
 }
 
