@@ -52,11 +52,10 @@ TEST_F(SetupLogin, AcceptsTheMasterLoginAndTheStoredAccountOnly) {
 }
 
 TEST_F(SetupLogin, ACyrillicAccountIsComparedInScrambledForm) {
-    // The file holds the scrambled bytes as they are; Decode would not bring
-    // the Cyrillic letters back, and nothing needs it to.
+    // The file holds the scrambled bytes as they are, and they read back.
     pf.writeIni("KVX.INI", {{"pozicija1", kvshared::encode(QString::fromUtf8("Петар"))},
                             {"pozicija2", kvshared::encode(QString::fromUtf8("Лозинка-1"))}});
-    EXPECT_NE(kvshared::Decode(kvshared::encode(QString::fromUtf8("Петар"))), QString::fromUtf8("Петар"));
+    EXPECT_EQ(kvshared::Decode(kvshared::encode(QString::fromUtf8("Петар"))), QString::fromUtf8("Петар"));
     EXPECT_TRUE(prelin::Form10::Prifatena(QString::fromUtf8("Петар"), QString::fromUtf8("Лозинка-1")));
     EXPECT_FALSE(prelin::Form10::Prifatena(QString::fromUtf8("петар"), QString::fromUtf8("Лозинка-1")));
     EXPECT_FALSE(prelin::Form10::Prifatena(QString::fromUtf8("Петар"), QString::fromUtf8("лозинка-1")));
