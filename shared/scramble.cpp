@@ -3,6 +3,7 @@
 #include "platform/codepage.h"
 #include "platform/errors.h"
 
+#include <array>
 #include <cstdlib>
 
 namespace kvshared {
@@ -12,13 +13,40 @@ namespace {
 // The Windows-1251 codes of a text; error 5 naming a character without one.
 QByteArray codes(const QString &text) { return platform::AnsiBytes(text); }
 
+// The scrambled code of c, or -1 for a code encode refuses.
+constexpr int scrambledCode(int c) {
+    const int e = (c * Mnozitel - Pomestuvanje) % Modul;
+    return e < 0 ? -1 : e;
+}
+
+// For each scrambled code the code it came from, -1 where none gives it.
+// Mnozitel and Modul are coprime, so only codes Modul apart could scramble
+// alike, and the lower of such a pair is refused: a code that wrapped lands
+// on a residue its unwrapped neighbours do not use (with M = 2 and an odd N,
+// the odd ones).
+constexpr std::array<short, 256> plainCodes() {
+    std::array<short, 256> table{};
+    table.fill(-1);
+    for (int c = 0; c < 256; ++c)
+        if (const int e = scrambledCode(c); e >= 0) table[e] = short(c);
+    return table;
+}
+constexpr std::array<short, 256> PlainCodes = plainCodes();
+
+constexpr bool everyCodeComesBack() {
+    for (int c = 0; c < 256; ++c)
+        if (scrambledCode(c) >= 0 && PlainCodes[scrambledCode(c)] != c) return false;
+    return true;
+}
+static_assert(everyCodeComesBack(), "encode must not give two codes one scrambled code");
+
 } // namespace
 
 QString encode(const QString &text) {
     QString out;
     out.reserve(text.size());
     for (const char c : codes(text)) {
-        const int e = (int(uchar(c)) * Mnozitel - Pomestuvanje) % Modul;
+        const int e = scrambledCode(uchar(c));
         if (e < 0) platform::Raise(platform::errInvalidCall);
         out += QChar(char16_t(e));
     }
@@ -29,10 +57,15 @@ QString Decode(const QString &text) {
     QString out;
     out.reserve(text.size());
     for (const char d : platform::ByteString(text)) {
-        const int n = int(uchar(d)) + Pomestuvanje; // never negative
-        int v = n / Mnozitel;
-        const int twiceRest = 2 * (n % Mnozitel);
-        if (twiceRest > Mnozitel || (twiceRest == Mnozitel && v % 2 != 0)) ++v;
+        const int code = uchar(d);
+        int v = PlainCodes[code];
+        if (v < 0) {
+            // No code scrambles to d: (d + A) / M, halves to the even one.
+            const int n = code + Pomestuvanje; // never negative
+            v = n / Mnozitel;
+            const int twiceRest = 2 * (n % Mnozitel);
+            if (twiceRest > Mnozitel || (twiceRest == Mnozitel && v % 2 != 0)) ++v;
+        }
         out += platform::AnsiChar(v);
     }
     return out;

@@ -17,12 +17,11 @@ namespace kvshared {
 
 // encode: e = (c * Mnozitel - Pomestuvanje) mod Modul, the remainder keeping
 // the sign of the dividend. Every printable 7-bit code 32..126 lands on an
-// even code 42..230 without wrapping, so Decode undoes it exactly, and a
-// scrambled printable text never holds CR, LF or a space (a configuration
-// line keeps it whole, and trimming cannot eat into it). Codes 128..255 (the
-// Cyrillic letters among them) wrap to odd codes that no printable 7-bit
-// character gives: they compare in scrambled form, but Decode does not bring
-// them back.
+// even code 42..230 without wrapping, so a scrambled printable text never
+// holds CR, LF or a space (a configuration line keeps it whole, and trimming
+// cannot eat into it). Codes 137..255 (the Cyrillic letters among them) wrap
+// to odd codes, which no code below them gives: no two codes scramble alike,
+// and Decode brings every scrambled code back, Cyrillic logins included.
 inline constexpr int Mnozitel = 2;       // M
 inline constexpr int Pomestuvanje = 22;  // A
 inline constexpr int Modul = 251;        // N
@@ -42,8 +41,10 @@ inline constexpr int Kluc_Baza = 48;     // B
 // in Windows-1251.
 QString encode(const QString &text);
 
-// The plain form of a scrambled byte string: v = (d + A) / M rounded to the
-// nearest whole number, halves to the even one, taken as a Windows-1251 code.
+// The plain form of a scrambled byte string: the exact inverse of encode,
+// each code d giving the Windows-1251 code that encode turns into d. A code
+// that encode never gives (252, 254 and the odd codes above 237) becomes
+// (d + A) / M rounded to the nearest whole number, halves to the even one.
 // Raises error 5 for a character above code 255 (no byte string).
 QString Decode(const QString &text);
 

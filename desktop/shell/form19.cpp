@@ -220,10 +220,12 @@ Program_User_Edit::Program_User_Edit(Form19 *lista, const QString &tag) : QDialo
     cmdCancel = new QPushButton(this);
     platform::Place(cmdCancel, 4500, 3240, 1260, 420);
     cmdCancel->setAutoDefault(false);
-    setTabOrder(txtUserName, Text1);
-    setTabOrder(Text1, txtPassword);
+    // Tab follows the rows, so typing in layout order never puts the
+    // password into the description.
+    setTabOrder(txtUserName, txtPassword);
     setTabOrder(txtPassword, txtPassword1);
-    setTabOrder(txtPassword1, Combo1);
+    setTabOrder(txtPassword1, Text1);
+    setTabOrder(Text1, Combo1);
     setTabOrder(Combo1, cmdOK);
     setTabOrder(cmdOK, cmdCancel);
     connect(cmdOK, &QPushButton::clicked, this,

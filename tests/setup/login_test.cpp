@@ -1,6 +1,7 @@
 // The setup tool's login: the master login (a setting) or the name and
 // password kept in KVX.INI of the program folder; a refusal ends the tool.
 #include "common/fixture.h"
+#include "common/focus.h"
 #include "platform/forms.h"
 #include "setup/config.h"
 #include "setup/form10.h"
@@ -52,15 +53,20 @@ TEST_F(SetupLogin, AcceptsTheMasterLoginAndTheStoredAccountOnly) {
 }
 
 TEST_F(SetupLogin, ACyrillicAccountIsComparedInScrambledForm) {
-    // The file holds the scrambled bytes as they are; Decode would not bring
-    // the Cyrillic letters back, and nothing needs it to.
+    // The file holds the scrambled bytes as they are, and they read back.
     pf.writeIni("KVX.INI", {{"pozicija1", kvshared::encode(QString::fromUtf8("Петар"))},
                             {"pozicija2", kvshared::encode(QString::fromUtf8("Лозинка-1"))}});
-    EXPECT_NE(kvshared::Decode(kvshared::encode(QString::fromUtf8("Петар"))), QString::fromUtf8("Петар"));
+    EXPECT_EQ(kvshared::Decode(kvshared::encode(QString::fromUtf8("Петар"))), QString::fromUtf8("Петар"));
     EXPECT_TRUE(prelin::Form10::Prifatena(QString::fromUtf8("Петар"), QString::fromUtf8("Лозинка-1")));
     EXPECT_FALSE(prelin::Form10::Prifatena(QString::fromUtf8("петар"), QString::fromUtf8("Лозинка-1")));
     EXPECT_FALSE(prelin::Form10::Prifatena(QString::fromUtf8("Петар"), QString::fromUtf8("лозинка-1")));
     EXPECT_FALSE(prelin::Form10::Prifatena(QString::fromUtf8("Пе密ар"), QString::fromUtf8("Лозинка-1")));
+}
+
+TEST_F(SetupLogin, TabGoesFromTheNameToThePasswordToOK) {
+    prelin::Form10 f;
+    f.Form_Load();
+    EXPECT_EQ(fixture::TabChain(&f, f.Text16), QList<QWidget *>({f.Text16, f.Text1, f.Command1}));
 }
 
 TEST_F(SetupLogin, WithoutStoredLoginOrMasterSettingOnlyWhatIsThereCounts) {

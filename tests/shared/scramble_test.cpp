@@ -1,3 +1,4 @@
+#include "platform/codepage.h"
 #include "platform/errors.h"
 #include "shared/scramble.h"
 
@@ -75,9 +76,34 @@ TEST(Scramble, CyrillicWorksOnWindows1251CodesAndComparesInScrambledForm) {
     }
     EXPECT_EQ(encode(login), scrambled);
     EXPECT_NE(encode(other), scrambled);
-    EXPECT_NE(Decode(scrambled), login); // need not come back
     // The other single-byte characters of the page scramble too.
     EXPECT_EQ(encode(QString::fromUtf8("€№ЃЏ")).size(), 4);
+}
+
+TEST(Scramble, DecodeUndoesEncodeForEveryCodeItAccepts) {
+    int accepted = 0;
+    for (int c = 0; c < 256; ++c) {
+        const QChar ch = platform::AnsiChar(c);
+        if (ch == QChar(QChar::ReplacementCharacter)) continue; // 0x98: no character
+        QString scrambled;
+        try {
+            scrambled = encode(QString(ch));
+        } catch (const platform::RuntimeError &) {
+            EXPECT_LT(c, 11) << c;
+            continue;
+        }
+        ++accepted;
+        EXPECT_EQ(Decode(scrambled), QString(ch)) << "code " << c << " scrambled to " << int(scrambled[0].unicode());
+    }
+    EXPECT_EQ(accepted, 256 - 11 - 1);
+    // Logins as the program users table holds them; the codes 136 (€, the
+    // last that does not wrap), 137 (‰, the first that does) and 255 (я).
+    for (const char *login : {"petar", "петар", "марија_2", "ѓорѓи", "љубица", "ѕвезда", "џон", "€‰я", "Pera-Жика 7",
+                              "ivan.ПЕТРОВ", "o'brien"}) {
+        const QString plain = QString::fromUtf8(login);
+        EXPECT_EQ(Decode(encode(plain)), plain) << login;
+        EXPECT_EQ(Decode(encode(plain.toLower())), plain.toLower()) << login;
+    }
 }
 
 TEST(Scramble, ScrambledCodesNeedNotBeCharactersOfTheCodePage) {
@@ -87,10 +113,21 @@ TEST(Scramble, ScrambledCodesNeedNotBeCharactersOfTheCodePage) {
     EXPECT_EQ(Decode(encode("Wall")), "Wall");
 }
 
-TEST(Scramble, DecodeRoundsHalvesToEven) {
-    // (d + 22) / 2 for odd d lies halfway between two whole numbers.
-    EXPECT_EQ(Decode(QString(QChar(1))), QString(QChar(12)));  // 11.5
-    EXPECT_EQ(Decode(QString(QChar(3))), QString(QChar(12)));  // 12.5
+TEST(Scramble, CodesEncodeNeverGivesDecodeByRoundingHalvesToEven) {
+    // (d + 22) / 2, halfway between two whole numbers for odd d.
+    struct Case { int scrambled, plain; } cases[] = {
+        {239, 130}, // 130.5
+        {241, 132}, // 131.5
+        {243, 132}, // 132.5
+        {255, 138}, // 138.5
+        {252, 137}, // even, not a result of encode (137 wraps to 1)
+        {254, 138},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Decode(QString(QChar(c.scrambled))), QString(platform::AnsiChar(c.plain))) << c.scrambled;
+    // Codes encode gives come back exactly, odd ones included.
+    EXPECT_EQ(Decode(QString(QChar(1))), QString(platform::AnsiChar(137)));
+    EXPECT_EQ(Decode(QString(QChar(237))), QString(platform::AnsiChar(255)));
     EXPECT_EQ(Decode(QString(QChar(42))), QString(QChar(32)));
 }
 
