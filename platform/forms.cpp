@@ -12,6 +12,8 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -284,6 +286,24 @@ void SetPasswordChar(QLineEdit *box) {
 
 void Place(QWidget *control, int left, int top, int width, int height) {
     control->setGeometry(twips(left), twips(top), twips(width), twips(height));
+}
+
+void CentreOnScreen(QWidget *window) { CentreOver(window, nullptr); }
+
+void CentreOver(QWidget *window, const QWidget *owner) {
+    const QWidget *top = owner ? owner->window() : nullptr;
+    QRect area;
+    if (top && top->isVisible()) {
+        area = top->frameGeometry();
+    } else {
+        QScreen *screen = top ? top->screen() : window->screen();
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        if (!screen) return;
+        area = screen->availableGeometry();
+    }
+    // move() places the frame: its size, where the window system told it.
+    const QSize frame = window->frameGeometry().size();
+    window->move(area.center() - QPoint((frame.width() - 1) / 2, (frame.height() - 1) / 2));
 }
 
 void DoEvents() { QCoreApplication::processEvents(); }

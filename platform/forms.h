@@ -153,6 +153,12 @@ constexpr int toTwips(int px) { return px * TwipsPerPixel; }
 // Places a control: left, top, width and height in twips.
 void Place(QWidget *control, int left, int top, int width, int height);
 
+// Centres a window on its screen: left = (screen width - window width) / 2,
+// top likewise. CentreOver centres it over another window (its owner) instead,
+// on the screen when there is none or it is not shown.
+void CentreOnScreen(QWidget *window);
+void CentreOver(QWidget *window, const QWidget *owner);
+
 // Lets the message loop run (DoEvents).
 void DoEvents();
 

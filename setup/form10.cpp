@@ -8,8 +8,6 @@
 #include "shared/credentials.h"
 #include "shared/scramble.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 
 namespace prelin {
 
@@ -60,7 +58,7 @@ Form10::Form10(QWidget *parent) : QWidget(parent) {
 }
 
 void Form10::Form_Load() {
-    if (QScreen *screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
+    platform::CentreOnScreen(this);
 }
 
 bool Form10::Prifatena(const QString &ime, const QString &lozinka) {

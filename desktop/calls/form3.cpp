@@ -642,6 +642,7 @@ void Form3::Prikazi(MDIForma *glavna) {
     QPointer<Form3> f = new Form3(glavna);
     f->glavna_ = glavna;
     f->Form_Load();
+    platform::CentreOver(f, glavna);
     f->exec();
     delete f.data();
 }
@@ -656,6 +657,7 @@ Form3 *Form3::Prikazi_so_Broj(MDIForma *glavna, const QString &broj) {
     if (broj.isEmpty()) f->Check9->setChecked(true);
     else f->Text2->setText(broj);
     f->setModal(false);
+    platform::CentreOver(f, glavna);
     f->show();
     return f;
 }

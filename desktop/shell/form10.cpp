@@ -16,8 +16,6 @@
 #include "shared/startupuser.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QScreen>
 
 namespace kolvex {
 
@@ -98,7 +96,7 @@ void Form10::Form_Load() {
         }
     });
     if (Potreben_Login) {
-        if (QScreen *screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
+        platform::CentreOnScreen(this);
         Text16->setCursorPosition(0);
         show();
         Form_Activate();

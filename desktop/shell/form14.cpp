@@ -5,8 +5,6 @@
 #include "shared/catalogue.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QScreen>
 
 namespace kolvex {
 
@@ -31,7 +29,7 @@ Form14::Form14(QWidget *parent) : QWidget(parent, Qt::Dialog) {
 }
 
 void Form14::Form_Load() {
-    if (QScreen *screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
+    platform::CentreOnScreen(this);
     setWindowTitle(kvshared::Citaj_Poraka(190));
     Command->setText(kvshared::Citaj_Poraka(191));
     Command->setFont(kvshared::Font_na_Jazik(Command->font()));

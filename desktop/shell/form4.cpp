@@ -8,9 +8,7 @@
 #include "shared/state.h"
 
 #include <QEvent>
-#include <QGuiApplication>
 #include <QPointer>
-#include <QScreen>
 
 namespace kolvex {
 
@@ -63,7 +61,7 @@ void Form4::Form_Load() {
     FillNoticeLabels(Label1, Label2, Label3, Label4);
     ticks_ = 0;
     shown_ = false;
-    if (QScreen *screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
+    platform::CentreOnScreen(this);
     Timer1->start();
 }
 

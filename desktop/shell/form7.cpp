@@ -4,10 +4,8 @@
 #include "desktop/shell/pictures.h"
 #include "platform/forms.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScreen>
 
 namespace kolvex {
 
@@ -37,7 +35,7 @@ Form7::Form7(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindow
 
 void Form7::Form_Load() {
     FillNoticeLabels(Label1, Label2, Label3, Label4);
-    if (QScreen *screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
+    platform::CentreOnScreen(this);
 }
 
 void Form7::Form_Click() { done(0); }

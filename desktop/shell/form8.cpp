@@ -8,18 +8,12 @@
 #include "shared/databases.h"
 #include "shared/scramble.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <algorithm>
-#include <QScreen>
 
 namespace kolvex {
 
 namespace {
-
-void centriraj(QWidget *w) {
-    if (QScreen *screen = QGuiApplication::primaryScreen()) w->move(screen->availableGeometry().center() - w->rect().center());
-}
 
 QString kodiraj(const QString &t) {
     try {
@@ -63,7 +57,7 @@ Form8::Form8(QWidget *parent) : QDialog(parent) {
 
 void Form8::Form_Load() {
     using kvshared::Citaj_Poraka;
-    centriraj(this);
+    platform::CentreOnScreen(this);
     Label16->setText(Citaj_Poraka(90));
     Label1->setText(Citaj_Poraka(91));
     Command1->setText(Citaj_Poraka(92));
@@ -154,7 +148,7 @@ void Form9::Form_Load() {
     // Every step is passed over when it fails (an unreadable database gives
     // an empty grid after the opener's own messages).
     platform::ResumeNext on([](const platform::RuntimeError &) {});
-    on([&] { centriraj(this); });
+    on([&] { platform::CentreOnScreen(this); });
     on([&] {
         dao::Database db = kvshared::OpenCallDatabaseOrRaise();
         Data1->Database = db;

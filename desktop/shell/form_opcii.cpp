@@ -13,6 +13,7 @@
 #include "shared/scramble.h"
 #include "shared/startupuser.h"
 
+#include <algorithm>
 #include <QMouseEvent>
 
 namespace kolvex {
@@ -25,17 +26,17 @@ QString formatGolemina(double v) { return QString::number(v, 'f', 1); }
 
 Form_Opcii::Form_Opcii(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Form_Opcii"));
-    setFixedSize(platform::twips(7200), platform::twips(6300));
+    setFixedSize(platform::twips(8100), platform::twips(6300));
     TabStrip1 = new QTabBar(this);
     TabStrip1->addTab(QString());
     TabStrip1->addTab(QString());
     TabStrip1->setExpanding(false);
-    platform::Place(TabStrip1, 120, 120, 6960, 375);
+    platform::Place(TabStrip1, 120, 120, 7860, 375);
     Frame1[0] = nullptr;
     for (int i = 1; i <= 2; ++i) {
         Frame1[i] = new QFrame(this);
         Frame1[i]->setFrameShape(QFrame::StyledPanel);
-        platform::Place(Frame1[i], 120, 480, 6960, 5100);
+        platform::Place(Frame1[i], 120, 480, 7860, 5100);
     }
     QFrame *opsto = Frame1[1], *koloni = Frame1[2];
     Check2 = new QCheckBox(opsto);
@@ -72,35 +73,35 @@ Form_Opcii::Form_Opcii(QWidget *parent) : QDialog(parent) {
     platform::Place(Label10, 4260, 4200, 1500, 315);
 
     Frame2 = new QFrame(koloni);
-    platform::Place(Frame2, 120, 120, 3300, 4860);
+    platform::Place(Frame2, 120, 120, 3720, 4860);
     Label2 = new QLabel(Frame2);
-    platform::Place(Label2, 120, 60, 3060, 315);
+    platform::Place(Label2, 120, 60, 3480, 315);
     Label3 = new QLabel(Frame2);
-    platform::Place(Label3, 120, 360, 3060, 315);
+    platform::Place(Label3, 120, 360, 3480, 315);
     List1 = new QListWidget(Frame2);
-    platform::Place(List1, 120, 690, 3060, 3420);
+    platform::Place(List1, 120, 690, 3480, 3420);
     Command1 = new QPushButton(Frame2);
-    platform::Place(Command1, 120, 4260, 1500, 420);
+    platform::Place(Command1, 120, 4260, 1680, 420);
     Command2 = new QPushButton(Frame2);
-    platform::Place(Command2, 1680, 4260, 1500, 420);
+    platform::Place(Command2, 1860, 4260, 1680, 420);
     Frame3 = new QFrame(koloni);
-    platform::Place(Frame3, 3540, 120, 3300, 4860);
+    platform::Place(Frame3, 3960, 120, 3720, 4860);
     Label4 = new QLabel(Frame3);
-    platform::Place(Label4, 120, 60, 3060, 315);
+    platform::Place(Label4, 120, 60, 3480, 315);
     Label5 = new QLabel(Frame3);
-    platform::Place(Label5, 120, 360, 3060, 315);
+    platform::Place(Label5, 120, 360, 3480, 315);
     List2 = new QListWidget(Frame3);
-    platform::Place(List2, 120, 690, 3060, 3420);
+    platform::Place(List2, 120, 690, 3480, 3420);
     Command3 = new QPushButton(Frame3);
-    platform::Place(Command3, 120, 4260, 1500, 420);
+    platform::Place(Command3, 120, 4260, 1680, 420);
     Command4 = new QPushButton(Frame3);
-    platform::Place(Command4, 1680, 4260, 1500, 420);
+    platform::Place(Command4, 1860, 4260, 1680, 420);
     for (QListWidget *l : {List1, List2}) l->setSelectionMode(QAbstractItemView::MultiSelection);
 
     cmdOK = new QPushButton(this);
-    platform::Place(cmdOK, 4440, 5760, 1260, 420);
+    platform::Place(cmdOK, 5340, 5760, 1260, 420);
     cmdCancel = new QPushButton(this);
-    platform::Place(cmdCancel, 5820, 5760, 1260, 420);
+    platform::Place(cmdCancel, 6720, 5760, 1260, 420);
     for (QPushButton *b : {Command1, Command2, Command3, Command4, cmdOK, cmdCancel}) b->setAutoDefault(false);
     Frame1[2]->hide();
 
@@ -190,6 +191,20 @@ void Form_Opcii::Form_Load() {
             if (!bold.contains(w)) f.setBold(false);
             w->setFont(f);
         }
+    });
+    // The currency and font-size captions as wide as their texts in the
+    // language font (at least their design width); the boxes, the arrows and
+    // the unit move right by what the wider caption gained.
+    on([&] {
+        const int dizajn = platform::twips(2700);
+        const int sirina = std::max({dizajn, Label8->sizeHint().width(), Label9->sizeHint().width()});
+        Label8->resize(sirina, Label8->height());
+        Label9->resize(sirina, Label9->height());
+        const struct {
+            QWidget *w;
+            int left;
+        } redovi[] = {{Text3, 3000}, {Text4, 3000}, {UpDown1Up, 3915}, {UpDown1Down, 3915}, {Label10, 4260}};
+        for (const auto &r : redovi) r.w->move(platform::twips(r.left) + sirina - dizajn, r.w->y());
     });
     on([&] { Form_Opcii_Citaj_Vrednosti(); });
     stranica_ = 1;

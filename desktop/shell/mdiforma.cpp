@@ -28,7 +28,10 @@
 #include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kolvex {
 
@@ -145,7 +148,7 @@ const char *const PanelTips[] = {"Dojdovni razgovori vo tekovniot pregled", "Poj
 MDIForma::MDIForma(QWidget *parent) : QMainWindow(parent), Sostojbi(*this) {
     setObjectName(QStringLiteral("MDIForma"));
     setWindowTitle(QStringLiteral("Orvel Merudion"));
-    resize(platform::twips(12000), platform::twips(8400));
+    resize(platform::twips(kSirina), platform::twips(kVisina));
     buildMenus();
 
     auto *centre = new QWidget(this);
@@ -348,6 +351,11 @@ MDIForma *MDIForma::Prikazi() {
         g = new MDIForma;
         state().Glavna = g;
         g->MDIForm_Load();
+        // At its design size (as far as the screen's free area allows) in the
+        // middle of the screen, so that the search form of the first
+        // activation is centred over a placed window.
+        if (QScreen *screen = g->screen()) g->resize(g->size().boundedTo(screen->availableGeometry().size()));
+        platform::CentreOnScreen(g);
     }
     g->show();
     g->activateWindow();
@@ -486,8 +494,16 @@ void MDIForma::fillWindowsMenu() {
 }
 
 QMdiSubWindow *MDIForma::DodajDete(QWidget *child) {
+    // The child's design size is the size its constructor gave it: the frame
+    // goes around that (a child without a layout has no size hint of its own,
+    // and its frame would open collapsed to the title bar).
+    const QSize dizajn = child->size();
     QMdiSubWindow *w = MdiArea->addSubWindow(child);
     w->setAttribute(Qt::WA_DeleteOnClose);
+    // The frame keeps its title bar in its top margin.
+    QMargins ramka = w->contentsMargins();
+    ramka.setTop(std::max(ramka.top(), w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w)));
+    w->resize(dizajn.grownBy(ramka));
     return w;
 }
 

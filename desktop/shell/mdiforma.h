@@ -29,6 +29,11 @@ public:
     explicit MDIForma(QWidget *parent = nullptr);
     ~MDIForma() override;
 
+    // The design size in twips (1440 x 900 pixels): wide enough that a call
+    // list filling it shows every column's text, the 12-hour time with its
+    // AM/PM included, when every column is shown.
+    static constexpr int kSirina = 21600, kVisina = 13500;
+
     // Menu titles (their menus' actions) and items, named as the menu items.
     QAction *meniDatoteka, *meniDatotekaOtvori, *meniDatotekaLinija, *meniDatotekaIzlez;
     QAction *meniPregled, *meniPregledRazgovori, *meniPregledRazgovoriInteraktivno, *meniPregledLinija0,

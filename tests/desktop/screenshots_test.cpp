@@ -173,6 +173,56 @@ TEST_F(Screenshots, EveryShellWindowInBothLanguages) {
     }
 }
 
+// A window drawn over the main window where it stands on the screen.
+QPixmap overMainWindow(QWidget *main, QWidget *w) {
+    QPixmap pic = main->grab();
+    QPainter p(&pic);
+    p.drawPixmap(w->frameGeometry().topLeft() - main->frameGeometry().topLeft(), w->grab());
+    return pic;
+}
+
+// The windows as they open over the main window: the first search form, the
+// recording periods at their design size, the options dialog.
+TEST_F(Screenshots, WindowsOverTheMainWindowInBothLanguages) {
+    const QString dir = shotsFolder();
+    if (dir.isEmpty()) GTEST_SKIP() << "KOLVEX_SHOTS is not set";
+    {
+        dao::Database db = calls();
+        db.Execute("DELETE FROM Periodi_na_snimanje");
+        db.Execute("INSERT INTO Periodi_na_snimanje VALUES ('2026-01-01', '08:00:00', '2026-01-01', '17:00:00'), "
+                   "('2026-01-02', '07:59:00', '2026-01-02', '18:30:00')");
+    }
+    addUser("administrator", "x", 5);
+    for (const QString language : kLanguages) {
+        ASSERT_TRUE(configureLanguage(language));
+        kvshared::Definiraj_Jazik();
+        kolvex::state().reset();
+        kolvex::state().Tekoven_Korisnik = "administrator";
+        auto save = [&](const QPixmap &pic, const QString &name) {
+            EXPECT_TRUE(pic.save(dir + "/over-" + name + '-' + language + ".png")) << name.toStdString();
+        };
+        kolvex::MDIForma *g = shell_fixture::ShowMainWindow(5, [&](kolvex::Form3 *f) {
+            save(overMainWindow(kolvex::state().Glavna, f), "Form3");
+            f->Command2_Click();
+        });
+        g->meniPregledPeriodi_Click();
+        QApplication::processEvents();
+        save(g->grab(), "Form6");
+        g->MdiArea->closeAllSubWindows();
+        {
+            kolvex::Form_Opcii options(g);
+            options.Form_Load();
+            options.show();
+            QApplication::processEvents();
+            save(overMainWindow(g, &options), "Form_Opcii-1");
+            options.TabStrip1->setCurrentIndex(1);
+            QApplication::processEvents();
+            save(overMainWindow(g, &options), "Form_Opcii-2");
+        }
+        delete g;
+    }
+}
+
 class CallListScreenshots : public calllist_fixture::CallList {};
 
 TEST_F(CallListScreenshots, CallListInBothLanguages) {
@@ -183,7 +233,7 @@ TEST_F(CallListScreenshots, CallListInBothLanguages) {
         kvshared::Definiraj_Jazik();
         delete g;
         g = shell_fixture::ShowMainWindow(5);
-        g->resize(1000, 520);
+        g->resize(platform::twips(kolvex::MDIForma::kSirina), platform::twips(kolvex::MDIForma::kVisina));
         QPointer<kolvex::Form2> f = all();
         ASSERT_TRUE(f);
         f->Okno()->setGeometry(0, 0, g->MdiArea->viewport()->width(), g->MdiArea->viewport()->height());
