@@ -81,6 +81,13 @@ QString TekstNaVreme(long sekundi) {
         .arg(h < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
 }
 
+QString TekstNaTraenje(long sekundi) {
+    return QStringLiteral("%1:%2:%3")
+        .arg(sekundi / 3600)
+        .arg(sekundi / 60 % 60, 2, 10, QChar('0'))
+        .arg(sekundi % 60, 2, 10, QChar('0'));
+}
+
 QString TekstNaCena(double cena) { return (cena < 0 ? QString() : QStringLiteral(" ")) + number(cena); }
 
 namespace {
@@ -144,8 +151,8 @@ RezultatNaIzgradba izgradi(const SostojbaNaPrebaruvanje &s, Uslovi &u, const QSt
     }
     u.UslovTraenje = c[13];
     if (c[13]) {
-        u.UslovTraenjeOd = TekstNaVreme(dMin);
-        u.UslovTraenjeDo = TekstNaVreme(dMax);
+        u.UslovTraenjeOd = TekstNaTraenje(dMin);
+        u.UslovTraenjeDo = TekstNaTraenje(dMax);
     }
     u.UslovCena = c[2];
     if (c[2]) {

@@ -102,10 +102,12 @@ struct RezultatNaIzgradba {
 RezultatNaIzgradba Izgradi_SQL(const SostojbaNaPrebaruvanje &s, Uslovi &uslovi, const QString &koloni,
                                const DepartmentLookup &sektori);
 
-// The texts of the conditions: a day as month/day/year, a time and a
-// duration on the 12-hour clock, a price with a blank or a minus in front.
+// The texts of the conditions: a day as month/day/year, a time of day on
+// the 12-hour clock, a duration as h:mm:ss (0 s is 0:00:00, not a time of
+// day), a price with a blank or a minus in front.
 QString TekstNaDen(const QDate &d);
 QString TekstNaVreme(long sekundi);
+QString TekstNaTraenje(long sekundi);
 QString TekstNaCena(double cena);
 
 } // namespace kolvex

@@ -199,7 +199,7 @@ TEST_F(QueryBuilder, ConditionsAndTextsOfTheWindow) {
     EXPECT_EQ(u.UslovDataEnd, "3/31/2026");
     EXPECT_EQ(u.UslovVremeStart, "1:30:00 PM");
     EXPECT_EQ(u.UslovVremeEnd, "12:00:00 AM");
-    EXPECT_EQ(u.UslovTraenjeOd, "1:02:03 AM");
+    EXPECT_EQ(u.UslovTraenjeOd, "1:02:03");
     EXPECT_EQ(u.UslovCenaOd, " 12.5");
     EXPECT_EQ(u.UslovCenaDo, "-3");
     EXPECT_TRUE(u.UslovBroj && u.UslovBrojKorisnicki);

@@ -1,0 +1,45 @@
+#include "desktop/calls/wording.h"
+
+#include "shared/catalogue.h"
+
+namespace kolvex {
+
+namespace {
+QString M(long code) { return kvshared::Citaj_Poraka(code); }
+} // namespace
+
+QString Dodadi_String(const QString &String1, const QString &String2) {
+    return String1.isEmpty() ? String2 : String1 + QChar(13) + String2;
+}
+
+QString Vrati_Uslov_String(const Uslovi &u) {
+    QString s;
+    const QString od = QStringLiteral(" ") + M(565) + QStringLiteral(" ");
+    if (!u.UslovDataStart.isEmpty())
+        s = Dodadi_String(s, M(564) + " " + u.UslovDataStart + ", " + u.UslovVremeStart + od + u.UslovDataEnd + ", " +
+                                 u.UslovVremeEnd);
+    else if (!u.UslovVremeStart.isEmpty() || !u.UslovVremeEnd.isEmpty())
+        s = Dodadi_String(s, M(566) + " " + u.UslovVremeStart + od + u.UslovVremeEnd);
+    if (u.UslovLokal) s = Dodadi_String(s, M(568) + " " + u.UslovLokalBroj);
+    if (!u.UslovTraenjeOd.isEmpty() || !u.UslovTraenjeDo.isEmpty())
+        s = Dodadi_String(s, M(567) + " " + u.UslovTraenjeOd + od + u.UslovTraenjeDo);
+    if (!u.UslovCenaOd.isEmpty() || !u.UslovCenaDo.isEmpty())
+        s = Dodadi_String(s, M(569) + " " + u.UslovCenaOd.trimmed() + od + u.UslovCenaDo.trimmed());
+    if (u.UslovBroj) {
+        const QString klasa = QStringLiteral(" ") + M(561);
+        if (u.UslovBrojDojdoven) {
+            s = Dodadi_String(s, M(575) + klasa);
+        } else if (u.UslovBrojKorisnicki) {
+            s = Dodadi_String(s, M(574) + " " + u.UslovBrojKorisnickiBroj);
+        } else {
+            if (u.UslovBrojMegjunaroden) s = Dodadi_String(s, M(570) + klasa);
+            if (u.UslovBrojMegjumesen) s = Dodadi_String(s, M(571) + klasa);
+            if (u.UslovBrojMobilen) s = Dodadi_String(s, M(572) + klasa);
+            if (u.UslovBrojLokalen) s = Dodadi_String(s, M(573) + klasa);
+        }
+    }
+    if (u.UslovKorisnik) s = Dodadi_String(s, M(576) + " " + u.UslovKorisnikIme);
+    return s;
+}
+
+} // namespace kolvex
