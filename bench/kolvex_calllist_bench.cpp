@@ -10,10 +10,10 @@
 // and the exact totals of every call against the shell's sum of the prices.
 #include "calls_generator.h"
 #include "program_folder.h"
-#include "desktop/calls/callstats.h"
+#include "desktop/callmodel/callstats.h"
 #include "desktop/calls/form2.h"
 #include "desktop/shell/mdiforma.h"
-#include "desktop/shell/state.h"
+#include "desktop/state.h"
 #include "platform/dao.h"
 #include "platform/forms.h"
 #include "shared/catalogue.h"
@@ -49,7 +49,6 @@ struct Program {
     int aggregates = 0;
     // A list of every call, shown with its first screen painted.
     kolvex::Form2 *openAll() {
-        kolvex::state().Tekoven_SQL = kolvex::Upit();
         auto *f = new kolvex::Form2;
         f->Presmetka = [this](dao::Database &db, const QString &uslov, const kolvex::Uslovi &u) {
             ++aggregates;

@@ -8,9 +8,9 @@
 // browse model to the first screen, set against the sqlite3 shell's first
 // row of the same ordered query; re-pricing all calls.
 #include "calls_generator.h"
-#include "desktop/calls/callstats.h"
-#include "desktop/calls/querybuilder.h"
-#include "desktop/calls/reprice.h"
+#include "desktop/callmodel/callstats.h"
+#include "desktop/callmodel/querybuilder.h"
+#include "desktop/callmodel/reprice.h"
 #include "platform/dao.h"
 
 #include <QDir>

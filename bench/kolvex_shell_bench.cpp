@@ -6,7 +6,7 @@
 #include "desktop/shell/form10.h"
 #include "desktop/shell/form4.h"
 #include "desktop/shell/mdiforma.h"
-#include "desktop/shell/state.h"
+#include "desktop/state.h"
 #include "platform/dao.h"
 #include "platform/forms.h"
 #include "shared/catalogue.h"

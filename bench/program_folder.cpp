@@ -1,7 +1,7 @@
 #include "program_folder.h"
 
 #include "desktop/calls/form3.h"
-#include "desktop/shell/state.h"
+#include "desktop/state.h"
 #include "platform/dao.h"
 #include "platform/forms.h"
 #include "platform/paths.h"

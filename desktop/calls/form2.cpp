@@ -1,13 +1,13 @@
 #include "desktop/calls/form2.h"
 
-#include "desktop/calls/columns.h"
+#include "desktop/callmodel/columns.h"
 #include "desktop/calls/form3.h"
 #include "desktop/shell/form14.h"
 #include "desktop/shell/form18.h"
 #include "desktop/shell/lockedtable.h"
 #include "desktop/shell/mdiforma.h"
 #include "desktop/shell/rights.h"
-#include "desktop/shell/state.h"
+#include "desktop/state.h"
 #include "platform/format.h"
 #include "platform/forms.h"
 #include "platform/keys.h"
@@ -179,8 +179,7 @@ void Form2::Form_Load() {
         setWindowTitle(Citaj_Poraka(60) + ' ' + QString::number(broj));
     });
     on([&] {
-        Upit_na_Formata = state().Tekoven_SQL;
-        // Without a hand-over the list shows every stored call.
+        // Without a query from its opener the list shows every stored call.
         if (Upit_na_Formata.Prazen()) {
             Upit_na_Formata = Upit();
             Upit_na_Formata.Koloni = Vrati_Lista_na_Koloni(false);

@@ -1,8 +1,8 @@
 // The call list window: a child of the main window, one per search, with
 // its own query, search conditions, column table and statistics. The search
-// form creates it, sets its conditions and hands it the query in
-// kolvex::state().Tekoven_SQL; Prikazi shows it, which loads it and runs
-// the query before it returns.
+// form creates it, sets its conditions and its query (members both);
+// Prikazi shows it, which loads it and runs the query before it returns, and
+// the window then tells whether the query found nothing (FoundNothing).
 //
 // A list belongs to the call database it first read: it keeps one
 // connection to that file for its life, and its runs, re-sorts, deletions
@@ -18,8 +18,8 @@
 // window closed meanwhile ends the job at its next step.
 #pragma once
 
-#include "desktop/calls/callstats.h"
-#include "desktop/calls/querybuilder.h"
+#include "desktop/callmodel/callstats.h"
+#include "desktop/callmodel/querybuilder.h"
 #include "platform/boundgrid.h"
 
 #include <QLabel>
@@ -58,6 +58,9 @@ public:
 
     // A run, a sort or a deletion is under way.
     bool Zafaten() const;
+    // The last run found no call (after a first run: the opener unloads the
+    // window, which stayed unshown).
+    bool FoundNothing() const { return prazen_; }
 
     // Controls.
     platform::DBGrid *DBGrid1;
@@ -79,7 +82,8 @@ public:
     };
     QVector<Kolona> Koloni_na_Formata;
 
-    // The query as its parts; SQL_String shows it rendered.
+    // The query as its parts; SQL_String shows it rendered. Its opener sets
+    // it before Prikazi; left empty, the list shows every stored call.
     Upit Upit_na_Formata;
     // Call index the deletion comes back to (0: none).
     long Zapamten_Indeks = 0;

@@ -1,10 +1,10 @@
 #include "desktop/calls/form3.h"
 
-#include "desktop/calls/columns.h"
+#include "desktop/callmodel/columns.h"
 #include "desktop/calls/form2.h"
 #include "desktop/shell/departments.h"
 #include "desktop/shell/mdiforma.h"
-#include "desktop/shell/state.h"
+#include "desktop/state.h"
 #include "platform/boundgrid.h"
 #include "platform/clock.h"
 #include "platform/format.h"
@@ -620,13 +620,14 @@ void Form3::Command1_Click() {
     MDIForma *glavna = glavna_ ? glavna_.data() : s.Glavna.data();
     QPointer<Form2> form2 = new Form2(glavna);
     static_cast<Uslovi &>(*form2) = uslovi;
+    form2->Upit_na_Formata = r.upit;
     s.Tekoven_SQL = r.upit;
     s.Prvo_Otvoranje = false;
     hide();
     platform::ResumeNext on(handler);
     on([&] { form2->Prikazi(glavna); });
     on([&] {
-        if (state().Tekoven_SQL.Prazen() && form2) form2->Form_Unload();
+        if (form2 && form2->FoundNothing()) form2->Form_Unload();
     });
     zatvori(Accepted);
 }

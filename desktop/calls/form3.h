@@ -10,7 +10,7 @@
 // (textChanged); the class rules and the range wrap rely on that.
 #pragma once
 
-#include "desktop/calls/querybuilder.h"
+#include "desktop/callmodel/querybuilder.h"
 
 #include <QDialog>
 #include <QMetaType>

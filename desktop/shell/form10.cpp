@@ -3,7 +3,7 @@
 #include "desktop/shell/form4.h"
 #include "desktop/shell/lockedtable.h"
 #include "desktop/shell/pictures.h"
-#include "desktop/shell/state.h"
+#include "desktop/state.h"
 #include "desktop/shell/users.h"
 #include "platform/dao.h"
 #include "platform/errors.h"

@@ -2,7 +2,7 @@
 
 #include "desktop/shell/lockedtable.h"
 #include "desktop/shell/pictures.h"
-#include "desktop/shell/state.h"
+#include "desktop/state.h"
 #include "desktop/shell/users.h"
 #include "platform/forms.h"
 #include "shared/catalogue.h"

@@ -2,7 +2,7 @@
 
 #include "desktop/shell/mdiforma.h"
 #include "desktop/shell/pictures.h"
-#include "desktop/shell/state.h"
+#include "desktop/state.h"
 #include "platform/forms.h"
 #include "shared/catalogue.h"
 #include "shared/state.h"

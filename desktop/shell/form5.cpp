@@ -1,7 +1,7 @@
 #include "desktop/shell/form5.h"
 
 #include "desktop/shell/lockedtable.h"
-#include "desktop/shell/state.h"
+#include "desktop/state.h"
 #include "desktop/shell/users.h"
 #include "platform/dao.h"
 #include "platform/forms.h"

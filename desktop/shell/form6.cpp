@@ -1,7 +1,7 @@
 #include "desktop/shell/form6.h"
 
 #include "desktop/shell/mdiforma.h"
-#include "desktop/shell/state.h"
+#include "desktop/state.h"
 #include "platform/forms.h"
 #include "shared/catalogue.h"
 #include "shared/databases.h"

@@ -1,8 +1,8 @@
 #include "desktop/shell/form_opcii.h"
 
-#include "desktop/calls/columns.h"
+#include "desktop/callmodel/columns.h"
 #include "desktop/shell/form_passcheck.h"
-#include "desktop/shell/state.h"
+#include "desktop/state.h"
 #include "desktop/shell/users.h"
 #include "platform/dao.h"
 #include "platform/format.h"

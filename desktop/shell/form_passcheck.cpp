@@ -1,6 +1,6 @@
 #include "desktop/shell/form_passcheck.h"
 
-#include "desktop/shell/state.h"
+#include "desktop/state.h"
 #include "desktop/shell/users.h"
 #include "platform/crypto.h"
 #include "platform/dao.h"

@@ -3,7 +3,7 @@
 
 #include "desktop/calls/commondialogopen.h"
 #include "desktop/calls/form3.h"
-#include "desktop/calls/reprice.h"
+#include "desktop/shell/repricejob.h"
 #include "desktop/shell/form4.h"
 #include "desktop/shell/form19.h"
 #include "desktop/shell/form5.h"
@@ -14,7 +14,7 @@
 #include "desktop/shell/form_passcheck.h"
 #include "desktop/shell/pictures.h"
 #include "desktop/shell/rights.h"
-#include "desktop/shell/state.h"
+#include "desktop/state.h"
 #include "platform/errors.h"
 #include "platform/forms.h"
 #include "platform/keylocks.h"

@@ -1,7 +1,7 @@
 #include "desktop/shell/rights.h"
 
 #include "desktop/shell/mdiforma.h"
-#include "desktop/shell/state.h"
+#include "desktop/state.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,7 +1,7 @@
 // The shell's administration windows: program users, own login change,
 // re-authentication, options and column masks, progress, department walks,
 // and which levels reach each window from its menu item.
-#include "desktop/calls/columns.h"
+#include "desktop/callmodel/columns.h"
 #include "desktop/shell/departments.h"
 #include "desktop/shell/form14.h"
 #include "desktop/shell/form18.h"

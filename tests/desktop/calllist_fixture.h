@@ -1,11 +1,11 @@
 // A main window over a small call database, and call list windows opened on
-// it as the search form opens them: conditions set, the query handed over in
-// kolvex::state().Tekoven_SQL, then Prikazi.
+// it as the search form opens them: conditions and query set on the window,
+// then Prikazi.
 #pragma once
 
-#include "desktop/calls/columns.h"
+#include "desktop/callmodel/columns.h"
 #include "desktop/calls/form2.h"
-#include "desktop/calls/querybuilder.h"
+#include "desktop/callmodel/querybuilder.h"
 #include "shell_fixture.h"
 
 #include <QPointer>
@@ -56,7 +56,7 @@ protected:
         auto *f = new kolvex::Form2;
         const auto r = kolvex::Izgradi_SQL(s, *f, kolvex::Vrati_Lista_na_Koloni(false), {});
         EXPECT_TRUE(r.uspeh) << r.poraka.toStdString();
-        kolvex::state().Tekoven_SQL = r.upit;
+        f->Upit_na_Formata = r.upit;
         if (before) before(*f);
         QPointer<kolvex::Form2> p(f);
         f->Prikazi(g);
@@ -64,7 +64,6 @@ protected:
     }
     // A list of every call (no hand-over).
     QPointer<kolvex::Form2> all(const std::function<void(kolvex::Form2 &)> &before = {}) {
-        kolvex::state().Tekoven_SQL = kolvex::Upit();
         auto *f = new kolvex::Form2;
         if (before) before(*f);
         QPointer<kolvex::Form2> p(f);

@@ -3,7 +3,7 @@
 // column sizing and current cell, deletion, and its busy guard.
 #include "calllist_fixture.h"
 #include "desktop/calls/commondialogopen.h"
-#include "desktop/calls/reprice.h"
+#include "desktop/shell/repricejob.h"
 #include "desktop/calls/form3.h"
 #include "desktop/shell/form14.h"
 #include "desktop/shell/form18.h"

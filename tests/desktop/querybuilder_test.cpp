@@ -1,9 +1,9 @@
 // The query builder, the statistics and the re-pricing on a small call
 // database: the rows a search selects, not the text it is written in.
 #include "common/calls_fixture.h"
-#include "desktop/calls/callstats.h"
-#include "desktop/calls/querybuilder.h"
-#include "desktop/calls/reprice.h"
+#include "desktop/callmodel/callstats.h"
+#include "desktop/callmodel/querybuilder.h"
+#include "desktop/callmodel/reprice.h"
 #include "shared/databases.h"
 #include "shared/tariffs.h"
 

@@ -1,11 +1,11 @@
 // Re-pricing from the main window's View menu: the confirmation, the rights,
 // the condition the active child gives, the progress window per batch, the
 // error box and the one summary of calls that could not be priced.
-#include "desktop/calls/reprice.h"
+#include "desktop/shell/repricejob.h"
 #include "desktop/shell/form14.h"
 #include "desktop/shell/mdiforma.h"
-#include "desktop/shell/state.h"
-#include "desktop/calls/querybuilder.h"
+#include "desktop/state.h"
+#include "desktop/callmodel/querybuilder.h"
 #include "shared/tariffs.h"
 #include "shell_fixture.h"
 

@@ -6,7 +6,7 @@
 #include "desktop/calls/form3.h"
 #include "desktop/shell/form4.h"
 #include "desktop/shell/mdiforma.h"
-#include "desktop/shell/state.h"
+#include "desktop/state.h"
 #include "platform/crypto.h"
 #include "platform/dao.h"
 #include "shared/credentials.h"

@@ -2,7 +2,7 @@
 // the list's condition, and the duration texts they are written in.
 #pragma once
 
-#include "desktop/calls/querybuilder.h"
+#include "desktop/callmodel/querybuilder.h"
 #include "platform/dao.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "desktop/shell/state.h"
+#include "desktop/state.h"
 
 namespace kolvex {
 

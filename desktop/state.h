@@ -3,8 +3,8 @@
 // library's (kvshared::state()).
 #pragma once
 
-#include "desktop/calls/columns.h"
-#include "desktop/calls/querybuilder.h"
+#include "desktop/callmodel/columns.h"
+#include "desktop/callmodel/querybuilder.h"
 
 #include <QDate>
 
@@ -34,20 +34,21 @@ struct State {
 
     // The period of the last search built (proposed by the next search form).
     QDate Period_Od, Period_Do;
-    // The query a search hands to the call list window it opens, as its
-    // parts; the window empties it when the query finds no call.
+    // The current query, as its parts: the last search built sets it and a
+    // list whose query finds no call empties it. The list takes its query as
+    // a member from its opener, never from here.
     Upit Tekoven_SQL;
 
     // The one main window and the splash window, while they exist.
     QPointer<MDIForma> Glavna;
     QPointer<Form4> Splash;
 
-    // A re-pricing job is under way (desktop/calls/reprice.h).
+    // A re-pricing job is under way (desktop/shell/repricejob.h).
     bool Repricing = false;
     // Re-pricing jobs ended so far (each may have changed prices): an open
     // list renews its figures at its next activation when this moved.
     unsigned RepricingJobs = 0;
-    // The column models of the call views (desktop/calls/columns.h).
+    // The column models of the call views (desktop/callmodel/columns.h).
     ModeliNaKoloni Koloni;
 
     void reset() { *this = State(); }

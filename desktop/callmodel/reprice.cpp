@@ -1,19 +1,11 @@
-#include "desktop/calls/reprice.h"
+#include "desktop/callmodel/reprice.h"
 
-#include "desktop/shell/form14.h"
-#include "desktop/shell/state.h"
 #include "platform/errors.h"
-#include "platform/forms.h"
-#include "shared/catalogue.h"
-#include "shared/databases.h"
 #include "shared/tariffs.h"
 
-#include <QMetaObject>
-#include <QPointer>
 #include <QStringList>
 #include <algorithm>
 #include <limits>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -105,75 +97,6 @@ RezultatNaPresmetka Recalculate_Ceni_na_Razgovori(dao::Database &db, const QStri
         if (long(ceni.size()) < batchSize) break;
     }
     return r;
-}
-
-namespace {
-QString invokeText(QObject *child, const char *method) {
-    QString text;
-    if (child && child->metaObject()->indexOfMethod(QByteArray(method) + "()") >= 0)
-        QMetaObject::invokeMethod(child, method, Qt::DirectConnection, Q_RETURN_ARG(QString, text));
-    return text;
-}
-} // namespace
-
-QString RepricingCondition(QObject *child) { return invokeText(child, "Uslov_za_Presmetka"); }
-
-RepricingTarget RepricingTargetOf(QObject *child) {
-    return {RepricingCondition(child), invokeText(child, "CallDatabasePath"), invokeText(child, "CallDatabaseConnect")};
-}
-
-void Recalculate_Ceni_na_Razgovori(const QString &uslov, long batchSize) {
-    Recalculate_Ceni_na_Razgovori(RepricingTarget{uslov, {}, {}}, batchSize);
-}
-
-void Recalculate_Ceni_na_Razgovori(const RepricingTarget &cel, long batchSize) {
-    const QString &uslov = cel.uslov;
-    // One job at a time: the command again while a job yields does nothing.
-    if (state().Repricing) return;
-    state().Repricing = true;
-    const QString proc = QStringLiteral("Recalculate_Ceni_na_Razgovori");
-    QPointer<Form14> progress = new Form14;
-    progress->Form_Load();
-    RezultatNaPresmetka r;
-    std::optional<platform::RuntimeError> greska;
-    const bool done = platform::ReportAndReturn(
-        [&] {
-            dao::Database db = cel.pateka.isEmpty() ? kvshared::Otvori_Baza_na_Razgovori()
-                                                    : kvshared::OpenCallDatabaseAt(cel.pateka, cel.konekcija);
-            if (!db.isValid()) return; // the opening has shown its message
-            // The connection goes with this step, also when it fails.
-            r = Recalculate_Ceni_na_Razgovori(
-                db, uslov,
-                [&](long gotovi, long vkupno) {
-                    if (!progress) return true;
-                    if (gotovi == 0) {
-                        progress->Postavi_Maksimum(vkupno);
-                        progress->Postavi_Cekor(0);
-                        progress->show();
-                    } else {
-                        progress->Postavi_Cekor(gotovi);
-                    }
-                    // No transaction is open here.
-                    platform::DoEvents();
-                    return true;
-                },
-                batchSize);
-            // Nothing selected: there is no record to re-price.
-            if (r.vkupno == 0) throw dao::Error(dao::errNoCurrentRecord, QStringLiteral("No current record."));
-        },
-        [&](const platform::RuntimeError &e) { greska = e; });
-    if (progress) progress->Zatvori();
-    state().Repricing = false;
-    ++state().RepricingJobs;
-    if (!done) {
-        platform::ReportError(proc, *greska);
-        return;
-    }
-    if (r.greski == 0) return;
-    // One summary of the calls that could not be priced.
-    QString text = kvshared::Citaj_Poraka(463) + QStringLiteral(" ") + QString::number(r.greski);
-    for (const QString &g : r.prvi_greski) text += QStringLiteral("\n") + kvshared::Citaj_Poraka(464) + QStringLiteral(" ") + g;
-    platform::MsgBox(text, platform::vbOKOnly, kvshared::Citaj_Poraka(461));
 }
 
 } // namespace kolvex

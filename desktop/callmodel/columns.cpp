@@ -1,6 +1,6 @@
-#include "desktop/calls/columns.h"
+#include "desktop/callmodel/columns.h"
 
-#include "desktop/shell/state.h"
+#include "desktop/state.h"
 #include "platform/errors.h"
 #include "platform/format.h"
 #include "shared/catalogue.h"

@@ -1,4 +1,4 @@
-#include "desktop/calls/querybuilder.h"
+#include "desktop/callmodel/querybuilder.h"
 
 #include "platform/errors.h"
 #include "platform/format.h"

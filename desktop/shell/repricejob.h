@@ -1,38 +1,13 @@
-// Re-pricing of stored calls with the current tariff zones.
+// The main window's re-pricing command as a job: what the active child
+// gives it to work on, and the run under a progress window with its boxes.
+// The computation itself is desktop/callmodel/reprice.h.
 #pragma once
 
-#include "platform/dao.h"
-
 #include <QString>
-#include <QStringList>
-#include <functional>
 
 class QObject;
 
 namespace kolvex {
-
-// Told the number of calls before the first batch (0 done) and the calls
-// done so far after every batch; returning false stops after that batch
-// (what is committed stays). An empty condition is never told.
-using NapredokNaPresmetka = std::function<bool(long gotovi, long vkupno)>;
-
-struct RezultatNaPresmetka {
-    long presmetani = 0;      // rows written
-    long vkupno = 0;          // rows of the condition
-    long greski = 0;          // calls whose pricing failed (priced 0 or as far as it got)
-    QStringList prvi_greski;  // the first few: call index and the error
-    bool prekinato = false;
-};
-
-// Recomputes Cena of every call of the condition over Razgovori ("" for all
-// calls): a charged call gets the pulse price times Presmetaj's pulses, any
-// other 0. The tariff table is loaded once. Rows are written in batches of
-// batchSize, each batch its own transaction; the progress is told after each
-// commit (no transaction is open while it runs, so it may yield). Pricing
-// errors are collected, never shown per call. Errors of the database or the
-// tariffs go to the caller.
-RezultatNaPresmetka Recalculate_Ceni_na_Razgovori(dao::Database &db, const QString &uslov,
-                                                  const NapredokNaPresmetka &napredok = {}, long batchSize = 5000);
 
 // The condition a child window of the main window gives for re-pricing: its
 // Uslov_za_Presmetka, called by name (never its sort). No child, or a child

@@ -1,4 +1,4 @@
-#include "desktop/calls/callstats.h"
+#include "desktop/callmodel/callstats.h"
 
 #include "platform/errors.h"
 #include "platform/format.h"

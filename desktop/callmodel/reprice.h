@@ -1,0 +1,37 @@
+// Re-pricing of stored calls with the current tariff zones: the
+// computation over a call database, without windows (the main window's
+// command runs it as a job: desktop/shell/repricejob.h).
+#pragma once
+
+#include "platform/dao.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace kolvex {
+
+// Told the number of calls before the first batch (0 done) and the calls
+// done so far after every batch; returning false stops after that batch
+// (what is committed stays). An empty condition is never told.
+using NapredokNaPresmetka = std::function<bool(long gotovi, long vkupno)>;
+
+struct RezultatNaPresmetka {
+    long presmetani = 0;      // rows written
+    long vkupno = 0;          // rows of the condition
+    long greski = 0;          // calls whose pricing failed (priced 0 or as far as it got)
+    QStringList prvi_greski;  // the first few: call index and the error
+    bool prekinato = false;
+};
+
+// Recomputes Cena of every call of the condition over Razgovori ("" for all
+// calls): a charged call gets the pulse price times Presmetaj's pulses, any
+// other 0. The tariff table is loaded once. Rows are written in batches of
+// batchSize, each batch its own transaction; the progress is told after each
+// commit (no transaction is open while it runs, so it may yield). Pricing
+// errors are collected, never shown per call. Errors of the database or the
+// tariffs go to the caller.
+RezultatNaPresmetka Recalculate_Ceni_na_Razgovori(dao::Database &db, const QString &uslov,
+                                                  const NapredokNaPresmetka &napredok = {}, long batchSize = 5000);
+
+} // namespace kolvex
