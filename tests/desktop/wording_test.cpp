@@ -1,7 +1,7 @@
 // The wording of a search's conditions, line by line, in the interface
 // language's messages.
 #include "common/calls_fixture.h"
-#include "desktop/calls/wording.h"
+#include "desktop/callmodel/wording.h"
 #include "shared/catalogue.h"
 
 #include <gtest/gtest.h>

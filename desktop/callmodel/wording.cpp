@@ -1,4 +1,4 @@
-#include "desktop/calls/wording.h"
+#include "desktop/callmodel/wording.h"
 
 #include "shared/catalogue.h"
 

@@ -2,7 +2,7 @@
 // them in, in the interface language.
 #pragma once
 
-#include "desktop/calls/querybuilder.h"
+#include "desktop/callmodel/querybuilder.h"
 
 #include <QString>
 
