@@ -353,6 +353,9 @@ void PrinterObject::finishDocument(bool send) {
 
 PrinterObject &Printer() {
     static PrinterObject printer;
+    // The device goes with the application, before the print support it uses.
+    static const bool released = (qAddPostRoutine([] { Printer().Reset(); }), true);
+    Q_UNUSED(released);
     return printer;
 }
 
