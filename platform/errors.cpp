@@ -41,6 +41,7 @@ QString ErrorText(long number) {
         {429, "ActiveX component can't create object"},
         {438, "Object doesn't support this property or method"},
         {482, "Printer error"},
+        {484, "Problem getting printer information from the system. Make sure the printer is set up correctly"},
         {32755, "Cancel was selected."},
     };
     const auto it = texts.find(number);

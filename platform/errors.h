@@ -26,7 +26,10 @@ enum RuntimeErrorNumber : long {
     errObjectNotSet = 91,
     errInvalidUseOfNull = 94,
     errObjectUnloaded = 364,
+    errInvalidPropertyValue = 380,
     errCannotCreateObject = 429,
+    errPrinter = 482,
+    errPrinterInfo = 484,
     errCancel = 32755,
 };
 

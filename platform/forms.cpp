@@ -138,7 +138,14 @@ Answer showPrintDialog(const Prompt &p) {
         return Answer::Cancel();
     Answer a;
     a.copies = printer.copyCount();
-    a.printer = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+    a.orientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1;
+    a.printer = printer.printerName();
+    if (!printer.outputFileName().isEmpty()) {
+        // A file is always a PDF file; its name says so.
+        a.printer = printer.outputFileName();
+        if (!a.printer.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+            a.printer += QStringLiteral(".pdf");
+    }
     return a;
 }
 

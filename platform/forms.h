@@ -41,7 +41,8 @@ struct Answer {
     QString text;          // input boxes: the text typed; file dialogs: the chosen path
     bool cancelled = false; // input boxes, file and print dialogs
     int copies = 1;        // print dialogs
-    QString printer;       // print dialogs: printer name or a PDF file path
+    int orientation = 1;   // print dialogs: 1 portrait, 2 landscape (platform/print.h)
+    QString printer;       // print dialogs: printer name, or a PDF file path ending in ".pdf"
     static Answer Button(int b) { Answer a; a.button = b; return a; }
     static Answer Text(const QString &t) { Answer a; a.text = t; return a; }
     static Answer Cancel() { Answer a; a.cancelled = true; a.button = vbCancel; return a; }
@@ -99,7 +100,8 @@ QString ShowOpen(const QString &title, const QString &fileName, const QString &f
                  const QString &directory = QString());
 QString ShowSave(const QString &title, const QString &fileName, const QString &filter = QString(),
                  const QString &directory = QString());
-// The print dialog: the printer chosen (or the PDF file) and the copies;
+// The print dialog: the printer chosen (or the PDF file), the copies and the
+// orientation (for platform::Printer().SetDevice and its properties);
 // cancelling raises run-time error 32755 like the file dialogs.
 Answer ShowPrinter(const QString &title = QString());
 

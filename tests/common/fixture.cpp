@@ -7,6 +7,7 @@
 #include "platform/dao.h"
 #include "platform/forms.h"
 #include "platform/paths.h"
+#include "platform/print.h"
 #include "shared/state.h"
 
 #include <QDeadlineTimer>
@@ -38,6 +39,7 @@ StateReset::StateReset(std::function<void()> reset) { stateResets().push_back(st
 void ResetStates() {
     kvshared::state().reset();
     platform::ReleaseClock();
+    platform::Printer().Reset();
     for (const auto &reset : stateResets()) reset();
 }
 
