@@ -1,0 +1,297 @@
+// The workbook writer on libxlsxwriter (see xlsx.h).
+#include "platform/xlsx.h"
+
+#include "platform/errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <xlsxwriter.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// The run-time error for a failed file operation on path in folder: path
+// not found only when the folder itself is missing, a file system that
+// takes no new file is an access error.
+[[noreturn]] void raiseFileError(int err, const QString &path, const QString &folder) {
+    long number = errPathFileAccess;
+    if (err == ENOSPC)
+        number = errDiskFull;
+    else if ((err == ENOENT || err == ENOTDIR) && !QFileInfo(folder).isDir())
+        number = errPathNotFound;
+    Raise(number, ErrorText(number) + QStringLiteral(": ") + QDir::toNativeSeparators(path) + QStringLiteral(" (") +
+                      QString::fromLocal8Bit(std::strerror(err)) + QLatin1Char(')'));
+}
+
+// The run-time error for a failure of the library.
+[[noreturn]] void raiseWriterError(lxw_error error, const QString &path) {
+    const QString text = QString::fromLatin1(lxw_strerror(error));
+    switch (error) {
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        Raise(errPathFileAccess, ErrorText(errPathFileAccess) + QStringLiteral(": ") + QDir::toNativeSeparators(path) +
+                                     QStringLiteral(" (") + text + QLatin1Char(')'));
+    case LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE:
+        Raise(9, ErrorText(9) + QStringLiteral(" (") + text + QLatin1Char(')'));
+    default:
+        Raise(errInvalidCall, ErrorText(errInvalidCall) + QStringLiteral(" (") + text + QLatin1Char(')'));
+    }
+}
+
+// Gives a finished file the permissions a newly created file of the
+// program gets (0666 less the umask), not the temporary file's 0600.
+void setCreatedFileMode(const QByteArray &path) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(path.constData(), 0666 & ~mask);
+}
+
+// Moves a finished file from one path to another on the same file system:
+// replacing atomically, or failing with EEXIST when the target exists and
+// may not be replaced. Returns 0 or the errno.
+int moveWithin(const QByteArray &from, const QByteArray &to, bool replace) {
+    if (replace)
+        return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+    if (::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
+        return 0;
+    }
+    const int err = errno;
+    if (err != EPERM && err != ENOTSUP && err != EMLINK) // a file system without hard links
+        return err;
+    struct stat st;
+    if (::lstat(to.constData(), &st) == 0)
+        return EEXIST;
+    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+}
+
+using FormatKey = std::tuple<bool, int, QString, double>;
+
+struct ColumnState {
+    Workbook::Alignment alignment = Workbook::General;
+    double width = Workbook::DefaultColumnWidth;
+    bool written = false;
+};
+
+} // namespace
+
+struct Workbook::Impl {
+    QString folder;
+    QString tempPath;  // the workbook's own file until it is saved
+    QByteArray tmpdir; // kept alive for the library
+    lxw_workbook *book = nullptr;
+    lxw_worksheet *sheet = nullptr;
+    bool finished = false; // the temporary file holds the whole workbook
+    int lastRow = 0;
+    std::map<FormatKey, lxw_format *> formats;
+    std::vector<ColumnState> columns;
+
+    lxw_format *format(bool bold, Alignment alignment, const QString &fontName, double fontSize) {
+        if (!bold && alignment == General && fontName.isEmpty() && fontSize <= 0)
+            return nullptr;
+        const FormatKey key{bold, alignment, fontName, fontSize};
+        const auto it = formats.find(key);
+        if (it != formats.end())
+            return it->second;
+        lxw_format *f = workbook_add_format(book);
+        if (!f)
+            raiseWriterError(LXW_ERROR_MEMORY_MALLOC_FAILED, tempPath);
+        if (bold)
+            format_set_bold(f);
+        switch (alignment) {
+        case Left: format_set_align(f, LXW_ALIGN_LEFT); break;
+        case Centre: format_set_align(f, LXW_ALIGN_CENTER); break;
+        case Right: format_set_align(f, LXW_ALIGN_RIGHT); break;
+        case General: break;
+        }
+        if (!fontName.isEmpty())
+            format_set_font_name(f, fontName.toUtf8().constData());
+        if (fontSize > 0)
+            format_set_font_size(f, fontSize);
+        formats.emplace(key, f);
+        return f;
+    }
+
+    void requireOpen() const {
+        if (!book)
+            Raise(errInvalidCall, QStringLiteral("The workbook is already closed"));
+    }
+
+    ColumnState &column(int c) {
+        if (c < 1 || c > MaxColumns)
+            Raise(9, ErrorText(9) + QStringLiteral(" (column ") + QString::number(c) + QLatin1Char(')'));
+        if (columns.size() < size_t(c))
+            columns.resize(c);
+        return columns[c - 1];
+    }
+
+    void applyColumn(int c) {
+        const ColumnState &col = columns[c - 1];
+        const lxw_error e = worksheet_set_column(sheet, lxw_col_t(c - 1), lxw_col_t(c - 1), col.width,
+                                                 format(false, col.alignment, QString(), 0));
+        if (e != LXW_NO_ERROR)
+            raiseWriterError(e, tempPath);
+    }
+
+    // Frees the library's workbook without writing it and removes the
+    // temporary file; never throws.
+    void discard() noexcept {
+        if (book) {
+            // The library closes the sheet's row file only when it writes
+            // the workbook: close it here, which frees its (unlinked) space.
+            if (sheet && sheet->optimize_tmpfile) {
+                std::fclose(sheet->optimize_tmpfile);
+                sheet->optimize_tmpfile = nullptr;
+            }
+            lxw_workbook_free(book);
+            book = nullptr;
+            sheet = nullptr;
+        }
+        if (!tempPath.isEmpty())
+            QFile::remove(tempPath);
+        tempPath.clear();
+        finished = false;
+        formats.clear();
+    }
+};
+
+Workbook::Workbook(const QString &folder) : d(std::make_unique<Impl>()) {
+    d->folder = QDir::cleanPath(folder.isEmpty() ? QDir::tempPath() : folder);
+    if (!QFileInfo(d->folder).isDir())
+        raiseFileError(ENOENT, d->folder, d->folder);
+    QByteArray name = QFile::encodeName(d->folder + QStringLiteral("/.workbook-XXXXXX.xlsx"));
+    const int fd = ::mkstemps(name.data(), 5);
+    if (fd < 0)
+        raiseFileError(errno, d->folder, d->folder);
+    ::close(fd);
+    d->tempPath = QFile::decodeName(name);
+
+    d->tmpdir = QFile::encodeName(d->folder);
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = d->tmpdir.data();
+    options.use_zip64 = LXW_TRUE; // a million rows of text pass the 4 GB of plain zip
+    d->book = workbook_new_opt(QFile::encodeName(d->tempPath).constData(), &options);
+    if (d->book)
+        d->sheet = workbook_add_worksheet(d->book, nullptr);
+    if (!d->sheet) {
+        d->discard();
+        raiseFileError(EACCES, d->folder, d->folder);
+    }
+}
+
+Workbook::~Workbook() { d->discard(); }
+
+void Workbook::Write(int row, int column, const QString &text, const CellFormat &format) {
+    d->requireOpen();
+    if (row < 1 || row > MaxRows)
+        Raise(9, ErrorText(9) + QStringLiteral(" (row ") + QString::number(row) + QLatin1Char(')'));
+    if (row < d->lastRow)
+        Raise(9, ErrorText(9) + QStringLiteral(" (row ") + QString::number(row) + QStringLiteral(" after row ") +
+                     QString::number(d->lastRow) + QLatin1Char(')'));
+    ColumnState &col = d->column(column);
+    lxw_format *f = d->format(format.bold, format.alignment != General ? format.alignment : col.alignment,
+                              format.fontName, format.fontSize);
+    const QByteArray utf8 = text.toUtf8();
+    const lxw_error e = worksheet_write_string(d->sheet, lxw_row_t(row - 1), lxw_col_t(column - 1), utf8.constData(), f);
+    if (e != LXW_NO_ERROR)
+        raiseWriterError(e, d->tempPath);
+    d->lastRow = row;
+    col.written = true;
+}
+
+void Workbook::Write(int row, int column, const QString &text) { Write(row, column, text, CellFormat()); }
+
+void Workbook::SetColumnAlignment(int column, Alignment alignment) {
+    d->requireOpen();
+    ColumnState &col = d->column(column);
+    if (col.alignment == alignment)
+        return;
+    if (col.written)
+        Raise(errInvalidCall, QStringLiteral("The alignment of column ") + QString::number(column) +
+                                  QStringLiteral(" is set after cells of it were written"));
+    col.alignment = alignment;
+    d->applyColumn(column);
+}
+
+void Workbook::SetColumnWidth(int column, double width) {
+    d->requireOpen();
+    if (width < 0 || width > 255)
+        Raise(errInvalidCall, QStringLiteral("Column width ") + QString::number(width) + QStringLiteral(" out of range"));
+    d->column(column).width = width;
+    d->applyColumn(column);
+}
+
+void Workbook::SaveAs(const QString &path, bool replaceExisting) {
+    if (!d->book && !d->finished)
+        Raise(errInvalidCall, QStringLiteral("The workbook is already closed"));
+    const QString target = QFileInfo(path).absoluteFilePath();
+    const QByteArray to = QFile::encodeName(target);
+    struct stat st;
+    if (!replaceExisting && ::lstat(to.constData(), &st) == 0)
+        Raise(58, ErrorText(58) + QStringLiteral(": ") + QDir::toNativeSeparators(target));
+    if (!d->finished) {
+        const lxw_error e = workbook_close(d->book); // frees the workbook whatever the outcome
+        d->book = nullptr;
+        d->sheet = nullptr;
+        d->formats.clear();
+        if (e != LXW_NO_ERROR) {
+            const QString temp = d->tempPath;
+            d->discard();
+            raiseWriterError(e, temp);
+        }
+        d->finished = true;
+        setCreatedFileMode(QFile::encodeName(d->tempPath));
+    }
+    const QByteArray from = QFile::encodeName(d->tempPath);
+    int err = moveWithin(from, to, replaceExisting);
+    if (err == EXDEV) {
+        // Another file system: copy next to the target first, then move.
+        QByteArray staging = QFile::encodeName(QFileInfo(target).absolutePath() + QStringLiteral("/.workbook-XXXXXX.xlsx"));
+        const int fd = ::mkstemps(staging.data(), 5);
+        if (fd < 0)
+            raiseFileError(errno, target, QFileInfo(target).absolutePath());
+        ::close(fd);
+        const QString stagingPath = QFile::decodeName(staging);
+        QFile::remove(stagingPath);
+        const bool copied = QFile::copy(d->tempPath, stagingPath);
+        err = copied ? moveWithin(QFile::encodeName(stagingPath), to, replaceExisting) : EIO;
+        if (err != 0)
+            QFile::remove(stagingPath);
+        else {
+            setCreatedFileMode(to);
+            QFile::remove(d->tempPath);
+        }
+    }
+    if (err == EEXIST)
+        Raise(58, ErrorText(58) + QStringLiteral(": ") + QDir::toNativeSeparators(target));
+    if (err != 0)
+        raiseFileError(err, target, QFileInfo(target).absolutePath());
+    d->tempPath.clear();
+    d->finished = false;
+}
+
+void Workbook::Discard() { d->discard(); }
+
+QString Workbook::folder() const { return d->folder; }
+
+bool Workbook::isOpen() const { return d->book != nullptr; }
+
+} // namespace platform
