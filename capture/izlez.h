@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
-#include <initializer_list>
 
 namespace sentrel {
 
@@ -50,12 +49,6 @@ void StopOnSignal(int signal);
 // + korisnik + ">", the line of 57 again, and an empty line.
 void Zapisi_Avtorizacija(QChar znak, const QString &nastan, const QString &korisnik);
 
-
-// The language font on controls: its name, and its size unless golemina is
-// false (Qt fonts carry no character set: the texts are Unicode).
-void Postavi_Font_na_Jazik(std::initializer_list<QWidget *> kontroli, bool golemina = true);
-// The language font's bold setting on controls.
-void Postavi_Bold_na_Jazik(std::initializer_list<QWidget *> kontroli);
 
 // The controls both authorisation windows have, connected to the window's
 // event procedures: the user-name and password rows from `top` (twips) down,

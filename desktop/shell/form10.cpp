@@ -87,13 +87,9 @@ void Form10::Form_Load() {
         setWindowTitle(kvshared::Citaj_Poraka(96));
     });
     on([&] {
-        for (QWidget *w : {static_cast<QWidget *>(Label16), static_cast<QWidget *>(Label1),
-                           static_cast<QWidget *>(Text16), static_cast<QWidget *>(Text1),
-                           static_cast<QWidget *>(Command1), static_cast<QWidget *>(Command2)}) {
-            QFont f = kvshared::Font_na_Jazik(w->font());
-            if (w != Command1 && w != Command2) f.setBold(false);
-            w->setFont(f);
-        }
+        kvshared::Postavi_Font_na_Jazik({Label16, Label1, Text16, Text1, Command1, Command2});
+        kvshared::Postavi_Bold_na_Jazik({Command1, Command2});
+        kvshared::SetRegularWeight({Label16, Label1, Text16, Text1});
     });
     if (Potreben_Login) {
         platform::CentreOnScreen(this);

@@ -34,13 +34,6 @@ template <class F> bool soZakluceni(const QString &procedura, bool *otkazano, F 
     }
 }
 
-void fontNaKopce(QPushButton *b) { b->setFont(kvshared::Font_na_Jazik(b->font())); }
-void fontBezBold(QWidget *w) {
-    QFont f = kvshared::Font_na_Jazik(w->font());
-    f.setBold(false);
-    w->setFont(f);
-}
-
 dao::Database otvori() {
     dao::Database db = kvshared::OpenCallDatabaseOrRaise();
     return db;
@@ -101,9 +94,9 @@ void Form19::Form_Load() {
         Command5->setText(Citaj_Poraka(489));
     });
     on([&] {
-        fontBezBold(Label1);
-        fontBezBold(Label2);
-        for (QPushButton *b : {Command1, Command2, Command3, Command5}) fontNaKopce(b);
+        kvshared::Postavi_Font_na_Jazik({Label1, Label2, Command1, Command2, Command3, Command5});
+        kvshared::SetRegularWeight({Label1, Label2});
+        kvshared::Postavi_Bold_na_Jazik({Command1, Command2, Command3, Command5});
     });
     Prikazi_Podatoci();
 }
@@ -246,10 +239,11 @@ void Program_User_Edit::Form_Load() {
         for (int i = 0; i < 5; ++i) lblLabels[i]->setText(Citaj_Poraka(poraki[i]));
         cmdOK->setText(Citaj_Poraka(496));
         cmdCancel->setText(Citaj_Poraka(497));
-        fontBezBold(Label1);
-        for (QLabel *l : lblLabels) fontBezBold(l);
-        fontNaKopce(cmdOK);
-        fontNaKopce(cmdCancel);
+        QList<QWidget *> labels = {Label1};
+        for (QLabel *l : lblLabels) labels.append(l);
+        kvshared::Postavi_Font_na_Jazik(labels + QList<QWidget *>{cmdOK, cmdCancel});
+        kvshared::SetRegularWeight(labels);
+        kvshared::Postavi_Bold_na_Jazik({cmdOK, cmdCancel});
     });
     on([&] {
         dao::Database db = otvori();

@@ -69,11 +69,10 @@ bool Form5::Form_Load() {
             Label3->setText(Citaj_Poraka(213));
             Command1->setText(Citaj_Poraka(214));
             Command2->setText(Citaj_Poraka(215));
-            for (QWidget *w : findChildren<QWidget *>()) {
-                QFont f = kvshared::Font_na_Jazik(w->font());
-                if (w != Command1 && w != Command2) f.setBold(false);
-                w->setFont(f);
-            }
+            const QList<QWidget *> controls = findChildren<QWidget *>();
+            kvshared::Postavi_Font_na_Jazik(controls);
+            kvshared::SetRegularWeight(controls);
+            kvshared::Postavi_Bold_na_Jazik({Command1, Command2});
             Text16->setCursorPosition(int(Text16->text().size()));
             Text1->selectAll();
         },

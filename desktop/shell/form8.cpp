@@ -63,11 +63,10 @@ void Form8::Form_Load() {
     Command1->setText(Citaj_Poraka(92));
     Command2->setText(Citaj_Poraka(93));
     setWindowTitle(Citaj_Poraka(96));
-    for (QWidget *w : findChildren<QWidget *>()) {
-        QFont f = kvshared::Font_na_Jazik(w->font());
-        if (w != Command1 && w != Command2) f.setBold(false);
-        w->setFont(f);
-    }
+    const QList<QWidget *> controls = findChildren<QWidget *>();
+    kvshared::Postavi_Font_na_Jazik(controls);
+    kvshared::SetRegularWeight(controls);
+    kvshared::Postavi_Bold_na_Jazik({Command1, Command2});
 }
 
 bool Form8::Propusti(const QString &ime, const QString &lozinka) {
@@ -168,8 +167,8 @@ void Form9::Form_Load() {
         Command2->setText(Citaj_Poraka(221));
     });
     on([&] {
-        Command2->setFont(kvshared::Font_na_Jazik(Command2->font()));
-        DBGrid1->setFont(kvshared::Font_na_Jazik(DBGrid1->font()));
+        kvshared::Postavi_Font_na_Jazik({Command2, DBGrid1});
+        kvshared::Postavi_Bold_na_Jazik({Command2, DBGrid1});
         DBGrid1->setHeadFont(kvshared::Font_na_Jazik(DBGrid1->HeadFont()));
     });
 }

@@ -45,12 +45,9 @@ void Form_PassCheck::Form_Load() {
     lblLabels[1]->setText(Citaj_Poraka(297));
     cmdOK->setText(Citaj_Poraka(298));
     cmdCancel->setText(Citaj_Poraka(299));
-    for (QLabel *l : lblLabels) {
-        QFont f = kvshared::Font_na_Jazik(l->font());
-        f.setBold(false);
-        l->setFont(f);
-    }
-    for (QPushButton *b : {cmdOK, cmdCancel}) b->setFont(kvshared::Font_na_Jazik(b->font()));
+    kvshared::Postavi_Font_na_Jazik({lblLabels[0], lblLabels[1], cmdOK, cmdCancel});
+    kvshared::SetRegularWeight({lblLabels[0], lblLabels[1]});
+    kvshared::Postavi_Bold_na_Jazik({cmdOK, cmdCancel});
 }
 
 void Form_PassCheck::cmdOK_Click() {

@@ -290,10 +290,9 @@ void MDIForma::MDIForm_Load() {
             on([&] { a->setText(kvshared::Citaj_Poraka(e.message)); });
         }
     on([&] {
-        QFont f = kvshared::Font_na_Jazik(StatusBar1->font());
-        f.setBold(false);
-        StatusBar1->setFont(f);
-        for (QLabel *panel : panels_) panel->setFont(f);
+        kvshared::Postavi_Font_na_Jazik({StatusBar1});
+        kvshared::SetRegularWeight({StatusBar1});
+        for (QLabel *panel : panels_) panel->setFont(StatusBar1->font());
     });
     on([] { kvshared::Update_Lokacija_na_Razgovori(); });
     on([&] { setCaption(kvshared::state().Pateka_Baza_na_Razgovori); });
