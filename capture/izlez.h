@@ -57,13 +57,12 @@ void Zapisi_Avtorizacija(QChar znak, const QString &nastan, const QString &koris
 template <class Prozorec> void Napravi_Najava(Prozorec *w, int top) {
     w->Label10 = new QLabel(w);
     platform::Place(w->Label10, 720, top + 45, 1500, 255);
-    w->Text16 = new QLineEdit(w);
+    w->Text16 = platform::LoginBox(w, platform::Echo::Plain);
     platform::Place(w->Text16, 2280, top, 3000, 315);
     w->Label11 = new QLabel(w);
     platform::Place(w->Label11, 720, top + 465, 1500, 255);
-    w->Text1 = new QLineEdit(w);
+    w->Text1 = platform::LoginBox(w, platform::Echo::Password);
     platform::Place(w->Text1, 2280, top + 420, 3000, 315);
-    platform::SetPasswordChar(w->Text1);
     w->OKButton = new QPushButton(w);
     platform::Place(w->OKButton, 2280, top + 975, 1395, 375);
     w->CancelButton = new QPushButton(w);

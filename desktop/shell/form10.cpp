@@ -42,13 +42,12 @@ Form10::Form10(QWidget *parent) : QDialog(parent) {
     Image1->setPixmap(LoginPicture(Image1->width()));
     Label16 = new QLabel(this);
     platform::Place(Label16, 1380, 300, 1500, 315);
-    Text16 = new QLineEdit(this);
+    Text16 = platform::LoginBox(this, platform::Echo::Plain);
     platform::Place(Text16, 2940, 270, 1920, 345);
     Label1 = new QLabel(this);
     platform::Place(Label1, 1380, 780, 1500, 315);
-    Text1 = new QLineEdit(this);
+    Text1 = platform::LoginBox(this, platform::Echo::Password);
     platform::Place(Text1, 2940, 750, 1920, 345);
-    Text1->setEchoMode(QLineEdit::Password);
     Command1 = new QPushButton(this);
     platform::Place(Command1, 2220, 1440, 1260, 420);
     Command1->setDefault(true);

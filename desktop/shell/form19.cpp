@@ -192,9 +192,10 @@ Program_User_Edit::Program_User_Edit(Form19 *lista, const QString &tag) : QDialo
     // Rows: name, password, password again, description, level.
     const int redovi[5] = {0, 1, 3, 4, 2};
     for (int i = 0; i < 5; ++i) platform::Place(lblLabels[i], 240, 600 + redovi[i] * 480, 2400, 315);
-    txtUserName = new QLineEdit(this);
-    txtPassword = new QLineEdit(this);
-    txtPassword1 = new QLineEdit(this);
+    // Names and passwords of at most 15 characters: nothing is cut silently.
+    txtUserName = platform::LoginBox(this, platform::Echo::Plain, MaxDolzinaNaNajava);
+    txtPassword = platform::LoginBox(this, platform::Echo::Password, MaxDolzinaNaNajava);
+    txtPassword1 = platform::LoginBox(this, platform::Echo::Password, MaxDolzinaNaNajava);
     Text1 = new QLineEdit(this);
     Combo1 = new QComboBox(this);
     platform::Place(txtUserName, 2700, 555, 3060, 345);
@@ -202,11 +203,7 @@ Program_User_Edit::Program_User_Edit(Form19 *lista, const QString &tag) : QDialo
     platform::Place(txtPassword1, 2700, 1515, 3060, 345);
     platform::Place(Text1, 2700, 1995, 3060, 345);
     platform::Place(Combo1, 2700, 2475, 3060, 345);
-    // Names and passwords of at most 15 characters: nothing is cut silently.
-    for (QLineEdit *t : {txtUserName, txtPassword, txtPassword1}) t->setMaxLength(MaxDolzinaNaNajava);
     Text1->setMaxLength(50);
-    platform::SetPasswordChar(txtPassword);
-    platform::SetPasswordChar(txtPassword1);
     cmdOK = new QPushButton(this);
     platform::Place(cmdOK, 3120, 3240, 1260, 420);
     cmdOK->setDefault(true);

@@ -33,13 +33,12 @@ Form8::Form8(QWidget *parent) : QDialog(parent) {
     Image1->setPixmap(LoginPicture(Image1->width()));
     Label16 = new QLabel(this);
     platform::Place(Label16, 660, 180, 1560, 315);
-    Text16 = new QLineEdit(this);
+    Text16 = platform::LoginBox(this, platform::Echo::Plain);
     platform::Place(Text16, 2280, 150, 1695, 345);
     Label1 = new QLabel(this);
     platform::Place(Label1, 660, 660, 1560, 315);
-    Text1 = new QLineEdit(this);
+    Text1 = platform::LoginBox(this, platform::Echo::Password);
     platform::Place(Text1, 2280, 630, 1695, 345);
-    platform::SetPasswordChar(Text1);
     Command1 = new QPushButton(this);
     platform::Place(Command1, 1320, 1170, 1260, 420);
     Command1->setDefault(true);

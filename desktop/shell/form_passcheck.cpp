@@ -18,11 +18,10 @@ Form_PassCheck::Form_PassCheck(QWidget *parent) : QDialog(parent) {
         lblLabels[i] = new QLabel(this);
         platform::Place(lblLabels[i], 120, 195 + i * 480, 1680, 315);
     }
-    txtUserName = new QLineEdit(this);
+    txtUserName = platform::LoginBox(this, platform::Echo::Plain);
     platform::Place(txtUserName, 1860, 150, 2445, 345);
-    txtPassword = new QLineEdit(this);
+    txtPassword = platform::LoginBox(this, platform::Echo::Password);
     platform::Place(txtPassword, 1860, 630, 2445, 345);
-    platform::SetPasswordChar(txtPassword);
     cmdOK = new QPushButton(this);
     platform::Place(cmdOK, 1680, 1200, 1260, 420);
     cmdOK->setDefault(true);
