@@ -614,7 +614,7 @@ void Form3::Command1_Click() {
     State &s = state();
     s.Period_Od = r.periodOd;
     s.Period_Do = r.periodDo;
-    MDIForma *glavna = glavna_ ? glavna_.data() : s.Glavna.data();
+    MDIForma *glavna = MainWindowOf(glavna_);
     QPointer<Form2> form2 = new Form2(glavna);
     static_cast<Uslovi &>(*form2) = uslovi;
     s.Tekoven_SQL = r.upit;

@@ -145,6 +145,8 @@ const char *const PanelTips[] = {"Dojdovni razgovori vo tekovniot pregled", "Poj
 
 } // namespace
 
+MDIForma *MainWindowOf(const QPointer<MDIForma> &own) { return own ? own.data() : state().Glavna.data(); }
+
 MDIForma::MDIForma(QWidget *parent) : QMainWindow(parent), Sostojbi(*this) {
     setObjectName(QStringLiteral("MDIForma"));
     setWindowTitle(QStringLiteral("Orvel Merudion"));
