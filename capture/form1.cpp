@@ -16,6 +16,7 @@
 #include "platform/errors.h"
 #include "platform/format.h"
 #include "platform/forms.h"
+#include "shared/catalogue.h"
 #include "shared/databases.h"
 #include "shared/scramble.h"
 
@@ -258,19 +259,11 @@ void Form1::Form_Load() {
             for (const auto &[l, code] : captions) l->setText(Citaj_Poraka(code));
         });
         step([&] {
-            for (QLabel *l : {Label31, Label32, Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8, Label15,
-                              Label16, Label34, Label23, Label25, Label30, Label27, Label29, Label20, Label22, Label24,
-                              Label26, Label28, Label21, Label36, Label44}) {
-                QFont f = l->font();
-                if (!Font_Ime.isEmpty()) f.setFamily(Font_Ime);
-                f.setPointSize(Font_Golemina > 0 ? Font_Golemina : f.pointSize());
-                l->setFont(f);
-            }
-            for (QLabel *l : {Label31, Label32, Label34}) {
-                QFont f = l->font();
-                f.setBold(Font_Bold);
-                l->setFont(f);
-            }
+            kvshared::Postavi_Font_na_Jazik({Label31, Label32, Label1,  Label2,  Label3,  Label4,  Label5,
+                                             Label6,  Label7,  Label8,  Label15, Label16, Label34, Label23,
+                                             Label25, Label30, Label27, Label29, Label20, Label22, Label24,
+                                             Label26, Label28, Label21, Label36, Label44});
+            kvshared::Postavi_Bold_na_Jazik({Label31, Label32, Label34});
         });
 
         const QDateTime now = platform::Now();

@@ -3,6 +3,7 @@
 #include "capture/config.h"
 #include "capture/izlez.h"
 #include "platform/forms.h"
+#include "shared/catalogue.h"
 
 #include <QEvent>
 #include <QLinearGradient>
@@ -68,8 +69,8 @@ void Form2::Form_Load() {
     Label2->setText(Citaj_Poraka(33));
     Label3->setText(Citaj_Poraka(34) + lom + Citaj_Poraka(35) + lom + Citaj_Poraka(36));
     Label4->setText(Citaj_Poraka(37));
-    Postavi_Font_na_Jazik({Label1, Label2, Label3, Label4});
-    Postavi_Bold_na_Jazik({Label1, Label2, Label3, Label4});
+    kvshared::Postavi_Font_na_Jazik({Label1, Label2, Label3, Label4});
+    kvshared::Postavi_Bold_na_Jazik({Label1, Label2, Label3, Label4});
 }
 
 bool Form2::event(QEvent *e) {

@@ -4,6 +4,7 @@
 #include "capture/frmterminal.h"
 #include "capture/izlez.h"
 #include "platform/forms.h"
+#include "shared/catalogue.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -33,8 +34,8 @@ void frmLogin::Form_Load() {
     Label11->setText(Citaj_Poraka(86));
     OKButton->setText(Citaj_Poraka(83));
     CancelButton->setText(Citaj_Poraka(84));
-    Postavi_Font_na_Jazik({Label10, Label11, Text16, Text1, OKButton, CancelButton});
-    Postavi_Bold_na_Jazik({Label10, Label11, OKButton, CancelButton});
+    kvshared::Postavi_Font_na_Jazik({Label10, Label11, Text16, Text1, OKButton, CancelButton});
+    kvshared::Postavi_Bold_na_Jazik({Label10, Label11, OKButton, CancelButton});
 }
 
 bool frmLogin::event(QEvent *e) {

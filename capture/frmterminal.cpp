@@ -9,6 +9,7 @@
 #include "platform/comm.h"
 #include "platform/errors.h"
 #include "platform/forms.h"
+#include "shared/catalogue.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -124,8 +125,8 @@ void frmTerminal::Form_Load() {
     Label29->setText(Citaj_Poraka(66));
     chkReceive->setChecked(true);
     chkSend->setChecked(false);
-    Postavi_Font_na_Jazik({Label33}, false);
-    Postavi_Font_na_Jazik({Label23, Label25, Label30, Label27, Label29, lblSend, lblReceive});
+    kvshared::Postavi_Font_na_Jazik({Label33}, false);
+    kvshared::Postavi_Font_na_Jazik({Label23, Label25, Label30, Label27, Label29, lblSend, lblReceive});
     // The port values as the main window shows them.
     if (form1) {
         Label22->setText(form1->Label22->text());

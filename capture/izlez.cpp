@@ -10,6 +10,7 @@
 #include "platform/format.h"
 #include "platform/forms.h"
 #include "platform/program.h"
+#include "shared/catalogue.h"
 #include "shared/credentials.h"
 
 #include <QDateTime>
@@ -54,23 +55,6 @@ void Zapisi_Avtorizacija(QChar znak, const QString &nastan, const QString &koris
     const QString crlf = QStringLiteral("\r\n");
     Zapisi_Tekst(linija + crlf + nastan + platform::FormatShortDate(t.date()) + ", " + platform::FormatLongTime(t.time()) +
                  crlf + "Authorization by user <" + korisnik + ">" + crlf + linija + crlf + crlf);
-}
-
-void Postavi_Font_na_Jazik(std::initializer_list<QWidget *> kontroli, bool golemina) {
-    for (QWidget *w : kontroli) {
-        QFont f = w->font();
-        if (!Font_Ime.isEmpty()) f.setFamily(Font_Ime);
-        if (golemina && Font_Golemina > 0) f.setPointSize(Font_Golemina);
-        w->setFont(f);
-    }
-}
-
-void Postavi_Bold_na_Jazik(std::initializer_list<QWidget *> kontroli) {
-    for (QWidget *w : kontroli) {
-        QFont f = w->font();
-        f.setBold(Font_Bold);
-        w->setFont(f);
-    }
 }
 
 void StopService(const platform::ResumeNext::Handler &onError) {
@@ -122,8 +106,8 @@ void Izlez::Form_Load() {
     CancelButton->setText(Citaj_Poraka(84));
     Label10->setText(Citaj_Poraka(85));
     Label11->setText(Citaj_Poraka(86));
-    Postavi_Font_na_Jazik({Label1, Label2, Label10, Label11, Text16, Text1, OKButton, CancelButton});
-    Postavi_Bold_na_Jazik({Label1, Label2, Label10, Label11, OKButton, CancelButton});
+    kvshared::Postavi_Font_na_Jazik({Label1, Label2, Label10, Label11, Text16, Text1, OKButton, CancelButton});
+    kvshared::Postavi_Bold_na_Jazik({Label1, Label2, Label10, Label11, OKButton, CancelButton});
 }
 
 bool Izlez::event(QEvent *e) {

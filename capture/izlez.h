@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
-#include <initializer_list>
 
 namespace sentrel {
 
@@ -51,12 +50,6 @@ void StopOnSignal(int signal);
 void Zapisi_Avtorizacija(QChar znak, const QString &nastan, const QString &korisnik);
 
 
-// The language font on controls: its name, and its size unless golemina is
-// false (Qt fonts carry no character set: the texts are Unicode).
-void Postavi_Font_na_Jazik(std::initializer_list<QWidget *> kontroli, bool golemina = true);
-// The language font's bold setting on controls.
-void Postavi_Bold_na_Jazik(std::initializer_list<QWidget *> kontroli);
-
 // The controls both authorisation windows have, connected to the window's
 // event procedures: the user-name and password rows from `top` (twips) down,
 // OK and Cancel below them (Enter presses a focused button), and the timer
@@ -64,13 +57,12 @@ void Postavi_Bold_na_Jazik(std::initializer_list<QWidget *> kontroli);
 template <class Prozorec> void Napravi_Najava(Prozorec *w, int top) {
     w->Label10 = new QLabel(w);
     platform::Place(w->Label10, 720, top + 45, 1500, 255);
-    w->Text16 = new QLineEdit(w);
+    w->Text16 = platform::LoginBox(w, platform::Echo::Plain);
     platform::Place(w->Text16, 2280, top, 3000, 315);
     w->Label11 = new QLabel(w);
     platform::Place(w->Label11, 720, top + 465, 1500, 255);
-    w->Text1 = new QLineEdit(w);
+    w->Text1 = platform::LoginBox(w, platform::Echo::Password);
     platform::Place(w->Text1, 2280, top + 420, 3000, 315);
-    platform::SetPasswordChar(w->Text1);
     w->OKButton = new QPushButton(w);
     platform::Place(w->OKButton, 2280, top + 975, 1395, 375);
     w->CancelButton = new QPushButton(w);

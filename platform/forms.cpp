@@ -291,6 +291,14 @@ void SetPasswordChar(QLineEdit *box) {
     box->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
 }
 
+QLineEdit *LoginBox(QWidget *parent, Echo echo, int maxLength, const std::function<void()> &onEnter) {
+    auto *box = new QLineEdit(parent);
+    if (echo == Echo::Password) SetPasswordChar(box);
+    if (maxLength > 0) box->setMaxLength(maxLength);
+    if (onEnter) QObject::connect(box, &QLineEdit::returnPressed, box, onEnter);
+    return box;
+}
+
 void Place(QWidget *control, int left, int top, int width, int height) {
     control->setGeometry(twips(left), twips(top), twips(width), twips(height));
 }

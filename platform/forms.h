@@ -148,6 +148,14 @@ QString BoxText(const QString &text);
 // A password box: what is typed shows as "*".
 void SetPasswordChar(QLineEdit *box);
 
+// The login and password boxes of every window, made by LoginBox on
+// `parent`: a Password box shows what is typed as "*" (SetPasswordChar);
+// maxLength > 0 takes at most that many characters (a longer paste keeps its
+// start); onEnter, when given, runs on Enter in the box. Enter then goes on
+// to the window as in any box, so a dialog's default button still takes it.
+enum class Echo { Plain, Password };
+QLineEdit *LoginBox(QWidget *parent, Echo echo, int maxLength = 0, const std::function<void()> &onEnter = {});
+
 // Positions and sizes: 15 twips to a pixel.
 constexpr int TwipsPerPixel = 15;
 constexpr int twips(int tw) { return tw / TwipsPerPixel; }

@@ -35,13 +35,17 @@ Form10::Form10(QWidget *parent) : QWidget(parent) {
     setFixedSize(platform::twips(4200), platform::twips(1900));
     Label1 = new QLabel(QStringLiteral("Username:"), this);
     platform::Place(Label1, 240, 240, 1200, 285);
-    Text16 = new QLineEdit(this);
+    // Enter in the name box clicks the default button; in the password box
+    // it runs the check as well (once: the window is gone after it).
+    Text16 = platform::LoginBox(this, platform::Echo::Password, 0,
+                                platform::EventProcedure("Form10_Text16_KeyPress", this, &Form10::Command1_Click));
     platform::Place(Text16, 1500, 240, 2400, 315);
     Label2 = new QLabel(QStringLiteral("Password:"), this);
     platform::Place(Label2, 240, 720, 1200, 285);
-    Text1 = new QLineEdit(this);
+    Text1 = platform::LoginBox(
+        this, platform::Echo::Password, 0,
+        platform::EventProcedure("Form10_Text1_KeyUp", [this] { Text1_KeyUp(platform::vbKeyReturn); }));
     platform::Place(Text1, 1500, 720, 2400, 315);
-    for (QLineEdit *t : {Text16, Text1}) platform::SetPasswordChar(t);
     Command1 = new QPushButton(QStringLiteral("&OK"), this);
     platform::Place(Command1, 1500, 1260, 1200, 375);
     Command1->setDefault(true);
@@ -49,12 +53,6 @@ Form10::Form10(QWidget *parent) : QWidget(parent) {
     setTabOrder(Text1, Command1);
     connect(Command1, &QPushButton::clicked, this,
             platform::EventProcedure("Form10_Command1_Click", this, &Form10::Command1_Click));
-    // Enter in the name box clicks the default button; in the password box
-    // it runs the check as well (once: the window is gone after it).
-    connect(Text16, &QLineEdit::returnPressed, this,
-            platform::EventProcedure("Form10_Text16_KeyPress", this, &Form10::Command1_Click));
-    connect(Text1, &QLineEdit::returnPressed, this,
-            platform::EventProcedure("Form10_Text1_KeyUp", [this] { Text1_KeyUp(platform::vbKeyReturn); }));
 }
 
 void Form10::Form_Load() {

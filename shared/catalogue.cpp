@@ -189,4 +189,29 @@ void Primeni_Font(QWidget *widget) {
         child->setFont(Font_na_Jazik(child->font()));
 }
 
+void Postavi_Font_na_Jazik(const QList<QWidget *> &kontroli, bool golemina) {
+    for (QWidget *w : kontroli) {
+        QFont f = w->font();
+        if (!state().Font_Ime.isEmpty()) f.setFamily(state().Font_Ime);
+        if (golemina && state().Font_Golemina > 0) f.setPointSize(state().Font_Golemina);
+        w->setFont(f);
+    }
+}
+
+namespace {
+
+void setBold(const QList<QWidget *> &controls, bool bold) {
+    for (QWidget *w : controls) {
+        QFont f = w->font();
+        f.setBold(bold);
+        w->setFont(f);
+    }
+}
+
+} // namespace
+
+void Postavi_Bold_na_Jazik(const QList<QWidget *> &kontroli) { setBold(kontroli, state().Font_Bold); }
+
+void SetRegularWeight(const QList<QWidget *> &controls) { setBold(controls, false); }
+
 } // namespace kvshared

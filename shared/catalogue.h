@@ -8,6 +8,7 @@
 #include "shared/state.h"
 
 #include <QFont>
+#include <QList>
 #include <QString>
 
 class QWidget;
@@ -42,5 +43,14 @@ void Snimi_Poraka(long sifra, const QString &tekst);
 QFont Font_na_Jazik(const QFont &osnova);
 // Applies the language font to a widget and every widget inside it.
 void Primeni_Font(QWidget *widget);
+
+// The language font on a window's controls, in two steps so that each window
+// says which controls take the language's bold: Postavi_Font_na_Jazik gives
+// them its name, and its size unless golemina is false, and leaves the weight
+// alone; Postavi_Bold_na_Jazik gives them its bold setting; SetRegularWeight
+// gives the controls that never follow it their regular weight.
+void Postavi_Font_na_Jazik(const QList<QWidget *> &kontroli, bool golemina = true);
+void Postavi_Bold_na_Jazik(const QList<QWidget *> &kontroli);
+void SetRegularWeight(const QList<QWidget *> &controls);
 
 } // namespace kvshared

@@ -224,7 +224,7 @@ void Form2::Form_Activate() {
             },
             [](const platform::RuntimeError &e) { platform::ReportError(QStringLiteral("Form2_Activate"), e); });
     }
-    MDIForma *g = glavna_ ? glavna_.data() : state().Glavna.data();
+    MDIForma *g = MainWindowOf(glavna_);
     ++aktivacii_;
     if (g) g->Sostojbi.Activated(ChildKind::CallList, Tekstovi_na_Paneli(), this);
 }
@@ -249,7 +249,7 @@ void Form2::closeEvent(QCloseEvent *e) {
     zatvoren_ = true;
     if (prikazan_) {
         prikazan_ = false;
-        MDIForma *g = glavna_ ? glavna_.data() : state().Glavna.data();
+        MDIForma *g = MainWindowOf(glavna_);
         if (g)
             platform::RunEventProcedure(QStringLiteral("Form2_Form_Unload"),
                                         [g] { g->Sostojbi.Closed(ChildKind::CallList); });
@@ -584,7 +584,7 @@ void Form2::DBGrid1_DblClick() {
         if (k.Izraz == QLatin1String("Razgovori.Dialed")) {
             // The number as the grid shows it; none for a call without one.
             const QString broj = DBGrid1->Columns(c).Text();
-            MDIForma *g = glavna_ ? glavna_.data() : state().Glavna.data();
+            MDIForma *g = MainWindowOf(glavna_);
             Form3::Prikazi_so_Broj(g, broj);
         }
         return;

@@ -305,12 +305,9 @@ void Form3::Form_Load() {
         const QList<QWidget *> normal = {Label1,  Label2,  Label3,  Label4,  Label5,  Label6,  Label7,   Label8,
                                          Label9,  Label10, Label16, Label17, Label18, Label19, Label20,  Label21,
                                          Label22, Label23, Label24, DBCombo1, DBCombo2, Text3};
-        for (QWidget *w : bold) w->setFont(kvshared::Font_na_Jazik(w->font()));
-        for (QWidget *w : normal) {
-            QFont f = kvshared::Font_na_Jazik(w->font());
-            f.setBold(false);
-            w->setFont(f);
-        }
+        kvshared::Postavi_Font_na_Jazik(bold + normal);
+        kvshared::Postavi_Bold_na_Jazik(bold);
+        kvshared::SetRegularWeight(normal);
         // The titles on the frames' edges cover the line only as far as their text.
         for (QLabel *l : {Label11, Label12, Label13, Label14, Label15, Label16, Label17, Label18})
             l->resize(l->sizeHint().width(), l->height());
@@ -617,7 +614,7 @@ void Form3::Command1_Click() {
     State &s = state();
     s.Period_Od = r.periodOd;
     s.Period_Do = r.periodDo;
-    MDIForma *glavna = glavna_ ? glavna_.data() : s.Glavna.data();
+    MDIForma *glavna = MainWindowOf(glavna_);
     QPointer<Form2> form2 = new Form2(glavna);
     static_cast<Uslovi &>(*form2) = uslovi;
     form2->Upit_na_Formata = r.upit;

@@ -42,13 +42,12 @@ Form10::Form10(QWidget *parent) : QDialog(parent) {
     Image1->setPixmap(LoginPicture(Image1->width()));
     Label16 = new QLabel(this);
     platform::Place(Label16, 1380, 300, 1500, 315);
-    Text16 = new QLineEdit(this);
+    Text16 = platform::LoginBox(this, platform::Echo::Plain);
     platform::Place(Text16, 2940, 270, 1920, 345);
     Label1 = new QLabel(this);
     platform::Place(Label1, 1380, 780, 1500, 315);
-    Text1 = new QLineEdit(this);
+    Text1 = platform::LoginBox(this, platform::Echo::Password);
     platform::Place(Text1, 2940, 750, 1920, 345);
-    Text1->setEchoMode(QLineEdit::Password);
     Command1 = new QPushButton(this);
     platform::Place(Command1, 2220, 1440, 1260, 420);
     Command1->setDefault(true);
@@ -87,13 +86,9 @@ void Form10::Form_Load() {
         setWindowTitle(kvshared::Citaj_Poraka(96));
     });
     on([&] {
-        for (QWidget *w : {static_cast<QWidget *>(Label16), static_cast<QWidget *>(Label1),
-                           static_cast<QWidget *>(Text16), static_cast<QWidget *>(Text1),
-                           static_cast<QWidget *>(Command1), static_cast<QWidget *>(Command2)}) {
-            QFont f = kvshared::Font_na_Jazik(w->font());
-            if (w != Command1 && w != Command2) f.setBold(false);
-            w->setFont(f);
-        }
+        kvshared::Postavi_Font_na_Jazik({Label16, Label1, Text16, Text1, Command1, Command2});
+        kvshared::Postavi_Bold_na_Jazik({Command1, Command2});
+        kvshared::SetRegularWeight({Label16, Label1, Text16, Text1});
     });
     if (Potreben_Login) {
         platform::CentreOnScreen(this);

@@ -32,7 +32,8 @@ void Form14::Form_Load() {
     platform::CentreOnScreen(this);
     setWindowTitle(kvshared::Citaj_Poraka(190));
     Command->setText(kvshared::Citaj_Poraka(191));
-    Command->setFont(kvshared::Font_na_Jazik(Command->font()));
+    kvshared::Postavi_Font_na_Jazik({Command});
+    kvshared::Postavi_Bold_na_Jazik({Command});
 }
 
 void Form14::Command_Click() { lblPrekini->setText(QStringLiteral("1")); }

@@ -53,12 +53,9 @@ void Form18::Form_Load() {
     Label1->setText(Citaj_Poraka(522));
     OKButton->setText(Citaj_Poraka(523));
     CancelButton->setText(Citaj_Poraka(524));
-    for (QWidget *w : {static_cast<QWidget *>(Label1), static_cast<QWidget *>(Label2), static_cast<QWidget *>(Label3)}) {
-        QFont f = kvshared::Font_na_Jazik(w->font());
-        f.setBold(false);
-        w->setFont(f);
-    }
-    for (QPushButton *b : {OKButton, CancelButton}) b->setFont(kvshared::Font_na_Jazik(b->font()));
+    kvshared::Postavi_Font_na_Jazik({Label1, Label2, Label3, OKButton, CancelButton});
+    kvshared::SetRegularWeight({Label1, Label2, Label3});
+    kvshared::Postavi_Bold_na_Jazik({OKButton, CancelButton});
     loaded_ = true;
 }
 

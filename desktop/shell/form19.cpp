@@ -34,13 +34,6 @@ template <class F> bool soZakluceni(const QString &procedura, bool *otkazano, F 
     }
 }
 
-void fontNaKopce(QPushButton *b) { b->setFont(kvshared::Font_na_Jazik(b->font())); }
-void fontBezBold(QWidget *w) {
-    QFont f = kvshared::Font_na_Jazik(w->font());
-    f.setBold(false);
-    w->setFont(f);
-}
-
 dao::Database otvori() {
     dao::Database db = kvshared::OpenCallDatabaseOrRaise();
     return db;
@@ -101,9 +94,9 @@ void Form19::Form_Load() {
         Command5->setText(Citaj_Poraka(489));
     });
     on([&] {
-        fontBezBold(Label1);
-        fontBezBold(Label2);
-        for (QPushButton *b : {Command1, Command2, Command3, Command5}) fontNaKopce(b);
+        kvshared::Postavi_Font_na_Jazik({Label1, Label2, Command1, Command2, Command3, Command5});
+        kvshared::SetRegularWeight({Label1, Label2});
+        kvshared::Postavi_Bold_na_Jazik({Command1, Command2, Command3, Command5});
     });
     Prikazi_Podatoci();
 }
@@ -199,9 +192,10 @@ Program_User_Edit::Program_User_Edit(Form19 *lista, const QString &tag) : QDialo
     // Rows: name, password, password again, description, level.
     const int redovi[5] = {0, 1, 3, 4, 2};
     for (int i = 0; i < 5; ++i) platform::Place(lblLabels[i], 240, 600 + redovi[i] * 480, 2400, 315);
-    txtUserName = new QLineEdit(this);
-    txtPassword = new QLineEdit(this);
-    txtPassword1 = new QLineEdit(this);
+    // Names and passwords of at most 15 characters: nothing is cut silently.
+    txtUserName = platform::LoginBox(this, platform::Echo::Plain, MaxDolzinaNaNajava);
+    txtPassword = platform::LoginBox(this, platform::Echo::Password, MaxDolzinaNaNajava);
+    txtPassword1 = platform::LoginBox(this, platform::Echo::Password, MaxDolzinaNaNajava);
     Text1 = new QLineEdit(this);
     Combo1 = new QComboBox(this);
     platform::Place(txtUserName, 2700, 555, 3060, 345);
@@ -209,11 +203,7 @@ Program_User_Edit::Program_User_Edit(Form19 *lista, const QString &tag) : QDialo
     platform::Place(txtPassword1, 2700, 1515, 3060, 345);
     platform::Place(Text1, 2700, 1995, 3060, 345);
     platform::Place(Combo1, 2700, 2475, 3060, 345);
-    // Names and passwords of at most 15 characters: nothing is cut silently.
-    for (QLineEdit *t : {txtUserName, txtPassword, txtPassword1}) t->setMaxLength(MaxDolzinaNaNajava);
     Text1->setMaxLength(50);
-    platform::SetPasswordChar(txtPassword);
-    platform::SetPasswordChar(txtPassword1);
     cmdOK = new QPushButton(this);
     platform::Place(cmdOK, 3120, 3240, 1260, 420);
     cmdOK->setDefault(true);
@@ -246,10 +236,11 @@ void Program_User_Edit::Form_Load() {
         for (int i = 0; i < 5; ++i) lblLabels[i]->setText(Citaj_Poraka(poraki[i]));
         cmdOK->setText(Citaj_Poraka(496));
         cmdCancel->setText(Citaj_Poraka(497));
-        fontBezBold(Label1);
-        for (QLabel *l : lblLabels) fontBezBold(l);
-        fontNaKopce(cmdOK);
-        fontNaKopce(cmdCancel);
+        QList<QWidget *> labels = {Label1};
+        for (QLabel *l : lblLabels) labels.append(l);
+        kvshared::Postavi_Font_na_Jazik(labels + QList<QWidget *>{cmdOK, cmdCancel});
+        kvshared::SetRegularWeight(labels);
+        kvshared::Postavi_Bold_na_Jazik({cmdOK, cmdCancel});
     });
     on([&] {
         dao::Database db = otvori();

@@ -19,14 +19,13 @@ void FillNoticeLabels(QLabel *label1, QLabel *label2, QLabel *label3, QLabel *la
     label2->setText(Citaj_Poraka(3));
     label3->setText(Citaj_Poraka(4) + '\n' + Citaj_Poraka(5) + '\n' + Citaj_Poraka(6));
     label4->setText(Citaj_Poraka(7));
-    const kvshared::State &s = kvshared::state();
+    kvshared::Postavi_Font_na_Jazik({label1, label2, label3, label4});
+    kvshared::Postavi_Bold_na_Jazik({label1, label2, label3, label4});
+    // The last line keeps its own face in the language's size and weight.
+    QFont f = label4->font();
+    f.setFamily(QStringLiteral("MS Sans Serif"));
+    label4->setFont(f);
     for (QLabel *l : {label1, label2, label3, label4}) {
-        QFont f = l->font();
-        if (l != label4 && !s.Font_Ime.isEmpty()) f.setFamily(s.Font_Ime);
-        if (l == label4) f.setFamily(QStringLiteral("MS Sans Serif"));
-        if (s.Font_Golemina > 0) f.setPointSize(s.Font_Golemina);
-        f.setBold(s.Font_Bold);
-        l->setFont(f);
         QPalette p = l->palette();
         p.setColor(QPalette::WindowText, Qt::black);
         l->setPalette(p);

@@ -21,16 +21,13 @@ Form5::Form5(QWidget *parent) : QDialog(parent) {
     platform::Place(Label2, 120, 675, 2400, 315);
     Label3 = new QLabel(this);
     platform::Place(Label3, 120, 1155, 2400, 315);
-    Text16 = new QLineEdit(this);
-    platform::Place(Text16, 2580, 150, 2400, 345);
-    Text1 = new QLineEdit(this);
-    platform::Place(Text1, 2580, 630, 2400, 345);
-    Text2 = new QLineEdit(this);
-    platform::Place(Text2, 2580, 1110, 2400, 345);
     // At most 15 characters: a sixteenth is not taken, a paste keeps its first 15.
-    for (QLineEdit *t : {Text16, Text1, Text2}) t->setMaxLength(MaxDolzinaNaNajava);
-    platform::SetPasswordChar(Text1);
-    platform::SetPasswordChar(Text2);
+    Text16 = platform::LoginBox(this, platform::Echo::Plain, MaxDolzinaNaNajava);
+    platform::Place(Text16, 2580, 150, 2400, 345);
+    Text1 = platform::LoginBox(this, platform::Echo::Password, MaxDolzinaNaNajava);
+    platform::Place(Text1, 2580, 630, 2400, 345);
+    Text2 = platform::LoginBox(this, platform::Echo::Password, MaxDolzinaNaNajava);
+    platform::Place(Text2, 2580, 1110, 2400, 345);
     Command1 = new QPushButton(this);
     platform::Place(Command1, 2340, 1800, 1260, 420);
     Command1->setAutoDefault(false);
@@ -69,11 +66,10 @@ bool Form5::Form_Load() {
             Label3->setText(Citaj_Poraka(213));
             Command1->setText(Citaj_Poraka(214));
             Command2->setText(Citaj_Poraka(215));
-            for (QWidget *w : findChildren<QWidget *>()) {
-                QFont f = kvshared::Font_na_Jazik(w->font());
-                if (w != Command1 && w != Command2) f.setBold(false);
-                w->setFont(f);
-            }
+            const QList<QWidget *> controls = findChildren<QWidget *>();
+            kvshared::Postavi_Font_na_Jazik(controls);
+            kvshared::SetRegularWeight(controls);
+            kvshared::Postavi_Bold_na_Jazik({Command1, Command2});
             Text16->setCursorPosition(int(Text16->text().size()));
             Text1->selectAll();
         },

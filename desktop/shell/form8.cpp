@@ -33,13 +33,12 @@ Form8::Form8(QWidget *parent) : QDialog(parent) {
     Image1->setPixmap(LoginPicture(Image1->width()));
     Label16 = new QLabel(this);
     platform::Place(Label16, 660, 180, 1560, 315);
-    Text16 = new QLineEdit(this);
+    Text16 = platform::LoginBox(this, platform::Echo::Plain);
     platform::Place(Text16, 2280, 150, 1695, 345);
     Label1 = new QLabel(this);
     platform::Place(Label1, 660, 660, 1560, 315);
-    Text1 = new QLineEdit(this);
+    Text1 = platform::LoginBox(this, platform::Echo::Password);
     platform::Place(Text1, 2280, 630, 1695, 345);
-    platform::SetPasswordChar(Text1);
     Command1 = new QPushButton(this);
     platform::Place(Command1, 1320, 1170, 1260, 420);
     Command1->setDefault(true);
@@ -63,11 +62,10 @@ void Form8::Form_Load() {
     Command1->setText(Citaj_Poraka(92));
     Command2->setText(Citaj_Poraka(93));
     setWindowTitle(Citaj_Poraka(96));
-    for (QWidget *w : findChildren<QWidget *>()) {
-        QFont f = kvshared::Font_na_Jazik(w->font());
-        if (w != Command1 && w != Command2) f.setBold(false);
-        w->setFont(f);
-    }
+    const QList<QWidget *> controls = findChildren<QWidget *>();
+    kvshared::Postavi_Font_na_Jazik(controls);
+    kvshared::SetRegularWeight(controls);
+    kvshared::Postavi_Bold_na_Jazik({Command1, Command2});
 }
 
 bool Form8::Propusti(const QString &ime, const QString &lozinka) {
@@ -168,8 +166,8 @@ void Form9::Form_Load() {
         Command2->setText(Citaj_Poraka(221));
     });
     on([&] {
-        Command2->setFont(kvshared::Font_na_Jazik(Command2->font()));
-        DBGrid1->setFont(kvshared::Font_na_Jazik(DBGrid1->font()));
+        kvshared::Postavi_Font_na_Jazik({Command2, DBGrid1});
+        kvshared::Postavi_Bold_na_Jazik({Command2, DBGrid1});
         DBGrid1->setHeadFont(kvshared::Font_na_Jazik(DBGrid1->HeadFont()));
     });
 }

@@ -184,13 +184,11 @@ void Form_Opcii::Form_Load() {
         Text4->setText(Citaj_Poraka(533)); // the clamp runs
     });
     on([&] {
-        const QList<QWidget *> bold = {Label2, Label4, cmdOK, cmdCancel};
-        for (QWidget *w : QList<QWidget *>{TabStrip1, cmdOK, cmdCancel, Command1, Command2, Command3, Command4, Label1,
-                                           Label2, Label3, Label4, Label5, Label8, Label9, Label10, List1, List2}) {
-            QFont f = kvshared::Font_na_Jazik(w->font());
-            if (!bold.contains(w)) f.setBold(false);
-            w->setFont(f);
-        }
+        kvshared::Postavi_Font_na_Jazik({TabStrip1, cmdOK, cmdCancel, Command1, Command2, Command3, Command4, Label1,
+                                         Label2, Label3, Label4, Label5, Label8, Label9, Label10, List1, List2});
+        kvshared::Postavi_Bold_na_Jazik({Label2, Label4, cmdOK, cmdCancel});
+        kvshared::SetRegularWeight(
+            {TabStrip1, Command1, Command2, Command3, Command4, Label1, Label3, Label5, Label8, Label9, Label10, List1, List2});
     });
     // The currency and font-size captions as wide as their texts in the
     // language font (at least their design width); the boxes, the arrows and

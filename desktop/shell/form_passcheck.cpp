@@ -18,11 +18,10 @@ Form_PassCheck::Form_PassCheck(QWidget *parent) : QDialog(parent) {
         lblLabels[i] = new QLabel(this);
         platform::Place(lblLabels[i], 120, 195 + i * 480, 1680, 315);
     }
-    txtUserName = new QLineEdit(this);
+    txtUserName = platform::LoginBox(this, platform::Echo::Plain);
     platform::Place(txtUserName, 1860, 150, 2445, 345);
-    txtPassword = new QLineEdit(this);
+    txtPassword = platform::LoginBox(this, platform::Echo::Password);
     platform::Place(txtPassword, 1860, 630, 2445, 345);
-    platform::SetPasswordChar(txtPassword);
     cmdOK = new QPushButton(this);
     platform::Place(cmdOK, 1680, 1200, 1260, 420);
     cmdOK->setDefault(true);
@@ -45,12 +44,9 @@ void Form_PassCheck::Form_Load() {
     lblLabels[1]->setText(Citaj_Poraka(297));
     cmdOK->setText(Citaj_Poraka(298));
     cmdCancel->setText(Citaj_Poraka(299));
-    for (QLabel *l : lblLabels) {
-        QFont f = kvshared::Font_na_Jazik(l->font());
-        f.setBold(false);
-        l->setFont(f);
-    }
-    for (QPushButton *b : {cmdOK, cmdCancel}) b->setFont(kvshared::Font_na_Jazik(b->font()));
+    kvshared::Postavi_Font_na_Jazik({lblLabels[0], lblLabels[1], cmdOK, cmdCancel});
+    kvshared::SetRegularWeight({lblLabels[0], lblLabels[1]});
+    kvshared::Postavi_Bold_na_Jazik({cmdOK, cmdCancel});
 }
 
 void Form_PassCheck::cmdOK_Click() {

@@ -145,6 +145,8 @@ const char *const PanelTips[] = {"Dojdovni razgovori vo tekovniot pregled", "Poj
 
 } // namespace
 
+MDIForma *MainWindowOf(const QPointer<MDIForma> &own) { return own ? own.data() : state().Glavna.data(); }
+
 MDIForma::MDIForma(QWidget *parent) : QMainWindow(parent), Sostojbi(*this) {
     setObjectName(QStringLiteral("MDIForma"));
     setWindowTitle(QStringLiteral("Orvel Merudion"));
@@ -290,10 +292,9 @@ void MDIForma::MDIForm_Load() {
             on([&] { a->setText(kvshared::Citaj_Poraka(e.message)); });
         }
     on([&] {
-        QFont f = kvshared::Font_na_Jazik(StatusBar1->font());
-        f.setBold(false);
-        StatusBar1->setFont(f);
-        for (QLabel *panel : panels_) panel->setFont(f);
+        kvshared::Postavi_Font_na_Jazik({StatusBar1});
+        kvshared::SetRegularWeight({StatusBar1});
+        for (QLabel *panel : panels_) panel->setFont(StatusBar1->font());
     });
     on([] { kvshared::Update_Lokacija_na_Razgovori(); });
     on([&] { setCaption(kvshared::state().Pateka_Baza_na_Razgovori); });

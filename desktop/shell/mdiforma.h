@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QPointer>
 #include <QStatusBar>
 #include <memory>
 
@@ -118,5 +119,9 @@ private:
     QList<QAction *> windowItems_; // the Windows menu's list of children
     std::unique_ptr<platform::KeyboardLocks> locks_;
 };
+
+// The main window of a child window: the one it was shown in while that
+// lives, else the program's main window (none in some tests).
+MDIForma *MainWindowOf(const QPointer<MDIForma> &own);
 
 } // namespace kolvex

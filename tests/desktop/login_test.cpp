@@ -93,6 +93,10 @@ TEST_F(Login, StartupShowsTheLoginWithCaptionsAndNoUserYet) {
     EXPECT_TRUE(f.Text16->text().isEmpty());
     EXPECT_TRUE(f.Text1->text().isEmpty());
     EXPECT_EQ(f.Text1->echoMode(), QLineEdit::Password);
+    // What is typed shows as "*", as in every password box of the programs.
+    f.Text1->setText(QStringLiteral("ab"));
+    EXPECT_EQ(f.Text1->displayText(), "**");
+    f.Text1->clear();
     EXPECT_TRUE(f.Command1->isDefault());
     EXPECT_TRUE(f.Command2->font().bold());
     EXPECT_FALSE(f.Label16->font().bold());

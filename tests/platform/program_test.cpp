@@ -8,9 +8,12 @@
 
 #include "common/fixture.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFontInfo>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QStyleOption>
 #include <gtest/gtest.h>
 #include <optional>
@@ -160,6 +163,56 @@ TEST(PasswordBoxes, EchoAnAsterisk) {
     option.initFrom(&box);
     EXPECT_EQ(box.style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, &option, &box), int('*'));
     EXPECT_EQ(box.displayText(), "***");
+}
+
+TEST(PasswordBoxes, LoginBoxesShowTheirEchoAndTakeAtMostTheirLength) {
+    const struct {
+        Echo echo;
+        int maxLength;
+        QString typed, kept, shown;
+    } cases[] = {
+        {Echo::Plain, 0, "a login of twenty ch", "a login of twenty ch", "a login of twenty ch"},
+        {Echo::Password, 0, "secret", "secret", "******"},
+        {Echo::Plain, 15, "a login of twenty ch", "a login of twen", "a login of twen"},
+        {Echo::Password, 15, "sixteen letters!", "sixteen letters", "***************"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString() + " / " + std::to_string(c.maxLength));
+        QWidget window;
+        QLineEdit *box = LoginBox(&window, c.echo, c.maxLength);
+        EXPECT_EQ(box->parent(), &window);
+        box->ensurePolished();
+        QTest::keyClicks(box, c.typed);
+        EXPECT_EQ(box->text(), c.kept);
+        EXPECT_EQ(box->displayText(), c.shown);
+        // A paste keeps its start.
+        box->clear();
+        box->insert(c.typed + c.typed);
+        EXPECT_EQ(box->text().size(), c.maxLength > 0 ? c.maxLength : 2 * c.typed.size());
+        EXPECT_TRUE((c.typed + c.typed).startsWith(box->text()));
+    }
+}
+
+TEST(PasswordBoxes, EnterRunsTheBoxsProcedureAndStillReachesTheDefaultButton) {
+    for (const bool withProcedure : {true, false}) {
+        SCOPED_TRACE(withProcedure);
+        QDialog dialog;
+        int entered = 0, clicked = 0;
+        QLineEdit *box = LoginBox(&dialog, Echo::Password, 0, withProcedure ? std::function<void()>([&] { ++entered; })
+                                                                          : std::function<void()>());
+        auto *ok = new QPushButton(QStringLiteral("OK"), &dialog);
+        ok->setDefault(true);
+        QObject::connect(ok, &QPushButton::clicked, [&] { ++clicked; });
+        dialog.show();
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(entered, withProcedure ? 1 : 0);
+        EXPECT_EQ(clicked, 1);
+        // Other keys are typing.
+        QTest::keyClick(box, Qt::Key_A);
+        EXPECT_EQ(entered, withProcedure ? 1 : 0);
+        EXPECT_EQ(box->text(), "a");
+    }
 }
 
 TEST(DatabaseFiles, AnOwnDatabaseAndItsJournalsAreTightenedWhenOpened) {
