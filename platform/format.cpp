@@ -848,7 +848,9 @@ std::optional<QTime> takeTime(QString &s) {
     return QTime(h, min, sec);
 }
 
-std::optional<QDateTime> parseDate(const QString &text) {
+// strict: a date in numbers is read in the short date form's order only
+// (month and day are never swapped).
+std::optional<QDateTime> parseDate(const QString &text, bool strict = false) {
     QString s = text.trimmed();
     if (s.isEmpty())
         return std::nullopt;
@@ -913,7 +915,7 @@ std::optional<QDateTime> parseDate(const QString &text) {
         } else {
             return std::nullopt;
         }
-        if (!month && m > 12 && d <= 12)
+        if (!month && m > 12 && d <= 12 && !strict)
             std::swap(m, d);
         if (y < 0)
             y = Today().year();
@@ -1079,6 +1081,13 @@ QDateTime CDate(const QString &text) {
     if (!moment)
         Raise(errTypeMismatch);
     return *moment;
+}
+
+std::optional<QDate> ShortDateValue(const QString &text) {
+    const auto moment = parseDate(text, true);
+    if (!moment || moment->time() != QTime(0, 0) || moment->date() == ZeroDate())
+        return std::nullopt;
+    return moment->date();
 }
 
 QString DurationText(long seconds, bool twoDigits) {

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QTime>
 #include <QVariant>
+#include <optional>
 
 namespace platform {
 
@@ -121,6 +122,10 @@ QString PlainNumber(double value);
 // mismatch) when the text is no date.
 bool IsDate(const QString &text);
 QDateTime CDate(const QString &text);
+// A typed day read as CDate reads it, but in the short date form's order
+// only: in a day-first form "5.13.2024" is no date rather than 13 May.
+// Nothing for a text that is no date or holds a time.
+std::optional<QDate> ShortDateValue(const QString &text);
 
 // A duration as hours ":" minutes "'" seconds and a double quote: two digits
 // each (hours at least two) when twoDigits (3725 gives 01:02'05"), else

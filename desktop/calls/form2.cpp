@@ -294,7 +294,9 @@ void Form2::obnoviStatistika(dao::Database &db, const QString &uslov, qint64 ver
 void Form2::otvoriCelRezultat() {
     dao::Database db = baza();
     dao::Recordset site =
-        db.OpenRecordset(Upit_na_Formata.Tekst(Vrati_Lista_na_Koloni(true), Join_na_Pregled), dao::dbOpenDynaset);
+        db.OpenRecordset(Upit_na_Formata.Tekst(Vrati_Lista_na_Koloni(true) + QStringLiteral(", Razgovori.Izvor"),
+                                               Join_na_Pregled),
+                         dao::dbOpenDynaset);
     Data2->Database = db;
     Data2->setRecordset(site);
 }
@@ -676,20 +678,36 @@ void Form2::Pozicija_na_Zapis_Zapomni() {
 
 void Form2::Pozicija_na_Zapis_Vrati() {
     if (!isVisible()) return;
-    platform::ReportAndReturn(
-        [&] {
-            dao::Recordset rs = Data1->Recordset();
-            if (!rs.isValid() || (rs.BOF() && rs.Eof())) return;
-            rs.FindFirst(QStringLiteral("Indeks = ") + QString::number(Zapamten_Indeks));
-            if (rs.NoMatch()) return;
-            const long red = rs.AbsolutePosition();
-            platform::BoundModel *m = DBGrid1->boundModel();
-            if (red >= m->records()) m->fetchAll();
-            const QModelIndex i = m->index(int(red), std::max(0, DBGrid1->Col()));
-            DBGrid1->setCurrentIndex(i);
-            DBGrid1->scrollTo(i);
-        },
-        [](const platform::RuntimeError &e) { platform::ReportError(QStringLiteral("Form2_Pozicija_na_Zapis_Vrati"), e); });
+    platform::ReportAndReturn([&] { Pokazi_Razgovor(-1, Zapamten_Indeks); },
+                              [](const platform::RuntimeError &e) {
+                                  platform::ReportError(QStringLiteral("Form2_Pozicija_na_Zapis_Vrati"), e);
+                              });
+}
+
+void Form2::Pokazi_Razgovor(long pozicija, qint64 indeks) {
+    dao::Recordset rs = Data1->Recordset();
+    if (!rs.isValid() || (rs.BOF() && rs.Eof())) return;
+    long red = -1;
+    if (pozicija >= 0) {
+        // The grid's rows and the full result come in one order: the call is
+        // at the same place unless it is not (a row deleted in between).
+        try {
+            rs.setAbsolutePosition(pozicija);
+            if (rs.Value(QStringLiteral("Indeks")).toLongLong() == indeks) red = pozicija;
+        } catch (const dao::Error &e) {
+            if (e.Number != dao::errNoCurrentRecord && e.Number != dao::errRecordDeleted) throw;
+        }
+    }
+    if (red < 0) {
+        rs.FindFirst(QStringLiteral("Indeks = ") + QString::number(indeks));
+        if (rs.NoMatch()) return;
+        red = rs.AbsolutePosition();
+    }
+    platform::BoundModel *m = DBGrid1->boundModel();
+    if (red >= m->records()) m->fetchAll();
+    const QModelIndex i = m->index(int(red), std::max(0, DBGrid1->Col()));
+    DBGrid1->setCurrentIndex(i);
+    DBGrid1->scrollTo(i);
 }
 
 } // namespace kolvex

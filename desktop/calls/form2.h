@@ -8,8 +8,8 @@
 // connection to that file for its life, and its runs, re-sorts, deletions
 // and the re-pricing of its condition go there whatever File > Open chose
 // since. A run opens the list's query on Data1 (the grid reads rows as it
-// scrolls), the full result over all sixteen columns on Data2 (opened, not
-// read), and takes the totals and statistics from one aggregate over the
+// scrolls), the full result over all sixteen columns and the extension
+// number Izvor on Data2 (opened, not read; find searches it), and takes the totals and statistics from one aggregate over the
 // list's condition; a re-sort keeps the figures of the last run while the
 // file's data version on the list's connection says that nothing was
 // written since, and a re-pricing job renews them at the next activation. Runs,
@@ -65,7 +65,7 @@ public:
     // Controls.
     platform::DBGrid *DBGrid1;
     platform::DataControl *Data1; // the grid's rows: the list's query
-    platform::DataControl *Data2; // the full result over all sixteen columns
+    platform::DataControl *Data2; // the full result over all sixteen columns, then Izvor (the extension number)
     QLabel *SQL_String;           // the query as run, with its sort
     QLabel *SQL_String_Klot;      // the query as received, without sort
     QLabel *Label7, *Label8, *Label9, *Label10, *Label11, *Label12, *Label15;
@@ -105,6 +105,11 @@ public:
     void DBGrid1_DblClick();
     void Pozicija_na_Zapis_Zapomni();
     void Pozicija_na_Zapis_Vrati();
+    // Moves the grid to the call with this index, which the full result
+    // holds at the position given (-1: not known): the grid's row at that
+    // position when it is that call, else the row found by its index. No
+    // handler of its own.
+    void Pokazi_Razgovor(long pozicija, qint64 indeks);
 
     // The texts of the main window's panels 1 to 4 for this list.
     QStringList Tekstovi_na_Paneli() const;

@@ -2,6 +2,7 @@
 #include "desktop/shell/lockedtable.h"
 
 #include "desktop/calls/commondialogopen.h"
+#include "desktop/calls/form13.h"
 #include "desktop/calls/form3.h"
 #include "desktop/shell/repricejob.h"
 #include "desktop/shell/form4.h"
@@ -69,7 +70,7 @@ const Entry Entries[] = {
     {M(meniPregledRecalculate), "meniPregled", "&Azuriranje na trosoci", 462, "", true, true, false, &MDIForma::meniPregledRecalculate_Click, false},
     {M(meniPregledLinija), "meniPregled", "-", 0, "", true, true, false, nullptr, false},
     {M(meniPregledPecati), "meniPregled", "&Pecati", 23, "Ctrl+P", false, true, false, &MDIForma::meniPregledPecati_Click, false},
-    {M(meniPregledNajdi), "meniPregled", "&Najdi", 24, "Ctrl+F", false, true, false, nullptr, false},
+    {M(meniPregledNajdi), "meniPregled", "&Najdi", 24, "Ctrl+F", false, true, false, &MDIForma::meniPregledNajdi_Click, false},
     {M(meniPregledLinija1), "meniPregled", "-", 0, "", true, true, false, nullptr, false},
     {M(meniPregledExport), "meniPregled", "Export View", 550, "Ctrl+E", true, true, false, nullptr, false},
     {M(meniPregledLinija2), "meniPregled", "-", 0, "", true, true, false, nullptr, false},
@@ -399,6 +400,11 @@ void MDIForma::meniPregledPecati_Click() {
     if (!active || !active->widget()) return;
     // The printable children have a public Pecati, called by name.
     QMetaObject::invokeMethod(active->widget(), "Pecati", Qt::DirectConnection);
+}
+
+void MDIForma::meniPregledNajdi_Click() {
+    if (!Dozvoleno(meniPregledNajdi->objectName())) return;
+    Form13::Prikazi(this);
 }
 
 void MDIForma::meniPregledRecalculate_Click() {

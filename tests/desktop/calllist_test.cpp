@@ -104,11 +104,13 @@ TEST_F(CallList, DefaultQueryListsEveryCallByDateAndTime) {
     EXPECT_TRUE(f->SQL_String->text().endsWith(kolvex::Join_na_Pregled + " ORDER BY Razgovori.Data, Razgovori.Vreme"));
     EXPECT_EQ(f->SQL_String_Klot->text(), "SELECT " + kolvex::Vrati_Lista_na_Koloni(false) + kolvex::Join_na_Pregled);
     EXPECT_FALSE(f->SQL_String->isVisible());
-    // The first row is current; the full result holds every column and call.
+    // The first row is current; the full result holds every column and call,
+    // and after the sixteen columns the extension number find searches.
     EXPECT_EQ(currentIndeks(*f), 4);
     dao::Recordset full = f->Data2->Recordset();
     ASSERT_TRUE(full.isValid());
-    EXPECT_EQ(full.FieldCount(), kolvex::BrojKoloni);
+    EXPECT_EQ(full.FieldCount(), kolvex::BrojKoloni + 1);
+    EXPECT_EQ(full.Fields(kolvex::BrojKoloni).Name(), "Izvor");
     int n = 0;
     QList<int> order;
     for (full.MoveFirst(); !full.Eof(); full.MoveNext(), ++n) order << full.Value("Indeks").toInt();

@@ -11,6 +11,7 @@
 #include "desktop/shell/form_opcii.h"
 #include "desktop/shell/form_passcheck.h"
 #include "calllist_fixture.h"
+#include "desktop/calls/form13.h"
 #include "shell_fixture.h"
 
 #include <QApplication>
@@ -240,6 +241,13 @@ TEST_F(CallListScreenshots, CallListInBothLanguages) {
         f->DBGrid1->setCurrentIndex(f->DBGrid1->boundModel()->index(1, 5));
         QApplication::processEvents();
         EXPECT_TRUE(g->grab().save(dir + "/Form2-" + language + ".png"));
+        // The find window beside the list, its boxes filled in.
+        kolvex::Form13 *find = kolvex::Form13::Prikazi(g);
+        find->Text1->setText("2.3.2026");
+        find->Text4->setText("0038");
+        QApplication::processEvents();
+        EXPECT_TRUE(find->grab().save(dir + "/Form13-" + language + ".png"));
+        delete find;
         // Level 2: no Tools menu, print off.
         delete g;
         g = shell_fixture::ShowMainWindow(2);

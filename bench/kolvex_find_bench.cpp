@@ -1,0 +1,89 @@
+// The find window over a list of every call of the generated million-call
+// year, through the real windows, offscreen: the next hit when it is the
+// list's last row (a dialled number only the last call has, searched from
+// the first row), the first hit of a date half a year in (Ctrl held), and
+// the next hit of an extension near the current row. Each search runs on a
+// freshly opened list, so nothing a search keeps helps the next.
+#include "calls_generator.h"
+#include "program_folder.h"
+#include "desktop/calls/form13.h"
+#include "desktop/calls/form2.h"
+#include "desktop/shell/mdiforma.h"
+#include "desktop/state.h"
+#include "platform/boundgrid.h"
+#include "platform/format.h"
+#include "platform/forms.h"
+#include "shared/catalogue.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// The main window over a program folder whose KVX.INI names the generated
+// file, with no search form at its first activation.
+struct Program {
+    bench::ProgramFolder folder{bench::GeneratedCallDatabase(), bench::GeneratedCallsPassword()};
+    kolvex::MDIForma *g = (folder.LogIn(5), kolvex::state().Prvo_Aktiviranje = false, kolvex::MDIForma::Prikazi());
+    ~Program() {
+        delete kolvex::Form13::Instanca();
+        delete g;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+// One search per iteration on a new list: boxes date, extension, line,
+// dialled, duration; first: with Ctrl held. Counters: the time, the call
+// found and its row.
+void runFind(benchmark::State &state, const QStringList &boxes, bool first) {
+    Program p;
+    double ms = 0;
+    long row = -1, indeks = 0;
+    platform::ScriptedResponder ui; // a search that found nothing would fail here
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto *f = new kolvex::Form2;
+        f->Prikazi(p.g);
+        kolvex::Form13 *find = kolvex::Form13::Prikazi(p.g);
+        QLineEdit *b[] = {find->Text1, find->Text2, find->Text3, find->Text4, find->Text5};
+        for (int i = 0; i < 5; ++i) b[i]->setText(boxes.value(i));
+        find->Command1->setText(kvshared::Citaj_Poraka(first ? 159 : 157));
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        find->Command1->click();
+        f->DBGrid1->viewport()->repaint();
+        ms += t.nsecsElapsed() / 1e6;
+        state.PauseTiming();
+        row = f->DBGrid1->currentIndex().row();
+        indeks = f->Data1->Recordset().Value(QStringLiteral("Indeks")).toLongLong();
+        f->Form_Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    if (!ui.texts().isEmpty()) state.SkipWithError(ui.texts().join(" | ").toStdString().c_str());
+    state.counters["ms"] = ms / double(state.iterations());
+    state.counters["row"] = double(row);
+    state.counters["Indeks"] = double(indeks);
+}
+
+// The last call's dialled number is its own: the hit is the last row.
+void BM_FindNextAtTheLastRow(benchmark::State &state) { runFind(state, {"", "", "", "38992081"}, false); }
+void BM_FindFirstOfADate(benchmark::State &state) {
+    platform::RegionalSettings r;
+    r.shortDate = QStringLiteral("d.M.yyyy");
+    platform::SetRegional(r);
+    runFind(state, {"1.7.2026"}, true);
+    platform::ResetRegional();
+}
+void BM_FindNextExtensionAndLine(benchmark::State &state) { runFind(state, {"", "399", "739"}, false); }
+
+BENCHMARK(BM_FindNextAtTheLastRow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FindFirstOfADate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FindNextExtensionAndLine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv) { return bench::RunWindowBenchmarks(argc, argv); }

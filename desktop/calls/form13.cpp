@@ -1,0 +1,198 @@
+#include "desktop/calls/form13.h"
+
+#include "desktop/callmodel/querybuilder.h"
+#include "desktop/calls/form2.h"
+#include "desktop/shell/mdiforma.h"
+#include "desktop/shell/users.h"
+#include "platform/boundgrid.h"
+#include "platform/errors.h"
+#include "platform/format.h"
+#include "platform/forms.h"
+#include "platform/keys.h"
+#include "shared/catalogue.h"
+
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace kolvex {
+
+namespace {
+QPointer<Form13> jedinstvena;
+
+// A text condition: the field starts with the typed text (quotes doubled,
+// "*" and "?" keep their meaning).
+QString pocetok(const char *pole, const QString &tekst) {
+    return QStringLiteral("[%1] like ").arg(QLatin1String(pole)) + Navodnici(tekst + u'*');
+}
+} // namespace
+
+Form13::Form13(MDIForma *glavna, QWidget *parent) : QDialog(parent), glavna_(glavna) {
+    setObjectName(QStringLiteral("Form13"));
+    setFixedSize(platform::twips(5400), platform::twips(3720));
+    Frame1 = new QGroupBox(this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    platform::Place(Frame1, 120, 120, 5160, 2880);
+    Label6 = new QLabel(Frame1);
+    Label6->setObjectName(QStringLiteral("Label6"));
+    platform::Place(Label6, 120, 60, 4920, 315);
+    QLabel **labels[] = {&Label1, &Label2, &Label3, &Label4, &Label5};
+    QLineEdit **boxes[] = {&Text1, &Text2, &Text3, &Text4, &Text5};
+    for (int i = 0; i < 5; ++i) {
+        const int top = 540 + i * 460;
+        QLabel *l = *labels[i] = new QLabel(Frame1);
+        l->setObjectName(QStringLiteral("Label%1").arg(i + 1));
+        platform::Place(l, 240, top + 30, 2040, 315);
+        QLineEdit *t = *boxes[i] = new QLineEdit(Frame1);
+        t->setObjectName(QStringLiteral("Text%1").arg(i + 1));
+        platform::Place(t, 2400, top, 2520, 375);
+        l->setBuddy(t);
+        t->installEventFilter(this);
+    }
+    Command1 = new QPushButton(this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    platform::Place(Command1, 960, 3150, 1680, 420);
+    Command2 = new QPushButton(this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    platform::Place(Command2, 2760, 3150, 1680, 420);
+    Command1->setDefault(true);
+    Command2->setAutoDefault(false);
+    for (QWidget *w : {static_cast<QWidget *>(this), static_cast<QWidget *>(Command1), static_cast<QWidget *>(Command2)})
+        w->installEventFilter(this);
+    connect(Command1, &QPushButton::clicked, this,
+            platform::EventProcedure("Form13_Command1_Click", this, &Form13::Command1_Click));
+    connect(Command2, &QPushButton::clicked, this,
+            platform::EventProcedure("Form13_Command2_Click", this, &Form13::Command2_Click));
+}
+
+Form13 *Form13::Instanca() { return jedinstvena; }
+
+Form13 *Form13::Prikazi(MDIForma *glavna) {
+    if (!jedinstvena) {
+        jedinstvena = new Form13(glavna, glavna);
+        jedinstvena->Form_Load();
+    }
+    Form13 *f = jedinstvena;
+    f->show();
+    f->raise();
+    f->activateWindow();
+    // Where no window manager activates it, it still takes its target now.
+    f->Form_Activate();
+    return f;
+}
+
+void Form13::Form_Load() {
+    using kvshared::Citaj_Poraka;
+    platform::CentreOnScreen(this);
+    setWindowTitle(Citaj_Poraka(150));
+    Label6->setText(Citaj_Poraka(151));
+    QLabel *labels[] = {Label1, Label2, Label3, Label4, Label5};
+    for (int i = 0; i < 5; ++i) labels[i]->setText(Citaj_Poraka(152 + i));
+    Command1->setText(Citaj_Poraka(157));
+    Command2->setText(Citaj_Poraka(158));
+    postaviFont();
+}
+
+void Form13::postaviFont() {
+    // The heading and the buttons take the language font whole; the field
+    // labels keep their designed weight.
+    for (QWidget *w : {static_cast<QWidget *>(Label6), static_cast<QWidget *>(Command1), static_cast<QWidget *>(Command2)})
+        w->setFont(kvshared::Font_na_Jazik(w->font()));
+    for (QLabel *l : {Label1, Label2, Label3, Label4, Label5}) {
+        QFont f = kvshared::Font_na_Jazik(l->font());
+        f.setBold(l->font().bold());
+        l->setFont(f);
+    }
+}
+
+void Form13::Form_Activate() {
+    QMdiSubWindow *dete = glavna_ ? glavna_->MdiArea->currentSubWindow() : nullptr;
+    Cilj = dete ? dete->widget() : nullptr;
+}
+
+void Form13::Form_KeyDown(int KeyCode, int /*Shift*/) {
+    if (KeyCode == platform::vbKeyControl) Command1->setText(kvshared::Citaj_Poraka(159));
+}
+
+void Form13::Form_KeyUp(int KeyCode, int /*Shift*/) {
+    if (KeyCode == platform::vbKeyControl) Command1->setText(kvshared::Citaj_Poraka(157));
+}
+
+QString Form13::Kriterium() const {
+    QStringList uslovi;
+    if (!Text1->text().isEmpty()) {
+        // Read in the regional short date form's order; no date, no condition.
+        if (const auto den = platform::ShortDateValue(Text1->text()))
+            uslovi << QStringLiteral("[Data]=#") + TekstNaDen(*den) + u'#';
+    }
+    if (!Text2->text().isEmpty()) uslovi << pocetok("Izvor", Text2->text());
+    if (!Text3->text().isEmpty()) uslovi << pocetok("Destinacija", Text3->text());
+    if (!Text4->text().isEmpty()) uslovi << pocetok("Dialed", Text4->text());
+    if (!Text5->text().isEmpty()) uslovi << QStringLiteral("[Traenje]=") + platform::PlainNumber(platform::Val(Text5->text()));
+    return uslovi.join(QStringLiteral(" and "));
+}
+
+void Form13::Command1_Click() {
+    QPointer<Form13> self(this);
+    platform::ReportAndReturn(
+        [&] {
+            const QString kriterium = Kriterium();
+            QWidget *cilj = Cilj;
+            auto *izvor = cilj ? cilj->findChild<platform::DataControl *>(QStringLiteral("Data2"), Qt::FindDirectChildrenOnly)
+                               : nullptr;
+            // No list to search (none active, or it went meanwhile).
+            if (!izvor) return;
+            dao::Recordset rs = izvor->Recordset();
+            if (!rs.isValid()) return;
+            auto *lista = qobject_cast<Form2 *>(cilj);
+            if (!kriterium.isEmpty()) {
+                if (Command1->text() == kvshared::Citaj_Poraka(159)) {
+                    rs.FindFirst(kriterium);
+                } else {
+                    // On from the grid's current row: the full result runs in the list's order.
+                    if (lista) {
+                        const int red = lista->DBGrid1->currentIndex().row();
+                        if (red >= 0) rs.setAbsolutePosition(red);
+                        else rs.MoveFirst();
+                    }
+                    rs.FindNext(kriterium);
+                }
+                if (!rs.NoMatch() && lista)
+                    lista->Pokazi_Razgovor(rs.AbsolutePosition(), rs.Value(QStringLiteral("Indeks")).toLongLong());
+            }
+            if (rs.NoMatch()) platform::MsgBox(kvshared::Citaj_Poraka(160), platform::vbOKOnly);
+        },
+        [](const platform::RuntimeError &e) { platform::ReportError(QStringLiteral("Form13_Command1_Click"), e); });
+    if (!self) return;
+    show();
+    raise();
+    activateWindow();
+}
+
+void Form13::Command2_Click() {
+    // Unloaded: the typed texts go with it.
+    hide();
+    deleteLater();
+}
+
+bool Form13::event(QEvent *e) {
+    if (e->type() == QEvent::WindowActivate)
+        platform::RunEventProcedure(QStringLiteral("Form13_Form_Activate"), [&] { Form_Activate(); });
+    return QDialog::event(e);
+}
+
+bool Form13::eventFilter(QObject *watched, QEvent *event) {
+    // The window sees the keys before its controls, whichever has the focus.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        const int code = platform::KeyCode(k->key(), k->modifiers());
+        const int shift = platform::ShiftState(k->modifiers());
+        if (event->type() == QEvent::KeyPress)
+            platform::RunEventProcedure(QStringLiteral("Form13_Form_KeyDown"), [&] { Form_KeyDown(code, shift); });
+        else
+            platform::RunEventProcedure(QStringLiteral("Form13_Form_KeyUp"), [&] { Form_KeyUp(code, shift); });
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace kolvex
