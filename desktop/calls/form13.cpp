@@ -96,13 +96,8 @@ void Form13::Form_Load() {
 void Form13::postaviFont() {
     // The heading and the buttons take the language font whole; the field
     // labels keep their designed weight.
-    for (QWidget *w : {static_cast<QWidget *>(Label6), static_cast<QWidget *>(Command1), static_cast<QWidget *>(Command2)})
-        w->setFont(kvshared::Font_na_Jazik(w->font()));
-    for (QLabel *l : {Label1, Label2, Label3, Label4, Label5}) {
-        QFont f = kvshared::Font_na_Jazik(l->font());
-        f.setBold(l->font().bold());
-        l->setFont(f);
-    }
+    kvshared::Postavi_Font_na_Jazik({Label1, Label2, Label3, Label4, Label5, Label6, Command1, Command2});
+    kvshared::Postavi_Bold_na_Jazik({Label6, Command1, Command2});
 }
 
 void Form13::Form_Activate() {
