@@ -11,6 +11,7 @@
 #include "desktop/shell/form_opcii.h"
 #include "desktop/shell/form_passcheck.h"
 #include "calllist_fixture.h"
+#include "platform/print.h"
 #include "shell_fixture.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
@@ -247,6 +249,33 @@ TEST_F(CallListScreenshots, CallListInBothLanguages) {
         ASSERT_TRUE(all());
         QApplication::processEvents();
         EXPECT_TRUE(g->grab().save(dir + "/Form2-level2-" + language + ".png"));
+    }
+}
+
+// The printout of a call list: a PDF file of the list in each language and
+// its first page as a picture (pdftoppm).
+TEST_F(CallListScreenshots, CallListPrintoutInBothLanguages) {
+    const QString dir = shotsFolder();
+    if (dir.isEmpty()) GTEST_SKIP() << "KOLVEX_SHOTS is not set";
+    for (const QString language : kLanguages) {
+        ASSERT_TRUE(configureLanguage(language));
+        kvshared::Definiraj_Jazik();
+        delete g;
+        g = shell_fixture::ShowMainWindow(5);
+        QPointer<kolvex::Form2> f = search([](kolvex::SostojbaNaPrebaruvanje &s) { s.Check[11] = true; });
+        ASSERT_TRUE(f);
+        const QString pdf = dir + "/Pecati-" + language + ".pdf";
+        platform::ScriptedResponder ui;
+        platform::Answer dialog;
+        dialog.printer = pdf;
+        ui.then(dialog);
+        f->Pecati();
+        ASSERT_TRUE(QFile::exists(pdf));
+        QProcess render;
+        render.start("pdftoppm", {"-png", "-r", "60", "-f", "1", "-l", "1", "-singlefile", pdf,
+                                  dir + "/Pecati-" + language});
+        EXPECT_TRUE(render.waitForFinished(30000));
+        EXPECT_TRUE(QFile::exists(dir + "/Pecati-" + language + ".png"));
     }
 }
 
