@@ -225,16 +225,22 @@ TEST_F(Screenshots, WindowsOverTheMainWindowInBothLanguages) {
     }
 }
 
-class CallListScreenshots : public calllist_fixture::CallList {};
+class CallListScreenshots : public calllist_fixture::CallList {
+protected:
+    // A new main window at level 5 in the language.
+    void mainWindowIn(const QString &language) {
+        ASSERT_TRUE(configureLanguage(language));
+        kvshared::Definiraj_Jazik();
+        delete g;
+        g = shell_fixture::ShowMainWindow(5);
+    }
+};
 
 TEST_F(CallListScreenshots, CallListInBothLanguages) {
     const QString dir = shotsFolder();
     if (dir.isEmpty()) GTEST_SKIP() << "KOLVEX_SHOTS is not set";
     for (const QString language : kLanguages) {
-        ASSERT_TRUE(configureLanguage(language));
-        kvshared::Definiraj_Jazik();
-        delete g;
-        g = shell_fixture::ShowMainWindow(5);
+        mainWindowIn(language);
         g->resize(platform::twips(kolvex::MDIForma::kSirina), platform::twips(kolvex::MDIForma::kVisina));
         QPointer<kolvex::Form2> f = all();
         ASSERT_TRUE(f);
@@ -242,7 +248,7 @@ TEST_F(CallListScreenshots, CallListInBothLanguages) {
         f->DBGrid1->setCurrentIndex(f->DBGrid1->boundModel()->index(1, 5));
         QApplication::processEvents();
         EXPECT_TRUE(g->grab().save(dir + "/Form2-" + language + ".png"));
-        // Level 2: no Tools menu, print off.
+        // Level 2: no Tools menu.
         delete g;
         g = shell_fixture::ShowMainWindow(2);
         g->resize(1000, 520);
@@ -258,10 +264,7 @@ TEST_F(CallListScreenshots, CallListPrintoutInBothLanguages) {
     const QString dir = shotsFolder();
     if (dir.isEmpty()) GTEST_SKIP() << "KOLVEX_SHOTS is not set";
     for (const QString language : kLanguages) {
-        ASSERT_TRUE(configureLanguage(language));
-        kvshared::Definiraj_Jazik();
-        delete g;
-        g = shell_fixture::ShowMainWindow(5);
+        mainWindowIn(language);
         QPointer<kolvex::Form2> f = search([](kolvex::SostojbaNaPrebaruvanje &s) { s.Check[11] = true; });
         ASSERT_TRUE(f);
         const QString pdf = dir + "/Pecati-" + language + ".pdf";
