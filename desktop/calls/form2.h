@@ -56,7 +56,23 @@ public:
     Q_INVOKABLE QString CallDatabasePath() const { return pateka_; }
     Q_INVOKABLE QString CallDatabaseConnect() const { return konekcija_; }
 
-    // A run, a sort or a deletion is under way.
+    // The wording of the list's search conditions, one line a condition
+    // joined by carriage returns (desktop/callmodel/wording.h), and the
+    // joining of one more line to it.
+    QString Vrati_Uslov_String() const;
+    static QString Dodadi_String(const QString &String1, const QString &String2);
+
+    // Prints the list (View > Print and its tool button call it on the
+    // active child by name): a print dialog, then each copy asked for as a
+    // document of its own with the titles, the conditions, the column
+    // header, one line a call, the statistics, the total and the footer. The
+    // calls are read through a recordset of their own from the list's
+    // database; the total is exact (a charged call without a stored price
+    // counts with its computed price). Refused with a message while another
+    // job of the window (a print, run, sort or deletion) is under way.
+    Q_INVOKABLE void Pecati();
+
+    // A run, a sort, a deletion or a print is under way.
     bool Zafaten() const;
     // The last run found no call (after a first run: the opener unloads the
     // window, which stayed unshown).
@@ -132,6 +148,7 @@ private:
     // the same condition, the same data version and the same re-pricing.
     void obnoviStatistika(dao::Database &db, const QString &uslov, qint64 verzija);
     void otvoriCelRezultat();  // Data2: the query over all sixteen columns, opened, not read
+    QString tekstNaCelRezultat() const; // that query's text
     bool aktivno() const;      // the window is the main window's active child
     QString tekstNaRazgovor(dao::Recordset &rs) const;
 

@@ -257,11 +257,7 @@ void Form_Opcii::Form_Opcii_Citaj_Vrednosti() {
     List1->setCurrentRow(0, QItemSelectionModel::NoUpdate);
 
     List2->clear();
-    try {
-        Definiraj_Koloni_za_Pecatenje();
-    } catch (const platform::RuntimeError &e) {
-        if (e.Number != 9) throw; // no printed column: the full table is there
-    }
+    Definiraj_Koloni_za_Pecatenje();
     for (const KolonaPecatenje &k : state().Koloni.Koloni_Pecatenje) List2->addItem(k.Naslov);
     const long long P = MaskaOdTekst(kvshared::Citaj_INI(QStringLiteral("Print"), ini));
     if (P != 0) PostaviMaska(List2, P);

@@ -9,6 +9,7 @@
 #include "desktop/shell/form18.h"
 #include "platform/clock.h"
 #include "platform/format.h"
+#include "platform/print.h"
 
 #include <QApplication>
 #include <QDir>
@@ -223,8 +224,8 @@ TEST_F(CallList, FiguresAndPanelsOfEachKindOfSearch) {
         for (int i = 1; i <= 4; ++i) EXPECT_TRUE(g->Panel(i)->isEnabled());
         for (QAction *a : {g->meniPregledNajdi, g->meniPregledTrosoci, g->meniPregledRecalculate, g->meniPregledExport})
             EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
-        // The list has no printout yet.
-        EXPECT_FALSE(g->meniPregledPecati->isEnabled());
+        // The list prints (level 5 may).
+        EXPECT_TRUE(g->meniPregledPecati->isEnabled());
         EXPECT_FALSE(g->meniDatotekaOtvori->isEnabled());
         f->Form_Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -605,26 +606,42 @@ TEST_F(CallList, OnlyTheDeleteKeyAsksAndOnlyAtTheLevelsThatMayDelete) {
     }
 }
 
-TEST_F(CallList, PrintStaysOffWhileTheListHasNoPrintout) {
-    // Level 5 may print, but the list has no printout yet: View > Print, its
-    // shortcut and its tool button stay off while the rest of the list's
-    // row is switched on.
+TEST_F(CallList, PrintIsOnForEveryListAndPrintsTheActiveOne) {
+    // Level 5 may print: View > Print, its shortcut and its tool button are
+    // on with the rest of the list's row.
     QPointer<Form2> f = all();
     ASSERT_TRUE(f);
     EXPECT_TRUE(g->Panel(1)->isEnabled());
     EXPECT_TRUE(g->meniPregledRecalculate->isEnabled());
-    EXPECT_FALSE(g->meniPregledPecati->isEnabled());
-    EXPECT_FALSE(g->SlikaPrint->isEnabled());
-    // A second list activated after the first: still off.
-    QPointer<Form2> second = all();
+    EXPECT_TRUE(g->meniPregledPecati->isEnabled());
+    EXPECT_TRUE(g->SlikaPrint->isEnabled());
+    // A second list, of the calls of 1 March: with either list active,
+    // print is on and prints the active list.
+    QPointer<Form2> second = search([](kolvex::SostojbaNaPrebaruvanje &s) {
+        s.Check[11] = true;
+        s.dataStart = s.dataEnd = QDate(2026, 3, 1);
+    });
     ASSERT_TRUE(second);
-    g->MdiArea->setActiveSubWindow(g->MdiArea->subWindowList().first());
-    EXPECT_FALSE(g->meniPregledPecati->isEnabled());
-    EXPECT_FALSE(g->SlikaPrint->isEnabled());
-    // Ctrl+P reaches nothing (a box or dialog shown would fail the script).
-    platform::ScriptedResponder ui;
-    QTest::keyClick(g, Qt::Key_P, Qt::ControlModifier);
-    EXPECT_TRUE(ui.prompts().isEmpty());
+    // The first through the menu command, the second through the tool button.
+    for (const auto &[window, calls] : {std::pair{f, 6}, std::pair{second, 2}}) {
+        g->MdiArea->setActiveSubWindow(window->Okno());
+        EXPECT_TRUE(g->meniPregledPecati->isEnabled());
+        EXPECT_TRUE(g->SlikaPrint->isEnabled());
+        platform::PrintRecorder recorder;
+        platform::ScriptedResponder ui;
+        platform::Answer dialog;
+        dialog.printer = "calls.pdf";
+        ui.then(dialog);
+        if (window == f) g->meniPregledPecati->trigger();
+        else g->Slika_Click(g->SlikaPrint);
+        EXPECT_EQ(ui.prompts().size(), 1);
+        ASSERT_EQ(recorder.documents().size(), 1);
+        // Title lines, the conditions (none, or the date span) and a blank,
+        // header and rule, the calls, rule, blank, statistics, blank, total
+        // and footer.
+        const int conditionLines = window == f ? 1 : 2;
+        EXPECT_EQ(recorder.documents()[0].lines().size(), 2 + conditionLines + 1 + 2 + calls + 2 + 4);
+    }
 }
 
 TEST_F(CallList, DeletingTheLastCallClearsTheFigures) {

@@ -12,6 +12,7 @@
 #include "desktop/shell/form_passcheck.h"
 #include "calllist_fixture.h"
 #include "desktop/calls/form13.h"
+#include "platform/print.h"
 #include "shell_fixture.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
@@ -224,16 +226,22 @@ TEST_F(Screenshots, WindowsOverTheMainWindowInBothLanguages) {
     }
 }
 
-class CallListScreenshots : public calllist_fixture::CallList {};
+class CallListScreenshots : public calllist_fixture::CallList {
+protected:
+    // A new main window at level 5 in the language.
+    void mainWindowIn(const QString &language) {
+        ASSERT_TRUE(configureLanguage(language));
+        kvshared::Definiraj_Jazik();
+        delete g;
+        g = shell_fixture::ShowMainWindow(5);
+    }
+};
 
 TEST_F(CallListScreenshots, CallListInBothLanguages) {
     const QString dir = shotsFolder();
     if (dir.isEmpty()) GTEST_SKIP() << "KOLVEX_SHOTS is not set";
     for (const QString language : kLanguages) {
-        ASSERT_TRUE(configureLanguage(language));
-        kvshared::Definiraj_Jazik();
-        delete g;
-        g = shell_fixture::ShowMainWindow(5);
+        mainWindowIn(language);
         g->resize(platform::twips(kolvex::MDIForma::kSirina), platform::twips(kolvex::MDIForma::kVisina));
         QPointer<kolvex::Form2> f = all();
         ASSERT_TRUE(f);
@@ -248,13 +256,37 @@ TEST_F(CallListScreenshots, CallListInBothLanguages) {
         QApplication::processEvents();
         EXPECT_TRUE(find->grab().save(dir + "/Form13-" + language + ".png"));
         delete find;
-        // Level 2: no Tools menu, print off.
+        // Level 2: no Tools menu.
         delete g;
         g = shell_fixture::ShowMainWindow(2);
         g->resize(1000, 520);
         ASSERT_TRUE(all());
         QApplication::processEvents();
         EXPECT_TRUE(g->grab().save(dir + "/Form2-level2-" + language + ".png"));
+    }
+}
+
+// The printout of a call list: a PDF file of the list in each language and
+// its first page as a picture (pdftoppm).
+TEST_F(CallListScreenshots, CallListPrintoutInBothLanguages) {
+    const QString dir = shotsFolder();
+    if (dir.isEmpty()) GTEST_SKIP() << "KOLVEX_SHOTS is not set";
+    for (const QString language : kLanguages) {
+        mainWindowIn(language);
+        QPointer<kolvex::Form2> f = search([](kolvex::SostojbaNaPrebaruvanje &s) { s.Check[11] = true; });
+        ASSERT_TRUE(f);
+        const QString pdf = dir + "/Pecati-" + language + ".pdf";
+        platform::ScriptedResponder ui;
+        platform::Answer dialog;
+        dialog.printer = pdf;
+        ui.then(dialog);
+        f->Pecati();
+        ASSERT_TRUE(QFile::exists(pdf));
+        QProcess render;
+        render.start("pdftoppm", {"-png", "-r", "60", "-f", "1", "-l", "1", "-singlefile", pdf,
+                                  dir + "/Pecati-" + language});
+        EXPECT_TRUE(render.waitForFinished(30000));
+        EXPECT_TRUE(QFile::exists(dir + "/Pecati-" + language + ".png"));
     }
 }
 
