@@ -75,6 +75,7 @@ public:
     void meniDatotekaIzlez_Click();
     void meniPregledRazgovori_Click();
     void meniPregledPecati_Click();
+    void meniPregledTrosoci_Click();
     void meniPregledRecalculate_Click();
     void meniProzoriKaskada_Click();
     void meniProzoriSosedno_Click();
