@@ -92,6 +92,7 @@ INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (133, 'Трошоци', '
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (134, 'Цена на импулс:', 'Price per pulse:');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (135, '&Затвори', '&Close');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (136, '&Пресметај повторно', '&Recalculate');
+INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (137, 'Цената на импулсот мора да биде број поголем од 0.', 'The price of one pulse must be a number greater than 0.');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (140, 'Тарифни зони', 'Tariff zones');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (142, 'Префикс', 'Prefix');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (143, 'Секунди по импулс', 'Seconds per pulse');

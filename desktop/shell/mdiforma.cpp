@@ -3,6 +3,7 @@
 
 #include "desktop/calls/commondialogopen.h"
 #include "desktop/calls/form13.h"
+#include "desktop/calls/form11.h"
 #include "desktop/calls/form3.h"
 #include "desktop/shell/repricejob.h"
 #include "desktop/shell/form4.h"
@@ -66,7 +67,7 @@ const Entry Entries[] = {
     {M(meniPregledRazgovori), "meniPregled", "&Razgovori", 21, "Ctrl+N", true, true, false, &MDIForma::meniPregledRazgovori_Click, false},
     {M(meniPregledRazgovoriInteraktivno), "meniPregled", "&Interaktiven pregled na razgovori", 450, "Ctrl+I", true, true, false, nullptr, false},
     {M(meniPregledLinija0), "meniPregled", "-", 0, "", true, true, false, nullptr, false},
-    {M(meniPregledTrosoci), "meniPregled", "Presmetka na &trosoci", 22, "", false, true, false, nullptr, false},
+    {M(meniPregledTrosoci), "meniPregled", "Presmetka na &trosoci", 22, "", false, true, false, &MDIForma::meniPregledTrosoci_Click, false},
     {M(meniPregledRecalculate), "meniPregled", "&Azuriranje na trosoci", 462, "", true, true, false, &MDIForma::meniPregledRecalculate_Click, false},
     {M(meniPregledLinija), "meniPregled", "-", 0, "", true, true, false, nullptr, false},
     {M(meniPregledPecati), "meniPregled", "&Pecati", 23, "Ctrl+P", false, true, false, &MDIForma::meniPregledPecati_Click, false},
@@ -405,6 +406,13 @@ void MDIForma::meniPregledPecati_Click() {
 void MDIForma::meniPregledNajdi_Click() {
     if (!Dozvoleno(meniPregledNajdi->objectName())) return;
     Form13::Prikazi(this);
+}
+
+void MDIForma::meniPregledTrosoci_Click() {
+    // Enabled while a call list is active (the child states) and the
+    // rights allow it; a shortcut cannot reach it otherwise.
+    if (!Dozvoleno(meniPregledTrosoci->objectName()) || !meniPregledTrosoci->isEnabled()) return;
+    Form11::Prikazi(this);
 }
 
 void MDIForma::meniPregledRecalculate_Click() {

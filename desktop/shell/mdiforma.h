@@ -77,6 +77,7 @@ public:
     void meniPregledRazgovori_Click();
     void meniPregledPecati_Click();
     void meniPregledNajdi_Click();
+    void meniPregledTrosoci_Click();
     void meniPregledRecalculate_Click();
     void meniProzoriKaskada_Click();
     void meniProzoriSosedno_Click();

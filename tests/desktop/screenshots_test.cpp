@@ -1,5 +1,6 @@
 // Pictures of the shell's windows in both languages, for a person to look
 // at: written only when KOLVEX_SHOTS names a folder.
+#include "desktop/calls/form11.h"
 #include "desktop/shell/form10.h"
 #include "desktop/shell/form14.h"
 #include "desktop/shell/form18.h"
@@ -256,6 +257,14 @@ TEST_F(CallListScreenshots, CallListInBothLanguages) {
         QApplication::processEvents();
         EXPECT_TRUE(find->grab().save(dir + "/Form13-" + language + ".png"));
         delete find;
+        {
+            // The meter-pulse window over this list.
+            kolvex::Form11 meter(g);
+            meter.Form_Load();
+            meter.show();
+            QApplication::processEvents();
+            EXPECT_TRUE(meter.grab().save(dir + "/Form11-" + language + ".png"));
+        }
         // Level 2: no Tools menu.
         delete g;
         g = shell_fixture::ShowMainWindow(2);

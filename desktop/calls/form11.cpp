@@ -1,0 +1,247 @@
+#include "desktop/calls/form11.h"
+
+#include "desktop/calls/form2.h"
+#include "desktop/shell/form14.h"
+#include "desktop/shell/mdiforma.h"
+#include "platform/errors.h"
+#include "platform/format.h"
+#include "platform/forms.h"
+#include "shared/catalogue.h"
+#include "shared/databases.h"
+#include "shared/tariffs.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QMdiSubWindow>
+
+namespace kolvex {
+
+namespace {
+
+const QString kStandard = QStringLiteral("Standard");
+
+QString standard(double v) { return platform::Format(v, kStandard); }
+QString standard(platform::Currency v) { return platform::Format(v, kStandard); }
+
+} // namespace
+
+const QString Form11::Pocetna = QStringLiteral("&Presmetaj 0");
+
+Form11::Form11(MDIForma *glavna, QWidget *parent) : QDialog(parent), glavna_(glavna) {
+    setObjectName(QStringLiteral("Form11"));
+    setFixedSize(platform::twips(6300), platform::twips(4800));
+    Label1 = new QLabel(this);
+    platform::Place(Label1, 120, 120, 1350, 285);
+    Label2 = new QLabel(this);
+    platform::Place(Label2, 1470, 120, 2100, 285);
+    Label3 = new QLabel(this);
+    platform::Place(Label3, 3570, 120, 2100, 285);
+    Grid1 = new QTableWidget(1, 3, this);
+    Grid1->setObjectName(QStringLiteral("Grid1"));
+    platform::Place(Grid1, 120, 480, 6060, 3120);
+    Grid1->horizontalHeader()->hide();
+    Grid1->verticalHeader()->hide();
+    Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Grid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    Grid1->setColumnWidth(0, platform::twips(1350));
+    Grid1->setColumnWidth(1, platform::twips(2100));
+    Grid1->setColumnWidth(2, platform::twips(2100));
+    Label4 = new QLabel(this);
+    platform::Place(Label4, 120, 3780, 2200, 315);
+    Text1 = new QLineEdit(this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setAlignment(Qt::AlignRight);
+    platform::Place(Text1, 2400, 3750, 1500, 345);
+    Command2 = new QPushButton(Pocetna, this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    platform::Place(Command2, 4080, 3720, 2100, 420);
+    Command2->setAutoDefault(false);
+    connect(Command2, &QPushButton::clicked, this,
+            platform::EventProcedure("Form11_Command2_Click", this, &Form11::Command2_Click));
+    connect(Text1, &QLineEdit::textChanged, this,
+            platform::EventProcedure("Form11_Text1_Change", this, &Form11::Text1_Change));
+    Text1->installEventFilter(this);
+}
+
+void Form11::Prikazi(MDIForma *glavna) {
+    Form11 f(glavna, glavna);
+    f.Form_Load();
+    if (f.Zatvori()) return; // stopped while it opened: closes as it would appear
+    f.exec();
+}
+
+void Form11::postaviFont() {
+    const QList<QWidget *> kontroli{Label1, Label2, Label3, Label4, Command2};
+    kvshared::Postavi_Font_na_Jazik(kontroli);
+    kvshared::Postavi_Bold_na_Jazik(kontroli);
+}
+
+void Form11::Form_Load() {
+    using kvshared::Citaj_Poraka;
+    zatvori_ = false;
+    platform::CentreOnScreen(this);
+    setWindowTitle(Citaj_Poraka(130));
+    Label1->setText(Citaj_Poraka(131));
+    Label2->setText(Citaj_Poraka(132));
+    Label3->setText(Citaj_Poraka(133));
+    Label4->setText(Citaj_Poraka(134));
+    poraka135_ = Citaj_Poraka(135);
+    poraka136_ = Citaj_Poraka(136);
+    postaviFont();
+    // The price of one pulse, from the tariff row "-" of the list's call
+    // database; without one (no row, no tariffs, no number) the box reads 0
+    // and the count waits for a price.
+    cena_ = 0;
+    platform::ReportAndReturn(
+        [&] {
+            QMdiSubWindow *okno = glavna_ ? glavna_->MdiArea->activeSubWindow() : nullptr;
+            auto *lista = okno ? qobject_cast<Form2 *>(okno->widget()) : nullptr;
+            dao::Database db = lista && lista->Data2->Database.isValid() ? lista->Data2->Database
+                                                                         : kvshared::Otvori_Baza_na_Razgovori();
+            if (!db.isValid()) return;
+            kvshared::Napolni_Tarifi(db);
+            cena_ = kvshared::Cena_na_Impuls();
+        },
+        [](const platform::RuntimeError &) {});
+    Text1->setText(standard(cena_));
+    Command2->setText(Pocetna);
+    Command2_Click();
+}
+
+double Form11::Cena() const {
+    // The box shows the kept price until the user types another.
+    if (Text1->text() == standard(cena_)) return cena_;
+    return platform::IsNumeric(Text1->text()) ? platform::CDbl(Text1->text()) : 0.0;
+}
+
+bool Form11::cenaVoRed(double cena) {
+    if (cena > 0) return true;
+    poraka_ = true;
+    platform::MsgBox(kvshared::Citaj_Poraka(137), platform::vbExclamation, kvshared::Citaj_Poraka(130));
+    poraka_ = false;
+    Text1->setFocus();
+    return false;
+}
+
+void Form11::Command2_Click() {
+    if (Command2->text() == poraka135_) {
+        accept();
+        return;
+    }
+    const double cena = Cena();
+    if (!cenaVoRed(cena)) return;
+    if (!presmetano_) {
+        prebroj();
+        return;
+    }
+    // Another price: the costs again from the pulses.
+    for (size_t i = 0; i < linii_.size(); ++i) {
+        linii_[i].trosok = TrosokNaImpulsi(linii_[i].impulsi, cena);
+        Grid1->item(int(i), 2)->setText(standard(linii_[i].trosok));
+    }
+    Command2->setText(poraka135_);
+}
+
+void Form11::prebroj() {
+    QMdiSubWindow *okno = glavna_ ? glavna_->MdiArea->activeSubWindow() : nullptr;
+    QPointer<Form2> lista = okno ? qobject_cast<Form2 *>(okno->widget()) : nullptr;
+    const QString naslov = kvshared::Citaj_Poraka(60);
+    // Only a call list (its caption begins with message 60) is counted.
+    if (!lista || !lista->windowTitle().startsWith(naslov) || !lista->Data2->Database.isValid()) {
+        presmetano_ = true;
+        Command2->setText(poraka135_);
+        return;
+    }
+    QPointer<Form14> napredok(new Form14);
+    napredok->Form_Load();
+    napredok->Postavi_Maksimum(1);
+    napredok->Postavi_Cekor(0);
+    napredok->show();
+    lista->DBGrid1->setVisible(false);
+    auto kraj = [&] {
+        if (napredok) napredok->Zatvori();
+        if (lista) lista->DBGrid1->setVisible(true);
+    };
+    dao::Database db = lista->Data2->Database;
+    const Upit upit = lista->Upit_na_Formata;
+    const double cena = Cena();
+    RezultatNaImpulsi r;
+    bool uspeh = false;
+    platform::ReportAndReturn(
+        [&] {
+            r = Impulsi_po_Linii(db, upit, cena, [&](long gotovi, long vkupno) {
+                if (napredok) {
+                    if (gotovi == 0) napredok->Postavi_Maksimum(std::max(1L, vkupno));
+                    napredok->Postavi_Cekor(gotovi);
+                }
+                platform::DoEvents();
+                // The count stops at the button, and when the list goes.
+                return napredok && !napredok->Prekinato() && lista;
+            });
+            uspeh = true;
+        },
+        [](const platform::RuntimeError &e) { platform::ReportError(QStringLiteral("Form11_Command2_Click"), e); });
+    kraj();
+    if (uspeh && r.prekinato) {
+        zatvori_ = true;
+        return;
+    }
+    linii_ = std::move(r.linii);
+    presmetano_ = true;
+    popolniMreza();
+    Command2->setText(poraka135_);
+}
+
+void Form11::popolniMreza() {
+    // One empty row when no line was counted.
+    Grid1->setRowCount(std::max<int>(1, int(linii_.size())));
+    const QString bezLinija = linii_.empty() ? QString() : kvshared::Citaj_Poraka(459);
+    for (int i = 0; i < int(linii_.size()); ++i) {
+        const ImpulsiNaLinija &l = linii_[size_t(i)];
+        const QString cells[3] = {l.linija.isEmpty() ? bezLinija : l.linija, standard(l.impulsi), standard(l.trosok)};
+        for (int c = 0; c < 3; ++c) {
+            auto *item = new QTableWidgetItem(cells[c]);
+            item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            Grid1->setItem(i, c, item);
+        }
+    }
+}
+
+void Form11::Text1_Change() { Command2->setText(poraka136_); }
+
+void Form11::Text1_LostFocus() {
+    const double cena = Cena();
+    const QString tekst = Text1->text() == standard(cena_) ? Text1->text() : standard(cena);
+    if (Text1->text() != tekst) Text1->setText(tekst);
+    if (cena <= 0) cenaVoRed(cena);
+}
+
+void Form11::Form_Activate() {
+    if (zatvori_) reject();
+}
+
+bool Form11::event(QEvent *e) {
+    if (e->type() == QEvent::WindowActivate) {
+        platform::RunEventProcedure(QStringLiteral("Form11_Form_Activate"), [this] { Form_Activate(); });
+    } else if (e->type() == QEvent::WindowDeactivate && !poraka_) {
+        // Another window of the program taking the activation closes it
+        // (not its own message, nor another program).
+        QWidget *aktiven = QApplication::activeWindow();
+        if (aktiven && aktiven != this && !isAncestorOf(aktiven))
+            platform::RunEventProcedure(QStringLiteral("Form11_Form_Deactivate"), [this] { reject(); });
+    }
+    return QDialog::event(e);
+}
+
+bool Form11::eventFilter(QObject *watched, QEvent *e) {
+    // Leaving the box, not the window losing the activation or a popup.
+    if (watched == Text1 && e->type() == QEvent::FocusOut && !poraka_ && isVisible() &&
+        static_cast<QFocusEvent *>(e)->reason() != Qt::ActiveWindowFocusReason &&
+        static_cast<QFocusEvent *>(e)->reason() != Qt::PopupFocusReason)
+        platform::RunEventProcedure(QStringLiteral("Form11_Text1_LostFocus"), [this] { Text1_LostFocus(); });
+    return QDialog::eventFilter(watched, e);
+}
+
+} // namespace kolvex

@@ -1,0 +1,77 @@
+// The meter-pulse window: for the call list in front, the pulses and costs
+// of its charged calls per outgoing line, and the costs again for another
+// price per pulse. It counts while it opens (Prikazi), before it is shown:
+// the stored prices are summed per line by SQL over the list's own
+// condition on the list's own call database, and only the charged calls
+// without a stored price are priced (desktop/callmodel/meter.h), under the
+// progress window, whose button stops the count and the window with it.
+// The price of one pulse is kept at full precision; the box shows it with
+// two decimals until the user types another. A price of 0 (or no number) is
+// refused with a message.
+#pragma once
+
+#include "desktop/callmodel/meter.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace kolvex {
+
+class MDIForma;
+class Form2;
+
+class Form11 : public QDialog {
+    Q_OBJECT
+public:
+    explicit Form11(MDIForma *glavna, QWidget *parent = nullptr);
+
+    // Opens the window over the main window's active child, modal; returns
+    // when it closes (at once when the count was stopped).
+    static void Prikazi(MDIForma *glavna);
+
+    QLabel *Label1, *Label2, *Label3, *Label4;
+    QLineEdit *Text1;        // the price of one pulse
+    QPushButton *Command2;   // its caption is its state
+    QTableWidget *Grid1;     // line, pulses, cost
+
+    void Form_Load();
+    void Form_Activate();
+    void Command2_Click();
+    void Text1_Change();
+    void Text1_LostFocus();
+
+    // The closing flag: the count was stopped while the window opened.
+    bool Zatvori() const { return zatvori_; }
+    // The lines as counted (and costed again), row by row.
+    const std::vector<ImpulsiNaLinija> &Linii() const { return linii_; }
+    // The price the next computation uses; 0 when the box holds no number.
+    double Cena() const;
+
+    // The caption of the first state (nothing computed yet).
+    static const QString Pocetna;
+
+protected:
+    bool event(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    // The language font on the labels and the button.
+    void postaviFont();
+    void prebroj();            // the count over the active list
+    void popolniMreza();
+    bool cenaVoRed(double cena); // false (and the message) for a price that cannot be used
+
+    QPointer<MDIForma> glavna_;
+    QString poraka135_, poraka136_;
+    bool zatvori_ = false;
+    bool presmetano_ = false;  // the count has run (the grid holds its lines)
+    bool poraka_ = false;      // a message of the window is open
+    double cena_ = 0;          // the kept price at full precision
+    std::vector<ImpulsiNaLinija> linii_;
+};
+
+} // namespace kolvex
