@@ -151,18 +151,16 @@ void Definiraj_Koloni_za_Pecatenje() {
         k.MaxSirina = sample ? sample + 4 : p.max;
     }
     for (int i = 0; i < BrojKoloni; ++i) koloni[i].Naslov = kvshared::Citaj_Poraka(Poraki[i]);
-    if (mask == 0) {
+    if (mask != 0) walkMask(mask, [&](int i, bool on) { koloni[i].Vidliva = on && koloni[i].Tezina > 0 ? 1 : 0; });
+    // A mask of 0, or one that leaves no printable column (the index column
+    // alone, a negative number), prints every printable column.
+    if (std::none_of(koloni.cbegin(), koloni.cend(), [](const KolonaPecatenje &k) { return k.Vidliva == 1; }))
         for (KolonaPecatenje &k : koloni) k.Vidliva = k.Tezina > 0 ? 1 : 0;
-    } else {
-        walkMask(mask, [&](int i, bool on) { koloni[i].Vidliva = on && koloni[i].Tezina > 0 ? 1 : 0; });
-    }
     ModeliNaKoloni &m = state().Koloni;
     m.Koloni_Pecatenje = koloni;
     QVector<KolonaPecatenje> vidlivi;
     for (const KolonaPecatenje &k : koloni)
         if (k.Vidliva == 1) vidlivi << k;
-    // No printable column: the table of printed columns cannot be formed.
-    if (vidlivi.isEmpty()) platform::Raise(9);
     m.Vidlivi_Koloni_Pecatenje = vidlivi;
 }
 

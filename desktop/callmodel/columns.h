@@ -57,8 +57,8 @@ void Definiraj_Koloni(bool siteKoloni);
 QString Vrati_Lista_na_Koloni(bool siteKoloni);
 
 // Rebuilds the print model from Print. A mask that leaves no printable
-// column (the index column alone, or a negative number) raises error 9 after
-// the full table is rebuilt.
+// column (the index column alone, or a negative number) counts as 0: every
+// printable column.
 void Definiraj_Koloni_za_Pecatenje();
 
 // The caption messages of the sixteen columns, in column order.

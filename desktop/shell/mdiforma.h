@@ -76,6 +76,7 @@ public:
     void meniPregledRazgovori_Click();
     void meniPregledPecati_Click();
     void meniPregledRecalculate_Click();
+    void meniPregledExport_Click();
     void meniProzoriKaskada_Click();
     void meniProzoriSosedno_Click();
     void meniPomosZaprogramot_Click();

@@ -101,19 +101,18 @@ TEST_F(Administration, BrowseAndPrintModelsFollowTheirMasks) {
     EXPECT_EQ(Vrati_Lista_na_Koloni(true).count(", "), 15);
     EXPECT_EQ(state().Koloni.Koloni_Pregled[15].Naslov, msg(84));
 
-    // Print: 0 prints 0..14; the index column alone cannot be printed (9).
-    kvshared::Snimi("Print", "0", kvshared::state().Pateka_INI);
-    Definiraj_Koloni_za_Pecatenje();
-    EXPECT_EQ(state().Koloni.Vidlivi_Koloni_Pecatenje.size(), 15);
-    EXPECT_EQ(state().Koloni.Vidlivi_Koloni_Pecatenje.last().Pole, "Cena");
-    kvshared::Snimi("Print", "32768", kvshared::state().Pateka_INI);
-    try {
+    // Print: 0 prints 0..14; so do the index column alone (nothing it could
+    // print) and a negative mask.
+    for (const char *print : {"0", "32768", "-5"}) {
+        SCOPED_TRACE(print);
+        kvshared::Snimi("Print", print, kvshared::state().Pateka_INI);
         Definiraj_Koloni_za_Pecatenje();
-        ADD_FAILURE() << "no error 9";
-    } catch (const platform::RuntimeError &e) {
-        EXPECT_EQ(e.Number, 9);
+        EXPECT_EQ(state().Koloni.Vidlivi_Koloni_Pecatenje.size(), 15);
+        EXPECT_EQ(state().Koloni.Vidlivi_Koloni_Pecatenje.first().Pole, "Data");
+        EXPECT_EQ(state().Koloni.Vidlivi_Koloni_Pecatenje.last().Pole, "Cena");
+        EXPECT_EQ(state().Koloni.Koloni_Pecatenje.size(), 16);
+        EXPECT_EQ(state().Koloni.Koloni_Pecatenje[15].Vidliva, 0);
     }
-    EXPECT_EQ(state().Koloni.Koloni_Pecatenje.size(), 16);
     kvshared::Snimi("Print", "16417", kvshared::state().Pateka_INI); // date, dialled, price
     Definiraj_Koloni_za_Pecatenje();
     QStringList fields;
