@@ -32,6 +32,8 @@ const QString kProcedura = QStringLiteral("Export_View");
 // Calls written between two yields to the message loop (progress, cancel,
 // the list closed).
 constexpr long kCekor = 256;
+// Rows the export's recordset keeps (an eighth of them read at a time).
+constexpr long kRedoviVoMemorija = 16384;
 // The first column of the calls (column A holds only the title block).
 constexpr int kPrvaKolona = 2;
 
@@ -125,6 +127,8 @@ void Izvezi_Lista(Form2 *lista, int maxRedovi) {
             const dao::Recordset prikazan = izvor->Data2->Recordset();
             if (!db.isValid() || !prikazan.isValid()) platform::Raise(platform::errObjectNotSet);
             rs = db.OpenRecordset(prikazan.Name(), dao::dbOpenSnapshot);
+            // A walk from first to last: larger pages, fewer queries.
+            rs.setCacheSize(kRedoviVoMemorija);
             const QStringList iminja = rs.FieldNames();
             auto pole = [&](const QString &ime) {
                 for (int i = 0; i < iminja.size(); ++i)
