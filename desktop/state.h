@@ -8,6 +8,7 @@
 
 #include <QDate>
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 
@@ -50,6 +51,11 @@ struct State {
     unsigned RepricingJobs = 0;
     // The column models of the call views (desktop/callmodel/columns.h).
     ModeliNaKoloni Koloni;
+    // Exports to a workbook (desktop/calls/export.h): the windows whose
+    // export is under way, and the folder of the last file saved ("" for
+    // none yet), where the next export starts.
+    QList<QPointer<QObject>> Izvezuvanja;
+    QString Papka_na_Izvoz;
 
     void reset() { *this = State(); }
 };

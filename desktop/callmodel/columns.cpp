@@ -151,18 +151,11 @@ void Definiraj_Koloni_za_Pecatenje() {
         k.MaxSirina = sample ? sample + 4 : p.max;
     }
     for (int i = 0; i < BrojKoloni; ++i) koloni[i].Naslov = kvshared::Citaj_Poraka(Poraki[i]);
-    auto site = [&] {
+    if (mask != 0) walkMask(mask, [&](int i, bool on) { koloni[i].Vidliva = on && koloni[i].Tezina > 0 ? 1 : 0; });
+    // A mask of 0, or one that leaves no printable column (the index column
+    // alone, a negative number), prints every printable column.
+    if (std::none_of(koloni.cbegin(), koloni.cend(), [](const KolonaPecatenje &k) { return k.Vidliva == 1; }))
         for (KolonaPecatenje &k : koloni) k.Vidliva = k.Tezina > 0 ? 1 : 0;
-    };
-    if (mask == 0) {
-        site();
-    } else {
-        walkMask(mask, [&](int i, bool on) { koloni[i].Vidliva = on && koloni[i].Tezina > 0 ? 1 : 0; });
-        // A mask that prints nothing (the index column alone, a negative
-        // number) counts as 0, so a printout or an export always has columns.
-        if (std::none_of(koloni.cbegin(), koloni.cend(), [](const KolonaPecatenje &k) { return k.Vidliva == 1; }))
-            site();
-    }
     ModeliNaKoloni &m = state().Koloni;
     m.Koloni_Pecatenje = koloni;
     QVector<KolonaPecatenje> vidlivi;

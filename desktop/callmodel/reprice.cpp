@@ -30,6 +30,15 @@ QString ErrorsOfCall(qint64 indeks, const std::vector<long> &errors) {
 
 } // namespace
 
+platform::Currency CenaNaRazgovor(double cenaNaImpuls, bool charge, const QVariant &dialed, const QVariant &traenje,
+                                  const QVariant &vreme, const QVariant &data, kvshared::PriceResult *pricing) {
+    if (!charge) return {};
+    kvshared::PriceResult p = kvshared::PulsesOfCall(dialed, traenje, vreme, data);
+    const platform::Currency cena = dao::ToCurrency(cenaNaImpuls * p.pulses);
+    if (pricing) *pricing = std::move(p);
+    return cena;
+}
+
 RezultatNaPresmetka Recalculate_Ceni_na_Razgovori(dao::Database &db, const QString &uslov,
                                                   const NapredokNaPresmetka &napredok, long batchSize) {
     RezultatNaPresmetka r;
@@ -66,15 +75,13 @@ RezultatNaPresmetka Recalculate_Ceni_na_Razgovori(dao::Database &db, const QStri
             dao::dbOpenForwardOnly);
         for (; !rs.Eof(); rs.MoveNext()) {
             const qint64 indeks = rs.Fields(0).Value().toLongLong();
-            platform::Currency cena;
-            if (rs.Fields(1).Value().toBool()) {
-                const kvshared::PriceResult p =
-                    kvshared::PulsesOfCall(rs.Fields(2).Value(), rs.Fields(3).Value(), rs.Fields(4).Value(), rs.Fields(5).Value());
-                if (p.failed) {
-                    ++r.greski;
-                    if (r.prvi_greski.size() < kFirstErrors) r.prvi_greski << ErrorsOfCall(indeks, p.errors);
-                }
-                cena = dao::ToCurrency(cenaNaImpuls * p.pulses);
+            kvshared::PriceResult p;
+            const platform::Currency cena =
+                CenaNaRazgovor(cenaNaImpuls, rs.Fields(1).Value().toBool(), rs.Fields(2).Value(), rs.Fields(3).Value(),
+                               rs.Fields(4).Value(), rs.Fields(5).Value(), &p);
+            if (p.failed) {
+                ++r.greski;
+                if (r.prvi_greski.size() < kFirstErrors) r.prvi_greski << ErrorsOfCall(indeks, p.errors);
             }
             ceni.emplace_back(indeks, cena);
             posleden = indeks;

@@ -3,7 +3,9 @@
 // command runs it as a job: desktop/shell/repricejob.h).
 #pragma once
 
+#include "platform/currency.h"
 #include "platform/dao.h"
+#include "shared/tariffs.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,6 +25,14 @@ struct RezultatNaPresmetka {
     QStringList prvi_greski;  // the first few: call index and the error
     bool prekinato = false;
 };
+
+// The price re-pricing stores for one call: for a charged call the pulse
+// price times its pulses by the loaded tariffs (no box is shown), rounded to
+// four places; 0 for a call that is not charged, which is never priced. The
+// pricing's outcome (its errors) goes to *pricing when asked for.
+platform::Currency CenaNaRazgovor(double cenaNaImpuls, bool charge, const QVariant &dialed, const QVariant &traenje,
+                                  const QVariant &vreme, const QVariant &data,
+                                  kvshared::PriceResult *pricing = nullptr);
 
 // Recomputes Cena of every call of the condition over Razgovori ("" for all
 // calls): a charged call gets the pulse price times Presmetaj's pulses, any

@@ -39,34 +39,6 @@ constexpr int kNajtesna = 50;
 
 QString initialDuration() { return QStringLiteral("0:00'00\""); }
 
-// The progress window of a run: shown at the start, unloaded however the
-// run ends.
-class Napredok {
-public:
-    Napredok() : f_(new Form14) {
-        f_->Form_Load();
-        f_->Postavi_Maksimum(10);
-        f_->Postavi_Cekor(0);
-        f_->show();
-    }
-    ~Napredok() { Zatvori(); }
-    Napredok(const Napredok &) = delete;
-    Napredok &operator=(const Napredok &) = delete;
-    void Napredi(long n) {
-        tekoven_ += n;
-        if (f_) f_->Postavi_Cekor(tekoven_);
-        platform::DoEvents();
-    }
-    void Zatvori() {
-        if (f_) f_->Zatvori();
-        f_ = nullptr;
-    }
-
-private:
-    QPointer<Form14> f_;
-    long tekoven_ = 0;
-};
-
 } // namespace
 
 // Marks the window busy for the life of a job; the mark goes with the job

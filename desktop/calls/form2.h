@@ -74,6 +74,8 @@ public:
 
     // A run, a sort, a deletion or a print is under way.
     bool Zafaten() const;
+    // The window was closed (it goes once the job that yields returns).
+    bool Zatvoren() const { return zatvoren_; }
     // The last run found no call (after a first run: the opener unloads the
     // window, which stayed unshown).
     bool FoundNothing() const { return prazen_; }

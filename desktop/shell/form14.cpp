@@ -70,4 +70,31 @@ void Form14::closeEvent(QCloseEvent *e) {
     e->ignore();
 }
 
+Napredok::Napredok() : f_(new Form14) {
+    f_->Form_Load();
+    Maksimum(10);
+    f_->show();
+}
+
+void Napredok::Maksimum(long n) {
+    if (!f_) return;
+    f_->Postavi_Maksimum(n);
+    Cekor(0);
+}
+
+void Napredok::Cekor(long n) {
+    tekoven_ = n;
+    if (f_) f_->Postavi_Cekor(n);
+}
+
+void Napredok::Napredi(long n) {
+    Cekor(tekoven_ + n);
+    platform::DoEvents();
+}
+
+void Napredok::Zatvori() {
+    if (f_) f_->Zatvori();
+    f_ = nullptr;
+}
+
 } // namespace kolvex

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QWidget>
@@ -40,6 +41,28 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *e) override;
+};
+
+// A job's progress window for the life of the job: a new Form14 loaded and
+// shown with a maximum of 10 at the start, unloaded however the job ends.
+// A window gone meanwhile is left alone and counts as cancelled.
+class Napredok {
+public:
+    Napredok();
+    ~Napredok() { Zatvori(); }
+    Napredok(const Napredok &) = delete;
+    Napredok &operator=(const Napredok &) = delete;
+    // A new maximum, the count back at 0.
+    void Maksimum(long n);
+    // The count set, or advanced by n and the message loop let run.
+    void Cekor(long n);
+    void Napredi(long n);
+    bool Prekinato() const { return !f_ || f_->Prekinato(); }
+    void Zatvori();
+
+private:
+    QPointer<Form14> f_;
+    long tekoven_ = 0;
 };
 
 } // namespace kolvex

@@ -4,6 +4,7 @@
 #include "desktop/calls/commondialogopen.h"
 #include "desktop/calls/form13.h"
 #include "desktop/calls/form11.h"
+#include "desktop/calls/export.h"
 #include "desktop/calls/form3.h"
 #include "desktop/shell/repricejob.h"
 #include "desktop/shell/form4.h"
@@ -73,7 +74,7 @@ const Entry Entries[] = {
     {M(meniPregledPecati), "meniPregled", "&Pecati", 23, "Ctrl+P", false, true, false, &MDIForma::meniPregledPecati_Click, false},
     {M(meniPregledNajdi), "meniPregled", "&Najdi", 24, "Ctrl+F", false, true, false, &MDIForma::meniPregledNajdi_Click, false},
     {M(meniPregledLinija1), "meniPregled", "-", 0, "", true, true, false, nullptr, false},
-    {M(meniPregledExport), "meniPregled", "Export View", 550, "Ctrl+E", true, true, false, nullptr, false},
+    {M(meniPregledExport), "meniPregled", "Export View", 550, "Ctrl+E", true, true, false, &MDIForma::meniPregledExport_Click, false},
     {M(meniPregledLinija2), "meniPregled", "-", 0, "", true, true, false, nullptr, false},
     {M(meniPregledPeriodi), "meniPregled", "Periodi na &snimanje", 25, "", true, true, false, &MDIForma::meniPregledPeriodi_Click, false},
     {M(meniProzori), "", "&Prozori", 30, "", true, false, true, nullptr, false},
@@ -421,6 +422,11 @@ void MDIForma::meniPregledRecalculate_Click() {
         return;
     QMdiSubWindow *active = MdiArea->activeSubWindow();
     Recalculate_Ceni_na_Razgovori(RepricingTargetOf(active ? active->widget() : nullptr));
+}
+
+void MDIForma::meniPregledExport_Click() {
+    if (!Dozvoleno(meniPregledExport->objectName())) return;
+    Export_View(*this, QStringLiteral("Excel"));
 }
 
 void MDIForma::meniProzoriKaskada_Click() { MdiArea->cascadeSubWindows(); }

@@ -79,6 +79,7 @@ public:
     void meniPregledNajdi_Click();
     void meniPregledTrosoci_Click();
     void meniPregledRecalculate_Click();
+    void meniPregledExport_Click();
     void meniProzoriKaskada_Click();
     void meniProzoriSosedno_Click();
     void meniPomosZaprogramot_Click();

@@ -101,13 +101,14 @@ TEST_F(Administration, BrowseAndPrintModelsFollowTheirMasks) {
     EXPECT_EQ(Vrati_Lista_na_Koloni(true).count(", "), 15);
     EXPECT_EQ(state().Koloni.Koloni_Pregled[15].Naslov, msg(84));
 
-    // Print: 0 prints 0..14; so does a mask that would print nothing (the
-    // index column alone, a negative number).
-    for (const char *mask : {"0", "32768", "-1"}) {
-        SCOPED_TRACE(mask);
-        kvshared::Snimi("Print", mask, kvshared::state().Pateka_INI);
+    // Print: 0 prints 0..14; so do the index column alone (nothing it could
+    // print) and a negative mask.
+    for (const char *print : {"0", "32768", "-5"}) {
+        SCOPED_TRACE(print);
+        kvshared::Snimi("Print", print, kvshared::state().Pateka_INI);
         Definiraj_Koloni_za_Pecatenje();
         EXPECT_EQ(state().Koloni.Vidlivi_Koloni_Pecatenje.size(), 15);
+        EXPECT_EQ(state().Koloni.Vidlivi_Koloni_Pecatenje.first().Pole, "Data");
         EXPECT_EQ(state().Koloni.Vidlivi_Koloni_Pecatenje.last().Pole, "Cena");
         EXPECT_EQ(state().Koloni.Koloni_Pecatenje.size(), 16);
         EXPECT_EQ(state().Koloni.Koloni_Pecatenje[15].Vidliva, 0);

@@ -4,6 +4,7 @@
 // replaced only when asked, and that files which cannot be written and
 // cells out of order are errors, not crashes.
 #include "platform/xlsx.h"
+#include "common/workbook_reader.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,51 +23,8 @@ using Format = platform::Workbook::CellFormat;
 
 namespace {
 
-// Debian's python with openpyxl (python3 on PATH may be another one).
-const QString kPython = QStringLiteral("/usr/bin/python3");
-
-bool haveOpenpyxl() {
-    static const bool have = [] {
-        QProcess p;
-        p.start(kPython, {"-c", "import openpyxl"});
-        return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    }();
-    return have;
-}
-
-// Every non-empty cell of the first sheet keyed by its name ("B7"): value,
-// type, bold, horizontal alignment, font name and size; and the widths of
-// the columns that have one.
-struct SheetRead {
-    QJsonObject cells;
-    QJsonObject widths;
-    QJsonObject cell(const QString &name) const { return cells.value(name).toObject(); }
-};
-
-std::optional<SheetRead> readBack(const QString &path) {
-    static const char *script = R"(
-import json, sys, openpyxl
-ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
-cells = {}
-for row in ws.iter_rows():
-    for c in row:
-        if c.value is None and not c.font.b:
-            continue
-        cells[c.coordinate] = {"value": c.value, "type": c.data_type, "bold": bool(c.font.b),
-                               "align": c.alignment.horizontal or "general",
-                               "font": c.font.name, "size": float(c.font.sz)}
-widths = {k: d.width for k, d in ws.column_dimensions.items() if d.width}
-print(json.dumps({"cells": cells, "widths": widths}))
-)";
-    QProcess p;
-    p.start(kPython, {"-c", script, path});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        ADD_FAILURE() << "reading " << path.toStdString() << " back failed: " << p.readAllStandardError().toStdString();
-        return std::nullopt;
-    }
-    const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-    return SheetRead{o.value("cells").toObject(), o.value("widths").toObject()};
-}
+using workbook_reader::haveOpenpyxl;
+using workbook_reader::readBack;
 
 QStringList entries(const QString &folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

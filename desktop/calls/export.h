@@ -1,0 +1,40 @@
+// The export of a call list to a workbook file (.xlsx): a report in the
+// manner of a printout, with a title, the report header, one row of column
+// captions, one row per call, the total price, three statistics lines and
+// the report footer. The columns, their order, captions and alignments are
+// the print column model's (the Print key chooses the exported columns);
+// every value goes in as text, so numbers keep their leading zeros.
+//
+// A report of N calls ends in row N + RedoviNaIzvestaj. The rows are written
+// first, to a hidden temporary workbook in the folder of the last export
+// (the user's home before the first), under a progress window whose button
+// stops the export; the file name is asked for afterwards, in a save dialog
+// preset to the caption of the active child. A stopped or cancelled export
+// leaves no file. The export reads the list's full result through a
+// recordset of its own on the list's own call database, so the window's
+// grid and Data2 do not move; it stops when the list is closed, and a second
+// export of a list whose export is under way is refused.
+#pragma once
+
+#include "platform/xlsx.h"
+
+#include <QString>
+
+namespace kolvex {
+
+class Form2;
+class MDIForma;
+
+// The rows of a report besides its calls.
+constexpr int RedoviNaIzvestaj = 14;
+
+// The main window's export command: exports its active child in the format
+// named. "Excel" (a workbook file) is the only format; any other, or a child
+// that is no call list, exports nothing.
+void Export_View(MDIForma &glavna, const QString &format);
+
+// The export of one call list. maxRedovi is the rows a workbook holds; a
+// list whose report would not fit is refused with one message up front.
+void Izvezi_Lista(Form2 *lista, int maxRedovi = platform::Workbook::MaxRows);
+
+} // namespace kolvex
