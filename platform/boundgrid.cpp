@@ -209,32 +209,60 @@ void BoundModel::setAllow(bool update, bool addNew) {
 
 bool BoundModel::setData(const QModelIndex &index, const QVariant &value, int role) {
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
-    try {
-        return write(index.row(), index.column(), value);
-    } catch (const dao::Error &e) {
-        report(e);
-        dao::Recordset rs = source_->Recordset();
-        if (rs.EditMode() != dao::dbEditNone) rs.CancelUpdate();
-        return false;
+    for (;;) {
+        try {
+            return write(index.row(), index.column(), value);
+        } catch (const dao::Error &e) {
+            dao::Recordset rs = source_->Recordset();
+            if (rs.EditMode() != dao::dbEditNone) rs.CancelUpdate();
+            if (failed(index.row(), e) != dbDataErrRetry) return false;
+        }
     }
+}
+
+int BoundModel::failed(int r, const dao::Error &e) {
+    // The row is read again from the table: it shows what is stored.
+    forget(r);
+    if (r < rowCount()) emit dataChanged(index(r, 0), index(r, columnCount() - 1));
+    int response = dbDataErrDisplay;
+    if (onError) onError(e, &response);
+    if (response == dbDataErrDisplay) report(e);
+    return response;
+}
+
+QVariant BoundModel::pending(int col) const {
+    if (pending_.contains(col)) return pending_.value(col);
+    if (writingRow_ < 0 || isNewRowLine(writingRow_)) return QVariant();
+    return row(writingRow_).value(col);
+}
+
+void BoundModel::setPending(int col, const QVariant &value) {
+    if (writingRow_ >= 0 && col >= 0 && col < columnCount()) pending_[col] = value;
 }
 
 bool BoundModel::write(int r, int c, const QVariant &value) {
     dao::Recordset rs = source_->Recordset();
     const bool adding = isNewRowLine(r);
+    // The handler sees (and may change) the row as the grid would write it.
+    pending_.clear();
+    pending_[c] = value;
+    int cancel = 0;
+    if (beforeUpdate) {
+        writingRow_ = r;
+        struct Done {
+            int &w;
+            ~Done() { w = -1; }
+        } done{writingRow_};
+        beforeUpdate(&cancel);
+    }
+    if (cancel) return false;
     if (adding) {
         rs.AddNew();
     } else {
         rs.setAbsolutePosition(r);
         rs.Edit();
     }
-    rs.Fields(c) = value;
-    int cancel = 0;
-    if (beforeUpdate) beforeUpdate(&cancel);
-    if (cancel) {
-        rs.CancelUpdate();
-        return false;
-    }
+    for (auto it = pending_.cbegin(); it != pending_.cend(); ++it) rs.Fields(it.key()) = it.value();
     rs.Update();
     if (adding) {
         // The new record is the last one; the new-row line moves below it.
@@ -254,12 +282,14 @@ bool BoundModel::write(int r, int c, const QVariant &value) {
 void BoundModel::deleteRow(int r) {
     if (r < 0 || r >= rows_) return;
     dao::Recordset rs = source_->Recordset();
-    try {
-        rs.setAbsolutePosition(r);
-        rs.Delete();
-    } catch (const dao::Error &e) {
-        report(e);
-        return;
+    for (;;) {
+        try {
+            rs.setAbsolutePosition(r);
+            rs.Delete();
+            break;
+        } catch (const dao::Error &e) {
+            if (failed(r, e) != dbDataErrRetry) return;
+        }
     }
     // The rows after it move up: their cached copies no longer fit.
     beginRemoveRows(QModelIndex(), r, r);
@@ -295,6 +325,7 @@ void DBGrid::setDataSource(DataControl *source) {
     model_ = new BoundModel(source, this);
     model_->beforeUpdate = [this](int *cancel) { emit BeforeUpdate(cancel); };
     model_->afterUpdate = [this] { emit AfterUpdate(); };
+    model_->onError = [this](const dao::Error &e, int *response) { emit Error(e, response); };
     model_->setAllow(allowUpdate_, allowAddNew_);
     setModel(model_);
     delete old;
@@ -342,6 +373,18 @@ void DBGrid::ColumnRef::setNumberFormat(const QString &format) {
 }
 bool DBGrid::ColumnRef::Visible() const { return !grid_->isColumnHidden(index_); }
 void DBGrid::ColumnRef::setVisible(bool visible) { grid_->setColumnHidden(index_, !visible); }
+QVariant DBGrid::ColumnRef::Value() const {
+    if (grid_->model_->writing()) return grid_->model_->pending(index_);
+    const QModelIndex cur = grid_->currentIndex();
+    return cur.isValid() ? grid_->model_->index(cur.row(), index_).data(Qt::EditRole) : QVariant();
+}
+
+void DBGrid::ColumnRef::setValue(const QVariant &value) {
+    if (grid_->model_->writing()) grid_->model_->setPending(index_, value);
+    else if (grid_->currentIndex().isValid())
+        grid_->model_->setData(grid_->model_->index(grid_->currentIndex().row(), index_), value);
+}
+
 QString DBGrid::ColumnRef::Text() const {
     const QModelIndex cur = grid_->currentIndex();
     return cur.isValid() ? grid_->model_->index(cur.row(), index_).data().toString() : QString();

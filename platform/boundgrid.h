@@ -42,6 +42,11 @@ private:
 // Column alignment, by the grid's run-time values.
 enum ColumnAlignment { dbgLeft = 0, dbgRight = 1, dbgCenter = 2, dbgGeneral = 3 };
 
+// What a grid's Error handler answers for a write or a deletion the engine
+// refused: keep quiet (the handler told the user itself), show the engine's
+// description, or try the same write again.
+enum DataErrorResponse { dbDataErrContinue = 0, dbDataErrDisplay = 1, dbDataErrRetry = 2 };
+
 // The rows of a data control's recordset as a table model. Cells are read
 // by moving the recordset to their row and back, a row at a time, into a
 // small cache of rows; the row count is what is known until a view asks for
@@ -69,27 +74,42 @@ public:
     int records() const { return rows_; }       // rows of records, the new-row line not counted
     void fetchAll();
     void setAllow(bool update, bool addNew);
+    // While a row is about to be written (during beforeUpdate): a column's
+    // value as the grid holds it for that row (the typed value, else the
+    // stored one), and a change of it before it is written.
+    bool writing() const { return writingRow_ >= 0; }
+    QVariant pending(int col) const;
+    void setPending(int col, const QVariant &value);
     bool isNewRowLine(int row) const { return allowAddNew_ && row == rows_; }
     // Deletes the record of a row through the recordset.
     void deleteRow(int row);
     // The recordset at the record of a row (the current record of its data control).
     void moveTo(int row);
 
-    // Around an edit through the grid: a handler may cancel it.
+    // Around an edit through the grid: a handler may cancel it, or change
+    // the values about to be written (pending, setPending).
     std::function<void(int *cancel)> beforeUpdate;
     std::function<void()> afterUpdate;
+    // A write or deletion the engine refused, after the recordset left its
+    // edit (no change is pending while the handler asks the user); the
+    // response is a DataErrorResponse, dbDataErrDisplay unless it says
+    // otherwise. The row shows what is stored.
+    std::function<void(const dao::Error &e, int *response)> onError;
 
 private:
     void reset();
     const QVector<QVariant> &row(int r) const;
     void forget(int r) const;
     bool write(int row, int col, const QVariant &value);
+    int failed(int row, const dao::Error &e);
 
     DataControl *source_;
     std::vector<Column> columns_;
     QStringList fields_;
     int rows_ = 0;
     bool complete_ = true;
+    int writingRow_ = -1;
+    QHash<int, QVariant> pending_; // the columns the write sets
     bool allowUpdate_ = false, allowAddNew_ = false;
     // Rows read lately (at most kRowCache), the oldest first.
     mutable QHash<int, QVector<QVariant>> cache_;
@@ -122,6 +142,10 @@ public:
         bool Visible() const;
         void setVisible(bool visible);
         QString Text() const;         // the current row's cell as shown
+        // The cell's value in the current row; in a BeforeUpdate handler,
+        // that of the row about to be written, which setValue changes.
+        QVariant Value() const;
+        void setValue(const QVariant &value);
     private:
         friend class DBGrid;
         ColumnRef(DBGrid *grid, int index) : grid_(grid), index_(index) {}
@@ -159,6 +183,8 @@ signals:
     void MouseDown(int button, int shift, int xTwips, int yTwips);
     void BeforeUpdate(int *cancel);
     void AfterUpdate();
+    // A write or deletion the engine refused; *response as BoundModel::onError.
+    void Error(const dao::Error &e, int *response);
 
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
