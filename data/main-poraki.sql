@@ -315,3 +315,4 @@ INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (575, 'Дојдовни',
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (576, 'Корисник:', 'User:');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (580, 'Печати ја листата на разговори', 'Print the list of calls');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (581, 'Без услови на пребарувањето (сите разговори)', 'No search conditions (all calls)');
+INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (590, 'веќе постои во табелата. Редот ги задржува зачуваните вредности.', 'already exists in the table. The row keeps its stored values.');

@@ -2,6 +2,7 @@
 #include "desktop/shell/lockedtable.h"
 
 #include "desktop/calls/commondialogopen.h"
+#include "desktop/directories/referencegrid.h"
 #include "desktop/calls/form13.h"
 #include "desktop/calls/form11.h"
 #include "desktop/calls/export.h"
@@ -90,10 +91,10 @@ const Entry Entries[] = {
     {M(meniAlatiLimitPromena), "meniAlatiLimit", "Prom&ena", 272, "", true, true, false, nullptr, false},
     {M(meniAlatiLinija2), "meniAlati", "-", 0, "", true, true, false, nullptr, false},
     {M(meniAlatiLokali), "meniAlati", "&Lokali", 430, "", true, true, false, nullptr, false},
-    {M(meniAlatiTarifa), "meniAlati", "&Tarifni zoni", 43, "", true, true, false, nullptr, false},
+    {M(meniAlatiTarifa), "meniAlati", "&Tarifni zoni", 43, "", true, true, false, &MDIForma::meniAlatiTarifa_Click, false},
     {M(meniAlatiTelefonskiBroevi), "meniAlati", "Telefonski &broevi", 44, "Ctrl+T", true, true, false, nullptr, false},
-    {M(meniAlatiKorisnickiKodovi), "meniAlati", "&Korisnicki kodovi", 45, "", true, true, false, nullptr, false},
-    {M(meniAlatiIzlezniLinii), "meniAlati", "&Izlezni linii", 46, "", true, true, false, nullptr, false},
+    {M(meniAlatiKorisnickiKodovi), "meniAlati", "&Korisnicki kodovi", 45, "", true, true, false, &MDIForma::meniAlatiKorisnickiKodovi_Click, false},
+    {M(meniAlatiIzlezniLinii), "meniAlati", "&Izlezni linii", 46, "", true, true, false, &MDIForma::meniAlatiIzlezniLinii_Click, false},
     {M(meniAlatiLinija3), "meniAlati", "-", 0, "", true, true, false, nullptr, false},
     {M(meniAlatiProgramskiKorisnici), "meniAlati", "&Programski korisnici", 480, "", true, true, false, &MDIForma::meniAlatiProgramskiKorisnici_Click, false},
     {M(meniAlatiLinija4), "meniAlati", "-", 0, "", true, true, false, nullptr, false},
@@ -483,6 +484,21 @@ void MDIForma::meniAlatiProgramskiKorisnici_Click() {
     Form19 f(this);
     f.Form_Load();
     f.exec();
+}
+
+void MDIForma::meniAlatiTarifa_Click() {
+    if (!Dozvoleno(meniAlatiTarifa->objectName())) return;
+    Form12::Prikazi(this);
+}
+
+void MDIForma::meniAlatiKorisnickiKodovi_Click() {
+    if (!Dozvoleno(meniAlatiKorisnickiKodovi->objectName())) return;
+    Form16::Prikazi(this);
+}
+
+void MDIForma::meniAlatiIzlezniLinii_Click() {
+    if (!Dozvoleno(meniAlatiIzlezniLinii->objectName())) return;
+    Form17::Prikazi(this);
 }
 
 void MDIForma::meniAlatiOpcii_Click() {

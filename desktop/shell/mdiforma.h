@@ -87,6 +87,9 @@ public:
     void meniAlatiLozinka_Click();
     void meniAlatiBrisenje_Click();
     void meniAlatiProgramskiKorisnici_Click();
+    void meniAlatiTarifa_Click();
+    void meniAlatiKorisnickiKodovi_Click();
+    void meniAlatiIzlezniLinii_Click();
     void meniAlatiOpcii_Click();
 
     // The tool-button strip's events.

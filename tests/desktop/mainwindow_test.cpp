@@ -218,7 +218,8 @@ TEST_F(MainWindow, LoadSetsCaptionMenusAndTheNoChildState) {
     EXPECT_TRUE(g->VoMeni(g->meniDatotekaOtvori));
     EXPECT_TRUE(g->VoMeni(g->meniPregledPecati));
     EXPECT_TRUE(g->VoMeni(g->meniPregledRazgovori));
-    EXPECT_FALSE(g->VoMeni(g->meniAlatiTarifa));
+    EXPECT_TRUE(g->VoMeni(g->meniAlatiTarifa));
+    EXPECT_FALSE(g->VoMeni(g->meniAlatiLimitPromena));
     EXPECT_TRUE(g->slikaNew->isEnabled());
     // The no-child state.
     for (int i = 1; i <= 4; ++i) EXPECT_FALSE(g->Panel(i)->isEnabled()) << i;

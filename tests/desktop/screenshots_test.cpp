@@ -1,6 +1,7 @@
 // Pictures of the shell's windows in both languages, for a person to look
 // at: written only when KOLVEX_SHOTS names a folder.
 #include "desktop/calls/form11.h"
+#include "desktop/directories/referencegrid.h"
 #include "desktop/shell/form10.h"
 #include "desktop/shell/form14.h"
 #include "desktop/shell/form18.h"
@@ -186,7 +187,8 @@ QPixmap overMainWindow(QWidget *main, QWidget *w) {
 }
 
 // The windows as they open over the main window: the first search form, the
-// recording periods at their design size, the options dialog.
+// recording periods at their design size, the tariff zones' grid, the
+// options dialog.
 TEST_F(Screenshots, WindowsOverTheMainWindowInBothLanguages) {
     const QString dir = shotsFolder();
     if (dir.isEmpty()) GTEST_SKIP() << "KOLVEX_SHOTS is not set";
@@ -212,6 +214,11 @@ TEST_F(Screenshots, WindowsOverTheMainWindowInBothLanguages) {
         g->meniPregledPeriodi_Click();
         QApplication::processEvents();
         save(g->grab(), "Form6");
+        g->MdiArea->closeAllSubWindows();
+        // The tariff zones as delivered, in their reference grid.
+        g->meniAlatiTarifa_Click();
+        QApplication::processEvents();
+        save(g->grab(), "Form12");
         g->MdiArea->closeAllSubWindows();
         {
             kolvex::Form_Opcii options(g);

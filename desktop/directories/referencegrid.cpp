@@ -1,0 +1,207 @@
+#include "desktop/directories/referencegrid.h"
+
+#include "desktop/shell/childstates.h"
+#include "desktop/shell/lockedtable.h"
+#include "desktop/shell/mdiforma.h"
+#include "platform/forms.h"
+#include "shared/catalogue.h"
+#include "shared/databases.h"
+
+#include <QCloseEvent>
+#include <QHash>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace kolvex {
+
+namespace {
+
+template <class F> ReferenceGrid *make(MDIForma *glavna) { return new F(glavna); }
+
+// The open window of each kind, by the kind's name.
+QHash<QString, QPointer<ReferenceGrid>> &open() {
+    static QHash<QString, QPointer<ReferenceGrid>> windows;
+    return windows;
+}
+
+} // namespace
+
+const ReferenceGridKind &TariffZones() {
+    // Tarifi has no unique key: a prefix may have more than one row.
+    static const ReferenceGridKind k{"Form12", "select * from Tarifi", 140, {142, 147, 143, 146, 144, 145}, 1, {},
+                                     {8, 5.2, 8, 7, 7}, -1, &make<Form12>};
+    return k;
+}
+
+const ReferenceGridKind &UserCodes() {
+    static const ReferenceGridKind k{"Form16", "select * from Korisnici", 240, {241, 242, 243}, -1, {15, 30, 50},
+                                     {5, 3}, 0, &make<Form16>};
+    return k;
+}
+
+const ReferenceGridKind &OutgoingLines() {
+    static const ReferenceGridKind k{"Form17", "select [Izlezna_linija], [Telefonski_broj], [Opis] from Izlezni_linii", 260,
+                                     {261, 262, 263}, -1, {8, 32, 100}, {8, 3}, 0, &make<Form17>};
+    return k;
+}
+
+ReferenceGrid::ReferenceGrid(const ReferenceGridKind &kind, MDIForma *glavna, QWidget *parent)
+    : QWidget(parent), kind_(kind), glavna_(glavna) {
+    setObjectName(QLatin1String(kind.name));
+    resize(platform::twips(9000), platform::twips(4800));
+    Data1 = new platform::DataControl(this);
+    Data1->setObjectName(QStringLiteral("Data1"));
+    DBGrid1 = new platform::DBGrid(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setDataSource(Data1);
+    DBGrid1->setAllowUpdate(true);
+    DBGrid1->setAllowAddNew(true);
+    DBGrid1->setAllowDelete(true);
+    DBGrid1->horizontalHeader()->setMinimumSectionSize(1);
+    connect(DBGrid1, &platform::DBGrid::BeforeUpdate, this,
+            platform::EventProcedure(procedure("DBGrid1_BeforeUpdate"), this, &ReferenceGrid::DBGrid1_BeforeUpdate));
+    // Direct: the response is read back as soon as the signal returns.
+    connect(DBGrid1, &platform::DBGrid::Error, this, [this](const dao::Error &e, int *response) {
+        platform::RunEventProcedure(procedure("DBGrid1_Error"), [&] { DBGrid1_Error(e, response); });
+    });
+    open()[QLatin1String(kind.name)] = this;
+}
+
+ReferenceGrid::~ReferenceGrid() {
+    auto it = open().find(QLatin1String(kind_.name));
+    if (it != open().end() && it.value() == this) open().erase(it);
+}
+
+QString ReferenceGrid::procedure(const char *event) const {
+    return QLatin1String(kind_.name) + '_' + QLatin1String(event);
+}
+
+ReferenceGrid *ReferenceGrid::Otvorena(const ReferenceGridKind &kind) {
+    return open().value(QLatin1String(kind.name));
+}
+
+bool ReferenceGrid::Form_Load() {
+    using kvshared::Citaj_Poraka;
+    bool otkazano = false;
+    platform::ResumeNext on([this](const platform::RuntimeError &e) { platform::ReportError(procedure("Load"), e); });
+    // A step that meets a table another program holds asks; Cancel ends the
+    // loading and the window goes.
+    auto cekor = [&](const std::function<void()> &f) {
+        if (otkazano) return;
+        on([&] {
+            otkazano = !kvshared::WhileLocked(
+                [](const platform::RuntimeError &e) { return AskLockedTable(e) == platform::vbOK; }, f);
+        });
+    };
+    dao::Database db;
+    cekor([&] { db = kvshared::OpenCallDatabaseOrRaise(); });
+    dao::Recordset rs;
+    cekor([&] { rs = db.OpenRecordset(QLatin1String(kind_.recordSource), dao::dbOpenDynaset); });
+    cekor([&] {
+        Data1->Database = db;
+        Data1->setRecordset(rs);
+    });
+    if (otkazano) return false;
+    on([&] { setWindowTitle(Citaj_Poraka(kind_.caption)); });
+    on([&] {
+        for (int i = 0; i < int(kind_.columnCaptions.size()) && i < DBGrid1->ColumnCount(); ++i)
+            DBGrid1->Columns(i).setCaption(Citaj_Poraka(kind_.columnCaptions[size_t(i)]));
+    });
+    // The heading takes the language font; the cells keep theirs (their
+    // character set is Unicode's).
+    on([&] { DBGrid1->setHeadFont(kvshared::Font_na_Jazik(DBGrid1->HeadFont())); });
+    on([&] {
+        if (kind_.leftAlignedColumn >= 0 && kind_.leftAlignedColumn < DBGrid1->ColumnCount())
+            DBGrid1->Columns(kind_.leftAlignedColumn).setAlignment(platform::dbgLeft);
+    });
+    Form_Resize();
+    return true;
+}
+
+void ReferenceGrid::Form_Activate() {
+    if (MDIForma *g = MainWindowOf(glavna_)) g->Sostojbi.Activated(ChildKind::Grid, {}, this);
+}
+
+void ReferenceGrid::Form_Resize() {
+    // Each step that cannot be applied (a size of 0 or less) is skipped.
+    const int sirina = platform::toTwips(width()) - 135, visina = platform::toTwips(height()) - 400;
+    if (sirina > 0) DBGrid1->resize(platform::twips(sirina), DBGrid1->height());
+    if (visina > 0) DBGrid1->resize(DBGrid1->width(), platform::twips(visina));
+    const int n = DBGrid1->ColumnCount();
+    if (n == 0) return;
+    const double W = platform::toTwips(DBGrid1->width());
+    int zbir = 0;
+    for (int i = 0; i < int(kind_.widthDivisors.size()) && i < n - 1; ++i) {
+        const int w = int(W / kind_.widthDivisors[size_t(i)]);
+        if (w > 0) DBGrid1->Columns(i).setWidth(w);
+        zbir += DBGrid1->Columns(i).Width();
+    }
+    const int posledna = int(W) - zbir - 500;
+    if (posledna > 0) DBGrid1->Columns(n - 1).setWidth(posledna);
+}
+
+void ReferenceGrid::DBGrid1_BeforeUpdate(int *) {
+    for (int i = 0; i < int(kind_.cutLengths.size()) && i < DBGrid1->ColumnCount(); ++i) {
+        const QVariant v = DBGrid1->Columns(i).Value();
+        const int n = kind_.cutLengths[size_t(i)];
+        if (v.typeId() == QMetaType::QString && v.toString().size() > n) DBGrid1->Columns(i).setValue(v.toString().left(n));
+    }
+    if (kind_.keyColumn >= 0) pendingKey_ = DBGrid1->Columns(kind_.keyColumn).Value().toString();
+}
+
+void ReferenceGrid::DBGrid1_Error(const dao::Error &e, int *response) {
+    using kvshared::Citaj_Poraka;
+    if (e.Number == dao::errTableLocked) {
+        *response = AskLockedTable(e) == platform::vbOK ? platform::dbDataErrRetry : platform::dbDataErrContinue;
+    } else if (e.Number == dao::errDuplicateKey && kind_.keyColumn >= 0) {
+        const QString kolona = DBGrid1->Columns(kind_.keyColumn).Caption();
+        platform::MsgBox(kolona + " '" + pendingKey_ + "' " + Citaj_Poraka(590), platform::vbExclamation);
+        *response = platform::dbDataErrContinue;
+    } else {
+        platform::ReportError(procedure("DBGrid1_Update"), e);
+        *response = platform::dbDataErrContinue;
+    }
+}
+
+void ReferenceGrid::Form_Unload() {
+    if (QWidget *okno = parentWidget()) okno->close();
+    else close();
+}
+
+void ReferenceGrid::closeEvent(QCloseEvent *e) {
+    // A cell still being edited is written first (or refused, with its
+    // message): leaving the current cell commits its editor.
+    if (DBGrid1->currentIndex().isValid()) DBGrid1->setCurrentIndex(QModelIndex());
+    if (MDIForma *g = MainWindowOf(glavna_))
+        platform::RunEventProcedure(procedure("Form_Unload"), [g] { g->Sostojbi.Closed(ChildKind::Grid); });
+    QWidget::closeEvent(e);
+}
+
+void ReferenceGrid::resizeEvent(QResizeEvent *e) {
+    QWidget::resizeEvent(e);
+    platform::RunEventProcedure(procedure("Form_Resize"), [this] { Form_Resize(); });
+}
+
+void ReferenceGrid::Prikazi(MDIForma *glavna, const ReferenceGridKind &kind) {
+    if (ReferenceGrid *f = Otvorena(kind)) {
+        if (auto *okno = qobject_cast<QMdiSubWindow *>(f->parentWidget())) glavna->MdiArea->setActiveSubWindow(okno);
+        return;
+    }
+    ReferenceGrid *f = kind.create(glavna);
+    f->setAttribute(Qt::WA_DeleteOnClose);
+    if (!f->Form_Load()) {
+        // Cancel at a locked table: no window stays; the command carries on.
+        delete f;
+        return;
+    }
+    QMdiSubWindow *okno = glavna->DodajDete(f);
+    QObject::connect(glavna->MdiArea, &QMdiArea::subWindowActivated, f,
+                     platform::EventProcedure(f->procedure("Form_Activate"), [f, okno](QMdiSubWindow *w) {
+                         if (w == okno) f->Form_Activate();
+                     }));
+    okno->show();
+    glavna->MdiArea->setActiveSubWindow(okno);
+}
+
+} // namespace kolvex

@@ -1,0 +1,94 @@
+// The reference grids: child windows that edit one reference table of the
+// call database in a bound grid (tariff zones Form12, user access codes
+// Form16, outgoing lines Form17). One window class; what differs between the
+// three is a row of one table (ReferenceGridKind). Rows are written through
+// the grid's recordset, which keeps the database the window was opened on:
+// a window left open while File > Open chooses another call database goes on
+// writing to its own.
+#pragma once
+
+#include "platform/boundgrid.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <vector>
+
+namespace kolvex {
+
+class MDIForma;
+class ReferenceGrid;
+
+// What one reference grid shows and how it writes.
+struct ReferenceGridKind {
+    const char *name;            // the window's name, the start of its error reports
+    const char *recordSource;
+    long caption;                // message of the window caption
+    std::vector<long> columnCaptions;
+    int leftAlignedColumn;       // aligned left on Load; -1 none
+    std::vector<int> cutLengths; // column i's text is cut to cutLengths[i] before a write; empty: no cut
+    std::vector<double> widthDivisors; // columns but the last: W / divisor
+    int keyColumn;               // the column of the table's unique key; -1: duplicates allowed
+    ReferenceGrid *(*create)(MDIForma *glavna); // the window of the kind
+};
+
+// The rows: tariff zones, user access codes, outgoing lines.
+const ReferenceGridKind &TariffZones();
+const ReferenceGridKind &UserCodes();
+const ReferenceGridKind &OutgoingLines();
+
+class ReferenceGrid : public QWidget {
+    Q_OBJECT
+public:
+    ReferenceGrid(const ReferenceGridKind &kind, MDIForma *glavna, QWidget *parent = nullptr);
+    ~ReferenceGrid() override;
+
+    platform::DataControl *Data1;
+    platform::DBGrid *DBGrid1;
+    const ReferenceGridKind &Kind() const { return kind_; }
+
+    // False when the window closed itself (Cancel at a locked table).
+    bool Form_Load();
+    void Form_Activate();
+    void Form_Resize();
+    void DBGrid1_BeforeUpdate(int *cancel);
+    void DBGrid1_Error(const dao::Error &e, int *response);
+    void Form_Unload();
+
+    // The open window of a kind, if any.
+    static ReferenceGrid *Otvorena(const ReferenceGridKind &kind);
+    // The menu command: activates the open window of the kind, or opens one
+    // as a child of the main window.
+    static void Prikazi(MDIForma *glavna, const ReferenceGridKind &kind);
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    QString procedure(const char *event) const;
+    const ReferenceGridKind &kind_;
+    QPointer<MDIForma> glavna_;
+    QString pendingKey_; // the key of the row being written, for the duplicate message
+};
+
+// The three windows by their names.
+class Form12 : public ReferenceGrid {
+    Q_OBJECT
+public:
+    explicit Form12(MDIForma *glavna, QWidget *parent = nullptr) : ReferenceGrid(TariffZones(), glavna, parent) {}
+    static void Prikazi(MDIForma *glavna) { ReferenceGrid::Prikazi(glavna, TariffZones()); }
+};
+class Form16 : public ReferenceGrid {
+    Q_OBJECT
+public:
+    explicit Form16(MDIForma *glavna, QWidget *parent = nullptr) : ReferenceGrid(UserCodes(), glavna, parent) {}
+    static void Prikazi(MDIForma *glavna) { ReferenceGrid::Prikazi(glavna, UserCodes()); }
+};
+class Form17 : public ReferenceGrid {
+    Q_OBJECT
+public:
+    explicit Form17(MDIForma *glavna, QWidget *parent = nullptr) : ReferenceGrid(OutgoingLines(), glavna, parent) {}
+    static void Prikazi(MDIForma *glavna) { ReferenceGrid::Prikazi(glavna, OutgoingLines()); }
+};
+
+} // namespace kolvex
