@@ -49,7 +49,7 @@ const ReferenceGridKind &OutgoingLines() {
 ReferenceGrid::ReferenceGrid(const ReferenceGridKind &kind, MDIForma *glavna, QWidget *parent)
     : QWidget(parent), kind_(kind), glavna_(glavna) {
     setObjectName(QLatin1String(kind.name));
-    resize(platform::twips(9000), platform::twips(4800));
+    resize(platform::twips(12000), platform::twips(5400));
     Data1 = new platform::DataControl(this);
     Data1->setObjectName(QStringLiteral("Data1"));
     DBGrid1 = new platform::DBGrid(this);
