@@ -105,6 +105,8 @@ void BoundModel::reset() {
         goBack(rs, s);
     }
     endResetModel();
+    // The new-row line stands after the last record: the whole result.
+    if (allowAddNew_) fetchAll();
 }
 
 void BoundModel::fetchAll() {
@@ -228,7 +230,9 @@ bool BoundModel::write(int r, int c, const QVariant &value) {
         rs.setAbsolutePosition(r);
         rs.Edit();
     }
-    rs.Fields(c) = value;
+    const int most = columns_[c].maxLength;
+    const bool dolg = most > 0 && value.typeId() == QMetaType::QString && value.toString().size() > most;
+    rs.Fields(c) = dolg ? QVariant(value.toString().left(most)) : value;
     int cancel = 0;
     if (beforeUpdate) beforeUpdate(&cancel);
     if (cancel) {

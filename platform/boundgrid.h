@@ -64,6 +64,7 @@ public:
         QString caption;
         int alignment = dbgGeneral;
         QString numberFormat;
+        int maxLength = 0; // a typed text is cut to this many characters before it is written; 0: as typed
     };
     Column &column(int index) { return columns_[index]; }
     int records() const { return rows_; }       // rows of records, the new-row line not counted

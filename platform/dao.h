@@ -70,6 +70,9 @@ public:
     QString Name() const;
     QVariant Value() const;           // Null is an invalid QVariant
     void setValue(const QVariant &v); // only while editing or adding
+    // The value stored in the record, also while an edit changes Value
+    // (Null while a record is added).
+    QVariant OriginalValue() const;
     bool IsNull() const { return !Value().isValid() || Value().isNull(); }
     QString toString() const { return Value().toString(); }
     QString DeclaredType() const;     // the column's declared SQL type, upper case

@@ -1104,6 +1104,13 @@ QVariant Field::Value() const {
     return r.current().v[index_];
 }
 
+QVariant Field::OriginalValue() const {
+    RecordsetImpl &r = *rs_;
+    if (r.closed) throw Error(3420, QStringLiteral("Object invalid or no longer set."));
+    if (r.edit == dbEditAdd) return QVariant();
+    return r.current().v[index_];
+}
+
 void Field::setValue(const QVariant &v) {
     RecordsetImpl &r = *rs_;
     if (r.closed) throw Error(3420, QStringLiteral("Object invalid or no longer set."));
