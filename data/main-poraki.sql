@@ -316,3 +316,6 @@ INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (576, 'Корисник:'
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (580, 'Печати ја листата на разговори', 'Print the list of calls');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (581, 'Без услови на пребарувањето (сите разговори)', 'No search conditions (all calls)');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (590, 'веќе постои во табелата. Редот ги задржува зачуваните вредности.', 'already exists in the table. The row keeps its stored values.');
+INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (600, 'Бројот на локалот не смее да биде празен.', 'The extension number must not be empty.');
+INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (601, 'Бројот на локалот може да има најмногу 8 знаци:', 'The extension number may have at most 8 characters:');
+INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (602, 'Друг локал веќе го има бројот', 'Another extension already has the number');

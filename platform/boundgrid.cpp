@@ -105,6 +105,8 @@ void BoundModel::reset() {
         goBack(rs, s);
     }
     endResetModel();
+    // The new-row line stands after the last record: the whole result.
+    if (allowAddNew_) fetchAll();
 }
 
 void BoundModel::fetchAll() {
@@ -236,6 +238,11 @@ QVariant BoundModel::pending(int col) const {
     return row(writingRow_).value(col);
 }
 
+QVariant BoundModel::stored(int col) const {
+    if (writingRow_ < 0 || isNewRowLine(writingRow_)) return QVariant();
+    return row(writingRow_).value(col);
+}
+
 void BoundModel::setPending(int col, const QVariant &value) {
     if (writingRow_ >= 0 && col >= 0 && col < columnCount()) pending_[col] = value;
 }
@@ -243,9 +250,12 @@ void BoundModel::setPending(int col, const QVariant &value) {
 bool BoundModel::write(int r, int c, const QVariant &value) {
     dao::Recordset rs = source_->Recordset();
     const bool adding = isNewRowLine(r);
-    // The handler sees (and may change) the row as the grid would write it.
+    // The handler sees (and may change) the row as the grid would write it,
+    // a typed text already cut to its column's length.
     pending_.clear();
-    pending_[c] = value;
+    const int most = columns_[c].maxLength;
+    const bool cut = most > 0 && value.typeId() == QMetaType::QString && value.toString().size() > most;
+    pending_[c] = cut ? QVariant(value.toString().left(most)) : value;
     int cancel = 0;
     if (beforeUpdate) {
         writingRow_ = r;
@@ -378,6 +388,14 @@ QVariant DBGrid::ColumnRef::Value() const {
     const QModelIndex cur = grid_->currentIndex();
     return cur.isValid() ? grid_->model_->index(cur.row(), index_).data(Qt::EditRole) : QVariant();
 }
+
+QVariant DBGrid::ColumnRef::StoredValue() const {
+    if (grid_->model_->writing()) return grid_->model_->stored(index_);
+    const QModelIndex cur = grid_->currentIndex();
+    return cur.isValid() ? grid_->model_->index(cur.row(), index_).data(Qt::EditRole) : QVariant();
+}
+
+bool DBGrid::AddingNewRow() const { return model_->writingNewRow(); }
 
 void DBGrid::ColumnRef::setValue(const QVariant &value) {
     if (grid_->model_->writing()) grid_->model_->setPending(index_, value);

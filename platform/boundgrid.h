@@ -69,6 +69,7 @@ public:
         QString caption;
         int alignment = dbgGeneral;
         QString numberFormat;
+        int maxLength = 0; // a typed text is cut to this many characters before it is written; 0: as typed
     };
     Column &column(int index) { return columns_[index]; }
     int records() const { return rows_; }       // rows of records, the new-row line not counted
@@ -80,6 +81,10 @@ public:
     bool writing() const { return writingRow_ >= 0; }
     QVariant pending(int col) const;
     void setPending(int col, const QVariant &value);
+    // The value the table holds for the row being written (Null for a new
+    // row), and whether the row being written is a new one.
+    QVariant stored(int col) const;
+    bool writingNewRow() const { return writingRow_ >= 0 && isNewRowLine(writingRow_); }
     bool isNewRowLine(int row) const { return allowAddNew_ && row == rows_; }
     // Deletes the record of a row through the recordset.
     void deleteRow(int row);
@@ -146,6 +151,9 @@ public:
         // that of the row about to be written, which setValue changes.
         QVariant Value() const;
         void setValue(const QVariant &value);
+        // The value the table holds (in a BeforeUpdate handler, for the row
+        // about to be written; Null for a new row).
+        QVariant StoredValue() const;
     private:
         friend class DBGrid;
         ColumnRef(DBGrid *grid, int index) : grid_(grid), index_(index) {}
@@ -154,6 +162,9 @@ public:
     };
     ColumnRef Columns(int index);
     int ColumnCount() const;
+    // In a BeforeUpdate handler: whether the row about to be written is a
+    // new one (the new-row line).
+    bool AddingNewRow() const;
 
     QFont HeadFont() const;
     void setHeadFont(const QFont &font);

@@ -79,20 +79,29 @@ void dodadiSektor(Jazli &drvo, dao::Database &db, const QString &parent, long se
 
 } // namespace
 
-QString Vrati_Lokali_od_Sektor(const QString &pole, long sektor) {
+QString Vrati_Lokali_od_Sektor(dao::Database &db, const QString &pole, long sektor) {
     QStringList lokali;
     platform::ResumeNext on(javi("Vrati_Lokali_od_Sektor"));
     on([&] {
-        dao::Database db = kvshared::OpenCallDatabaseOrRaise();
         QSet<long> poseteni;
         prosetaj(db, sektor, poseteni, [&](dao::Recordset &rs) {
             const QString l = rs.Value(QStringLiteral("Lokal")).toString();
             if (!l.isEmpty()) lokali << Navodnici(l);
         });
-        db.Close();
     });
     if (lokali.isEmpty()) return QString();
     return pole + " IN (" + lokali.join(QLatin1String(", ")) + ')';
+}
+
+QString Vrati_Lokali_od_Sektor(const QString &pole, long sektor) {
+    QString uslov;
+    platform::ResumeNext on(javi("Vrati_Lokali_od_Sektor"));
+    on([&] {
+        dao::Database db = kvshared::OpenCallDatabaseOrRaise();
+        uslov = Vrati_Lokali_od_Sektor(db, pole, sektor);
+        db.Close();
+    });
+    return uslov;
 }
 
 QString Vrati_Kodovi_od_Sektor(long sektor) {
@@ -131,6 +140,43 @@ QTreeWidgetItem *Jazli::Add(const QString &parent, const QString &key, const QSt
 
 QTreeWidgetItem *Jazli::Item(const QString &key) const { return kluci_.value(key); }
 
+QString Jazli::KeyOf(const QTreeWidgetItem *item) { return item ? item->data(0, KeyRole).toString() : QString(); }
+
+bool Jazli::SetKey(QTreeWidgetItem *item, const QString &key) {
+    const QString star = KeyOf(item);
+    if (key == star) return true;
+    if (kluci_.contains(key)) return false;
+    kluci_.remove(star);
+    item->setData(0, KeyRole, key);
+    kluci_.insert(key, item);
+    return true;
+}
+
+void Jazli::Remove(QTreeWidgetItem *item) {
+    if (!item) return;
+    // The keys of the node and of everything below it, walked with a stack.
+    QList<QTreeWidgetItem *> red{item};
+    while (!red.isEmpty()) {
+        QTreeWidgetItem *i = red.takeLast();
+        auto it = kluci_.find(KeyOf(i));
+        if (it != kluci_.end() && it.value() == i) kluci_.erase(it);
+        for (int c = 0; c < i->childCount(); ++c) red << i->child(c);
+    }
+    delete item;
+}
+
+void Jazli::MoveTo(QTreeWidgetItem *item, QTreeWidgetItem *parent) {
+    if (!item || !parent) return;
+    if (QTreeWidgetItem *p = item->parent()) p->removeChild(item);
+    else drvo_->takeTopLevelItem(drvo_->indexOfTopLevelItem(item));
+    parent->addChild(item);
+}
+
+void Jazli::Clear() {
+    kluci_.clear();
+    drvo_->clear();
+}
+
 void Jazli::EnsureVisible(const QString &key) {
     QTreeWidgetItem *item = kluci_.value(key);
     if (!item) return;
@@ -139,10 +185,16 @@ void Jazli::EnsureVisible(const QString &key) {
 }
 
 void Napolni_Drvo_so_Lokali(Jazli &drvo, const QString &parent) {
-    using kvshared::Citaj_Poraka;
     platform::ResumeNext on(javi("Napolni_Drvo_so_Lokali"));
     dao::Database db;
     on([&] { db = kvshared::OpenCallDatabaseOrRaise(); });
+    Napolni_Drvo_so_Lokali(drvo, parent, db);
+    if (db.isValid()) db.Close();
+}
+
+void Napolni_Drvo_so_Lokali(Jazli &drvo, const QString &parent, dao::Database &db) {
+    using kvshared::Citaj_Poraka;
+    platform::ResumeNext on(javi("Napolni_Drvo_so_Lokali"));
     on([&] { drvo.Add(parent, QStringLiteral("Lokali"), Citaj_Poraka(551), parent.isEmpty() ? 1 : 4); });
     on([&] { drvo.Add(QStringLiteral("Lokali"), QStringLiteral("Lokali_0"), Citaj_Poraka(552), 4); });
     on([&] {
@@ -167,7 +219,6 @@ void Napolni_Drvo_so_Lokali(Jazli &drvo, const QString &parent) {
         platform::DoEvents();
     }
     on([&] { drvo.EnsureVisible(QStringLiteral("Lokali_0")); });
-    if (db.isValid()) db.Close();
 }
 
 void Dodadi_Sektor_na_Drvo(Jazli &drvo, const QString &parent, long sektor) {
@@ -177,6 +228,14 @@ void Dodadi_Sektor_na_Drvo(Jazli &drvo, const QString &parent, long sektor) {
         QSet<long> poseteni;
         dodadiSektor(drvo, db, parent, sektor, poseteni);
         db.Close();
+    });
+}
+
+void Dodadi_Sektor_na_Drvo(Jazli &drvo, const QString &parent, long sektor, dao::Database &db) {
+    platform::ResumeNext on(javi("Dodadi_Sektor_na_Drvo"));
+    on([&] {
+        QSet<long> poseteni;
+        dodadiSektor(drvo, db, parent, sektor, poseteni);
     });
 }
 

@@ -8,6 +8,8 @@
 // expression depth).
 #pragma once
 
+#include "platform/dao.h"
+
 #include <QHash>
 #include <QIcon>
 #include <QList>
@@ -23,6 +25,9 @@ namespace kolvex {
 QString Vrati_Lokali_od_Sektor(const QString &pole, long sektor);
 // Their display codes joined by ", ", "" when there are none.
 QString Vrati_Kodovi_od_Sektor(long sektor);
+// The same walk on a database the caller holds (a window that keeps the
+// database it was opened on).
+QString Vrati_Lokali_od_Sektor(dao::Database &db, const QString &pole, long sektor);
 
 // A tree widget's nodes by key, as the fill adds them: a node carries its
 // key, and its image and selected image as indices into the icons given.
@@ -34,6 +39,16 @@ public:
     QTreeWidgetItem *Add(const QString &parent, const QString &key, const QString &text, int image, int selectedImage = 0);
     QTreeWidgetItem *Item(const QString &key) const;
     void EnsureVisible(const QString &key);
+    // The key a node carries.
+    static QString KeyOf(const QTreeWidgetItem *item);
+    // Gives a node another key; false when the new key is another node's.
+    bool SetKey(QTreeWidgetItem *item, const QString &key);
+    // Takes a node with everything below it out of the tree (and its keys).
+    void Remove(QTreeWidgetItem *item);
+    // Moves a node (with what is below it) to be the last child of another.
+    void MoveTo(QTreeWidgetItem *item, QTreeWidgetItem *parent);
+    // Removes every node.
+    void Clear();
     static constexpr int KeyRole = Qt::UserRole, ImageRole = Qt::UserRole + 1, SelectedImageRole = Qt::UserRole + 2;
 
 private:
@@ -44,7 +59,9 @@ private:
 
 // Adds the whole extension and department tree below the parent key.
 void Napolni_Drvo_so_Lokali(Jazli &drvo, const QString &parent);
+void Napolni_Drvo_so_Lokali(Jazli &drvo, const QString &parent, dao::Database &db);
 // Adds the extensions and sub-departments of a department below a node.
 void Dodadi_Sektor_na_Drvo(Jazli &drvo, const QString &parent, long sektor);
+void Dodadi_Sektor_na_Drvo(Jazli &drvo, const QString &parent, long sektor, dao::Database &db);
 
 } // namespace kolvex

@@ -7,6 +7,7 @@
 #include "desktop/calls/form11.h"
 #include "desktop/calls/export.h"
 #include "desktop/calls/form3.h"
+#include "desktop/directories/lokali.h"
 #include "desktop/shell/repricejob.h"
 #include "desktop/shell/form4.h"
 #include "desktop/shell/form19.h"
@@ -90,7 +91,7 @@ const Entry Entries[] = {
     {M(meniAlatiLimitProverka), "meniAlatiLimit", "&Proverka", 271, "Ctrl+L", true, true, false, nullptr, false},
     {M(meniAlatiLimitPromena), "meniAlatiLimit", "Prom&ena", 272, "", true, true, false, nullptr, false},
     {M(meniAlatiLinija2), "meniAlati", "-", 0, "", true, true, false, nullptr, false},
-    {M(meniAlatiLokali), "meniAlati", "&Lokali", 430, "", true, true, false, nullptr, false},
+    {M(meniAlatiLokali), "meniAlati", "&Lokali", 430, "", true, true, false, &MDIForma::meniAlatiLokali_Click, false},
     {M(meniAlatiTarifa), "meniAlati", "&Tarifni zoni", 43, "", true, true, false, &MDIForma::meniAlatiTarifa_Click, false},
     {M(meniAlatiTelefonskiBroevi), "meniAlati", "Telefonski &broevi", 44, "Ctrl+T", true, true, false, nullptr, false},
     {M(meniAlatiKorisnickiKodovi), "meniAlati", "&Korisnicki kodovi", 45, "", true, true, false, &MDIForma::meniAlatiKorisnickiKodovi_Click, false},
@@ -472,6 +473,16 @@ void MDIForma::meniAlatiLozinka_Click() {
     f.exec();
 }
 
+void MDIForma::meniAlatiLokali_Click() {
+    if (!Dozvoleno(meniAlatiLokali->objectName())) return;
+    platform::ResumeNext on([](const platform::RuntimeError &e) {
+        if (e.Number == platform::errObjectUnloaded) return;
+        platform::ReportError(QStringLiteral("MDIForma_MeniAlatiLokali_Click"), e, platform::ReportForm::Dot, platform::vbOKOnly,
+                              QString());
+    });
+    on([this] { Lokali::Prikazi(this); });
+}
+
 void MDIForma::meniAlatiBrisenje_Click() {
     if (!Dozvoleno(meniAlatiBrisenje->objectName())) return;
     Form8 f(this);
@@ -569,8 +580,12 @@ void MDIForma::Slika_Click(PictureButton *b) {
     if (b == slikaNew) meniPregledRazgovori_Click();
     else if (b == slikaOpen) meniDatotekaOtvori_Click();
     else if (b == SlikaPrint) meniPregledPecati_Click();
-    // The department buttons run a window the program does not have yet;
-    // they stay disabled until then.
+    // The department buttons work on the extensions window while it is
+    // shown (its operations report their own errors).
+    else if (Lokali *l = Lokali::Otvorena(); l && l->isVisible()) {
+        if (b == SlikaNewFolder) l->Kreiraj_Nov_Sektor();
+        else if (b == SlikaBrisiFolder) l->Brisi_Sektor();
+    }
 }
 
 } // namespace kolvex

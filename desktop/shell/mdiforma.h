@@ -85,6 +85,7 @@ public:
     void meniPomosZaprogramot_Click();
     void meniPregledPeriodi_Click();
     void meniAlatiLozinka_Click();
+    void meniAlatiLokali_Click();
     void meniAlatiBrisenje_Click();
     void meniAlatiProgramskiKorisnici_Click();
     void meniAlatiTarifa_Click();

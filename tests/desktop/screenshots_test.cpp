@@ -7,6 +7,7 @@
 #include "desktop/shell/form18.h"
 #include "desktop/shell/form19.h"
 #include "desktop/shell/form5.h"
+#include "desktop/directories/lokali.h"
 #include "desktop/shell/form6.h"
 #include "desktop/shell/form7.h"
 #include "desktop/shell/form8.h"
@@ -197,6 +198,9 @@ TEST_F(Screenshots, WindowsOverTheMainWindowInBothLanguages) {
         db.Execute("DELETE FROM Periodi_na_snimanje");
         db.Execute("INSERT INTO Periodi_na_snimanje VALUES ('2026-01-01', '08:00:00', '2026-01-01', '17:00:00'), "
                    "('2026-01-02', '07:59:00', '2026-01-02', '18:30:00')");
+        db.Execute("INSERT INTO Sektori (Sifra, Opis, Sopstvenik) VALUES (1, 'Sales', 0), (2, 'Warehouse', 1), (3, Null, 0)");
+        db.Execute("INSERT INTO Lokali (Lokal, Kod, Opis, Sektor) VALUES ('101', 'Reception', 'Front desk', 1), "
+                   "('102', 'R2', 'Sales office', 1), ('201', 'W1', 'Loading bay', 2), ('300', '300', Null, 0)");
     }
     addUser("administrator", "x", 5);
     for (const QString language : kLanguages) {
@@ -219,6 +223,13 @@ TEST_F(Screenshots, WindowsOverTheMainWindowInBothLanguages) {
         g->meniAlatiTarifa_Click();
         QApplication::processEvents();
         save(g->grab(), "Form12");
+        g->meniAlatiLokali_Click();
+        QApplication::processEvents();
+        if (kolvex::Lokali *l = kolvex::Lokali::Otvorena()) {
+            l->Drvo1->expandAll();
+            QApplication::processEvents();
+            save(g->grab(), "Lokali");
+        }
         g->MdiArea->closeAllSubWindows();
         {
             kolvex::Form_Opcii options(g);

@@ -1,0 +1,697 @@
+#include "desktop/directories/lokali.h"
+
+#include "desktop/shell/lockedtable.h"
+#include "desktop/shell/mdiforma.h"
+#include "desktop/shell/users.h"
+#include "desktop/state.h"
+#include "platform/forms.h"
+#include "platform/keys.h"
+#include "shared/catalogue.h"
+#include "shared/databases.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDrag>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSet>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+namespace kolvex {
+
+namespace {
+
+QPointer<Lokali> otvorena;
+
+const QString DragFormat = QStringLiteral("application/x-kolvex-drvo1");
+constexpr int MaxLokal = 8, MaxKod = 25, MaxOpis = 50;
+
+// A node key's table part (before the first "_", the whole key without
+// one) and number part (after it, "" without one).
+QString tabela(const QString &key) { return key.section(QLatin1Char('_'), 0, 0); }
+QString broj(const QString &key) {
+    const int i = key.indexOf(QLatin1Char('_'));
+    return i < 0 ? QString() : key.mid(i + 1);
+}
+
+QString poLokal(const QString &lokal) { return "Lokal=" + Navodnici(lokal); }
+QString poSifra(long sifra) { return "Sifra=" + QString::number(sifra); }
+
+// The tree's pictures 1 to 5: root, department, selected department,
+// extension (and the group without department), the departments group.
+QList<QIcon> sliki(const QStyle *s) {
+    return {s->standardIcon(QStyle::SP_ComputerIcon), s->standardIcon(QStyle::SP_DirClosedIcon),
+            s->standardIcon(QStyle::SP_DirOpenIcon), s->standardIcon(QStyle::SP_FileIcon),
+            s->standardIcon(QStyle::SP_DirHomeIcon)};
+}
+
+float twipsOd(int px) { return float(platform::toTwips(px)); }
+int buttonOd(Qt::MouseButtons b) {
+    return (b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) | (b & Qt::MiddleButton ? 4 : 0);
+}
+
+// The tree: mouse, drag and drop reports in twips to the window's handlers.
+class Drvo : public QTreeWidget {
+public:
+    explicit Drvo(Lokali *owner) : QTreeWidget(owner), owner_(owner) {
+        setHeaderHidden(true);
+        setAcceptDrops(true);
+        setEditTriggers(NoEditTriggers);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override {
+        QTreeWidget::mousePressEvent(e);
+        const QPoint p = e->position().toPoint();
+        platform::RunEventProcedure(QStringLiteral("Lokali_Drvo1_MouseDown"), [&] {
+            owner_->Drvo1_MouseDown(buttonOd(e->button()), platform::ShiftState(e->modifiers()), twipsOd(p.x()), twipsOd(p.y()));
+        });
+        pritisnat_ = p;
+    }
+    void mouseMoveEvent(QMouseEvent *e) override {
+        const QPoint p = e->position().toPoint();
+        // A drag begins once the pointer has moved as far as the platform
+        // asks, so that a click with a tremor stays a click.
+        if (e->buttons() == Qt::LeftButton && (p - pritisnat_).manhattanLength() >= QApplication::startDragDistance()) {
+            platform::RunEventProcedure(QStringLiteral("Lokali_Drvo1_MouseMove"), [&] {
+                owner_->Drvo1_MouseMove(1, platform::ShiftState(e->modifiers()), twipsOd(p.x()), twipsOd(p.y()));
+            });
+            return;
+        }
+        if (e->buttons() == Qt::NoButton) QTreeWidget::mouseMoveEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override {
+        QTreeWidget::mouseReleaseEvent(e);
+        const QPoint p = e->position().toPoint();
+        platform::RunEventProcedure(QStringLiteral("Lokali_Drvo1_MouseUp"), [&] {
+            owner_->Drvo1_MouseUp(buttonOd(e->button()), platform::ShiftState(e->modifiers()), twipsOd(p.x()), twipsOd(p.y()));
+        });
+    }
+    void dragEnterEvent(QDragEnterEvent *e) override {
+        if (e->mimeData()->hasFormat(DragFormat)) e->acceptProposedAction();
+        else e->ignore();
+    }
+    void dragMoveEvent(QDragMoveEvent *e) override {
+        if (!e->mimeData()->hasFormat(DragFormat)) return e->ignore();
+        e->acceptProposedAction();
+        const QPoint p = e->position().toPoint();
+        platform::RunEventProcedure(QStringLiteral("Lokali_Drvo1_DragOver"),
+                                    [&] { owner_->Drvo1_DragOver(twipsOd(p.x()), twipsOd(p.y())); });
+    }
+    void dropEvent(QDropEvent *e) override {
+        if (!e->mimeData()->hasFormat(DragFormat)) return e->ignore();
+        e->acceptProposedAction();
+        platform::RunEventProcedure(QStringLiteral("Lokali_Drvo1_DragDrop"), [&] { owner_->Drvo1_DragDrop(); });
+    }
+
+private:
+    Lokali *owner_;
+    QPoint pritisnat_;
+};
+
+// The label editor: a finished edit goes through the window's handler,
+// which may cancel it; an abandoned one (Escape) changes nothing.
+class UredLabela : public QStyledItemDelegate {
+public:
+    explicit UredLabela(Lokali *owner) : QStyledItemDelegate(owner), owner_(owner) {}
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override {
+        auto *e = qobject_cast<QLineEdit *>(editor);
+        if (!e) return;
+        const QString v = e->text();
+        int cancel = 0;
+        platform::RunEventProcedure(QStringLiteral("Lokali_Drvo1_AfterLabelEdit"),
+                                    [&] { owner_->Drvo1_AfterLabelEdit(cancel, v); });
+        if (!cancel) model->setData(index, v);
+    }
+
+private:
+    Lokali *owner_;
+};
+
+} // namespace
+
+Lokali *Lokali::Otvorena() { return otvorena; }
+
+Lokali::Lokali(QWidget *parent)
+    : QWidget(parent), Drvo1(new Drvo(this)), jazli_(Drvo1, sliki(style())) {
+    setObjectName(QStringLiteral("Lokali"));
+    resize(platform::twips(10800), platform::twips(6600));
+    setAcceptDrops(true);
+    Drvo1->setObjectName(QStringLiteral("Drvo1"));
+    Drvo1->setFont(QFont(QStringLiteral("Tahoma"), 8));
+    Drvo1->setItemDelegate(new UredLabela(this));
+    Data1 = new platform::DataControl(this);
+    DBGrid1 = new platform::DBGrid(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setFont(QFont(QStringLiteral("Arial"), 9));
+    DBGrid1->setAllowUpdate(true);
+    // New extensions are entered on the new-row line; none is deleted here.
+    DBGrid1->setAllowAddNew(true);
+    DBGrid1->setAllowDelete(false);
+    DBGrid1->setDataSource(Data1);
+    DBGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                             QAbstractItemView::AnyKeyPressed);
+    Timer1 = new QTimer(this);
+    connect(DBGrid1, &platform::DBGrid::BeforeUpdate, this,
+            [this](int *cancel) { DBGrid1_BeforeUpdate(cancel); });
+    connect(Drvo1, &QTreeWidget::itemClicked, this,
+            platform::EventProcedure("Lokali_Drvo1_NodeClick", [this](QTreeWidgetItem *node) { Drvo1_NodeClick(node); }));
+    connect(Timer1, &QTimer::timeout, this, platform::EventProcedure("Lokali_Timer1_Timer", this, &Lokali::Timer1_Timer));
+    otvorena = this;
+}
+
+Lokali::~Lokali() {
+    if (otvorena == this) otvorena = nullptr;
+}
+
+dao::Database Lokali::otvori() const {
+    if (pateka_.isEmpty()) return kvshared::OpenCallDatabaseOrRaise();
+    return kvshared::OpenCallDatabaseAt(pateka_, konekcija_);
+}
+
+bool Lokali::Lokali_Load() {
+    using kvshared::Citaj_Poraka;
+    bool otkazano = false;
+    platform::ResumeNext on([&](const platform::RuntimeError &e) {
+        if (e.Number == dao::errRecordDeleted) return;
+        platform::ReportError(QStringLiteral("Lokali_Load"), e);
+    });
+    // A table another program holds asks: OK tries the step again, Cancel
+    // closes the window.
+    auto soPrasanje = [&](const std::function<void()> &step) {
+        if (otkazano) return;
+        on([&] {
+            if (!kvshared::WhileLocked([](const platform::RuntimeError &e) { return AskLockedTable(e) == platform::vbOK; }, step))
+                otkazano = true;
+        });
+    };
+    on([&] {
+        Timer1->stop();
+        Timer1->setInterval(50);
+    });
+    soPrasanje([&] {
+        dao::Database db = kvshared::OpenCallDatabaseOrRaise();
+        dao::Recordset rs = db.OpenRecordset(QStringLiteral("select Lokal, Kod, Opis from Lokali"), dao::dbOpenDynaset);
+        pateka_ = db.Name();
+        konekcija_ = kvshared::CallDatabaseConnect();
+        Data1->Database = db;
+        Data1->setRecordset(rs);
+    });
+    if (otkazano) return false;
+    on([&] {
+        setWindowTitle(Citaj_Poraka(431));
+        // Typed values are cut to the table's widths before they are written.
+        const int sirini[3] = {MaxLokal, MaxKod, MaxOpis};
+        for (int i = 0; i < 3 && i < DBGrid1->ColumnCount(); ++i) {
+            DBGrid1->Columns(i).setCaption(Citaj_Poraka(432 + i));
+            DBGrid1->boundModel()->column(i).maxLength = sirini[i];
+        }
+    });
+    on([&] { DBGrid1->setHeadFont(kvshared::Font_na_Jazik(DBGrid1->HeadFont())); });
+    on([&] {
+        if (DBGrid1->boundModel()->records() > 0) DBGrid1->setCurrentIndex(DBGrid1->model()->index(0, 0));
+    });
+    on([&] { Napolni_Drvo(); });
+    return true;
+}
+
+void Lokali::Napolni_Drvo() {
+    Drvo1->setUpdatesEnabled(false);
+    jazli_.Clear();
+    dropHighlight_.clear();
+    dao::Database db;
+    platform::ReportAndReturn([&] { db = otvori(); },
+                              [](const platform::RuntimeError &e) { platform::ReportError(QStringLiteral("Napolni_Drvo_so_Lokali"), e); });
+    if (db.isValid()) {
+        Napolni_Drvo_so_Lokali(jazli_, QString(), db);
+        db.Close();
+    }
+    Drvo1->setUpdatesEnabled(true);
+}
+
+void Lokali::Form_Activate() {
+    if (MDIForma *g = state().Glavna) g->Sostojbi.Activated(ChildKind::Extensions, {}, this);
+}
+
+void Lokali::Form_Resize() {
+    // Sizes from the window's outer size; a step that would give no size
+    // is skipped.
+    const QWidget *okno = qobject_cast<QMdiSubWindow *>(parentWidget()) ? parentWidget() : this;
+    const int W = platform::toTwips(okno->width()), H = platform::toTwips(okno->height());
+    const int drvoW = W / 3, visina = H - 400;
+    if (visina > 0 && drvoW > 0) Drvo1->setGeometry(0, 0, platform::twips(drvoW), platform::twips(visina));
+    const int gridW = W - drvoW - 135;
+    if (visina > 0 && gridW > 0) DBGrid1->setGeometry(platform::twips(drvoW), 0, platform::twips(gridW), platform::twips(visina));
+    if (DBGrid1->ColumnCount() < 3 || gridW <= 0) return;
+    const int k = gridW / 7;
+    DBGrid1->Columns(0).setWidth(k);
+    DBGrid1->Columns(1).setWidth(k);
+    if (gridW - 2 * k - 500 > 0) DBGrid1->Columns(2).setWidth(gridW - 2 * k - 500);
+}
+
+void Lokali::Form_KeyUp(int keyCode) {
+    if (keyCode == platform::vbKeyF5) {
+        Napolni_Drvo();
+        DBGrid1->viewport()->update();
+    } else if (keyCode == platform::vbKeyDelete && focusWidget() == Drvo1) {
+        Brisi_Sektor();
+    }
+}
+
+void Lokali::Form_Unload() {
+    if (QWidget *okno = qobject_cast<QMdiSubWindow *>(parentWidget())) okno->close();
+    else close();
+}
+
+void Lokali::Form_DragOver() { Timer1->stop(); }
+
+// The grid.
+
+void Lokali::DBGrid1_BeforeUpdate(int *cancel) {
+    using kvshared::Citaj_Poraka;
+    const bool nov = DBGrid1->AddingNewRow();
+    QString lokal = DBGrid1->Columns(0).Value().toString();
+    const QString zacuvan = DBGrid1->Columns(0).StoredValue().toString();
+    if (lokal.isEmpty()) {
+        if (nov) {
+            // A new extension needs its number.
+            platform::MsgBox(Citaj_Poraka(600));
+            *cancel = 1;
+            return;
+        }
+        // An emptied number keeps the one the row has.
+        Star_Lokal = zacuvan;
+        DBGrid1->Columns(0).setValue(Star_Lokal);
+        lokal = Star_Lokal;
+        Star_Lokal.clear();
+    }
+    if (nov || lokal != zacuvan) {
+        dao::Recordset drug = Data1->Database.OpenRecordset("select Lokal from Lokali where " + poLokal(lokal), dao::dbOpenSnapshot);
+        const bool ima = !drug.Eof();
+        drug.Close();
+        if (ima) {
+            platform::MsgBox(Citaj_Poraka(602) + " <" + lokal + ">");
+            *cancel = 1;
+            return;
+        }
+    }
+    // An extension without a code shows its number.
+    if (DBGrid1->Columns(1).Value().toString().isEmpty()) DBGrid1->Columns(1).setValue(lokal);
+}
+
+void Lokali::Drvo1_NodeClick(QTreeWidgetItem *node) {
+    const QString key = Jazli::KeyOf(node);
+    const QString n = broj(key);
+    if (tabela(key) != QLatin1String("Lokali") || n.isEmpty()) return;
+    platform::ResumeNext on([](const platform::RuntimeError &e) {
+        if (e.Number == dao::errRecordDeleted) return;
+        platform::ReportError(QStringLiteral("Lokali_Drvo1_NodeClick"), e);
+    });
+    on([&] {
+        dao::Recordset rs = Data1->Recordset();
+        if (!rs.isValid()) return;
+        rs.FindFirst(poLokal(n));
+        if (rs.NoMatch()) return;
+        const QModelIndex i = DBGrid1->model()->index(int(rs.AbsolutePosition()), 0);
+        DBGrid1->setCurrentIndex(i);
+        DBGrid1->scrollTo(i);
+    });
+}
+
+// The tree.
+
+void Lokali::Kreiraj_Nov_Sektor() {
+    platform::ReportAndReturn(
+        [&] {
+            QTreeWidgetItem *s = Drvo1->currentItem();
+            const QString key = Jazli::KeyOf(s);
+            if (!s || !key.contains(QLatin1Char('_')) || tabela(key) != QLatin1String("Sektori")) return;
+            const long n = broj(key).toLong();
+            dao::Database db = otvori();
+            dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Sektori"), dao::dbOpenDynaset);
+            rs.AddNew();
+            rs.Fields(QStringLiteral("Opis")) = kvshared::Citaj_Poraka(554);
+            rs.Fields(QStringLiteral("Sopstvenik")) = qlonglong(n);
+            rs.Update();
+            rs.setBookmark(rs.LastModified());
+            const long sifra = rs.Value(QStringLiteral("Sifra")).toLongLong();
+            const QString opis = rs.Value(QStringLiteral("Opis")).toString();
+            rs.Close();
+            db.Close();
+            jazli_.Add(key, "Sektori_" + QString::number(sifra), opis, 2, 3);
+        },
+        [](const platform::RuntimeError &e) { platform::ReportError(QStringLiteral("Kreiraj_Nov_Sektor"), e); });
+}
+
+void Lokali::Brisi_Sektor() {
+    using kvshared::Citaj_Poraka;
+    QTreeWidgetItem *s = Drvo1->currentItem();
+    const QString key = Jazli::KeyOf(s);
+    if (!s || !key.contains(QLatin1Char('_')) || tabela(key) != QLatin1String("Sektori")) return;
+    const long n = broj(key).toLong();
+    platform::ResumeNext on([](const platform::RuntimeError &e) {
+        if (e.Number == dao::errNoCurrentRecord) return;
+        platform::ReportError(QStringLiteral("Brisi_Sektor"), e);
+    });
+    dao::Database db;
+    if (!on([&] { db = otvori(); })) return;
+    bool podsektori = false, lokali = false;
+    on([&] {
+        dao::Recordset rs = db.OpenRecordset("select * from Sektori where Sopstvenik=" + QString::number(n), dao::dbOpenSnapshot);
+        podsektori = !rs.Eof();
+        rs.Close();
+    });
+    on([&] { lokali = !Vrati_Lokali_od_Sektor(db, QStringLiteral("Izvor"), n).isEmpty(); });
+    bool nema = false, izbrisan = false;
+    if (!podsektori && !lokali) {
+        on([&] {
+            dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Sektori"), dao::dbOpenDynaset);
+            rs.FindFirst(poSifra(n));
+            if (rs.NoMatch()) {
+                nema = true;
+            } else {
+                rs.Delete();
+                izbrisan = true;
+            }
+            rs.Close();
+        });
+    }
+    on([&] { db.Close(); });
+    if (izbrisan) {
+        if (Vlecen_Jazol == key) Vlecen_Jazol.clear();
+        setDropHighlight(QString());
+        jazli_.Remove(s);
+    } else if (nema) {
+        platform::MsgBox(Citaj_Poraka(556));
+    } else if (podsektori || lokali) {
+        platform::MsgBox(Citaj_Poraka(557));
+    }
+}
+
+void Lokali::Drvo1_AfterLabelEdit(int &cancel, const QString &v) {
+    using kvshared::Citaj_Poraka;
+    QTreeWidgetItem *s = Drvo1->currentItem();
+    if (!s) return;
+    const QString key = Jazli::KeyOf(s);
+    const QString t = tabela(key), n = broj(key);
+    if (n.isEmpty() || n == QLatin1String("0")) {
+        cancel = -1;
+        return;
+    }
+    platform::ResumeNext on([](const platform::RuntimeError &e) {
+        if (e.Number == dao::errRecordDeleted) return;
+        platform::ReportError(QStringLiteral("Lokali_Drvo1_AfterLabelEdit"), e);
+    });
+    if (t == QLatin1String("Lokali")) {
+        if (v == n) return;
+        // The number is refused before anything is written: empty, too long
+        // for the table, or another extension's (also one that differs only
+        // in spaces around it, which would give the same node key).
+        const QString kluc = "Lokali_" + v.trimmed();
+        QString odbien;
+        if (v.trimmed().isEmpty()) odbien = Citaj_Poraka(600);
+        else if (v.size() > MaxLokal) odbien = Citaj_Poraka(601) + " <" + v + ">";
+        else if (jazli_.Item(kluc) && jazli_.Item(kluc) != s) odbien = Citaj_Poraka(602) + " <" + v + ">";
+        dao::Database db;
+        if (odbien.isEmpty() && !on([&] { db = otvori(); })) {
+            cancel = -1;
+            return;
+        }
+        if (odbien.isEmpty()) {
+            on([&] {
+                dao::Recordset drug = db.OpenRecordset("select Lokal from Lokali where " + poLokal(v), dao::dbOpenSnapshot);
+                if (!drug.Eof()) odbien = Citaj_Poraka(602) + " <" + v + ">";
+                drug.Close();
+            });
+        }
+        if (!odbien.isEmpty()) {
+            if (db.isValid()) db.Close();
+            cancel = -1;
+            platform::MsgBox(odbien);
+            return;
+        }
+        bool zapisan = false;
+        on([&] {
+            dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Lokali"), dao::dbOpenDynaset);
+            rs.FindFirst(poLokal(n));
+            if (!rs.NoMatch()) {
+                rs.Edit();
+                rs.Fields(QStringLiteral("Lokal")) = v;
+                rs.Update();
+                zapisan = true;
+            }
+            rs.Close();
+        });
+        on([&] { db.Close(); });
+        if (!zapisan) {
+            cancel = -1;
+            return;
+        }
+        jazli_.SetKey(s, kluc);
+        if (Vlecen_Jazol == key) Vlecen_Jazol = kluc;
+        if (dropHighlight_ == key) dropHighlight_ = kluc;
+    } else if (t == QLatin1String("Sektori")) {
+        const long sifra = n.toLong();
+        if (sifra == 0) {
+            cancel = -1;
+            return;
+        }
+        on([&] {
+            dao::Database db = otvori();
+            dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Sektori"), dao::dbOpenDynaset);
+            rs.FindFirst(poSifra(sifra));
+            if (!rs.NoMatch()) {
+                rs.Edit();
+                rs.Fields(QStringLiteral("Opis")) = v;
+                rs.Update();
+            }
+            rs.Close();
+            db.Close();
+        });
+    }
+}
+
+void Lokali::Drvo1_MouseDown(int, int, float x, float y) {
+    setDropHighlight(QString());
+    QTreeWidgetItem *node = Drvo1->itemAt(platform::twips(int(x)), platform::twips(int(y)));
+    if (!node) return;
+    Drvo1->setCurrentItem(node);
+    Vlecen_Jazol = Jazli::KeyOf(node);
+}
+
+void Lokali::Drvo1_MouseMove(int button, int, float, float) {
+    if (button != 1 || vlece_) return;
+    QTreeWidgetItem *s = Drvo1->currentItem();
+    // Nothing to draw before a node has been chosen: no drag.
+    if (!s || Vlecen_Jazol.isEmpty()) return;
+    auto *drag = new QDrag(Drvo1);
+    auto *podatoci = new QMimeData;
+    podatoci->setData(DragFormat, Vlecen_Jazol.toUtf8());
+    drag->setMimeData(podatoci);
+    drag->setPixmap(s->icon(0).pixmap(16, 16));
+    vlece_ = true;
+    drag->exec(Qt::MoveAction);
+    vlece_ = false;
+    // A drag that ends anywhere ends the scrolling.
+    Timer1->stop();
+}
+
+void Lokali::Drvo1_MouseUp(int button, int, float, float) {
+    if (button != 2) return;
+    QTreeWidgetItem *s = Drvo1->currentItem();
+    if (!s) return;
+    s->setFlags(s->flags() | Qt::ItemIsEditable);
+    Drvo1->editItem(s, 0);
+}
+
+void Lokali::setDropHighlight(const QString &key) {
+    if (key == dropHighlight_) return;
+    if (QTreeWidgetItem *star = jazol(dropHighlight_)) star->setData(0, Qt::BackgroundRole, QVariant());
+    dropHighlight_ = key;
+    if (QTreeWidgetItem *nov = jazol(key)) nov->setData(0, Qt::BackgroundRole, Drvo1->palette().highlight());
+}
+
+void Lokali::Drvo1_DragOver(float x, float y) {
+    setDropHighlight(Jazli::KeyOf(Drvo1->itemAt(platform::twips(int(x)), platform::twips(int(y)))));
+    Posleden_X = x;
+    Posleden_Y = y;
+    const float H = twipsOd(Drvo1->viewport()->height());
+    if (y > 0 && y < 100) {
+        Nasoka_na_Skrolanje = -1;
+        Timer1->start();
+    } else if (y > H - 200 && y < H) {
+        Nasoka_na_Skrolanje = 1;
+        Timer1->start();
+    } else {
+        Timer1->stop();
+    }
+}
+
+void Lokali::Timer1_Timer() {
+    setDropHighlight(Jazli::KeyOf(Drvo1->itemAt(platform::twips(int(Posleden_X)), platform::twips(int(Posleden_Y)))));
+    Drvo1->verticalScrollBar()->triggerAction(Nasoka_na_Skrolanje == -1 ? QAbstractSlider::SliderSingleStepSub
+                                                                         : QAbstractSlider::SliderSingleStepAdd);
+}
+
+void Lokali::Drvo1_DragDrop() {
+    QTreeWidgetItem *d = jazol(dropHighlight_), *s = jazol(Vlecen_Jazol);
+    if (!d || !s) {
+        setDropHighlight(QString());
+        Vlecen_Jazol.clear();
+        Timer1->stop();
+        return;
+    }
+    const QString ks = Jazli::KeyOf(s), kd = Jazli::KeyOf(d);
+    if (ks.contains(QLatin1Char('_')) && kd.contains(QLatin1Char('_'))) {
+        const QString ts = tabela(ks), td = tabela(kd), ns = broj(ks), nd = broj(kd);
+        if (ts == QLatin1String("Lokali") && td == QLatin1String("Lokali")) {
+            // Only the group of extensions without a department takes an
+            // extension; another extension's node takes nothing.
+            if (kd == QLatin1String("Lokali_0")) premestiLokal(s, d, ns, 0);
+        } else if (ts == QLatin1String("Lokali") && td == QLatin1String("Sektori")) {
+            if (!nd.isEmpty()) premestiLokal(s, d, ns, nd.toLong());
+        } else if (ts == QLatin1String("Sektori") && td == QLatin1String("Sektori")) {
+            if (!nd.isEmpty() && nd != ns) premestiSektor(s, d, ns.toLong(), nd.toLong());
+        }
+    }
+    Vlecen_Jazol.clear();
+    Timer1->stop();
+}
+
+void Lokali::premestiLokal(QTreeWidgetItem *s, QTreeWidgetItem *d, const QString &ns, long sektor) {
+    platform::ResumeNext on([](const platform::RuntimeError &e) {
+        if (e.Number == dao::errRecordDeleted) return;
+        platform::ReportError(QStringLiteral("Lokali_Drvo1_DragDrop"), e);
+    });
+    bool zapisan = false;
+    on([&] {
+        dao::Database db = otvori();
+        dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Lokali"), dao::dbOpenDynaset);
+        rs.FindFirst(poLokal(ns));
+        if (!rs.NoMatch()) {
+            rs.Edit();
+            rs.Fields(QStringLiteral("Sektor")) = qlonglong(sektor);
+            rs.Update();
+            zapisan = true;
+        }
+        rs.Close();
+        db.Close();
+    });
+    if (zapisan) jazli_.MoveTo(s, d);
+}
+
+void Lokali::premestiSektor(QTreeWidgetItem *s, QTreeWidgetItem *d, long ns, long nd) {
+    platform::ResumeNext on([](const platform::RuntimeError &e) {
+        if (e.Number == dao::errRecordDeleted) return;
+        platform::ReportError(QStringLiteral("Lokali_Drvo1_DragDrop"), e);
+    });
+    dao::Database db;
+    if (!on([&] { db = otvori(); })) return;
+    // The department may not go below itself: the drop target's chain of
+    // parents (each visited once, so a damaged table cannot loop) must not
+    // reach it.
+    bool podSebe = false;
+    on([&] {
+        QSet<long> poseteni;
+        for (long p = nd; p != 0 && !poseteni.contains(p); ) {
+            if (p == ns) {
+                podSebe = true;
+                break;
+            }
+            poseteni.insert(p);
+            dao::Recordset rs = db.OpenRecordset("select Sopstvenik from Sektori where " + poSifra(p), dao::dbOpenSnapshot);
+            p = rs.Eof() ? 0 : rs.Value(QStringLiteral("Sopstvenik")).toLongLong();
+            rs.Close();
+        }
+    });
+    if (podSebe) {
+        db.Close();
+        return;
+    }
+    bool zapisan = false;
+    on([&] {
+        dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Sektori"), dao::dbOpenDynaset);
+        rs.FindFirst(poSifra(ns));
+        if (!rs.NoMatch()) {
+            rs.Edit();
+            rs.Fields(QStringLiteral("Sopstvenik")) = qlonglong(nd);
+            rs.Update();
+            zapisan = true;
+        }
+        rs.Close();
+    });
+    if (zapisan) {
+        const QString key = Jazli::KeyOf(s), text = s->text(0);
+        const int slika = s->data(0, Jazli::ImageRole).toInt(), izbrana = s->data(0, Jazli::SelectedImageRole).toInt();
+        const bool izbran = Drvo1->currentItem() == s;
+        Drvo1->setUpdatesEnabled(false);
+        if (dropHighlight_ == key) dropHighlight_.clear();
+        jazli_.Remove(s);
+        on([&] {
+            QTreeWidgetItem *nov = jazli_.Add(Jazli::KeyOf(d), key, text, slika, izbrana);
+            Dodadi_Sektor_na_Drvo(jazli_, key, ns, db);
+            nov->setExpanded(false);
+            if (izbran) Drvo1->setCurrentItem(nov);
+        });
+        Drvo1->setUpdatesEnabled(true);
+    }
+    on([&] { db.Close(); });
+}
+
+// Events.
+
+void Lokali::closeEvent(QCloseEvent *e) {
+    Timer1->stop();
+    if (MDIForma *g = state().Glavna)
+        platform::RunEventProcedure(QStringLiteral("Lokali_Form_Unload"), [g] { g->Sostojbi.Closed(ChildKind::Extensions); });
+    QWidget::closeEvent(e);
+}
+
+void Lokali::resizeEvent(QResizeEvent *e) {
+    QWidget::resizeEvent(e);
+    platform::RunEventProcedure(QStringLiteral("Lokali_Form_Resize"), [this] { Form_Resize(); });
+}
+
+void Lokali::keyReleaseEvent(QKeyEvent *e) {
+    const int kod = platform::KeyCode(e->key(), e->modifiers());
+    platform::RunEventProcedure(QStringLiteral("Lokali_Form_KeyUp"), [&] { Form_KeyUp(kod); });
+}
+
+void Lokali::dragEnterEvent(QDragEnterEvent *e) {
+    if (e->mimeData()->hasFormat(DragFormat)) e->accept();
+}
+
+void Lokali::dragMoveEvent(QDragMoveEvent *e) {
+    platform::RunEventProcedure(QStringLiteral("Lokali_Form_DragOver"), [this] { Form_DragOver(); });
+    e->ignore();
+}
+
+void Lokali::Prikazi(MDIForma *glavna) {
+    if (Lokali *f = otvorena) {
+        if (auto *okno = qobject_cast<QMdiSubWindow *>(f->parentWidget())) glavna->MdiArea->setActiveSubWindow(okno);
+        return;
+    }
+    auto *f = new Lokali;
+    f->setAttribute(Qt::WA_DeleteOnClose);
+    if (!f->Lokali_Load()) {
+        // Cancel at a locked table: the window goes at once; the command
+        // carries on.
+        otvorena = nullptr;
+        f->deleteLater();
+        return;
+    }
+    QMdiSubWindow *okno = glavna->DodajDete(f);
+    QObject::connect(glavna->MdiArea, &QMdiArea::subWindowActivated, f,
+                     platform::EventProcedure("Lokali_Form_Activate", [f, okno](QMdiSubWindow *w) {
+                         if (w == okno) f->Form_Activate();
+                     }));
+    okno->show();
+    glavna->MdiArea->setActiveSubWindow(okno);
+}
+
+} // namespace kolvex

@@ -1,0 +1,459 @@
+// The extensions and departments window over a small department tree:
+//
+//   Sektori_1 "Prodazba"       extensions 101, 102
+//     Sektori_2 "Magacin"      extension 103
+//       Sektori_3 "Nabavka"    (empty)
+//   Sektori_4 "Uprava"         (empty)
+//   no department:             104
+#include "shell_fixture.h"
+
+#include "desktop/directories/lokali.h"
+#include "platform/forms.h"
+#include "platform/keys.h"
+
+#include <QApplication>
+#include <QMdiSubWindow>
+#include <gtest/gtest.h>
+
+namespace {
+
+using kolvex::Lokali;
+
+class LokaliWindow : public shell_fixture::Shell {
+protected:
+    kolvex::MDIForma *g = nullptr;
+
+    void SetUp() override {
+        Shell::SetUp();
+        dao::Database db = calls();
+        db.Execute("INSERT INTO Sektori (Sifra, Opis, Sopstvenik) VALUES (1, 'Prodazba', 0), (2, 'Magacin', 1), "
+                   "(3, 'Nabavka', 2), (4, 'Uprava', Null)");
+        db.Execute("INSERT INTO Lokali (Lokal, Kod, Opis, Sektor) VALUES ('101', 'R1', 'Reception', 1), "
+                   "('102', 'R2', Null, 1), ('103', 'M1', Null, 2), ('104', Null, Null, 0)");
+        db.Close();
+        g = shell_fixture::ShowMainWindow(5);
+    }
+    void TearDown() override {
+        if (g) g->MdiArea->closeAllSubWindows();
+        QApplication::processEvents();
+        Shell::TearDown();
+    }
+    Lokali *open() {
+        g->meniAlatiLokali_Click();
+        QApplication::processEvents();
+        return Lokali::Otvorena();
+    }
+    QTreeWidgetItem *node(Lokali *f, const QString &key) { return f->Jazli_().Item(key); }
+    QString parentKey(Lokali *f, const QString &key) {
+        QTreeWidgetItem *n = node(f, key);
+        return n && n->parent() ? kolvex::Jazli::KeyOf(n->parent()) : QString();
+    }
+    QString value(const QString &sql) {
+        dao::Database db = calls();
+        dao::Recordset rs = db.OpenRecordset(sql, dao::dbOpenSnapshot);
+        const QString v = rs.Eof() ? QStringLiteral("<none>") : rs.Fields(0).Value().isNull() ? QStringLiteral("<null>") : rs.Fields(0).Value().toString();
+        rs.Close();
+        db.Close();
+        return v;
+    }
+    // A drag from one node onto another, through the handlers.
+    void drag(Lokali *f, const QString &from, const QString &to) {
+        f->Drvo1->expandAll();
+        const QRect a = f->Drvo1->visualItemRect(node(f, from));
+        f->Drvo1_MouseDown(1, 0, platform::toTwips(a.center().x()), platform::toTwips(a.center().y()));
+        ASSERT_EQ(f->Vlecen_Jazol, from);
+        const QRect b = to.isEmpty() ? QRect() : f->Drvo1->visualItemRect(node(f, to));
+        const QPoint p = to.isEmpty() ? QPoint(5, f->Drvo1->viewport()->height() / 2 + 300) : b.center();
+        f->Drvo1_DragOver(platform::toTwips(p.x()), platform::toTwips(p.y()));
+        f->Drvo1_DragDrop();
+    }
+    // A finished label edit of a node; the cancel flag it left.
+    int rename(Lokali *f, const QString &key, const QString &text) {
+        f->Drvo1->setCurrentItem(node(f, key));
+        int cancel = 0;
+        f->Drvo1_AfterLabelEdit(cancel, text);
+        return cancel;
+    }
+    // The grid's row of an extension number.
+    int gridRow(Lokali *f, const QString &lokal) {
+        auto *m = f->DBGrid1->boundModel();
+        for (int r = 0; r < m->records(); ++r)
+            if (m->data(m->index(r, 0), Qt::EditRole).toString() == lokal) return r;
+        return -1;
+    }
+    bool setCell(Lokali *f, int row, int col, const QString &v) {
+        auto *m = f->DBGrid1->boundModel();
+        return m->setData(m->index(row, col), v, Qt::EditRole);
+    }
+};
+
+TEST_F(LokaliWindow, LoadsTheGridAndTheTreeWithTheMainWindowStates) {
+    Lokali *f = open();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->windowTitle(), msg(431));
+    EXPECT_EQ(f->DBGrid1->Columns(0).Caption(), msg(432));
+    EXPECT_EQ(f->DBGrid1->Columns(2).Caption(), msg(434));
+    EXPECT_EQ(f->DBGrid1->boundModel()->records(), 4);
+    EXPECT_TRUE(f->DBGrid1->boundModel()->isNewRowLine(4));
+    EXPECT_EQ(parentKey(f, "Lokali_104"), "Lokali_0");
+    EXPECT_EQ(parentKey(f, "Lokali_103"), "Sektori_2");
+    EXPECT_EQ(parentKey(f, "Sektori_3"), "Sektori_2");
+    EXPECT_EQ(parentKey(f, "Sektori_4"), "Sektori_0");
+    EXPECT_EQ(node(f, "Sektori_1")->text(0), "Prodazba");
+    EXPECT_FALSE(f->Timer1->isActive());
+    EXPECT_EQ(f->Timer1->interval(), 50);
+
+    // Active: the department buttons on, open off, the Windows menu shown.
+    EXPECT_TRUE(g->SlikaNewFolder->isEnabled());
+    EXPECT_TRUE(g->SlikaBrisiFolder->isEnabled());
+    EXPECT_FALSE(g->slikaOpen->isEnabled());
+    EXPECT_FALSE(g->meniDatotekaOtvori->isEnabled());
+    EXPECT_TRUE(g->meniProzori->isVisible());
+    EXPECT_FALSE(g->meniPregledNajdi->isEnabled());
+    EXPECT_FALSE(g->meniPregledExport->isEnabled());
+    EXPECT_EQ(g->Panel(1)->text(), msg(74));
+    EXPECT_EQ(g->Panel(4)->text(), msg(470));
+
+    // The command again brings the same window.
+    g->meniAlatiLokali_Click();
+    EXPECT_EQ(Lokali::Otvorena(), f);
+
+    // Closing: open on again, the department and print buttons off.
+    qobject_cast<QMdiSubWindow *>(f->parentWidget())->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(Lokali::Otvorena());
+    EXPECT_TRUE(g->slikaOpen->isEnabled());
+    EXPECT_TRUE(g->meniDatotekaOtvori->isEnabled());
+    EXPECT_FALSE(g->SlikaNewFolder->isEnabled());
+    EXPECT_FALSE(g->SlikaBrisiFolder->isEnabled());
+    EXPECT_FALSE(g->SlikaPrint->isEnabled());
+    EXPECT_FALSE(g->meniProzori->isVisible());
+}
+
+// The grid's save rules: each value cut to its width, an emptied number
+// keeps the old one, an empty code takes the number, a number another
+// extension has is refused with its value named.
+TEST_F(LokaliWindow, GridSaveRules) {
+    struct Case {
+        const char *name;
+        int col;
+        QString typed;
+        QString lokal, kod, opis; // stored afterwards
+        QString message;          // "" for none
+    };
+    const QString opis60 = QString(60, 'o');
+    const Case cases[] = {
+        {"number cut to 8", 0, "123456789012", "12345678", "R1", "Reception", ""},
+        {"code cut to 25", 1, QString(30, 'k'), "101", QString(25, 'k'), "Reception", ""},
+        {"description cut to 50", 2, opis60, "101", "R1", QString(50, 'o'), ""},
+        {"emptied number keeps the old", 0, "", "101", "R1", "Reception", ""},
+        {"emptied code takes the number", 1, "", "101", "101", "Reception", ""},
+        {"another extension's number", 0, "102", "101", "R1", "Reception", msg(602) + " <102>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            dao::Database db = calls();
+            db.Execute("DELETE FROM Lokali WHERE Lokal NOT IN ('102', '103', '104')");
+            db.Execute("DELETE FROM Lokali WHERE Lokal = '101'");
+            db.Execute("INSERT INTO Lokali (Lokal, Kod, Opis, Sektor) VALUES ('101', 'R1', 'Reception', 1)");
+            db.Close();
+        }
+        Lokali *f = open();
+        ASSERT_TRUE(f);
+        const int r = gridRow(f, "101");
+        ASSERT_GE(r, 0);
+        platform::ScriptedResponder answers;
+        if (!c.message.isEmpty()) answers.thenOk();
+        setCell(f, r, c.col, c.typed);
+        EXPECT_EQ(answers.texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        const QString rowid = value("SELECT rowid FROM Lokali WHERE Kod = '" + c.kod + "' AND Lokal = '" + c.lokal + "'");
+        EXPECT_NE(rowid, "<none>");
+        EXPECT_EQ(value("SELECT Opis FROM Lokali WHERE Lokal = '" + c.lokal + "'"), c.opis);
+        // The grid shows what is stored.
+        auto *m = f->DBGrid1->boundModel();
+        EXPECT_EQ(m->data(m->index(r, 0), Qt::DisplayRole).toString(), c.lokal);
+        EXPECT_EQ(m->data(m->index(r, 1), Qt::DisplayRole).toString(), c.kod);
+        qobject_cast<QMdiSubWindow *>(f->parentWidget())->close();
+        QApplication::processEvents();
+    }
+}
+
+// The new-row line: a number is needed, a duplicate is refused, an empty
+// code becomes the number, and the new extension has no department.
+TEST_F(LokaliWindow, NewRowLineAddsExtensionsWithoutDepartment) {
+    Lokali *f = open();
+    ASSERT_TRUE(f);
+    const int nova = f->DBGrid1->boundModel()->records();
+    {
+        platform::ScriptedResponder answers;
+        answers.thenOk(2);
+        EXPECT_FALSE(setCell(f, nova, 2, "Only a description"));
+        EXPECT_FALSE(setCell(f, nova, 0, "101"));
+        EXPECT_EQ(answers.texts(), (QStringList{msg(600), msg(602) + " <101>"}));
+    }
+    EXPECT_EQ(value("SELECT COUNT(*) FROM Lokali"), "4");
+    EXPECT_TRUE(setCell(f, nova, 0, "  205"));
+    EXPECT_EQ(value("SELECT Kod FROM Lokali WHERE Lokal = '  205'"), "  205");
+    EXPECT_EQ(value("SELECT Sektor FROM Lokali WHERE Lokal = '  205'"), "<null>");
+    EXPECT_EQ(f->DBGrid1->boundModel()->records(), 5);
+    EXPECT_TRUE(f->DBGrid1->boundModel()->isNewRowLine(5));
+    // After F5 it shows among the extensions without a department.
+    f->Form_KeyUp(platform::vbKeyF5);
+    EXPECT_EQ(parentKey(f, "Lokali_205"), "Lokali_0");
+    // No row is deleted in the grid.
+    EXPECT_FALSE(f->DBGrid1->AllowDelete());
+}
+
+TEST_F(LokaliWindow, NodeClickFindsTheGridRowAndFollowsARenumbering) {
+    Lokali *f = open();
+    ASSERT_TRUE(f);
+    f->Drvo1_NodeClick(node(f, "Lokali_103"));
+    EXPECT_EQ(f->DBGrid1->currentIndex().row(), gridRow(f, "103"));
+    const int before = f->DBGrid1->currentIndex().row();
+    f->Drvo1_NodeClick(node(f, "Sektori_1"));
+    EXPECT_EQ(f->DBGrid1->currentIndex().row(), before);
+    EXPECT_EQ(rename(f, "Lokali_104", "900"), 0);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM Lokali WHERE Lokal = '900'"), "1");
+    ASSERT_TRUE(node(f, "Lokali_900"));
+    EXPECT_FALSE(node(f, "Lokali_104"));
+    // The grid's query is not run again, but the new number finds the row
+    // (which the grid still shows with the number it read).
+    const int row104 = gridRow(f, "104");
+    f->Drvo1_NodeClick(node(f, "Lokali_101"));
+    ASSERT_NE(f->DBGrid1->currentIndex().row(), row104);
+    f->Drvo1_NodeClick(node(f, "Lokali_900"));
+    EXPECT_EQ(f->DBGrid1->currentIndex().row(), row104);
+}
+
+TEST_F(LokaliWindow, RenumberRefusalsKeepTheOldNumber) {
+    Lokali *f = open();
+    ASSERT_TRUE(f);
+    struct Case {
+        QString typed, message;
+    };
+    const Case cases[] = {
+        {"", msg(600)},
+        {"   ", msg(600)},
+        {"123456789", msg(601) + " <123456789>"},
+        {"102", msg(602) + " <102>"},
+        {" 102 ", msg(602) + " < 102 >"}, // the same node key as 102
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        platform::ScriptedResponder answers;
+        answers.thenOk();
+        EXPECT_EQ(rename(f, "Lokali_101", c.typed), -1);
+        EXPECT_EQ(answers.texts(), QStringList{c.message});
+        EXPECT_EQ(value("SELECT Kod FROM Lokali WHERE Lokal = '101'"), "R1");
+        EXPECT_TRUE(node(f, "Lokali_101"));
+    }
+    // The root and the group nodes are never renamed.
+    for (const char *key : {"Lokali", "Lokali_0", "Sektori_0"}) EXPECT_EQ(rename(f, key, "x"), -1);
+    // A department takes its new name.
+    EXPECT_EQ(rename(f, "Sektori_4", "Finansii"), 0);
+    EXPECT_EQ(value("SELECT Opis FROM Sektori WHERE Sifra = 4"), "Finansii");
+}
+
+// The drop table: extension to the group without department or to a
+// department; department to department; below itself refused; everything
+// else changes nothing.
+TEST_F(LokaliWindow, DropTable) {
+    struct Case {
+        const char *name;
+        QString from, to;
+        QString sql, stored; // the row afterwards
+        QString parent;      // the dragged node's parent afterwards
+    };
+    const Case cases[] = {
+        {"extension to no department", "Lokali_101", "Lokali_0", "SELECT Sektor FROM Lokali WHERE Lokal = '101'", "0", "Lokali_0"},
+        {"extension to a department", "Lokali_104", "Sektori_3", "SELECT Sektor FROM Lokali WHERE Lokal = '104'", "3", "Sektori_3"},
+        {"extension to all departments", "Lokali_103", "Sektori_0", "SELECT Sektor FROM Lokali WHERE Lokal = '103'", "0", "Sektori_0"},
+        {"extension onto an extension", "Lokali_101", "Lokali_102", "SELECT Sektor FROM Lokali WHERE Lokal = '101'", "1", "Sektori_1"},
+        {"department to a department", "Sektori_4", "Sektori_2", "SELECT Sopstvenik FROM Sektori WHERE Sifra = 4", "2", "Sektori_2"},
+        {"department to the top", "Sektori_2", "Sektori_0", "SELECT Sopstvenik FROM Sektori WHERE Sifra = 2", "0", "Sektori_0"},
+        {"department onto itself", "Sektori_2", "Sektori_2", "SELECT Sopstvenik FROM Sektori WHERE Sifra = 2", "1", "Sektori_1"},
+        {"department into its child", "Sektori_1", "Sektori_2", "SELECT Sopstvenik FROM Sektori WHERE Sifra = 1", "0", "Sektori_0"},
+        {"department into its grandchild", "Sektori_1", "Sektori_3", "SELECT Sopstvenik FROM Sektori WHERE Sifra = 1", "0", "Sektori_0"},
+        {"department onto an extension", "Sektori_4", "Lokali_101", "SELECT Sopstvenik FROM Sektori WHERE Sifra = 4", "<null>", "Sektori_0"},
+        {"department onto no department", "Sektori_4", "Lokali_0", "SELECT Sopstvenik FROM Sektori WHERE Sifra = 4", "<null>", "Sektori_0"},
+        {"onto the root", "Lokali_101", "Lokali", "SELECT Sektor FROM Lokali WHERE Lokal = '101'", "1", "Sektori_1"},
+        {"onto empty space", "Lokali_101", "", "SELECT Sektor FROM Lokali WHERE Lokal = '101'", "1", "Sektori_1"},
+        {"group node dragged", "Sektori_0", "Sektori_4", "SELECT COUNT(*) FROM Sektori WHERE Sopstvenik = 4", "0", "Lokali"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Lokali *f = open();
+        ASSERT_TRUE(f);
+        f->resize(600, 900);
+        drag(f, c.from, c.to);
+        EXPECT_EQ(value(c.sql), c.stored);
+        EXPECT_EQ(parentKey(f, c.from), c.parent);
+        EXPECT_TRUE(f->Vlecen_Jazol.isEmpty());
+        EXPECT_FALSE(f->Timer1->isActive());
+        // The tree filled again agrees with what the drop wrote.
+        if (c.from.startsWith("Sektori_") && c.from != "Sektori_0") {
+            const int below = node(f, c.from)->childCount();
+            f->Form_KeyUp(platform::vbKeyF5);
+            EXPECT_EQ(parentKey(f, c.from), c.parent);
+            EXPECT_EQ(node(f, c.from)->childCount(), below);
+        }
+        qobject_cast<QMdiSubWindow *>(f->parentWidget())->close();
+        QApplication::processEvents();
+        // Back to the fixture's tree for the next case.
+        dao::Database db = calls();
+        db.Execute("UPDATE Sektori SET Sopstvenik = CASE Sifra WHEN 1 THEN 0 WHEN 2 THEN 1 WHEN 3 THEN 2 ELSE Null END");
+        db.Execute("UPDATE Lokali SET Sektor = CASE Lokal WHEN '101' THEN 1 WHEN '102' THEN 1 WHEN '103' THEN 2 ELSE 0 END");
+        db.Close();
+    }
+}
+
+// A department table that already holds a cycle (3 under 2 under 3) is
+// walked once and a drop into it is refused.
+TEST_F(LokaliWindow, CyclesEndTheWalks) {
+    dao::Database db = calls();
+    db.Execute("UPDATE Sektori SET Sopstvenik = 3 WHERE Sifra = 2");
+    db.Close();
+    Lokali *f = open();
+    ASSERT_TRUE(f);
+    f->resize(600, 900);
+    EXPECT_FALSE(node(f, "Sektori_2")); // not reachable from the top
+    drag(f, "Sektori_4", "Sektori_1");
+    EXPECT_EQ(value("SELECT Sopstvenik FROM Sektori WHERE Sifra = 4"), "1");
+}
+
+TEST_F(LokaliWindow, AutoScrollZones) {
+    Lokali *f = open();
+    ASSERT_TRUE(f);
+    const float H = platform::toTwips(f->Drvo1->viewport()->height());
+    struct Case {
+        float y;
+        bool on;
+        short direction;
+    };
+    const Case cases[] = {{50, true, -1}, {0, false, 0}, {100, false, 0}, {H - 100, true, 1}, {H - 200, false, 0},
+                          {H, false, 0}, {H / 2, false, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.y);
+        f->Nasoka_na_Skrolanje = 0;
+        f->Drvo1_DragOver(30, c.y);
+        EXPECT_EQ(f->Timer1->isActive(), c.on);
+        if (c.on) EXPECT_EQ(f->Nasoka_na_Skrolanje, c.direction);
+        EXPECT_EQ(f->Posleden_Y, c.y);
+    }
+    f->Drvo1_DragOver(30, 50);
+    f->Form_DragOver();
+    EXPECT_FALSE(f->Timer1->isActive());
+}
+
+TEST_F(LokaliWindow, NewAndDeletedDepartments) {
+    Lokali *f = open();
+    ASSERT_TRUE(f);
+    // Nothing for a node that is not a department.
+    for (const char *key : {"Lokali", "Lokali_0", "Lokali_101"}) {
+        f->Drvo1->setCurrentItem(node(f, key));
+        f->Kreiraj_Nov_Sektor();
+    }
+    EXPECT_EQ(value("SELECT COUNT(*) FROM Sektori"), "4");
+    // Below "Sektori_0" and below a department, through the tool button.
+    f->Drvo1->setCurrentItem(node(f, "Sektori_0"));
+    f->Kreiraj_Nov_Sektor();
+    f->Drvo1->setCurrentItem(node(f, "Sektori_3"));
+    g->Slika_Click(g->SlikaNewFolder);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM Sektori WHERE Opis = " + shell_fixture::quoted(msg(554))), "2");
+    const QString top = value("SELECT Sifra FROM Sektori WHERE Sopstvenik = 0 AND Sifra > 4");
+    const QString sub = value("SELECT Sifra FROM Sektori WHERE Sopstvenik = 3");
+    EXPECT_EQ(parentKey(f, "Sektori_" + top), "Sektori_0");
+    EXPECT_EQ(parentKey(f, "Sektori_" + sub), "Sektori_3");
+    EXPECT_EQ(f->Drvo1->currentItem(), node(f, "Sektori_3"));
+
+    struct Case {
+        const char *key;
+        QString message; // "" when it is deleted
+    };
+    const Case cases[] = {
+        {"Sektori_1", msg(557)},     // extensions and sub-departments
+        {"Sektori_2", msg(557)},     // an extension, and an empty sub-department
+        {"Sektori_0", msg(557)},     // top-level departments
+        {"Sektori_4", ""},           // empty
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        f->Drvo1->setCurrentItem(node(f, c.key));
+        f->Drvo1->setFocus();
+        platform::ScriptedResponder answers;
+        if (!c.message.isEmpty()) answers.thenOk();
+        f->Form_KeyUp(platform::vbKeyDelete);
+        EXPECT_EQ(answers.texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        const QString sifra = QString(c.key).mid(8);
+        EXPECT_EQ(value("SELECT COUNT(*) FROM Sektori WHERE Sifra = " + sifra), c.message.isEmpty() ? "0" : sifra == "0" ? "0" : "1");
+        EXPECT_EQ(node(f, c.key) != nullptr, !c.message.isEmpty());
+    }
+    // An extension only two levels down still holds the department: the
+    // new sub-sub-department's parent chain 1 > 2 > 3 holds 103 in 2.
+    dao::Database db = calls();
+    db.Execute("UPDATE Lokali SET Sektor = 3 WHERE Lokal = '103'");
+    db.Close();
+    f->Drvo1->setCurrentItem(node(f, "Sektori_" + sub));
+    g->Slika_Click(g->SlikaBrisiFolder);
+    EXPECT_FALSE(node(f, "Sektori_" + sub));
+    {
+        platform::ScriptedResponder answers;
+        answers.thenOk();
+        f->Drvo1->setCurrentItem(node(f, "Sektori_2"));
+        f->Brisi_Sektor();
+        EXPECT_EQ(answers.texts(), QStringList{msg(557)});
+    }
+    // Delete with the focus on the grid deletes nothing.
+    f->Drvo1->setCurrentItem(node(f, "Sektori_" + top));
+    f->DBGrid1->setFocus();
+    f->Form_KeyUp(platform::vbKeyDelete);
+    EXPECT_TRUE(node(f, "Sektori_" + top));
+    // A department whose row is gone: message 556.
+    db = calls();
+    db.Execute("DELETE FROM Sektori WHERE Sifra = " + top);
+    db.Close();
+    platform::ScriptedResponder answers;
+    answers.thenOk();
+    f->Brisi_Sektor();
+    EXPECT_EQ(answers.texts(), QStringList{msg(556)});
+}
+
+// A failure while making a department is reported in the procedure's form.
+TEST_F(LokaliWindow, NewDepartmentReportsItsErrors) {
+    Lokali *f = open();
+    ASSERT_TRUE(f);
+    dao::Database db = calls();
+    db.Execute("DROP TABLE Sektori");
+    db.Close();
+    f->Drvo1->setCurrentItem(node(f, "Sektori_0"));
+    platform::ScriptedResponder answers;
+    answers.thenOk();
+    g->Slika_Click(g->SlikaNewFolder);
+    ASSERT_EQ(answers.texts().size(), 1);
+    EXPECT_TRUE(answers.texts()[0].startsWith("Kreiraj_Nov_Sektor. Error number ")) << answers.texts()[0].toStdString();
+}
+
+// After File > Open chose another call database, the window's edits still
+// go to the database it was opened on.
+TEST_F(LokaliWindow, EditsGoToTheDatabaseTheWindowWasOpenedOn) {
+    Lokali *f = open();
+    ASSERT_TRUE(f);
+    const QString other = pf.makeCallsDb("DRUGA.MDB");
+    kvshared::Snimi("baza", other, pf.file("KVX.INI"));
+    kvshared::Update_Lokacija_na_Razgovori();
+    f->Drvo1->setCurrentItem(node(f, "Sektori_0"));
+    f->Kreiraj_Nov_Sektor();
+    EXPECT_EQ(rename(f, "Lokali_104", "444"), 0);
+    setCell(f, gridRow(f, "101"), 2, "Desk");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM Sektori"), "5");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM Lokali WHERE Lokal = '444'"), "1");
+    EXPECT_EQ(value("SELECT Opis FROM Lokali WHERE Lokal = '101'"), "Desk");
+    dao::Database db = dao::OpenDatabase(other, false, false, ";PWD=" + fixture::CallsPassword());
+    dao::Recordset rs = db.OpenRecordset("SELECT COUNT(*) FROM Sektori", dao::dbOpenSnapshot);
+    EXPECT_EQ(rs.Fields(0).Value().toInt(), 0);
+    rs.Close();
+    db.Close();
+}
+
+} // namespace
