@@ -88,6 +88,7 @@ public:
     void meniAlatiBrisenje_Click();
     void meniAlatiProgramskiKorisnici_Click();
     void meniAlatiOpcii_Click();
+    void meniAlatiTelefonskiBroevi_Click();
 
     // The tool-button strip's events.
     void Picture1_MouseMove();
