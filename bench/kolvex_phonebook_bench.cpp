@@ -76,8 +76,8 @@ void runTyping(benchmark::State &state, const QString &typed) {
 }
 
 // A number that only one row has, and a name part that many have.
-void BM_TypeANumber(benchmark::State &state) { runTyping(state, QStringLiteral("027991234")); }
-void BM_TypeAName(benchmark::State &state) { runTyping(state, QStringLiteral("trajkovski 9999")); }
+void BM_TypeANumber(benchmark::State &state) { runTyping(state, QStringLiteral("037760055")); }
+void BM_TypeAName(benchmark::State &state) { runTyping(state, QStringLiteral("sonja nikolova 9999")); }
 // A pattern with the user's own wildcards.
 void BM_TypeAPattern(benchmark::State &state) { runTyping(state, QStringLiteral("0#9?1*77")); }
 

@@ -51,8 +51,11 @@ Imenik::Imenik(MDIForma *glavna) : QWidget(nullptr), glavna_(glavna) {
     platform::Place(Label3, 150, 120, 2145, 285);
     Label2 = new QLabel(Frame1);
     Label2->setObjectName(QStringLiteral("Label2"));
+    // Wrapped from the top, over the rest of the panel, so that its words
+    // show in the language font.
     Label2->setWordWrap(true);
-    platform::Place(Label2, 150, 480, 1965, 495);
+    Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    platform::Place(Label2, 150, 420, 2220, 645);
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -131,6 +134,9 @@ bool Imenik::Form_Load() {
     });
     step([&] {
         kvshared::Postavi_Font_na_Jazik({Label1, Label2, Label3, Label4, Command1});
+        // The box's caption as wide as its text needs (Makedonski is longer
+        // than the design width).
+        Label4->resize(std::max(Label4->width(), Label4->sizeHint().width()), std::max(Label4->height(), Label4->sizeHint().height()));
         DBGrid1->setHeadFont(kvshared::Font_na_Jazik(DBGrid1->HeadFont()));
     });
     return !givenUp;
