@@ -213,6 +213,10 @@ public:
     bool Updatable() const;
 
     Recordset OpenRecordset(const QString &source, int type = dbOpenDynaset);
+    // The same for a query in the Jet dialect with "?" parameters, bound to
+    // the values given, in order, for the recordset's life (Requery too): a
+    // value typed by a user reaches the engine as a value, never as SQL.
+    Recordset OpenRecordset(const QString &sql, const QVariantList &values, int type = dbOpenDynaset);
     // Runs an action query in the Jet dialect; returns the records affected.
     long Execute(const QString &sql, int options = 0);
     long RecordsAffected() const;

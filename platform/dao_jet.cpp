@@ -9,6 +9,7 @@
 #include <QTime>
 #include <cmath>
 #include <optional>
+#include <string_view>
 #include <sqlite3.h>
 
 namespace dao {
@@ -697,8 +698,52 @@ void resultText(sqlite3_context *ctx, const QString &s) {
     sqlite3_result_text(ctx, b.constData(), b.size(), SQLITE_TRANSIENT);
 }
 
+// A pattern "*text*" whose text has no pattern character: a search for
+// the text, without folding every row (kept with the statement while the
+// pattern stays the same). A text of no letters is searched in the row's
+// UTF-8 bytes, not even decoded.
+struct ContainsPattern {
+    bool usable = false;
+    bool bytes = false;
+    QString text;
+    QByteArray utf8;
+};
+
+const ContainsPattern *containsPattern(sqlite3_context *ctx, sqlite3_value *patternArg) {
+    if (auto *known = static_cast<ContainsPattern *>(sqlite3_get_auxdata(ctx, 0))) return known;
+    auto *c = new ContainsPattern;
+    const QString p = argText(patternArg);
+    if (p.size() >= 2 && p.startsWith('*') && p.endsWith('*')) {
+        c->text = p.mid(1, p.size() - 2);
+        c->usable = true;
+        bool letters = false;
+        for (QChar ch : std::as_const(c->text)) {
+            if (ch == '*' || ch == '?' || ch == '#' || ch == '[') c->usable = false;
+            if (ch.isLetter() || ch.isMark() || ch.toCaseFolded() != ch || ch.toUpper() != ch) letters = true;
+        }
+        c->bytes = !letters;
+        c->utf8 = c->text.toUtf8();
+    }
+    sqlite3_set_auxdata(ctx, 0, c, [](void *d) { delete static_cast<ContainsPattern *>(d); });
+    return static_cast<ContainsPattern *>(sqlite3_get_auxdata(ctx, 0));
+}
+
 void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
     if (argNull(argv[0]) || argNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    if (argc == 2) {
+        const ContainsPattern *c = containsPattern(ctx, argv[0]);
+        if (c && c->usable) {
+            if (c->bytes) {
+                const char *t = reinterpret_cast<const char *>(sqlite3_value_text(argv[1]));
+                const std::string_view hay(t ? t : "", t ? size_t(sqlite3_value_bytes(argv[1])) : 0);
+                sqlite3_result_int(ctx, hay.find(std::string_view(c->utf8.constData(), size_t(c->utf8.size()))) !=
+                                                std::string_view::npos);
+            } else {
+                sqlite3_result_int(ctx, argText(argv[1]).contains(c->text, Qt::CaseInsensitive) ? 1 : 0);
+            }
+            return;
+        }
+    }
     QString pattern = argText(argv[0]);
     const QString text = argText(argv[1]);
     if (argc == 3 && !argNull(argv[2])) {

@@ -186,6 +186,7 @@ struct RecordsetImpl {
     // parameters, and what is derived from it.
     QString listSql;
     QVariantList binds;
+    QVariantList params;     // the query's own parameters, bound whenever it runs
     bool derived = false;    // keyed, keySql and the page texts are set
     bool keyed = false;      // records known by the driving table's rowid
     QString keySql;          // the driving rowids in result order
@@ -803,7 +804,7 @@ struct RecordsetImpl {
         }
         pageSize = std::max(1L, gDefaultCacheSize.load() / kCachePages);
         listSql = sql;
-        binds.clear();
+        binds = params;
         resetList();
         unpositioned = true;
     }
@@ -946,6 +947,16 @@ Recordset Database::OpenRecordset(const QString &source, int type) {
     rs.d = std::make_shared<RecordsetImpl>();
     rs.d->db = d;
     rs.d->open(source, type);
+    return rs;
+}
+
+Recordset Database::OpenRecordset(const QString &sql, const QVariantList &values, int type) {
+    if (!d) throw Error(3420, QStringLiteral("Object invalid or no longer set."));
+    Recordset rs;
+    rs.d = std::make_shared<RecordsetImpl>();
+    rs.d->db = d;
+    rs.d->params = values;
+    rs.d->open(sql, type);
     return rs;
 }
 
@@ -1413,7 +1424,7 @@ bool Recordset::Updatable() const { need(); return d->updatable(); }
 void Recordset::Requery() {
     need();
     d->listSql = d->sql;
-    d->binds.clear();
+    d->binds = d->params;
     d->resetList();
     d->positionFirst();
 }

@@ -17,10 +17,6 @@ namespace {
 
 const QString PorakiTable = QStringLiteral("Poraki");
 
-dao::Database openMainDb(bool readOnly) {
-    return dao::OpenDatabase(state().Pateka_Glavna_Baza, false, readOnly, MainDatabaseConnect());
-}
-
 // The current language as a text column of Poraki; a name that is not one
 // is treated as the missing item it is.
 QString languageColumn(const dao::Database &db) {
@@ -104,7 +100,7 @@ void Definiraj_Font() {
     dao::Database db;
     // Steps on a database that did not open would only repeat its failure,
     // so they are left out.
-    if (!on([&] { db = openMainDb(false); })) return;
+    if (!on([&] { db = OpenMainDatabase(false); })) return;
     Procitaj_Font(db, state().Tekoven_Jazik, on, state().Font_Ime, state().Font_Kodna_Strana, state().Font_Golemina, state().Font_Bold);
     on([&] { db.Close(); });
 }
@@ -134,7 +130,7 @@ QString Citaj_Poraka(long sifra) {
     QString result;
     platform::ReportAndReturn(
         [&] {
-            dao::Database db = openMainDb(true);
+            dao::Database db = OpenMainDatabase(true);
             dao::Recordset rs = seekMessage(db, sifra);
             if (rs.NoMatch()) {
                 notFound(sifra);
@@ -160,7 +156,7 @@ QString Citaj_Poraka(long sifra) {
 }
 
 void Snimi_Poraka(long sifra, const QString &tekst) {
-    dao::Database db = openMainDb(false);
+    dao::Database db = OpenMainDatabase(false);
     dao::Recordset rs = seekMessage(db, sifra);
     if (rs.NoMatch()) {
         notFound(sifra);

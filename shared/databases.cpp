@@ -88,6 +88,10 @@ QString MainDatabaseConnect() {
     return ";PWD=" + Decode(Citaj_INI(QStringLiteral("option"), state().Pateka_INI, KeyForm::Scrambled));
 }
 
+dao::Database OpenMainDatabase(bool readOnly) {
+    return dao::OpenDatabase(state().Pateka_Glavna_Baza, false, readOnly, MainDatabaseConnect());
+}
+
 const QList<QPair<QString, QString>> &NameColumns() {
     static const QList<QPair<QString, QString>> columns{
         {QStringLiteral("Razgovori"), QStringLiteral("Tip")},
@@ -192,7 +196,7 @@ void Definiraj_Linkovi_kon_Tabeli(const LockedTableQuestion &tryAgain) {
     if (db.isValid() && !db.Updatable()) return;
     // The phone book sorts its names as the call database does.
     try {
-        dao::Database glavna = dao::OpenDatabase(state().Pateka_Glavna_Baza, false, false, MainDatabaseConnect());
+        dao::Database glavna = OpenMainDatabase(false);
         UseJetTextOrder(glavna);
         glavna.Close();
     } catch (const platform::RuntimeError &) {

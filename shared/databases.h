@@ -29,6 +29,9 @@ QString CallDatabaseConnect();
 dao::Database OpenCallDatabaseOrRaise();
 // The connect text of the main database (";PWD=" and its password).
 QString MainDatabaseConnect();
+// The main database, opened shared with its password: read-only for a
+// lookup, read-write for a window that edits its tables.
+dao::Database OpenMainDatabase(bool readOnly);
 void Update_Lokacija_na_Razgovori();
 void Prasaj_za_Nova_Baza();
 // Asked when a step finds a table that another program holds (error 3261):

@@ -707,12 +707,6 @@ constexpr double kSmallestBodySize = 4, kLargestBodySize = 12, kOtherBodySize = 
 const QString kPrintProcedure = QStringLiteral("Pregled.Pecati");
 const QString kTotalFormat = QStringLiteral("###,###,###,###,###,##0.00");
 
-// The body font size: message 533 when it is a size from 4 to 12 (read as
-// the options window writes it), else 8.5.
-double bodyFontSize() {
-    const double v = Form_Opcii::GoleminaOdTekst(kvshared::Citaj_Poraka(533));
-    return v >= kSmallestBodySize && v <= kLargestBodySize ? v : kOtherBodySize;
-}
 
 // The place of a field in a result, -1 when it is not there.
 int fieldPlace(const QStringList &names, const QString &name) {
@@ -725,6 +719,11 @@ int fieldPlace(const QStringList &names, const QString &name) {
 QVariant fieldValue(const dao::Recordset &rs, int place) { return place < 0 ? QVariant() : rs.Fields(place).Value(); }
 
 } // namespace
+
+double PrintBodySize() {
+    const double v = Form_Opcii::GoleminaOdTekst(kvshared::Citaj_Poraka(533));
+    return v >= kSmallestBodySize && v <= kLargestBodySize ? v : kOtherBodySize;
+}
 
 void Form2::Pecati() {
     using kvshared::Citaj_Poraka;
@@ -769,7 +768,7 @@ void Form2::Pecati() {
     double pageWidth = 0;
     int perLine = 0;
     bool rows = true;
-    if (!step([&] { bodySize = bodyFontSize(); }) || !step([&] { dialog = platform::ShowPrinter(); }) ||
+    if (!step([&] { bodySize = PrintBodySize(); }) || !step([&] { dialog = platform::ShowPrinter(); }) ||
         !step([&] { P.SetDevice(dialog.printer); }) || !step([&] { P.setOrientation(dialog.orientation); }) ||
         !step([&] {
             P.setScaleMode(platform::vbMillimeters);

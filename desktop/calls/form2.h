@@ -35,6 +35,10 @@ namespace kolvex {
 class MDIForma;
 class Form14;
 
+// The body font size of the printed lists: message 533 when it is a size
+// from 4 to 12 points (read as the options window writes it), else 8.5.
+double PrintBodySize();
+
 class Form2 : public QWidget, public Uslovi {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #include "desktop/directories/lokali.h"
 
+#include "desktop/directories/directoryprint.h"
+
 #include "desktop/shell/lockedtable.h"
 #include "desktop/shell/mdiforma.h"
 #include "desktop/shell/users.h"
@@ -303,6 +305,8 @@ void Lokali::DBGrid1_BeforeUpdate(int *cancel) {
     // An extension without a code shows its number.
     if (DBGrid1->Columns(1).Value().toString().isEmpty()) DBGrid1->Columns(1).setValue(lokal);
 }
+
+void Lokali::Pecati() { PrintDirectory(ExtensionsPrintout(), Data1->Recordset()); }
 
 void Lokali::Drvo1_NodeClick(QTreeWidgetItem *node) {
     const QString key = Jazli::KeyOf(node);

@@ -45,6 +45,8 @@ public:
     // Public operations.
     Q_INVOKABLE void Kreiraj_Nov_Sektor();
     Q_INVOKABLE void Brisi_Sektor();
+    // The printout of the extensions (View > Print while the window is active).
+    Q_INVOKABLE void Pecati();
 
     // False when the window gave up loading (Cancel at a locked table).
     bool Lokali_Load();

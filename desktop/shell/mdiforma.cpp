@@ -13,6 +13,7 @@
 #include "desktop/shell/form19.h"
 #include "desktop/shell/form5.h"
 #include "desktop/shell/form6.h"
+#include "desktop/directories/imenik.h"
 #include "desktop/shell/form7.h"
 #include "desktop/shell/form8.h"
 #include "desktop/shell/form_opcii.h"
@@ -93,7 +94,7 @@ const Entry Entries[] = {
     {M(meniAlatiLinija2), "meniAlati", "-", 0, "", true, true, false, nullptr, false},
     {M(meniAlatiLokali), "meniAlati", "&Lokali", 430, "", true, true, false, &MDIForma::meniAlatiLokali_Click, false},
     {M(meniAlatiTarifa), "meniAlati", "&Tarifni zoni", 43, "", true, true, false, &MDIForma::meniAlatiTarifa_Click, false},
-    {M(meniAlatiTelefonskiBroevi), "meniAlati", "Telefonski &broevi", 44, "Ctrl+T", true, true, false, nullptr, false},
+    {M(meniAlatiTelefonskiBroevi), "meniAlati", "Telefonski &broevi", 44, "Ctrl+T", true, true, false, &MDIForma::meniAlatiTelefonskiBroevi_Click, false},
     {M(meniAlatiKorisnickiKodovi), "meniAlati", "&Korisnicki kodovi", 45, "", true, true, false, &MDIForma::meniAlatiKorisnickiKodovi_Click, false},
     {M(meniAlatiIzlezniLinii), "meniAlati", "&Izlezni linii", 46, "", true, true, false, &MDIForma::meniAlatiIzlezniLinii_Click, false},
     {M(meniAlatiLinija3), "meniAlati", "-", 0, "", true, true, false, nullptr, false},
@@ -451,6 +452,11 @@ void MDIForma::meniPomosZaprogramot_Click() {
     Form7 about(this);
     about.Form_Load();
     about.exec();
+}
+
+void MDIForma::meniAlatiTelefonskiBroevi_Click() {
+    if (!Dozvoleno(meniAlatiTelefonskiBroevi->objectName())) return;
+    Imenik::Prikazi(this);
 }
 
 void MDIForma::meniPregledPeriodi_Click() {

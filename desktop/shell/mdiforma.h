@@ -92,6 +92,7 @@ public:
     void meniAlatiKorisnickiKodovi_Click();
     void meniAlatiIzlezniLinii_Click();
     void meniAlatiOpcii_Click();
+    void meniAlatiTelefonskiBroevi_Click();
 
     // The tool-button strip's events.
     void Picture1_MouseMove();

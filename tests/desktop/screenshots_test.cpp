@@ -2,6 +2,7 @@
 // at: written only when KOLVEX_SHOTS names a folder.
 #include "desktop/calls/form11.h"
 #include "desktop/directories/referencegrid.h"
+#include "desktop/directories/imenik.h"
 #include "desktop/shell/form10.h"
 #include "desktop/shell/form14.h"
 #include "desktop/shell/form18.h"
@@ -314,6 +315,33 @@ TEST_F(CallListScreenshots, CallListPrintoutInBothLanguages) {
                                   dir + "/Pecati-" + language});
         EXPECT_TRUE(render.waitForFinished(30000));
         EXPECT_TRUE(QFile::exists(dir + "/Pecati-" + language + ".png"));
+    }
+}
+
+// The phone book in the main window, with a few numbers, in each language.
+TEST_F(Screenshots, PhoneBookInBothLanguages) {
+    const QString dir = shotsFolder();
+    if (dir.isEmpty()) GTEST_SKIP() << "KOLVEX_SHOTS is not set";
+    {
+        dao::Database db = kvshared::OpenMainDatabase(false);
+        db.Execute("DELETE FROM Telefonski_imenik");
+        db.Execute("INSERT INTO Telefonski_imenik (Broj, Opis) VALUES ('023123456', 'Ana Petrova')");
+        db.Execute("INSERT INTO Telefonski_imenik (Broj, Opis) VALUES ('070111222', 'Marko Trajkovski')");
+        db.Execute("INSERT INTO Telefonski_imenik (Broj, Opis) VALUES ('389212', 'Zoran')");
+    }
+    for (const QString language : kLanguages) {
+        ASSERT_TRUE(configureLanguage(language));
+        kvshared::state().Tekoven_Jazik = language;
+        kvshared::Definiraj_Font();
+        kolvex::MDIForma *g = shell_fixture::ShowMainWindow(5);
+        g->meniAlatiTelefonskiBroevi_Click();
+        QApplication::processEvents();
+        kolvex::Imenik *f = kolvex::Imenik::Otvorena();
+        ASSERT_TRUE(f);
+        QApplication::processEvents();
+        EXPECT_TRUE(g->grab().save(dir + "/Imenik-" + language + ".png"));
+        EXPECT_TRUE(f->grab().save(dir + "/Imenik-window-" + language + ".png"));
+        delete g;
     }
 }
 

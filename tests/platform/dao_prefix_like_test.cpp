@@ -108,3 +108,30 @@ TEST_F(PrefixLike, TheDialledNumberIndexServesAPrefixSearch) {
 }
 
 } // namespace
+
+namespace {
+
+// A bound pattern "*text*" (the phone book's search) selects the rows that
+// Jet's LIKE selects, through the layer's shortcut for a text without
+// pattern characters and through the full match for the others.
+TEST_F(PrefixLike, BoundContainsPatternsSelectWhatJetsLikeSelects) {
+    auto db = open();
+    db.Execute("UPDATE Razgovori SET Dialed = 'Ab' || Dialed WHERE Indeks % 3 = 0");
+    db.Execute("INSERT INTO Razgovori (Dialed, Traenje) VALUES ('Ђорѓи', 1), ('ЂОРЃИ 07', 1), ('straße', 1), ('STRASSE', 1)");
+    for (const char *text : {"07", "7", "b0", "AB", "ab", "ђорѓи", "07ž", "/", "+", "", "ß", "0?9", "0#", "[+]3", "*", "7*"}) {
+        const QString pattern = "*" + QString::fromUtf8(text) + "*";
+        SCOPED_TRACE(pattern.toStdString());
+        auto rs = db.OpenRecordset("SELECT Indeks FROM Razgovori WHERE Dialed LIKE ? ORDER BY Indeks", {pattern},
+                                   dao::dbOpenSnapshot);
+        QList<int> got;
+        for (; !rs.Eof(); rs.MoveNext()) got << rs.Value("Indeks").toInt();
+        EXPECT_EQ(got, likeRows("Dialed", pattern, false));
+        // The same recordset run again keeps its value.
+        rs.Requery();
+        int again = 0;
+        for (; !rs.Eof(); rs.MoveNext()) ++again;
+        EXPECT_EQ(again, got.size());
+    }
+}
+
+} // namespace
