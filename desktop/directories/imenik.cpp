@@ -90,6 +90,10 @@ Imenik::Imenik(MDIForma *glavna) : QWidget(nullptr), glavna_(glavna) {
     connect(DBGrid1, &platform::DBGrid::DblClick, this, platform::EventProcedure("Imenik_DBGrid1_DblClick", this, &Imenik::DBGrid1_DblClick));
     connect(DBGrid1, &platform::DBGrid::BeforeUpdate, this,
             platform::EventProcedure("Imenik_DBGrid1_BeforeUpdate", [this](int *cancel) { DBGrid1_BeforeUpdate(cancel); }));
+    // Direct: the response is read back as soon as the signal returns.
+    connect(DBGrid1, &platform::DBGrid::Error, this, [](const dao::Error &e, int *response) {
+        platform::RunEventProcedure(QStringLiteral("Imenik_DBGrid1_Error"), [&] { AnswerLockedTable(e, response); });
+    });
     Label4->installEventFilter(this);
     Text1->installEventFilter(this);
     otvorena = this;

@@ -161,6 +161,10 @@ Lokali::Lokali(QWidget *parent)
     Timer1 = new QTimer(this);
     connect(DBGrid1, &platform::DBGrid::BeforeUpdate, this,
             [this](int *cancel) { DBGrid1_BeforeUpdate(cancel); });
+    // Direct: the response is read back as soon as the signal returns.
+    connect(DBGrid1, &platform::DBGrid::Error, this, [](const dao::Error &e, int *response) {
+        platform::RunEventProcedure(QStringLiteral("Lokali_DBGrid1_Error"), [&] { AnswerLockedTable(e, response); });
+    });
     connect(Drvo1, &QTreeWidget::itemClicked, this,
             platform::EventProcedure("Lokali_Drvo1_NodeClick", [this](QTreeWidgetItem *node) { Drvo1_NodeClick(node); }));
     connect(Timer1, &QTimer::timeout, this, platform::EventProcedure("Lokali_Timer1_Timer", this, &Lokali::Timer1_Timer));

@@ -152,9 +152,8 @@ void ReferenceGrid::DBGrid1_BeforeUpdate(int *) {
 
 void ReferenceGrid::DBGrid1_Error(const dao::Error &e, int *response) {
     using kvshared::Citaj_Poraka;
-    if (e.Number == dao::errTableLocked) {
-        *response = AskLockedTable(e) == platform::vbOK ? platform::dbDataErrRetry : platform::dbDataErrContinue;
-    } else if (e.Number == dao::errDuplicateKey && kind_.keyColumn >= 0) {
+    if (AnswerLockedTable(e, response)) return;
+    if (e.Number == dao::errDuplicateKey && kind_.keyColumn >= 0) {
         const QString kolona = DBGrid1->Columns(kind_.keyColumn).Caption();
         platform::MsgBox(kolona + " '" + pendingKey_ + "' " + Citaj_Poraka(590), platform::vbExclamation);
         *response = platform::dbDataErrContinue;

@@ -1,5 +1,7 @@
 #include "desktop/shell/lockedtable.h"
 
+#include "platform/boundgrid.h"
+#include "platform/dao.h"
 #include "platform/forms.h"
 #include "shared/catalogue.h"
 
@@ -26,6 +28,12 @@ int AskLockedTable(const platform::RuntimeError &e) {
     const QString text = Citaj_Poraka(544) + " (" + Citaj_Poraka(541) + ' ' + t.table + ' ' + Citaj_Poraka(542) + ' ' +
                          t.user + ")\n\n" + Citaj_Poraka(543);
     return platform::MsgBox(text, platform::vbOKCancel, Citaj_Poraka(540));
+}
+
+bool AnswerLockedTable(const platform::RuntimeError &e, int *response) {
+    if (e.Number != dao::errTableLocked) return false;
+    *response = AskLockedTable(e) == platform::vbOK ? platform::dbDataErrRetry : platform::dbDataErrContinue;
+    return true;
 }
 
 } // namespace kolvex

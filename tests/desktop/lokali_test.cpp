@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -454,6 +455,36 @@ TEST_F(LokaliWindow, EditsGoToTheDatabaseTheWindowWasOpenedOn) {
     EXPECT_EQ(rs.Fields(0).Value().toInt(), 0);
     rs.Close();
     db.Close();
+}
+
+// A grid save that meets a table another program holds asks the locked-table
+// question: OK writes again once the lock is gone, Cancel drops the change
+// and the grid shows what is stored.
+TEST_F(LokaliWindow, AGridSaveAtALockedTableAsks) {
+    Lokali *f = open();
+    ASSERT_TRUE(f);
+    dao::SetBusyTimeout(100);
+    for (const int answer : {platform::vbOK, platform::vbCancel}) {
+        SCOPED_TRACE(answer);
+        sqlite3 *lock = nullptr;
+        sqlite3_open_v2(CallDatabase::calls.toUtf8().constData(), &lock, SQLITE_OPEN_READWRITE, nullptr);
+        ASSERT_EQ(sqlite3_exec(lock, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        QStringList titles;
+        const platform::Responder previous = platform::CurrentResponder();
+        platform::SetResponder([&](const platform::Prompt &p) {
+            titles << p.title;
+            sqlite3_exec(lock, "COMMIT", nullptr, nullptr, nullptr); // let go while the user reads
+            return platform::Answer::Button(answer);
+        });
+        setCell(f, gridRow(f, "101"), 2, answer == platform::vbOK ? "Desk" : "Door");
+        platform::SetResponder(previous);
+        sqlite3_close(lock);
+        EXPECT_EQ(titles, QStringList({msg(540)}));
+        EXPECT_EQ(value("SELECT Opis FROM Lokali WHERE Lokal = '101'"), "Desk"); // written at OK; Cancel leaves it
+        auto *m = f->DBGrid1->boundModel();
+        EXPECT_EQ(m->data(m->index(gridRow(f, "101"), 2), Qt::EditRole).toString(), "Desk");
+    }
+    dao::SetBusyTimeout(3000);
 }
 
 } // namespace
