@@ -2,6 +2,7 @@
 
 #include "desktop/state.h"
 #include "platform/format.h"
+#include "platform/forms.h"
 
 #include <cmath>
 
@@ -111,6 +112,17 @@ QString PrintCell(const KolonaPecatenje &column, const QVariant &value) {
     const QString text = platform::Format(value, column.Format);
     if (w > text.size()) return padded(text, w, column.Poramnuvanje == QLatin1String("4"));
     return w >= 2 ? text.left(w - 1) + u' ' : QString();
+}
+
+bool PrintoutEndsAt(const QString &procedure, const platform::RuntimeError &e) {
+    if (e.Number == platform::errCancel) return true;
+    if (e.Number == platform::errPrinter) {
+        platform::MsgBox(procedure + QStringLiteral(". Critical Error number ") + QString::number(e.Number) +
+                         QStringLiteral(". ") + e.Description);
+        return true;
+    }
+    if (e.Number != platform::errPrinterInfo) platform::ReportError(procedure, e);
+    return false;
 }
 
 } // namespace kolvex

@@ -7,6 +7,8 @@
 
 #include "desktop/callmodel/columns.h"
 
+#include "platform/errors.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -40,5 +42,12 @@ QString PrintHeaderLine(const QVector<KolonaPecatenje> &columns);
 // (on the left for right-aligned columns), or cut to width - 1 characters
 // and a space, or nothing in a column narrower than 2.
 QString PrintCell(const KolonaPecatenje &column, const QVariant &value);
+
+// A printout's answer to an error in one of its steps: true when the
+// printout ends there. A cancelled dialog ends it silently, a printer that
+// gives no information lets it go on, a printer error ends it after a
+// "Critical Error" box; any other error is reported as the procedure's and
+// the printout goes on with its next step.
+bool PrintoutEndsAt(const QString &procedure, const platform::RuntimeError &e);
 
 } // namespace kolvex

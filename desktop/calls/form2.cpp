@@ -737,21 +737,8 @@ void Form2::Pecati() {
     QPointer<Form2> self(this);
     platform::PrinterObject &P = platform::Printer();
 
-    // Cancelling the dialog ends the printout silently, a printer that gives
-    // no information lets it go on silently, a printer error ends it; any
-    // other error is reported and the printout goes on with its next step.
     bool ended = false;
-    platform::ResumeNext on([&](const platform::RuntimeError &e) {
-        if (e.Number == platform::errCancel) {
-            ended = true;
-        } else if (e.Number == platform::errPrinter) {
-            platform::MsgBox(kPrintProcedure + QStringLiteral(". Critical Error number ") + QString::number(e.Number) +
-                             QStringLiteral(". ") + e.Description);
-            ended = true;
-        } else if (e.Number != platform::errPrinterInfo) {
-            platform::ReportError(kPrintProcedure, e);
-        }
-    });
+    platform::ResumeNext on([&](const platform::RuntimeError &e) { ended = ended || PrintoutEndsAt(kPrintProcedure, e); });
     // One step; false when the printout ends there (the window went while a
     // box was up, or the step ended it): a document begun is abandoned, so
     // nothing of it reaches the printer.

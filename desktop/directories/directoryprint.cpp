@@ -52,21 +52,8 @@ QString DirectoryRow(const QStringList &values, const QVector<int> &widths) {
 void PrintDirectory(const Printout &printout, dao::Recordset rs) {
     using kvshared::Citaj_Poraka;
     platform::PrinterObject &P = platform::Printer();
-    // Cancelling the dialog ends silently, a printer that gives no
-    // information lets it go on silently, a printer error ends it; any other
-    // error is reported and the printout goes on with its next step.
     bool ended = false;
-    platform::ResumeNext on([&](const platform::RuntimeError &e) {
-        if (e.Number == platform::errCancel) {
-            ended = true;
-        } else if (e.Number == platform::errPrinter) {
-            platform::MsgBox(printout.procedure + QStringLiteral(". Critical Error number ") + QString::number(e.Number) +
-                             QStringLiteral(". ") + e.Description);
-            ended = true;
-        } else if (e.Number != platform::errPrinterInfo) {
-            platform::ReportError(printout.procedure, e);
-        }
-    });
+    platform::ResumeNext on([&](const platform::RuntimeError &e) { ended = ended || PrintoutEndsAt(printout.procedure, e); });
     auto step = [&](auto &&body) {
         on(body);
         if (!ended) return true;

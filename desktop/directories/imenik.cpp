@@ -268,13 +268,7 @@ void Imenik::Prikazi(MDIForma *glavna) {
         f->deleteLater();
         return;
     }
-    QMdiSubWindow *okno = glavna->DodajDete(f);
-    QObject::connect(glavna->MdiArea, &QMdiArea::subWindowActivated, f,
-                     platform::EventProcedure("Imenik_Form_Activate", [f, okno](QMdiSubWindow *w) {
-                         if (w == okno) f->Form_Activate();
-                     }));
-    okno->show();
-    glavna->MdiArea->setActiveSubWindow(okno);
+    glavna->PrikaziDete(f, QStringLiteral("Imenik_Form_Activate"), [f] { f->Form_Activate(); });
 }
 
 } // namespace kolvex

@@ -693,13 +693,7 @@ void Lokali::Prikazi(MDIForma *glavna) {
         f->deleteLater();
         return;
     }
-    QMdiSubWindow *okno = glavna->DodajDete(f);
-    QObject::connect(glavna->MdiArea, &QMdiArea::subWindowActivated, f,
-                     platform::EventProcedure("Lokali_Form_Activate", [f, okno](QMdiSubWindow *w) {
-                         if (w == okno) f->Form_Activate();
-                     }));
-    okno->show();
-    glavna->MdiArea->setActiveSubWindow(okno);
+    glavna->PrikaziDete(f, QStringLiteral("Lokali_Form_Activate"), [f] { f->Form_Activate(); });
 }
 
 } // namespace kolvex

@@ -194,13 +194,7 @@ void ReferenceGrid::Prikazi(MDIForma *glavna, const ReferenceGridKind &kind) {
         delete f;
         return;
     }
-    QMdiSubWindow *okno = glavna->DodajDete(f);
-    QObject::connect(glavna->MdiArea, &QMdiArea::subWindowActivated, f,
-                     platform::EventProcedure(f->procedure("Form_Activate"), [f, okno](QMdiSubWindow *w) {
-                         if (w == okno) f->Form_Activate();
-                     }));
-    okno->show();
-    glavna->MdiArea->setActiveSubWindow(okno);
+    glavna->PrikaziDete(f, f->procedure("Form_Activate"), [f] { f->Form_Activate(); });
 }
 
 } // namespace kolvex

@@ -102,13 +102,7 @@ void Form6::Prikazi(MDIForma *glavna) {
         f->deleteLater();
         return;
     }
-    QMdiSubWindow *okno = glavna->DodajDete(f);
-    QObject::connect(glavna->MdiArea, &QMdiArea::subWindowActivated, f,
-                     platform::EventProcedure("Form6_Form_Activate", [f, okno](QMdiSubWindow *w) {
-                         if (w == okno) f->Form_Activate();
-                     }));
-    okno->show();
-    glavna->MdiArea->setActiveSubWindow(okno);
+    glavna->PrikaziDete(f, QStringLiteral("Form6_Form_Activate"), [f] { f->Form_Activate(); });
 }
 
 void Form6::resizeEvent(QResizeEvent *e) {

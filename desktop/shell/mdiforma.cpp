@@ -547,6 +547,17 @@ void MDIForma::fillWindowsMenu() {
     }
 }
 
+QMdiSubWindow *MDIForma::PrikaziDete(QWidget *child, const QString &activateProcedure, std::function<void()> activate) {
+    QMdiSubWindow *okno = DodajDete(child);
+    connect(MdiArea, &QMdiArea::subWindowActivated, child,
+            platform::EventProcedure(activateProcedure, [okno, activate = std::move(activate)](QMdiSubWindow *w) {
+                if (w == okno) activate();
+            }));
+    okno->show();
+    MdiArea->setActiveSubWindow(okno);
+    return okno;
+}
+
 QMdiSubWindow *MDIForma::DodajDete(QWidget *child) {
     // The child's design size is the size its constructor gave it: the frame
     // goes around that (a child without a layout has no size hint of its own,

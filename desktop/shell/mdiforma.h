@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QPointer>
+#include <functional>
 #include <QStatusBar>
 #include <memory>
 
@@ -105,6 +106,9 @@ public:
     // Adds a child window to the frame (the child's own window procedures
     // switch the states as it becomes active and closes).
     QMdiSubWindow *DodajDete(QWidget *child);
+    // Adds a loaded child, calls activate (reported as activateProcedure)
+    // whenever its frame becomes active, shows it and makes it active.
+    QMdiSubWindow *PrikaziDete(QWidget *child, const QString &activateProcedure, std::function<void()> activate);
 
     // Creates, loads and shows the one main window; its first activation
     // runs before this returns.
