@@ -160,7 +160,7 @@ Lokali::Lokali(QWidget *parent)
                              QAbstractItemView::AnyKeyPressed);
     Timer1 = new QTimer(this);
     connect(DBGrid1, &platform::DBGrid::BeforeUpdate, this,
-            [this](int *cancel) { DBGrid1_BeforeUpdate(cancel); });
+            platform::EventProcedure("Lokali_DBGrid1_BeforeUpdate", [this](int *cancel) { DBGrid1_BeforeUpdate(cancel); }));
     // Direct: the response is read back as soon as the signal returns.
     connect(DBGrid1, &platform::DBGrid::Error, this, [](const dao::Error &e, int *response) {
         platform::RunEventProcedure(QStringLiteral("Lokali_DBGrid1_Error"), [&] { AnswerLockedTable(e, response); });
