@@ -6,11 +6,15 @@
 // screen of rows; a department of 120 extensions and 400,000 calls sorted by
 // date and time to the first screen; every call sorted by each column of the
 // browse model to the first screen, set against the sqlite3 shell's first
-// row of the same ordered query; re-pricing all calls.
+// row of the same ordered query; re-pricing all calls; and every kind of
+// search users run, each to its first screen and its totals, the totals set
+// against the sqlite3 shell's best plan for the same aggregate.
 #include "calls_generator.h"
 #include "desktop/callmodel/callstats.h"
+#include "desktop/callmodel/plan.h"
 #include "desktop/callmodel/querybuilder.h"
 #include "desktop/callmodel/reprice.h"
+#include "desktop/shell/departments.h"
 #include "platform/dao.h"
 
 #include <QDir>
@@ -19,7 +23,10 @@
 #include <QProcess>
 #include <QStringList>
 #include <algorithm>
+#include <cstdio>
+#include <vector>
 #include <benchmark/benchmark.h>
+#include <functional>
 
 namespace {
 
@@ -125,9 +132,8 @@ kolvex::DepartmentLookup departments(dao::Database &db) {
     return d;
 }
 
-// The first screen of a query: opened as the grid opens it, 40 rows read.
-long firstScreen(dao::Database &db, const QString &sql) {
-    auto rs = db.OpenRecordset(sql, dao::dbOpenDynaset);
+// The first screen of an opened list: 40 rows read, as the grid reads them.
+long firstScreenOf(dao::Recordset rs) {
     long rows = 0;
     for (; rows < 40 && !rs.Eof(); ++rows) {
         benchmark::DoNotOptimize(rs.Fields(0).Value());
@@ -136,6 +142,9 @@ long firstScreen(dao::Database &db, const QString &sql) {
     rs.Close();
     return rows;
 }
+
+// The first screen of a query: opened as the grid opens it, 40 rows read.
+long firstScreen(dao::Database &db, const QString &sql) { return firstScreenOf(db.OpenRecordset(sql, dao::dbOpenDynaset)); }
 
 // The sqlite3 shell on the same ordered query: the time until its first row
 // is printed (the shell is stopped then).
@@ -213,6 +222,189 @@ void BM_SortByColumnFirstScreen(benchmark::State &state) {
     state.counters["shell_page_ms"] = shellPage / iterations;
 }
 
+
+// The kinds of search users run, as the search form builds them.
+struct Kind {
+    const char *name;
+    std::function<void(kolvex::SostojbaNaPrebaruvanje &)> set;
+};
+
+void period(kolvex::SostojbaNaPrebaruvanje &s, QDate from, QDate to) {
+    s.Check[11] = true;
+    s.dataStart = from;
+    s.dataEnd = to;
+}
+void classes(kolvex::SostojbaNaPrebaruvanje &s, std::initializer_list<int> boxes) {
+    s.Check[3] = true;
+    for (int b : boxes) s.Check[size_t(b)] = true;
+}
+void extension(kolvex::SostojbaNaPrebaruvanje &s, const QString &lokal) {
+    s.Check[1] = true;
+    s.lokal = {kolvex::IzborLokal::Lokal, 0, lokal, lokal};
+}
+void department(kolvex::SostojbaNaPrebaruvanje &s, long sektor) {
+    s.Check[1] = true;
+    s.lokal = {kolvex::IzborLokal::Sektor, sektor, QString(), QStringLiteral("@ Department")};
+}
+void holder(kolvex::SostojbaNaPrebaruvanje &s, const QString &code) {
+    s.Check[10] = true;
+    s.imaKorisnik = true;
+    s.accessCode = code;
+    s.ime = QStringLiteral("Holder");
+}
+void duration(kolvex::SostojbaNaPrebaruvanje &s, const char *from, const char *to) {
+    s.Check[13] = true;
+    const QStringList a = QString::fromLatin1(from).split(':'), b = QString::fromLatin1(to).split(':');
+    s.traenje = {a[0], a[1], a[2], b[0], b[1], b[2]};
+}
+void price(kolvex::SostojbaNaPrebaruvanje &s, const char *from, const char *to) {
+    s.Check[2] = true;
+    s.Text4 = QLatin1String(from);
+    s.Text5 = QLatin1String(to);
+}
+void times(kolvex::SostojbaNaPrebaruvanje &s, const char *from, const char *to) {
+    s.Check[12] = true;
+    const QStringList a = QString::fromLatin1(from).split(':'), b = QString::fromLatin1(to).split(':');
+    s.vreme = {a[0], a[1], a[2], b[0], b[1], b[2]};
+}
+// Check numbers of the classes: 4 international, 5 mobile, 6 long
+// distance, 7 local and others, 8 the typed prefix, 9 incoming.
+const std::vector<Kind> &kinds() {
+    static const std::vector<Kind> k = {
+        {"all calls", [](auto &) {}},
+        {"one month", [](auto &s) { period(s, QDate(2026, 3, 1), QDate(2026, 3, 31)); }},
+        {"year end across the new year", [](auto &s) { period(s, QDate(2026, 12, 20), QDate(2027, 1, 10)); }},
+        {"one extension", [](auto &s) { extension(s, "105"); }},
+        {"one holder", [](auto &s) { holder(s, "A3"); }},
+        {"small department (5)", [](auto &s) { department(s, 4); }},
+        {"middle department (30)", [](auto &s) { department(s, 3); }},
+        {"largest department (120)", [](auto &s) { department(s, 1); }},
+        {"international", [](auto &s) { classes(s, {4}); }},
+        {"long distance", [](auto &s) { classes(s, {6}); }},
+        {"mobile", [](auto &s) { classes(s, {5}); }},
+        {"local and others", [](auto &s) { classes(s, {7}); }},
+        {"international with mobile", [](auto &s) { classes(s, {4, 5}); }},
+        {"local with international", [](auto &s) { classes(s, {7, 4}); }},
+        {"incoming only", [](auto &s) { classes(s, {9}); }},
+        {"short prefix 07", [](auto &s) { classes(s, {8}), s.Text2 = "07"; }},
+        {"long prefix", [](auto &s) { classes(s, {8}), s.Text2 = "07123"; }},
+        {"short prefix with international", [](auto &s) { classes(s, {8, 4}), s.Text2 = "2"; }},
+        {"duration 1 to 3 minutes", [](auto &s) { duration(s, "0:1:0", "0:3:0"); }},
+        {"long calls only", [](auto &s) { duration(s, "0:30:0", "0:0:0"); }},
+        {"price 5 to 10", [](auto &s) { price(s, "5", "10"); }},
+        {"high price", [](auto &s) { price(s, "300", "0"); }},
+        {"time of day across midnight", [](auto &s) { times(s, "22:0:0", "6:0:0"); }},
+        {"working hours of one week",
+         [](auto &s) { period(s, QDate(2026, 5, 11), QDate(2026, 5, 15)), times(s, "8:0:0", "16:0:0"); }},
+        {"department, month, international",
+         [](auto &s) { department(s, 2), period(s, QDate(2026, 6, 1), QDate(2026, 6, 30)), classes(s, {4}); }},
+        {"extension, incoming, duration",
+         [](auto &s) { extension(s, "130"), classes(s, {9}), duration(s, "0:2:0", "0:0:0"); }},
+        {"holder, mobile, price bound", [](auto &s) { holder(s, "A150"), classes(s, {5}), price(s, "20", "0"); }},
+    };
+    return k;
+}
+
+// The sqlite3 shell's time for one statement, by its own timer (without
+// starting the shell and reading the schema); its first line of output
+// goes to result.
+double shellRunMs(const QString &sql, QString *result = nullptr) {
+    QProcess shell;
+    shell.start("sqlite3", {callDatabase()});
+    shell.waitForStarted();
+    shell.write((".timer on\n" + sql + ";\n.quit\n").toUtf8());
+    shell.closeWriteChannel();
+    shell.waitForFinished(120000);
+    const QString out = QString::fromUtf8(shell.readAllStandardOutput());
+    if (result) *result = out.section('\n', 0, 0);
+    const int at = out.lastIndexOf("Run Time: real ");
+    return at < 0 ? -1 : out.mid(at + 15).section(' ', 0, 0).toDouble() * 1000;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct KindRow {
+    std::string name;
+    double calls, firstScreen, totals, shellBest, ratio;
+    bool within;
+};
+std::vector<KindRow> &kindTable() {
+    static std::vector<KindRow> rows;
+    return rows;
+}
+
+// One kind: the first screen as a call list opens it (the plan chosen,
+// the recordset opened, 40 rows read), the totals as the list computes
+// them, and the shell's best for the same aggregate: the faster of its own
+// plan and of the plan with the indexes turned off. Medians of three runs.
+void BM_SearchKind(benchmark::State &state) {
+    const Kind &kind = kinds()[size_t(state.range(0))];
+    auto db = open();
+    kolvex::SostojbaNaPrebaruvanje s;
+    s.dataStart = s.dataEnd = QDate(2026, 1, 1);
+    kind.set(s);
+    kolvex::DepartmentLookup lookup;
+    lookup.Lokali = [&db](const QString &pole, long sektor) { return kolvex::Vrati_Lokali_od_Sektor(db, pole, sektor); };
+    lookup.Kodovi = [](long) { return QString(); };
+    kolvex::Uslovi u;
+    auto r = kolvex::Izgradi_SQL(s, u, kAllColumns, lookup);
+    if (!r.uspeh) {
+        state.SkipWithError(r.poraka.toStdString().c_str());
+        return;
+    }
+    r.upit.Redosled = kByDateAndTime;
+    const QString where = r.upit.Uslov.isEmpty() ? QString() : " WHERE " + translated(r.upit.Uslov);
+    const QString aggregate = "SELECT Count(*), Sum(Charge=1), Sum(Traenje), Sum(Traenje * (Charge=1)), Sum(Cena) FROM Razgovori";
+    std::vector<double> first, totals, shellBest;
+    long calls = 0;
+    kolvex::Statistika figures;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        benchmark::DoNotOptimize(firstScreenOf(kolvex::OpenCallView(db, r.upit)));
+        first.push_back(t.nsecsElapsed() / 1e6);
+        t.start();
+        figures = kolvex::Presmetaj_Statistika(db, r.upit.Uslov, u);
+        totals.push_back(t.nsecsElapsed() / 1e6);
+        calls = figures.Broj();
+        state.PauseTiming();
+        shellBest.push_back(std::min(shellRunMs(aggregate + where), shellRunMs(aggregate + " NOT INDEXED" + where)));
+        state.ResumeTiming();
+    }
+    // The figures are those of the shell's plain aggregate (count, charged
+    // calls, duration).
+    QString plain;
+    shellRunMs(aggregate + where, &plain);
+    const QStringList f = plain.split('|');
+    if (f.size() < 3 || f[0].toLongLong() != figures.Broj() || f[1].toLongLong() != figures.brojOdlezni ||
+        f[2].toLongLong() != figures.Traenje()) {
+        state.SkipWithError(("figures differ from the plain aggregate: " + plain).toStdString().c_str());
+        return;
+    }
+    KindRow row{kind.name, double(calls), median(first), median(totals), median(shellBest), 0, false};
+    row.ratio = row.totals / row.shellBest;
+    row.within = row.firstScreen <= 300 && row.totals <= std::max(1.5 * row.shellBest, row.shellBest + 50);
+    kindTable().push_back(row);
+    state.SetLabel(kind.name);
+    state.counters["calls"] = row.calls;
+    state.counters["first_ms"] = row.firstScreen;
+    state.counters["totals_ms"] = row.totals;
+    state.counters["shell_best_ms"] = row.shellBest;
+    state.counters["ratio"] = row.ratio;
+}
+
+void printKindTable() {
+    if (kindTable().empty()) return;
+    std::printf("\n%-34s %9s %10s %10s %11s %6s  %s\n", "kind", "calls", "first ms", "totals ms", "shell best", "ratio",
+                "within bound");
+    for (const KindRow &r : kindTable())
+        std::printf("%-34s %9.0f %10.1f %10.1f %11.1f %6.2f  %s\n", r.name.c_str(), r.calls, r.firstScreen, r.totals,
+                    r.shellBest, r.ratio, r.within ? "yes" : "NO");
+}
+
 void BM_RepriceAllCalls(benchmark::State &state) {
     auto db = open();
     long batches = 0;
@@ -235,4 +427,12 @@ BENCHMARK(BM_PrefixAndMonthFirstScreen)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(BM_DepartmentFirstScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SortByColumnFirstScreen)->DenseRange(0, 15)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_RepriceAllCalls)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK_MAIN();
+BENCHMARK(BM_SearchKind)->DenseRange(0, 26)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    printKindTable();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -8,10 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QUrl>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <mutex>
 #include <sys/stat.h>
@@ -978,27 +980,50 @@ void Database::Optimize() {
     sqlite3 *h = d->db();
     if (c.optimized || !Updatable()) return;
     c.optimized = true;
-    // Rows of each index that an analysis reads: the first rows of an index
-    // tell how many rows a key has on average only when they span many
-    // keys (with a thousand, a million calls looked like a thousand per
-    // extension or day, and a department's extensions like a small part of
-    // the calls). Statistics made with another number are made again once.
-    constexpr int kAnalysisRows = 100000;
-    const QString analysis = QString::number(kAnalysisRows);
+    // Every row of every index is read (no analysis_limit): the planner has
+    // only the average number of rows per key of each index, and a sample
+    // of the first rows of an index tells nothing of it where one key
+    // fills them (the first 100,000 entries of a call table's code or
+    // number index all hold the empty code or number). The statistics are
+    // made again when a table has grown or shrunk by a tenth since, and
+    // once for statistics of an earlier, sampled analysis.
+    const QString analysis = QStringLiteral("all");
     try {
-        Exec(h, QStringLiteral("PRAGMA analysis_limit=") + analysis);
-        bool hasStats = false;
+        bool current = false;
         {
             Stmt st(h, QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_stat1'"));
-            hasStats = sqlite3_step(st.st) == SQLITE_ROW;
+            current = sqlite3_step(st.st) == SQLITE_ROW;
         }
-        if (hasStats) {
-            Stmt st(h, QStringLiteral("SELECT 1 FROM sqlite_stat1 LIMIT 1"));
-            hasStats = sqlite3_step(st.st) == SQLITE_ROW;
+        // Rows of each table when it was analysed (a table empty then has
+        // no statistics).
+        QHash<QString, qint64> analysed;
+        if (current) {
+            Stmt st(h, QStringLiteral("SELECT tbl, max(CAST(stat AS INTEGER)) FROM sqlite_stat1 GROUP BY tbl"));
+            while (sqlite3_step(st.st) == SQLITE_ROW)
+                analysed.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.st, 0))),
+                                sqlite3_column_int64(st.st, 1));
+            current = metaValue(h, QStringLiteral("analysis rows")) == analysis;
         }
-        const bool current = hasStats && metaValue(h, QStringLiteral("analysis rows")) == analysis;
-        Exec(h, current ? QStringLiteral("PRAGMA optimize") : QStringLiteral("ANALYZE"));
-        if (!current) setMetaValue(h, QStringLiteral("analysis rows"), analysis);
+        QStringList tables;
+        if (current) {
+            Stmt st(h, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'"));
+            while (sqlite3_step(st.st) == SQLITE_ROW)
+                tables << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.st, 0)));
+        }
+        // A change of a thousand rows or fewer never counts: a small table
+        // is cheap to plan wrongly, and a whole analysis is not.
+        constexpr qint64 kSmallChange = 1000;
+        for (const QString &table : tables) {
+            if (!current) break;
+            Stmt st(h, QStringLiteral("SELECT count(*) FROM ") + QuoteIdentifier(table));
+            const qint64 now = sqlite3_step(st.st) == SQLITE_ROW ? sqlite3_column_int64(st.st, 0) : 0;
+            const qint64 then = analysed.value(table, 0), change = std::llabs(now - then);
+            current = change <= kSmallChange || change * 10 < then;
+        }
+        if (current) return;
+        Exec(h, QStringLiteral("PRAGMA analysis_limit=0"));
+        Exec(h, QStringLiteral("ANALYZE"));
+        setMetaValue(h, QStringLiteral("analysis rows"), analysis);
         ForgetSchema(c);
     } catch (const Error &) {
     }

@@ -1,11 +1,14 @@
 #include "desktop/callmodel/callstats.h"
 
+#include "desktop/callmodel/plan.h"
+
 #include "platform/errors.h"
 #include "platform/format.h"
 
 #include <QStringList>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <future>
 #include <vector>
@@ -87,13 +90,11 @@ Zbirovi zbirovi(dao::Database &db, const QString &uslov) {
     return z;
 }
 
-// Every call: a full pass over the table. A large table is cut into ranges
-// of the key, each summed on a connection of its own in a thread of its
-// own, and the sums added; the first range is summed here. The last range
-// is open above, so calls stored meanwhile are counted as by one pass.
+// The first key of each range of a pass over the whole table in delovi
+// ranges (none when the table is too small to cut).
 constexpr long long kRedoviVoDel = 200000;
 
-Zbirovi zbiroviNaSite(dao::Database &db) {
+std::vector<long long> graniciNaDelovi(dao::Database &db) {
     // Each bound alone, so that SQLite reads it from the end of the key
     // (both in one query would read every row).
     auto granica = [&](const char *f) {
@@ -107,31 +108,26 @@ Zbirovi zbiroviNaSite(dao::Database &db) {
     const long long raspon = hi - lo + 1;
     const int delovi = int(std::min<long long>(std::max(1, std::min(QThread::idealThreadCount(), 4)),
                                                raspon / kRedoviVoDel));
-    if (delovi < 2) return zbirovi(db, QString());
     std::vector<long long> granici; // the first key of ranges 1 .. delovi - 1
     for (int i = 1; i < delovi; ++i) granici.push_back(lo + raspon * i / delovi);
-    auto uslovNaDel = [&](int i) {
-        QStringList d;
-        if (i > 0) d << QStringLiteral("Razgovori.Indeks >= %1").arg(granici[size_t(i - 1)]);
-        if (i < delovi - 1) d << QStringLiteral("Razgovori.Indeks < %1").arg(granici[size_t(i)]);
-        return d.join(QStringLiteral(" AND "));
-    };
-    std::vector<std::future<Zbirovi>> ostanati;
-    for (int i = 1; i < delovi; ++i)
-        ostanati.push_back(std::async(std::launch::async, [other = db.Another(), uslov = uslovNaDel(i)]() mutable {
-            Zbirovi z = zbirovi(other, uslov);
-            other.Close();
-            return z;
-        }));
-    Zbirovi vkupno;
-    std::exception_ptr greska;
-    try {
-        vkupno = zbirovi(db, uslovNaDel(0));
-    } catch (...) {
-        greska = std::current_exception();
-    }
-    // Every thread is waited for, also after a failure.
-    for (auto &f : ostanati) {
+    return granici;
+}
+
+// The condition of range i of a pass cut at granici, with uslov added as it
+// stands ("" for every call). The last range is open above, so calls stored
+// meanwhile are counted as by one pass.
+QString uslovNaDel(const std::vector<long long> &granici, size_t i, const QString &uslov) {
+    QStringList d;
+    if (i > 0) d << QStringLiteral("Razgovori.Indeks >= %1").arg(granici[i - 1]);
+    if (i < granici.size()) d << QStringLiteral("Razgovori.Indeks < %1").arg(granici[i]);
+    if (!uslov.isEmpty()) d << QStringLiteral("(") + uslov + QStringLiteral(")");
+    return d.join(QStringLiteral(" AND "));
+}
+
+// Adds the sums of finished parts; every part is waited for, also after a
+// failure, and the first failure is raised once all are back.
+Zbirovi soberi(std::vector<std::future<Zbirovi>> &delovi, Zbirovi vkupno, std::exception_ptr greska) {
+    for (auto &f : delovi) {
         try {
             vkupno.dodadi(f.get());
         } catch (...) {
@@ -142,11 +138,90 @@ Zbirovi zbiroviNaSite(dao::Database &db) {
     return vkupno;
 }
 
+// Every call: a pass over the whole table, each range summed on a
+// connection of its own in a thread of its own; the first range is summed
+// here.
+Zbirovi zbiroviNaSite(dao::Database &db) {
+    const std::vector<long long> granici = graniciNaDelovi(db);
+    if (granici.empty()) return zbirovi(db, QString());
+    std::vector<std::future<Zbirovi>> ostanati;
+    for (size_t i = 1; i <= granici.size(); ++i)
+        ostanati.push_back(std::async(std::launch::async, [other = db.Another(), uslov = uslovNaDel(granici, i, QString())]() mutable {
+            Zbirovi z = zbirovi(other, uslov);
+            other.Close();
+            return z;
+        }));
+    Zbirovi prv;
+    std::exception_ptr greska;
+    try {
+        prv = zbirovi(db, uslovNaDel(granici, 0, QString()));
+    } catch (...) {
+        greska = std::current_exception();
+    }
+    return soberi(ostanati, prv, greska);
+}
+
+// The calls of a condition: SQLite's own plan alone while it stays within
+// a small budget, then by two roads at once: SQLite's own plan here
+// (a narrow condition through its index), and a pass over the whole table
+// in key ranges on other connections, with the condition kept off every
+// index (a broad condition). The first road to finish gives the
+// sums and cancels the other, so the cost is that of the cheaper road on
+// this file's data, whatever the planner believes. Both give the same sums.
+Zbirovi zbiroviNaUslov(dao::Database &db, const QString &uslov) {
+    // A narrow condition is done before the other road could start.
+    Zbirovi brzi;
+    if (RunWithinBudget(db, kTotalsTry, [&] { brzi = zbirovi(db, uslov); })) return brzi;
+    const std::vector<long long> granici = graniciNaDelovi(db);
+    if (granici.empty()) return zbirovi(db, uslov);
+    const QString bezIndeksi = ConditionOffIndexes(uslov, false);
+    const dao::QueryCanceller sopstven = db.Canceller();
+    const size_t delovi = granici.size() + 1;
+    std::atomic<size_t> zavrseni{0};
+    std::vector<dao::QueryCanceller> prekinuvaci;
+    std::vector<std::future<Zbirovi>> patot;
+    for (size_t i = 0; i < delovi; ++i) {
+        dao::Database other = db.Another();
+        prekinuvaci.push_back(other.Canceller());
+        patot.push_back(std::async(std::launch::async, [other, uslov = uslovNaDel(granici, i, bezIndeksi), &zavrseni,
+                                                        &sopstven, delovi]() mutable {
+            Zbirovi z = zbirovi(other, uslov);
+            other.Close();
+            // The pass is whole: SQLite's plan is not needed any more.
+            if (++zavrseni == delovi) sopstven.Cancel();
+            return z;
+        }));
+    }
+    std::optional<Zbirovi> sopstveni;
+    std::exception_ptr greska;
+    try {
+        sopstveni = zbirovi(db, uslov);
+    } catch (const dao::Error &e) {
+        if (e.Number != dao::errCanceled || zavrseni < delovi) greska = std::current_exception();
+    } catch (...) {
+        greska = std::current_exception();
+    }
+    if (sopstveni || greska)
+        for (const auto &p : prekinuvaci) p.Cancel();
+    if (sopstveni) {
+        // The pass was cancelled or finished meanwhile; only its threads
+        // are waited for.
+        for (auto &f : patot) {
+            try {
+                f.get();
+            } catch (...) {
+            }
+        }
+        return *sopstveni;
+    }
+    return soberi(patot, Zbirovi{}, greska);
+}
+
 } // namespace
 
 Statistika Presmetaj_Statistika(dao::Database &db, const QString &uslov, const Uslovi &u) {
     Statistika st = Prazna_Statistika(u);
-    const Zbirovi z = uslov.isEmpty() ? zbiroviNaSite(db) : zbirovi(db, uslov);
+    const Zbirovi z = uslov.isEmpty() ? zbiroviNaSite(db) : zbiroviNaUslov(db, uslov);
     if (st.odlezni) {
         st.brojOdlezni = long(z.odlezni);
         st.traenjeOdlezni = long(z.traenjeOdlezni);

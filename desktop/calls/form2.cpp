@@ -1,6 +1,7 @@
 #include "desktop/calls/form2.h"
 
 #include "desktop/callmodel/columns.h"
+#include "desktop/callmodel/plan.h"
 #include "desktop/callmodel/printlayout.h"
 #include "desktop/callmodel/wording.h"
 #include "desktop/calls/form3.h"
@@ -355,7 +356,7 @@ void Form2::izvrsi() {
         return;
 
     dao::Recordset rs;
-    if (!cekor([&] { rs = db.OpenRecordset(Upit_na_Formata.Tekst(), dao::dbOpenDynaset); }) || !napredi(3)) return;
+    if (!cekor([&] { rs = OpenCallView(db, Upit_na_Formata); }) || !napredi(3)) return;
     // Without the list's rows nothing further can be shown.
     if (!rs.isValid()) return;
     if (!cekor([&] {

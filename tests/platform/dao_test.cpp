@@ -366,6 +366,44 @@ TEST_F(Dao, StatisticsFromAnOtherAnalysisAreMadeAgainOnce) {
     EXPECT_EQ(stat("Razgovori_Data"), "5004 7");
 }
 
+// Statistics of every row, made again when a table has changed by more
+// than a tenth (and by more than a thousand rows) since, also a table that
+// was empty then.
+TEST_F(Dao, StatisticsFollowTheGrowthOfTheTables) {
+    make();
+    auto add = [&](int n, const char *code) {
+        auto db = open();
+        db.Execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                  "INSERT INTO Razgovori (Data, Izvor) SELECT '2026-01-01', %2 FROM n")
+                       .arg(n)
+                       .arg(QLatin1String(code)));
+        db.Close();
+    };
+    auto rowsAnalysed = [&] {
+        dao::ReleaseConnections();
+        auto db = open();
+        db.Optimize();
+        auto rs = db.OpenRecordset("SELECT stat FROM sqlite_stat1 WHERE idx = 'Razgovori_Izvor'", dao::dbOpenSnapshot);
+        const QString stat = rs.Eof() ? QString() : rs.Value("stat").toString();
+        rs.Close();
+        db.Close();
+        return stat;
+    };
+    {
+        auto db = open();
+        db.Execute("CREATE INDEX Razgovori_Izvor ON Razgovori (Izvor)");
+        db.Close();
+    }
+    EXPECT_EQ(rowsAnalysed(), "4 2");              // the file's four calls
+    add(20000, "''");                              // a year of calls from no extension ...
+    add(20000, "'A' || (i % 200)");                // ... and from 200
+    EXPECT_EQ(rowsAnalysed(), "40004 197");        // every row: 40,004 calls over 203 numbers
+    add(900, "''");
+    EXPECT_EQ(rowsAnalysed(), "40004 197");        // a small change
+    add(3500, "''");                               // grown by a tenth
+    EXPECT_EQ(rowsAnalysed(), "44404 218");
+}
+
 TEST_F(Dao, LinkedTablesKeepNoPassword) {
     make("main.mdb");
     make("calls.mdb");
