@@ -16,9 +16,6 @@ QString quoted(const QString &text) {
     return '\'' + t + '\'';
 }
 
-// A day in the query: #month/day/year#, whatever the locale.
-QString dateLiteral(const QDate &d) { return '#' + TekstNaDen(d) + '#'; }
-
 // A time of day in the query, in the canonical form.
 QString timeLiteral(long seconds) {
     return QStringLiteral("#%1:%2:%3#")
@@ -46,19 +43,48 @@ bool wholeNumber(const QString &text) {
 
 QString number(double v) { return platform::PlainNumber(v); }
 
-// A duration or price range: no upper bound (0) is "at least", no lower
-// bound "at most".
-QString rangeTerm(const QString &field, double lo, double hi) {
-    if (hi <= 0) return field + QStringLiteral(" >= ") + number(lo);
-    if (lo > 0) return QStringLiteral("%1 Between %2 and %3").arg(field, number(lo), number(hi));
-    return field + QStringLiteral(" <= ") + number(hi);
-}
-
 const QString kInternational = QStringLiteral("[Dialed] like '00*'");
 const QString kLongDistance = QStringLiteral("[Dialed] like '0[1-6,8-9]*'");
 const QString kMobile = QStringLiteral("[Dialed] like '07*'");
 
 } // namespace
+
+QString DateLiteral(const QDate &d) { return '#' + TekstNaDen(d) + '#'; }
+
+QString RangeTerm(const QString &field, double lo, double hi) {
+    if (hi <= 0) return field + QStringLiteral(" >= ") + number(lo);
+    if (lo > 0) return QStringLiteral("%1 Between %2 and %3").arg(field, number(lo), number(hi));
+    return field + QStringLiteral(" <= ") + number(hi);
+}
+
+QString SpanOfDays(const QDate &S, const QDate &E, const QString &t1, const QString &t2) {
+    if (S.addDays(1) <= E.addDays(-1))
+        return QStringLiteral("(([Data] = %1 and [Vreme] >= %2) or ([Data] between %3 and %4) or ([Data] = %5 and [Vreme] <= %6))")
+            .arg(DateLiteral(S), t1, DateLiteral(S.addDays(1)), DateLiteral(E.addDays(-1)), DateLiteral(E), t2);
+    return QStringLiteral("(([Data] = %1 and [Vreme] >= %2) or ([Data] = %3 and [Vreme] <= %4))")
+        .arg(DateLiteral(S), t1, DateLiteral(E), t2);
+}
+
+QString ClassTerms(const DialledClasses &c) {
+    QString t;
+    if (c.localAndOthers) {
+        if (!c.international) t += QStringLiteral(" and not ") + kInternational;
+        if (!c.longDistance) t += QStringLiteral(" and not ") + kLongDistance;
+        if (!c.mobile) t += QStringLiteral(" and not ") + kMobile;
+    } else {
+        QStringList classes;
+        if (c.international) classes << kInternational;
+        if (c.longDistance) classes << kLongDistance;
+        if (c.mobile) classes << kMobile;
+        if (c.prefix) classes << QStringLiteral("[Dialed] like ") + quoted(c.prefixText + '*');
+        if (classes.size() == 1) t += QStringLiteral(" and ") + classes.first();
+        else if (classes.size() > 1) t += QStringLiteral(" and (") + classes.join(QStringLiteral(" or ")) + ')';
+    }
+    if (c.incoming) t += QStringLiteral(" and Razgovori.Charge=False");
+    else if (c.international || c.longDistance || c.mobile || c.localAndOthers || c.prefix)
+        t += QStringLiteral(" and Razgovori.Charge=True");
+    return t;
+}
 
 QString Upit::Tekst() const { return Tekst(Koloni, Join_na_Pregled); }
 
@@ -183,42 +209,21 @@ RezultatNaIzgradba izgradi(const SostojbaNaPrebaruvanje &s, Uslovi &u, const QSt
     const QString window = t1 > T2 ? QStringLiteral("([Vreme] >= %1 or [Vreme] <= %2)").arg(timeLiteral(t1), timeLiteral(T2))
                                    : QStringLiteral("[Vreme] between %1 and %2").arg(timeLiteral(t1), timeLiteral(T2));
     if (c[11] && !c[12]) {
-        terms << QStringLiteral("([Data] Between %1 and %2)").arg(dateLiteral(S), dateLiteral(E));
+        terms << QStringLiteral("([Data] Between %1 and %2)").arg(DateLiteral(S), DateLiteral(E));
     } else if (c[11] && c[12]) {
         if (E == S)
-            terms << QStringLiteral("([Data] = %1 and %2)").arg(dateLiteral(S), window);
-        else if (S.addDays(1) <= E.addDays(-1))
-            terms << QStringLiteral("(([Data] = %1 and [Vreme] >= %2) or ([Data] between %3 and %4) or ([Data] = %5 and [Vreme] <= %6))")
-                         .arg(dateLiteral(S), timeLiteral(t1), dateLiteral(S.addDays(1)), dateLiteral(E.addDays(-1)),
-                              dateLiteral(E), timeLiteral(T2));
+            terms << QStringLiteral("([Data] = %1 and %2)").arg(DateLiteral(S), window);
         else
-            terms << QStringLiteral("(([Data] = %1 and [Vreme] >= %2) or ([Data] = %3 and [Vreme] <= %4))")
-                         .arg(dateLiteral(S), timeLiteral(t1), dateLiteral(E), timeLiteral(T2));
+            terms << SpanOfDays(S, E, timeLiteral(t1), timeLiteral(T2));
     } else if (c[12]) {
         if (t1 > T2) terms << window;
         else if (t1 > 0) terms << QStringLiteral("([Vreme] Between %1 and %2)").arg(timeLiteral(t1), timeLiteral(T2));
         else terms << QStringLiteral("([Vreme] <= %1)").arg(timeLiteral(T2));
     }
-    if (c[13]) terms << rangeTerm(QStringLiteral("[Traenje]"), dMin, dMax);
-    if (c[2]) terms << rangeTerm(QStringLiteral("[Cena]"), pMin, pMax);
+    if (c[13]) terms << RangeTerm(QStringLiteral("[Traenje]"), dMin, dMax);
+    if (c[2]) terms << RangeTerm(QStringLiteral("[Cena]"), pMin, pMax);
     QString uslov = terms.join(QStringLiteral(" and "));
-    if (c[3]) {
-        if (c[7]) {
-            if (!c[4]) uslov += QStringLiteral(" and not ") + kInternational;
-            if (!c[6]) uslov += QStringLiteral(" and not ") + kLongDistance;
-            if (!c[5]) uslov += QStringLiteral(" and not ") + kMobile;
-        } else {
-            QStringList classes;
-            if (c[4]) classes << kInternational;
-            if (c[6]) classes << kLongDistance;
-            if (c[5]) classes << kMobile;
-            if (c[8]) classes << QStringLiteral("[Dialed] like ") + quoted(prefix + '*');
-            if (classes.size() == 1) uslov += QStringLiteral(" and ") + classes.first();
-            else if (classes.size() > 1) uslov += QStringLiteral(" and (") + classes.join(QStringLiteral(" or ")) + ')';
-        }
-        if (c[9]) uslov += QStringLiteral(" and Razgovori.Charge=False");
-        else if (c[4] || c[5] || c[6] || c[7] || c[8]) uslov += QStringLiteral(" and Razgovori.Charge=True");
-    }
+    if (c[3]) uslov += ClassTerms({c[4], c[6], c[5], c[7], c[8], c[9], prefix});
     if (c[10]) uslov += QStringLiteral(" and Razgovori.Kod=") + quoted(accessCode);
     if (uslov.startsWith(QStringLiteral(" and "))) uslov = uslov.mid(5);
 

@@ -102,6 +102,38 @@ struct RezultatNaIzgradba {
 RezultatNaIzgradba Izgradi_SQL(const SostojbaNaPrebaruvanje &s, Uslovi &uslovi, const QString &koloni,
                                const DepartmentLookup &sektori);
 
+// Pieces of a call condition that the search form and the interactive
+// view's filter pages write alike.
+
+// A day as a query literal: #month/day/year#, whatever the locale.
+QString DateLiteral(const QDate &d);
+
+// A duration or price range over a field, the numbers with a point: both
+// bounds above 0 give "<field> Between lo and hi", only the upper one
+// "<field> <= hi", no upper one "<field> >= lo".
+QString RangeTerm(const QString &field, double lo, double hi);
+
+// The period from the time t1 on the day S to the time t2 on the day E, for
+// two different days (E may lie before S: the days are taken as given). t1
+// and t2 are time literals as the caller writes them ("#8:0:0#"). With a
+// day between them: "(([Data] = S and [Vreme] >= t1) or ([Data] between
+// S+1 and E-1) or ([Data] = E and [Vreme] <= t2))", else the first and the
+// last term alone.
+QString SpanOfDays(const QDate &S, const QDate &E, const QString &t1, const QString &t2);
+
+// The dialled-number classes chosen, and the user prefix as typed.
+struct DialledClasses {
+    bool international = false, longDistance = false, mobile = false;
+    bool localAndOthers = false, prefix = false, incoming = false;
+    QString prefixText;
+};
+// The class and charge terms of the chosen classes, each beginning with
+// " and " ("" when nothing is chosen). Local and others excludes the
+// classes not chosen (the prefix is then not used); otherwise the chosen
+// patterns are joined with " or ". Incoming asks for calls that are not
+// charged, any other class for charged ones.
+QString ClassTerms(const DialledClasses &c);
+
 // The texts of the conditions: a day as month/day/year, a time of day on
 // the 12-hour clock, a duration as h:mm:ss (0 s is 0:00:00, not a time of
 // day), a price with a blank or a minus in front.
