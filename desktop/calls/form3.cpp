@@ -38,9 +38,6 @@ QString tekst(const dao::Recordset &rs, const char *pole) {
     return v.isValid() && !v.isNull() ? v.toString() : QString();
 }
 
-// A display-only box of a time row (the background and the ":" between the
-// fields): disabled, never focused, drawn like an enabled box.
-
 } // namespace
 
 Form3::Form3(QWidget *parent) : QDialog(parent) {
