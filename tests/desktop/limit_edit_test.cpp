@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sqlite3.h>
 
 namespace {
 
@@ -85,6 +86,14 @@ protected:
         f->Combo1->setCurrentIndex(f->Combo1->findText(kind));
         f->Text4->setText(source);
         f->Text5->setText(amount);
+    }
+    // Runs SQL on the call database past the data layer (the fault drills'
+    // triggers).
+    void raw(const char *sql) {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(CallDatabase::calls.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
     }
     std::unique_ptr<Limit_Edit> f;
 };
@@ -409,6 +418,80 @@ TEST_F(LimitEditor, DeleteRemovesTheSelectedLimitAtOnce) {
     f->Command2_Click();
     EXPECT_EQ(stored(), QStringList{"1|300|1|1|2000-01-01 00:00:00"});
     EXPECT_EQ(f->DBGrid1->currentIndex().row(), 0);
+}
+
+// Amounts are read in the form the box shows them: plain digits with the
+// regional decimal sign; stored exactly.
+TEST_F(LimitEditor, AmountsAreReadAsTheBoxShowsThem) {
+    addLimit("1, '201', 2500.26, 3, NULL");
+    open();
+    platform::RegionalSettings comma;
+    comma.decimalSymbol = ',';
+    comma.groupSymbol = '.';
+    struct Case {
+        bool commaDecimal;
+        const char *typed;
+        const char *stored; // nullptr: refused
+    } cases[] = {
+        {false, " 7 ", "7"},          {false, "9876543.21", "9876543.21"}, {false, "0.00005", "0.0001"},
+        {false, "1,000", nullptr},    {true, "2500,26", "2500.26"},        {true, "2500.26", nullptr},
+        {true, "12", "12"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        if (c.commaDecimal) platform::SetRegional(comma);
+        else platform::ResetRegional();
+        f->Command2_Click();
+        f->Text5->setText(c.typed);
+        platform::ScriptedResponder r;
+        if (!c.stored) r.thenOk();
+        f->Command2_Click();
+        if (c.stored) {
+            EXPECT_EQ(buttons(), Browse);
+            EXPECT_EQ(stored(), QStringList{"1|201|" + QString(c.stored) + "|3|"});
+            // The box shows the stored amount with the regional sign.
+            EXPECT_EQ(f->Text5->text(), QString(c.stored).replace('.', platform::Regional().decimalSymbol));
+        } else {
+            EXPECT_EQ(r.texts(), QStringList{msg(317)});
+            f->OKButton_Click();
+        }
+    }
+    platform::ResetRegional();
+}
+
+// A save or delete the database refuses is reported; a refused save leaves
+// nothing pending and the fields open, so it can be tried again.
+TEST_F(LimitEditor, RefusedWritesAreReported) {
+    addLimit("1, '201', 5, 3, NULL");
+    open();
+    raw("CREATE TRIGGER refuse_insert BEFORE INSERT ON \"Limit\" BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+        "CREATE TRIGGER refuse_delete BEFORE DELETE ON \"Limit\" BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    f->Command1_Click();
+    fill("Extension", "202", "1");
+    {
+        platform::ScriptedResponder r;
+        r.thenOk();
+        f->Command2_Click();
+        ASSERT_EQ(r.texts().size(), 1);
+        EXPECT_TRUE(r.texts()[0].startsWith("Limit_Edit_Command2_Click. Error number ")) << r.texts()[0].toStdString();
+    }
+    EXPECT_EQ(buttons(), Editing);
+    EXPECT_EQ(f->Text4->text(), "202");
+    {
+        platform::ScriptedResponder r;
+        r.thenOk();
+        f->OKButton_Click();
+        f->Command3_Click();
+        ASSERT_EQ(r.texts().size(), 1);
+        EXPECT_TRUE(r.texts()[0].startsWith("Limit_Edit_Command3_Click. Error number ")) << r.texts()[0].toStdString();
+    }
+    EXPECT_EQ(stored(), QStringList{"1|201|5|3|"});
+    EXPECT_EQ(f->Text4->text(), "201"); // the list shown again
+    raw("DROP TRIGGER refuse_insert; DROP TRIGGER refuse_delete;");
+    f->Command1_Click();
+    fill("Extension", "202", "1");
+    f->Command2_Click();
+    EXPECT_EQ(stored(), QStringList({"1|201|5|3|", "1|202|1|1|2000-01-01 00:00:00"}));
 }
 
 // The window's queries, as written, run through the data layer on the table
