@@ -39,6 +39,10 @@ QString amountText(const QVariant &v) {
     return t.replace(QLatin1Char('.'), platform::Regional().decimalSymbol);
 }
 
+// The amount box of a new limit or one without an amount: "0.00" with the
+// regional decimal sign, so that it reads back as a number.
+QString noAmount() { return QLatin1Char('0') + platform::Regional().decimalSymbol + QLatin1String("00"); }
+
 // An amount read as the box shows it; nothing when it is no number.
 std::optional<platform::Currency> amountValue(QString t) {
     t = t.trimmed();
@@ -308,7 +312,7 @@ void Limit_Edit::poKopcinja(bool uredi) {
 void Limit_Edit::Data1_Reposition() {
     Combo1->setCurrentIndex(Combo1->count() > 0 ? 0 : -1);
     Text4->clear();
-    Text5->setText(QStringLiteral("0.00"));
+    Text5->setText(noAmount());
     dao::Recordset rs = Data1->Recordset();
     if (!rs.isValid() || (rs.BOF() && rs.Eof()) || !Tabela_Limit.isValid() || (Tabela_Limit.BOF() && Tabela_Limit.Eof()))
         return;
@@ -329,7 +333,7 @@ void Limit_Edit::Data1_Reposition() {
     }
     Text4->setText(text(rs.Fields(Source).Value()));
     const QVariant iznos = rs.Fields(Amount).Value();
-    Text5->setText(iznos.isNull() ? QStringLiteral("0.00") : amountText(iznos));
+    Text5->setText(iznos.isNull() ? noAmount() : amountText(iznos));
 
     // The stored values are written into disabled fields, so the range rule
     // leaves them as they are (also when Cancel comes here from editing).
@@ -414,7 +418,7 @@ void Limit_Edit::Command1_Click() {
     poKopcinja(true);
     Otkluci_Polinja();
     Text4->clear();
-    Text5->setText(QStringLiteral("0.00"));
+    Text5->setText(noAmount());
     const std::pair<QLineEdit *, const char *> novi[] = {{TextDataD1, "1"},   {TextDataM1, "1"},   {TextDataY1, "2000"},
                                                         {TextVremeH1, "00"}, {TextVremeM1, "00"}, {TextVremeS1, "00"}};
     for (const auto &[f, t] : novi) f->setText(QLatin1String(t));

@@ -97,7 +97,8 @@ public:
     // The Tools command: a new window, shown modally; returns when it closed.
     static void Prikazi(QWidget *glavna);
 
-    void reject() override { OKButton_Click(); }
+    // The close box and Esc close the window in every state; nothing is saved.
+    void reject() override { done(Rejected); }
 
 protected:
     bool event(QEvent *e) override;

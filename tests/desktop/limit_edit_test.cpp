@@ -313,9 +313,16 @@ TEST_F(LimitEditor, CancelWritesNothingAndShowsTheStoredValues) {
         EXPECT_EQ(fields(), "00 00 0000 00 00 00");
         EXPECT_TRUE(f->Option2->isChecked());
     }
-    // End closes the window.
+    // End closes the window; so does the close box while a limit is edited,
+    // saving nothing.
     f->OKButton_Click();
     EXPECT_FALSE(f->isVisible());
+    open();
+    f->Command1_Click();
+    fill("Dialled number", "999", "1");
+    f->close();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(stored(), before);
 }
 
 // Typed values that cannot be stored are refused with a message; the row
@@ -456,6 +463,12 @@ TEST_F(LimitEditor, AmountsAreReadAsTheBoxShowsThem) {
             f->OKButton_Click();
         }
     }
+    // A new limit's amount as the box first shows it reads back as 0.
+    f->Command1_Click();
+    EXPECT_EQ(f->Text5->text(), "0,00");
+    f->Text4->setText("300");
+    f->Command2_Click();
+    EXPECT_EQ(stored().last(), "1|300|0|1|2000-01-01 00:00:00");
     platform::ResetRegional();
 }
 
