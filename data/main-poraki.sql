@@ -194,6 +194,8 @@ INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (313, '&Зачувај', 
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (314, 'И&збриши', '&Delete');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (315, '&Крај', '&End');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (316, '&Откажи', '&Cancel');
+INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (317, 'Износот мора да биде број.', 'The amount must be a number.');
+INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (318, 'Кодот на изворот не смее да биде празен.', 'The source code must not be empty.');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (320, 'Тековен час', 'Current hour');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (321, 'Тековен ден', 'Current day');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (322, 'Тековен месец', 'Current month');

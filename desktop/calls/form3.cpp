@@ -2,6 +2,7 @@
 
 #include "desktop/callmodel/columns.h"
 #include "desktop/calls/form2.h"
+#include "desktop/limits/datetimefields.h"
 #include "desktop/shell/departments.h"
 #include "desktop/shell/mdiforma.h"
 #include "desktop/state.h"
@@ -35,22 +36,6 @@ void report(const QString &procedure, const platform::RuntimeError &e) {
 QString tekst(const dao::Recordset &rs, const char *pole) {
     const QVariant v = rs.Value(QLatin1String(pole));
     return v.isValid() && !v.isNull() ? v.toString() : QString();
-}
-
-// A display-only box of a time row (the background and the ":" between the
-// fields): disabled, never focused, drawn like an enabled box.
-QLineEdit *displayBox(QWidget *parent, const QString &text, bool frame) {
-    auto *box = new QLineEdit(text, parent);
-    box->setFrame(frame);
-    box->setReadOnly(true);
-    box->setEnabled(false);
-    box->setFocusPolicy(Qt::NoFocus);
-    box->setAlignment(Qt::AlignCenter);
-    QPalette p = box->palette();
-    p.setColor(QPalette::Disabled, QPalette::Base, p.color(QPalette::Active, QPalette::Base));
-    p.setColor(QPalette::Disabled, QPalette::Text, p.color(QPalette::Active, QPalette::Text));
-    box->setPalette(p);
-    return box;
 }
 
 } // namespace
@@ -197,82 +182,43 @@ Form3::Form3(QWidget *parent) : QDialog(parent) {
 
 Form3::~Form3() = default;
 
-void Form3::napraviRed(QFrame *frame, int top, QLineEdit *&back, std::array<QLineEdit **, 3> polinja,
-                       std::array<QLineEdit **, 2> separatori, platform::UpDown *&spinner) {
-    back = displayBox(frame, QString(), true);
-    platform::Place(back, 120, top, 1500, 345);
-    const int fieldTop = top + 45, fieldHeight = 255;
-    int left = 165;
-    for (int i = 0; i < 3; ++i) {
-        auto *f = new QLineEdit(QStringLiteral("00"), frame);
-        f->setFrame(false);
-        f->setAlignment(Qt::AlignCenter);
-        platform::Place(f, left, fieldTop, 360, fieldHeight);
-        *polinja[i] = f;
-        left += 360;
-        if (i < 2) {
-            QLineEdit *s = displayBox(frame, QStringLiteral(":"), false);
-            platform::Place(s, left, fieldTop, 105, fieldHeight);
-            *separatori[i] = s;
-            left += 105;
-        }
-    }
-    spinner = new platform::UpDown(frame);
-    platform::Place(spinner, 1635, top, 255, 345);
-    spinner->setEnabled(false);
-}
-
 void Form3::napraviPolinja() {
-    napraviRed(Frame6, 510, TextVremeBack1, {&TextVremeH1, &TextVremeM1, &TextVremeS1},
-               {&TextVremeSeparator1, &TextVremeSeparator2}, UpDown1);
-    napraviRed(Frame6, 1230, TextVremeBack2, {&TextVremeH2, &TextVremeM2, &TextVremeS2},
-               {&TextVremeSeparator3, &TextVremeSeparator4}, UpDown2);
-    napraviRed(Frame7, 510, TextTraenjeBack1, {&TextTraenjeH1, &TextTraenjeM1, &TextTraenjeS1},
-               {&TextTraenjeSeparator1, &TextTraenjeSeparator2}, UpDown5);
-    napraviRed(Frame7, 1230, TextTraenjeBack2, {&TextTraenjeH2, &TextTraenjeM2, &TextTraenjeS2},
-               {&TextTraenjeSeparator3, &TextTraenjeSeparator4}, UpDown6);
-    polinja_ = {{{TextVremeH1, 0, 23, UpDown1},
-                 {TextVremeM1, 0, 59, UpDown1},
-                 {TextVremeS1, 0, 59, UpDown1},
-                 {TextVremeH2, 0, 23, UpDown2},
-                 {TextVremeM2, 0, 59, UpDown2},
-                 {TextVremeS2, 0, 59, UpDown2},
-                 {TextTraenjeH1, 0, 23, UpDown5},
-                 {TextTraenjeM1, 0, 59, UpDown5},
-                 {TextTraenjeS1, 0, 59, UpDown5},
-                 {TextTraenjeH2, 0, 23, UpDown6},
-                 {TextTraenjeM2, 0, 59, UpDown6},
-                 {TextTraenjeS2, 0, 59, UpDown6}}};
-    const char *const iminja[] = {"TextVremeH1",   "TextVremeM1",   "TextVremeS1",   "TextVremeH2",
-                                  "TextVremeM2",   "TextVremeS2",   "TextTraenjeH1", "TextTraenjeM1",
-                                  "TextTraenjeS1", "TextTraenjeH2", "TextTraenjeM2", "TextTraenjeS2"};
-    for (size_t i = 0; i < polinja_.size(); ++i) polinja_[i].pole->setObjectName(QLatin1String(iminja[i]));
+    const auto red = [](QFrame *frame, int top, QLineEdit *&back, std::array<QLineEdit **, 3> polinja,
+                        std::array<QLineEdit **, 2> separatori, platform::UpDown *&spinner) {
+        const FieldGroup g = MakeFieldGroup(frame, 120, top, {360, 360, 360}, QStringLiteral(":"), QStringLiteral("00"));
+        back = g.back;
+        for (int i = 0; i < 3; ++i) *polinja[i] = g.fields[i];
+        for (int i = 0; i < 2; ++i) *separatori[i] = g.separators[i];
+        spinner = g.spinner;
+    };
+    red(Frame6, 510, TextVremeBack1, {&TextVremeH1, &TextVremeM1, &TextVremeS1},
+        {&TextVremeSeparator1, &TextVremeSeparator2}, UpDown1);
+    red(Frame6, 1230, TextVremeBack2, {&TextVremeH2, &TextVremeM2, &TextVremeS2},
+        {&TextVremeSeparator3, &TextVremeSeparator4}, UpDown2);
+    red(Frame7, 510, TextTraenjeBack1, {&TextTraenjeH1, &TextTraenjeM1, &TextTraenjeS1},
+        {&TextTraenjeSeparator1, &TextTraenjeSeparator2}, UpDown5);
+    red(Frame7, 1230, TextTraenjeBack2, {&TextTraenjeH2, &TextTraenjeM2, &TextTraenjeS2},
+        {&TextTraenjeSeparator3, &TextTraenjeSeparator4}, UpDown6);
     UpDown1->setObjectName(QStringLiteral("UpDown1"));
     UpDown2->setObjectName(QStringLiteral("UpDown2"));
     UpDown5->setObjectName(QStringLiteral("UpDown5"));
     UpDown6->setObjectName(QStringLiteral("UpDown6"));
-    for (const Pole &p : polinja_) {
-        QLineEdit *f = p.pole;
-        const short min = p.min, max = p.max;
-        connect(f, &QLineEdit::textChanged, this,
-                platform::EventProcedure("Form3_" + f->objectName() + "_Change", [this, f, min, max] { Proveri_Opseg(f, min, max); }));
-        f->installEventFilter(this);
-    }
-    for (platform::UpDown *u : {UpDown1, UpDown2, UpDown5, UpDown6}) {
-        connect(u, &platform::UpDown::UpClick, this,
-                platform::EventProcedure("Form3_" + u->objectName() + "_UpClick", this, &Form3::Zgolemi_Vrednost));
-        connect(u, &platform::UpDown::DownClick, this,
-                platform::EventProcedure("Form3_" + u->objectName() + "_DownClick", this, &Form3::Namali_Vrednost));
+    const std::tuple<QLineEdit *, short, platform::UpDown *, const char *> polinja[] = {
+        {TextVremeH1, 23, UpDown1, "TextVremeH1"},     {TextVremeM1, 59, UpDown1, "TextVremeM1"},
+        {TextVremeS1, 59, UpDown1, "TextVremeS1"},     {TextVremeH2, 23, UpDown2, "TextVremeH2"},
+        {TextVremeM2, 59, UpDown2, "TextVremeM2"},     {TextVremeS2, 59, UpDown2, "TextVremeS2"},
+        {TextTraenjeH1, 23, UpDown5, "TextTraenjeH1"}, {TextTraenjeM1, 59, UpDown5, "TextTraenjeM1"},
+        {TextTraenjeS1, 59, UpDown5, "TextTraenjeS1"}, {TextTraenjeH2, 23, UpDown6, "TextTraenjeH2"},
+        {TextTraenjeM2, 59, UpDown6, "TextTraenjeM2"}, {TextTraenjeS2, 59, UpDown6, "TextTraenjeS2"},
+    };
+    polinja_ = new EntryFields(this, QStringLiteral("Form3_"));
+    for (const auto &[f, max, spinner, name] : polinja) {
+        f->setObjectName(QLatin1String(name));
+        polinja_->Add({f, 0, max, spinner, true, false});
     }
     // Row by row through each group.
-    for (int i = 0; i + 1 < 6; ++i) setTabOrder(polinja_[i].pole, polinja_[i + 1].pole);
-    for (int i = 6; i + 1 < 12; ++i) setTabOrder(polinja_[i].pole, polinja_[i + 1].pole);
-}
-
-const Form3::Pole *Form3::pole(const QObject *o) const {
-    for (const Pole &p : polinja_)
-        if (p.pole == o) return &p;
-    return nullptr;
+    for (int i = 0; i + 1 < 6; ++i) setTabOrder(std::get<0>(polinja[i]), std::get<0>(polinja[i + 1]));
+    for (int i = 6; i + 1 < 12; ++i) setTabOrder(std::get<0>(polinja[i]), std::get<0>(polinja[i + 1]));
 }
 
 // Loading.
@@ -369,9 +315,7 @@ void Form3::Form_Load() {
     });
 }
 
-void Form3::Form_Activate() {
-    for (platform::UpDown *u : {UpDown1, UpDown2, UpDown5, UpDown6}) u->setEnabled(false);
-}
+void Form3::Form_Activate() { polinja_->DisableSpinners(); }
 
 bool Form3::event(QEvent *e) {
     if (e->type() == QEvent::WindowActivate) Form_Activate();
@@ -488,63 +432,12 @@ void Form3::Prefrli(QCheckBox *box) {
 
 // The time and duration fields.
 
-void Form3::Proveri_Opseg(QLineEdit *pole, short min, short max) {
-    if (platform::Val(pole->text()) > max) pole->setText(QString::number(min));
-    if (platform::Val(pole->text()) < min) pole->setText(QString::number(max));
-}
-
-void Form3::Selektiraj_Tekst(QLineEdit *pole) { pole->setSelection(0, int(pole->text().size())); }
-
-void Form3::Namali_Vrednost() {
-    if (const Pole *p = pole(focusWidget())) p->pole->setText(platform::PlainNumber(platform::Val(p->pole->text()) - 1));
-}
-
-void Form3::Zgolemi_Vrednost() {
-    if (const Pole *p = pole(focusWidget())) p->pole->setText(platform::PlainNumber(platform::Val(p->pole->text()) + 1));
-}
+void Form3::Proveri_Opseg(QLineEdit *pole, short min, short max) { EntryFields::Proveri_Opseg(pole, min, max); }
+void Form3::Selektiraj_Tekst(QLineEdit *pole) { EntryFields::Selektiraj_Tekst(pole); }
+void Form3::Namali_Vrednost() { polinja_->Namali_Vrednost(); }
+void Form3::Zgolemi_Vrednost() { polinja_->Zgolemi_Vrednost(); }
 
 bool Form3::eventFilter(QObject *o, QEvent *e) {
-    if (const Pole *p = pole(o)) {
-        QLineEdit *f = p->pole;
-        switch (e->type()) {
-        case QEvent::FocusIn:
-        case QEvent::FocusOut: {
-            // The window coming and going, or a popup, moves no focus.
-            const Qt::FocusReason r = static_cast<QFocusEvent *>(e)->reason();
-            if (r == Qt::ActiveWindowFocusReason || r == Qt::PopupFocusReason) break;
-            if (e->type() == QEvent::FocusIn) {
-                p->spinner->setEnabled(true);
-                Selektiraj_Tekst(f);
-            } else {
-                if (f->text().size() < 2) f->setText(QLatin1Char('0') + f->text());
-                p->spinner->setEnabled(false);
-            }
-            break;
-        }
-        case QEvent::KeyPress: {
-            const int key = static_cast<QKeyEvent *>(e)->key();
-            if (key == Qt::Key_Up || key == Qt::Key_Down) {
-                const bool up = key == Qt::Key_Up;
-                if (f->hasFocus())
-                    platform::RunEventProcedure("Form3_" + f->objectName() + "_KeyDown",
-                                                [&] { up ? Zgolemi_Vrednost() : Namali_Vrednost(); });
-                return true; // the key does nothing more
-            }
-            break;
-        }
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            // A click selects the whole text: no cursor placed, no drag.
-            if (!f->hasFocus()) f->setFocus(Qt::MouseFocusReason);
-            return true;
-        case QEvent::MouseMove: return true;
-        case QEvent::MouseButtonRelease:
-            Selektiraj_Tekst(f);
-            return true;
-        default: break;
-        }
-        return QDialog::eventFilter(o, e);
-    }
     if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
         const std::tuple<QObject *, void (Form3::*)(), const char *> labels[] = {
             {Label12, &Form3::Label12_Click, "Form3_Label12_Click"}, {Label13, &Form3::Label13_Click, "Form3_Label13_Click"},
@@ -585,9 +478,11 @@ SostojbaNaPrebaruvanje Form3::Sostojba() const {
     }
     s.dataStart = Data_Start1->date();
     s.dataEnd = Data_End1->date();
+    const QLineEdit *vreme[] = {TextVremeH1, TextVremeM1, TextVremeS1, TextVremeH2, TextVremeM2, TextVremeS2};
+    const QLineEdit *traenje[] = {TextTraenjeH1, TextTraenjeM1, TextTraenjeS1, TextTraenjeH2, TextTraenjeM2, TextTraenjeS2};
     for (int i = 0; i < 6; ++i) {
-        s.vreme[i] = polinja_[i].pole->text();
-        s.traenje[i] = polinja_[i + 6].pole->text();
+        s.vreme[i] = vreme[i]->text();
+        s.traenje[i] = traenje[i]->text();
     }
     s.Text4 = Text4->text();
     s.Text5 = Text5->text();

@@ -35,6 +35,7 @@ Q_DECLARE_METATYPE(kolvex::IzborLokal)
 
 namespace kolvex {
 
+class EntryFields;
 class MDIForma;
 
 class Form3 : public QDialog {
@@ -148,20 +149,11 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
-    // A time or duration field: its range and its row's spinner.
-    struct Pole {
-        QLineEdit *pole;
-        short min, max;
-        platform::UpDown *spinner;
-    };
-    const Pole *pole(const QObject *o) const;
     void Prefrli(QCheckBox *box);
     void napraviPolinja();
-    void napraviRed(QFrame *frame, int top, QLineEdit *&back, std::array<QLineEdit **, 3> polinja,
-                    std::array<QLineEdit **, 2> separatori, platform::UpDown *&spinner);
     void zatvori(int result);
 
-    std::array<Pole, 12> polinja_{};
+    EntryFields *polinja_ = nullptr; // the time and duration fields
     QPointer<MDIForma> glavna_;
     bool samostojna_ = false;     // a preset instance: deletes itself when closed
     bool vcitanKorisnik_ = false; // Data1 holds the user recordset (the reposition guard)

@@ -3,6 +3,7 @@
 
 #include "desktop/calls/commondialogopen.h"
 #include "desktop/directories/referencegrid.h"
+#include "desktop/limits/limit_edit.h"
 #include "desktop/calls/form13.h"
 #include "desktop/calls/form11.h"
 #include "desktop/calls/export.h"
@@ -90,7 +91,7 @@ const Entry Entries[] = {
     {M(meniAlatiLinija1), "meniAlati", "-", 0, "", true, true, false, nullptr, false},
     {M(meniAlatiLimit), "meniAlati", "Limit na troso&ci", 270, "", true, true, true, nullptr, false},
     {M(meniAlatiLimitProverka), "meniAlatiLimit", "&Proverka", 271, "Ctrl+L", true, true, false, nullptr, false},
-    {M(meniAlatiLimitPromena), "meniAlatiLimit", "Prom&ena", 272, "", true, true, false, nullptr, false},
+    {M(meniAlatiLimitPromena), "meniAlatiLimit", "Prom&ena", 272, "", true, true, false, &MDIForma::meniAlatiLimitPromena_Click, false},
     {M(meniAlatiLinija2), "meniAlati", "-", 0, "", true, true, false, nullptr, false},
     {M(meniAlatiLokali), "meniAlati", "&Lokali", 430, "", true, true, false, &MDIForma::meniAlatiLokali_Click, false},
     {M(meniAlatiTarifa), "meniAlati", "&Tarifni zoni", 43, "", true, true, false, &MDIForma::meniAlatiTarifa_Click, false},
@@ -501,6 +502,11 @@ void MDIForma::meniAlatiProgramskiKorisnici_Click() {
     Form19 f(this);
     f.Form_Load();
     f.exec();
+}
+
+void MDIForma::meniAlatiLimitPromena_Click() {
+    if (!Dozvoleno(meniAlatiLimitPromena->objectName())) return;
+    Limit_Edit::Prikazi(this);
 }
 
 void MDIForma::meniAlatiTarifa_Click() {

@@ -89,6 +89,7 @@ public:
     void meniAlatiLokali_Click();
     void meniAlatiBrisenje_Click();
     void meniAlatiProgramskiKorisnici_Click();
+    void meniAlatiLimitPromena_Click();
     void meniAlatiTarifa_Click();
     void meniAlatiKorisnickiKodovi_Click();
     void meniAlatiIzlezniLinii_Click();

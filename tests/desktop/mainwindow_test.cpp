@@ -219,7 +219,8 @@ TEST_F(MainWindow, LoadSetsCaptionMenusAndTheNoChildState) {
     EXPECT_TRUE(g->VoMeni(g->meniPregledPecati));
     EXPECT_TRUE(g->VoMeni(g->meniPregledRazgovori));
     EXPECT_TRUE(g->VoMeni(g->meniAlatiTarifa));
-    EXPECT_FALSE(g->VoMeni(g->meniAlatiLimitPromena));
+    EXPECT_TRUE(g->VoMeni(g->meniAlatiLimitPromena));
+    EXPECT_FALSE(g->VoMeni(g->meniPregledRazgovoriInteraktivno));
     EXPECT_TRUE(g->slikaNew->isEnabled());
     // The no-child state.
     for (int i = 1; i <= 4; ++i) EXPECT_FALSE(g->Panel(i)->isEnabled()) << i;

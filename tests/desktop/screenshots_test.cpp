@@ -9,6 +9,7 @@
 #include "desktop/shell/form19.h"
 #include "desktop/shell/form5.h"
 #include "desktop/directories/lokali.h"
+#include "desktop/limits/limit_edit.h"
 #include "desktop/shell/form6.h"
 #include "desktop/shell/form7.h"
 #include "desktop/shell/form8.h"
@@ -342,6 +343,35 @@ TEST_F(Screenshots, PhoneBookInBothLanguages) {
         EXPECT_TRUE(g->grab().save(dir + "/Imenik-" + language + ".png"));
         EXPECT_TRUE(f->grab().save(dir + "/Imenik-window-" + language + ".png"));
         delete g;
+    }
+}
+
+// The limit editor with a few limits, in browse and while a new limit is
+// typed, in each language.
+TEST_F(Screenshots, LimitEditorInBothLanguages) {
+    const QString dir = shotsFolder();
+    if (dir.isEmpty()) GTEST_SKIP() << "KOLVEX_SHOTS is not set";
+    {
+        dao::Database db = calls();
+        db.Execute("INSERT INTO Limit (Tip_na_izvor, Izvor, Iznos, Tip_na_period, Period) VALUES "
+                   "(1, '201', 2500.26, 1, '2004-03-05 08:05:00'), (2, '3', 12000, 4, NULL), "
+                   "(3, '1234', 150.5, 3, NULL), (4, '070111222', 900, 7, NULL)");
+    }
+    for (const QString language : kLanguages) {
+        ASSERT_TRUE(configureLanguage(language));
+        kvshared::state().Tekoven_Jazik = language;
+        kvshared::Definiraj_Font();
+        kolvex::Limit_Edit f;
+        f.Form_Load();
+        f.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(f.grab().save(dir + "/Limit_Edit-" + language + ".png"));
+        f.Command1_Click();
+        f.Text4->setText("205");
+        f.Text5->setText("1000");
+        QApplication::processEvents();
+        EXPECT_TRUE(f.grab().save(dir + "/Limit_Edit-new-" + language + ".png"));
+        f.OKButton_Click();
     }
 }
 

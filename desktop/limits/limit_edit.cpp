@@ -1,0 +1,588 @@
+#include "desktop/limits/limit_edit.h"
+
+#include "desktop/limits/datetimefields.h"
+#include "platform/currency.h"
+#include "platform/format.h"
+#include "platform/forms.h"
+#include "platform/updown.h"
+#include "shared/catalogue.h"
+#include "shared/databases.h"
+#include "shared/state.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <cmath>
+
+namespace kolvex {
+
+namespace {
+
+using kvshared::Citaj_Poraka;
+
+// The period kinds: 1 the fixed start, 2 to 7 the entries of the period
+// list (messages 320 to 325) from position 0.
+constexpr short FixedStart = 1, FirstCurrentPeriod = 2, Periods = 6;
+
+// The columns of the display query, in order.
+enum DisplayColumn { KindName = 0, Source, Amount, Kind, PeriodKind, PeriodStart, Number, DisplayColumns };
+
+QString text(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
+
+// An amount as the box shows it: plain digits, the regional decimal sign.
+QString amountText(const QVariant &v) {
+    QString t = dao::ToCurrency(v).toString();
+    return t.replace(QLatin1Char('.'), platform::Regional().decimalSymbol);
+}
+
+// The amount box of a new limit or one without an amount: "0.00" with the
+// regional decimal sign, so that it reads back as a number.
+QString noAmount() { return QLatin1Char('0') + platform::Regional().decimalSymbol + QLatin1String("00"); }
+
+// An amount read as the box shows it; nothing when it is no number.
+std::optional<platform::Currency> amountValue(QString t) {
+    t = t.trimmed();
+    const QChar decimal = platform::Regional().decimalSymbol;
+    if (decimal != QLatin1Char('.')) {
+        if (t.contains(QLatin1Char('.'))) return std::nullopt;
+        t.replace(decimal, QLatin1Char('.'));
+    }
+    if (t.contains(QLatin1Char('e'), Qt::CaseInsensitive)) return std::nullopt;
+    return platform::Currency::FromText(t);
+}
+
+QLabel *label(QWidget *parent, int left, int top, int width, int height = 255) {
+    auto *l = new QLabel(parent);
+    platform::Place(l, left, top, width, height);
+    return l;
+}
+
+QPushButton *button(QWidget *parent, int left, int top) {
+    auto *b = new QPushButton(parent);
+    platform::Place(b, left, top, 1215, 375);
+    return b;
+}
+
+} // namespace
+
+Limit_Edit::Limit_Edit(QWidget *parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Limit_Edit"));
+    setModal(true);
+    napraviKontroli();
+}
+
+Limit_Edit::~Limit_Edit() = default;
+
+void Limit_Edit::napraviKontroli() {
+    // The period group at the top left, the source and amount below it, the
+    // grid at the right, the buttons along the bottom.
+    setFixedSize(platform::twips(9360), platform::twips(4980));
+    Label1 = label(this, 120, 120, 3900);
+    Option1 = new QRadioButton(this);
+    platform::Place(Option1, 240, 450, 255, 255);
+    Label17 = label(this, 540, 450, 3000);
+    Label8 = label(this, 540, 840, 900);
+    const FieldGroup datum = MakeFieldGroup(this, 1440, 795, {360, 360, 600}, QStringLiteral("/"), QString());
+    Label7 = label(this, 540, 1290, 900);
+    const FieldGroup vreme = MakeFieldGroup(this, 1440, 1245, {360, 360, 360}, QStringLiteral(":"), QString());
+    Option2 = new QRadioButton(this);
+    platform::Place(Option2, 240, 1755, 255, 255);
+    Label18 = label(this, 540, 1755, 3000);
+    Combo2 = new QComboBox(this);
+    platform::Place(Combo2, 540, 2070, 2400, 315);
+
+    Label13 = label(this, 120, 2580, 3900);
+    Label11 = label(this, 240, 2940, 1080);
+    Combo1 = new QComboBox(this);
+    platform::Place(Combo1, 1440, 2895, 2400, 315);
+    Label12 = label(this, 240, 3345, 1080);
+    Text4 = new QLineEdit(this);
+    platform::Place(Text4, 1440, 3300, 2400, 315);
+    Label9 = label(this, 240, 3750, 1080);
+    Text5 = new QLineEdit(this);
+    platform::Place(Text5, 1440, 3705, 1560, 315);
+    Label10 = label(this, 3060, 3750, 780);
+
+    Data1 = new platform::DataControl(this);
+    Data2 = new platform::DataControl(this);
+    DBGrid1 = new platform::DBGrid(this);
+    DBGrid1->setDataSource(Data1);
+    DBGrid1->setAllowUpdate(false);
+    DBGrid1->setAllowAddNew(false);
+    DBGrid1->setAllowDelete(false);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    platform::Place(DBGrid1, 4140, 120, 5100, 4020);
+
+    Command1 = button(this, 120, 4380);
+    Command2 = button(this, 1455, 4380);
+    Command3 = button(this, 2790, 4380);
+    OKButton = button(this, 8025, 4380);
+
+    TextDataBack1 = datum.back;
+    TextDataD1 = datum.fields[0];
+    TextDataM1 = datum.fields[1];
+    TextDataY1 = datum.fields[2];
+    TextDataSeparator1 = datum.separators[0];
+    TextDataSeparator2 = datum.separators[1];
+    UpDown3 = datum.spinner;
+    TextVremeBack1 = vreme.back;
+    TextVremeH1 = vreme.fields[0];
+    TextVremeM1 = vreme.fields[1];
+    TextVremeS1 = vreme.fields[2];
+    TextVremeSeparator1 = vreme.separators[0];
+    TextVremeSeparator2 = vreme.separators[1];
+    UpDown1 = vreme.spinner;
+    TextDataD1->setText(QStringLiteral("01"));
+    TextDataM1->setText(QStringLiteral("1"));
+    TextDataY1->setText(QStringLiteral("2000"));
+    for (QLineEdit *f : {TextVremeH1, TextVremeM1, TextVremeS1}) f->setText(QStringLiteral("00"));
+
+    const std::pair<QObject *, const char *> names[] = {
+        {DBGrid1, "DBGrid1"},       {Label1, "Label1"},         {Label7, "Label7"},         {Label8, "Label8"},
+        {Label9, "Label9"},         {Label10, "Label10"},       {Label11, "Label11"},       {Label12, "Label12"},
+        {Label13, "Label13"},       {Label17, "Label17"},       {Label18, "Label18"},       {Option1, "Option1"},
+        {Option2, "Option2"},       {TextDataD1, "TextDataD1"}, {TextDataM1, "TextDataM1"}, {TextDataY1, "TextDataY1"},
+        {TextVremeH1, "TextVremeH1"}, {TextVremeM1, "TextVremeM1"}, {TextVremeS1, "TextVremeS1"},
+        {TextDataBack1, "TextDataBack1"}, {TextVremeBack1, "TextVremeBack1"},
+        {TextDataSeparator1, "TextDataSeparator1"}, {TextDataSeparator2, "TextDataSeparator2"},
+        {TextVremeSeparator1, "TextVremeSeparator1"}, {TextVremeSeparator2, "TextVremeSeparator2"},
+        {UpDown1, "UpDown1"},       {UpDown3, "UpDown3"},       {Combo1, "Combo1"},         {Combo2, "Combo2"},
+        {Text4, "Text4"},           {Text5, "Text5"},           {Command1, "Command1"},     {Command2, "Command2"},
+        {Command3, "Command3"},     {OKButton, "OKButton"},
+    };
+    for (const auto &[o, name] : names) o->setObjectName(QLatin1String(name));
+
+    polinja_ = new EntryFields(this, QStringLiteral("Limit_Edit_"));
+    const EntryFields::Field fields[] = {
+        {TextDataD1, 1, 31, UpDown3, true, false},     {TextDataM1, 1, 12, UpDown3, false, false},
+        {TextDataY1, 1980, 2099, UpDown3, false, true}, {TextVremeH1, 0, 23, UpDown1, true, false},
+        {TextVremeM1, 0, 59, UpDown1, true, false},    {TextVremeS1, 0, 59, UpDown1, true, false},
+    };
+    for (const EntryFields::Field &f : fields) polinja_->Add(f);
+    setTabOrder(Option1, TextDataD1);
+    for (size_t i = 0; i + 1 < std::size(fields); ++i) setTabOrder(fields[i].pole, fields[i + 1].pole);
+    setTabOrder(TextVremeS1, Option2);
+    setTabOrder(Option2, Combo2);
+
+    connect(Data1, &platform::DataControl::Reposition, this,
+            platform::EventProcedure("Limit_Edit_Data1_Reposition", this, &Limit_Edit::Data1_Reposition));
+    const std::tuple<QPushButton *, void (Limit_Edit::*)(), const char *> clicks[] = {
+        {Command1, &Limit_Edit::Command1_Click, "Limit_Edit_Command1_Click"},
+        {Command2, &Limit_Edit::Command2_Click, "Limit_Edit_Command2_Click"},
+        {Command3, &Limit_Edit::Command3_Click, "Limit_Edit_Command3_Click"},
+        {OKButton, &Limit_Edit::OKButton_Click, "Limit_Edit_OKButton_Click"},
+    };
+    for (const auto &[b, click, name] : clicks)
+        connect(b, &QPushButton::clicked, this, platform::EventProcedure(QLatin1String(name), this, click));
+    connect(Option1, &QRadioButton::clicked, this,
+            platform::EventProcedure("Limit_Edit_Option1_Click", this, &Limit_Edit::Option1_Click));
+    connect(Option2, &QRadioButton::clicked, this,
+            platform::EventProcedure("Limit_Edit_Option2_Click", this, &Limit_Edit::Option2_Click));
+    connect(Combo2, &QComboBox::activated, this,
+            platform::EventProcedure("Limit_Edit_Combo2_Click", this, &Limit_Edit::Combo2_Click));
+    for (QObject *o : {static_cast<QObject *>(Label17), static_cast<QObject *>(Label18),
+                       static_cast<QObject *>(Text4), static_cast<QObject *>(Text5)})
+        o->installEventFilter(this);
+    polinja_->DisableSpinners();
+}
+
+// Loading and activation.
+
+void Limit_Edit::Form_Load() {
+    platform::ResumeNext on([](const platform::RuntimeError &e) { platform::ReportError(QStringLiteral("Limit_Edit_Load"), e); });
+    on([&] { setWindowTitle(Citaj_Poraka(300)); });
+    const std::pair<QWidget *, long> captions[] = {
+        {Label1, 301},  {Label17, 302}, {Label8, 303},   {Label7, 304},   {Label18, 305},
+        {Label13, 306}, {Label11, 307}, {Label12, 308},  {Label9, 309},   {Label10, 310},
+        {Command1, 311}, {Command2, 312}, {Command3, 314}, {OKButton, 315},
+    };
+    for (const auto &[w, code] : captions)
+        on([&] {
+            const QString t = Citaj_Poraka(code);
+            if (auto *l = qobject_cast<QLabel *>(w)) l->setText(t);
+            else static_cast<QPushButton *>(w)->setText(t);
+        });
+    on([&] {
+        const QList<QWidget *> bold = {Label1, Label13, Command1, Command2, Command3, OKButton};
+        const QList<QWidget *> regular = {Label7, Label8, Label9, Label10, Label11, Label12, Label17, Label18, Combo2};
+        kvshared::Postavi_Font_na_Jazik(bold + regular);
+        kvshared::Postavi_Bold_na_Jazik(bold);
+        kvshared::SetRegularWeight(regular);
+        DBGrid1->setHeadFont(kvshared::Font_na_Jazik(DBGrid1->HeadFont()));
+    });
+}
+
+bool Limit_Edit::event(QEvent *e) {
+    // The first activation fills the window; it runs once per opening.
+    if ((e->type() == QEvent::Show || e->type() == QEvent::WindowActivate) && !aktiviran_) {
+        aktiviran_ = true;
+        platform::RunEventProcedure(QStringLiteral("Limit_Edit_Form_Activate"), [this] { Form_Activate(); });
+    }
+    return QDialog::event(e);
+}
+
+void Limit_Edit::Form_Activate() {
+    aktiviran_ = true;
+    platform::ReportAndReturn(
+        [&] {
+            Nov_Zapis = false;
+            for (long m = 320; m < 320 + Periods; ++m) Combo2->addItem(Citaj_Poraka(m));
+            baza_ = kvshared::OpenCallDatabaseOrRaise();
+            // The language names a column of the kinds' table: it enters the
+            // display query only as one of that table's own name columns.
+            const QString trazen = kvshared::state().Tekoven_Jazik;
+            jazik_.clear();
+            for (const QString &c : baza_.ColumnNames(QStringLiteral("Limit_Tip_na_Izvor")))
+                if (c.compare(trazen, Qt::CaseInsensitive) == 0 && c.compare(QLatin1String("Sifra"), Qt::CaseInsensitive) != 0 &&
+                    c.compare(QLatin1String("Pole"), Qt::CaseInsensitive) != 0)
+                    jazik_ = c;
+            if (jazik_.isEmpty()) throw dao::Error(dao::errItemNotFound, QStringLiteral("Item not found in this collection."));
+            Data2->Database = baza_;
+            Data2->setRecordset(baza_.OpenRecordset(QStringLiteral("select * from Limit_Tip_na_Izvor"), dao::dbOpenDynaset));
+            for (dao::Recordset rs = Data2->Recordset(); !rs.Eof(); rs.MoveNext()) Combo1->addItem(text(rs.Value(jazik_)));
+            Tabela_Limit = baza_.OpenRecordset(QStringLiteral("select * from Limit"), dao::dbOpenDynaset);
+            SQL_Prikaz = "SELECT Limit_tip_na_izvor." + jazik_ +
+                         ", Limit.Izvor, Limit.Iznos, Limit.Tip_na_izvor, Limit.Tip_na_period, Limit.Period, Limit.Sifra "
+                         "FROM Limit_tip_na_izvor RIGHT JOIN Limit ON Limit_tip_na_izvor.Sifra = Limit.Tip_na_izvor";
+            prikaziDisplay();
+            Namesti_Koloni();
+        },
+        [](const platform::RuntimeError &e) { platform::ReportError(QStringLiteral("Limit_Edit_Form_Activate"), e); });
+    Zakluci_Polinja();
+    polinja_->DisableSpinners();
+    DBGrid1->setFocus();
+}
+
+// Opens the display query on the grid and shows its first row.
+void Limit_Edit::prikaziDisplay() {
+    Data1->Database = baza_;
+    Data1->setRecordset(baza_.OpenRecordset(SQL_Prikaz, dao::dbOpenDynaset));
+    if (DBGrid1->boundModel()->rowCount() > 0) DBGrid1->setCurrentIndex(DBGrid1->boundModel()->index(0, 0));
+    Data1_Reposition();
+}
+
+void Limit_Edit::Namesti_Koloni() {
+    if (DBGrid1->ColumnCount() < DisplayColumns) return;
+    const std::tuple<int, int, long> shown[] = {{KindName, 1490, 330}, {Source, 700, 331}, {Amount, 1100, 332}};
+    for (const auto &[c, width, caption] : shown) {
+        DBGrid1->Columns(c).setWidth(width);
+        DBGrid1->Columns(c).setCaption(Citaj_Poraka(caption));
+    }
+    DBGrid1->Columns(Amount).setNumberFormat(QStringLiteral("#,###,###,###,##0.0"));
+    for (int c = Kind; c < DisplayColumns; ++c) DBGrid1->Columns(c).setVisible(false);
+}
+
+// The edit fields.
+
+void Limit_Edit::fieldsEnabled(bool enabled) {
+    for (QWidget *w : {static_cast<QWidget *>(Combo1), static_cast<QWidget *>(Text4), static_cast<QWidget *>(Text5),
+                       static_cast<QWidget *>(Label7), static_cast<QWidget *>(Label8), static_cast<QWidget *>(Option1),
+                       static_cast<QWidget *>(Option2), static_cast<QWidget *>(Combo2)})
+        w->setEnabled(enabled);
+    for (const EntryFields::Field &f : polinja_->Fields()) f.pole->setEnabled(enabled);
+}
+
+void Limit_Edit::Otkluci_Polinja() {
+    DBGrid1->setEnabled(false);
+    fieldsEnabled(true);
+    Nov_Zapis = false;
+}
+
+void Limit_Edit::Zakluci_Polinja() {
+    DBGrid1->setEnabled(true);
+    fieldsEnabled(false);
+}
+
+bool Limit_Edit::zacuvuva() const { return Command2->text() == Citaj_Poraka(313); }
+
+void Limit_Edit::poKopcinja(bool uredi) {
+    Command1->setEnabled(!uredi);
+    Command3->setEnabled(!uredi);
+    Command2->setText(Citaj_Poraka(uredi ? 313 : 312));
+    OKButton->setText(Citaj_Poraka(uredi ? 316 : 315));
+}
+
+// Row to fields.
+
+void Limit_Edit::Data1_Reposition() {
+    Combo1->setCurrentIndex(Combo1->count() > 0 ? 0 : -1);
+    Text4->clear();
+    Text5->setText(noAmount());
+    dao::Recordset rs = Data1->Recordset();
+    if (!rs.isValid() || (rs.BOF() && rs.Eof()) || !Tabela_Limit.isValid() || (Tabela_Limit.BOF() && Tabela_Limit.Eof()))
+        return;
+    if (rs.Eof()) rs.MoveLast();
+    if (rs.BOF()) rs.MoveFirst();
+    const QVariant sifra = rs.Fields(Number).Value();
+    Tabela_Limit.FindFirst("Sifra=" + QString::number(sifra.toLongLong()));
+
+    // The kind's name as the list shows it (the first entry of that name).
+    const QVariant tip = rs.Fields(Kind).Value();
+    dao::Recordset vidovi = Data2->Recordset();
+    if (!tip.isNull() && vidovi.isValid()) {
+        vidovi.FindFirst("Sifra=" + QString::number(tip.toLongLong()));
+        if (!vidovi.NoMatch()) {
+            const int i = Combo1->findText(text(vidovi.Value(jazik_)), Qt::MatchExactly | Qt::MatchCaseSensitive);
+            if (i >= 0) Combo1->setCurrentIndex(i);
+        }
+    }
+    Text4->setText(text(rs.Fields(Source).Value()));
+    const QVariant iznos = rs.Fields(Amount).Value();
+    Text5->setText(iznos.isNull() ? noAmount() : amountText(iznos));
+
+    // The stored values are written into disabled fields, so the range rule
+    // leaves them as they are (also when Cancel comes here from editing).
+    fieldsEnabled(false);
+    const std::pair<QLineEdit *, const char *> nuli[] = {{TextDataD1, "00"}, {TextDataM1, "00"}, {TextDataY1, "0000"},
+                                                        {TextVremeH1, "00"}, {TextVremeM1, "00"}, {TextVremeS1, "00"}};
+    for (const auto &[f, t] : nuli) f->setText(QLatin1String(t));
+    Combo2->setCurrentIndex(-1);
+    const QVariant tipPeriod = rs.Fields(PeriodKind).Value();
+    const long vid = tipPeriod.isNull() ? 0 : long(tipPeriod.toLongLong());
+    if (vid == FixedStart) {
+        const QDateTime period = rs.Fields(PeriodStart).Value().toDateTime();
+        if (period.isValid()) {
+            TextDataD1->setText(QString::number(period.date().day()));
+            TextDataM1->setText(QString::number(period.date().month()));
+            TextDataY1->setText(QString::number(period.date().year()));
+            TextVremeH1->setText(QStringLiteral("%1").arg(period.time().hour(), 2, 10, QLatin1Char('0')));
+            TextVremeM1->setText(QStringLiteral("%1").arg(period.time().minute(), 2, 10, QLatin1Char('0')));
+            TextVremeS1->setText(QStringLiteral("%1").arg(period.time().second(), 2, 10, QLatin1Char('0')));
+        }
+        Option1->setChecked(true);
+        Option1_Click();
+    } else if (vid >= FirstCurrentPeriod && vid < FirstCurrentPeriod + Periods) {
+        Option2->setChecked(true);
+        Option2_Click();
+        Combo2->setCurrentIndex(int(vid - FirstCurrentPeriod));
+    }
+    Zakluci_Polinja();
+}
+
+// The period options.
+
+void Limit_Edit::Option1_Click() {
+    platform::ReportAndReturn(
+        [&] {
+            Label8->setEnabled(true);
+            Label7->setEnabled(true);
+            for (const EntryFields::Field &f : polinja_->Fields()) f.pole->setEnabled(true);
+            const std::pair<QLineEdit *, const char *> osnovni[] = {{TextDataD1, "1"},   {TextDataM1, "1"},
+                                                                   {TextDataY1, "2000"}, {TextVremeH1, "00"},
+                                                                   {TextVremeM1, "00"}, {TextVremeS1, "00"}};
+            for (const auto &[f, t] : osnovni)
+                if (platform::Val(f->text().trimmed()) == 0) f->setText(QLatin1String(t));
+            Combo2->setEnabled(false);
+            if (zacuvuva()) TextDataD1->setFocus(Qt::OtherFocusReason);
+        },
+        [](const platform::RuntimeError &e) { platform::ReportError(QStringLiteral("Limit_Edit_Option1_Click"), e); });
+}
+
+void Limit_Edit::Option2_Click() {
+    platform::ReportAndReturn(
+        [&] {
+            Label8->setEnabled(false);
+            Label7->setEnabled(false);
+            for (const EntryFields::Field &f : polinja_->Fields()) f.pole->setEnabled(false);
+            Combo2->setEnabled(true);
+            if (zacuvuva()) {
+                if (Combo2->currentText().isEmpty() && Combo2->count() > 0) Combo2->setCurrentIndex(0);
+                Combo2->setFocus(Qt::OtherFocusReason);
+            }
+        },
+        [](const platform::RuntimeError &e) { platform::ReportError(QStringLiteral("Limit_Edit_Option2_Click"), e); });
+}
+
+void Limit_Edit::Label17_Click() {
+    if (!Option1->isEnabled()) return;
+    Option1->setChecked(true);
+    Option1_Click();
+}
+
+void Limit_Edit::Label18_Click() {
+    if (!Option2->isEnabled()) return;
+    Option2->setChecked(true);
+    Option2_Click();
+}
+
+void Limit_Edit::Combo2_Click() { Label18_Click(); }
+
+// The commands.
+
+void Limit_Edit::Command1_Click() {
+    poKopcinja(true);
+    Otkluci_Polinja();
+    Text4->clear();
+    Text5->setText(noAmount());
+    const std::pair<QLineEdit *, const char *> novi[] = {{TextDataD1, "1"},   {TextDataM1, "1"},   {TextDataY1, "2000"},
+                                                        {TextVremeH1, "00"}, {TextVremeM1, "00"}, {TextVremeS1, "00"}};
+    for (const auto &[f, t] : novi) f->setText(QLatin1String(t));
+    Option1->setChecked(true);
+    Option1_Click();
+    Nov_Zapis = true;
+}
+
+void Limit_Edit::Command2_Click() {
+    if (!zacuvuva()) {
+        // Change.
+        if (DBGrid1->boundModel()->rowCount() == 0) return;
+        poKopcinja(true);
+        Otkluci_Polinja();
+        if (Option1->isChecked()) Option1_Click();
+        else Option2_Click();
+        return;
+    }
+    // Save: a refused or failed save leaves the fields open for a correction.
+    bool zacuvano = false;
+    platform::ReportAndReturn([&] { zacuvano = Zacuvaj_Limit(); },
+                              [&](const platform::RuntimeError &e) {
+                                  platform::ReportError(QStringLiteral("Limit_Edit_Command2_Click"), e);
+                              });
+    if (!zacuvano) return;
+    // Browse again before the grid shows the saved row, so that showing it
+    // moves no focus into the fields.
+    poKopcinja(false);
+    platform::ReportAndReturn(
+        [&] {
+            dao::Recordset rs = Data1->Recordset();
+            const bool ima = rs.isValid() && !(rs.BOF() && rs.Eof());
+            const qint64 zapamten = ima && !rs.BOF() && !rs.Eof() ? rs.Fields(Number).Value().toLongLong() : -1;
+            Data1->setRecordset(baza_.OpenRecordset(SQL_Prikaz, dao::dbOpenDynaset));
+            platform::BoundModel *m = DBGrid1->boundModel();
+            rs = Data1->Recordset();
+            long red = m->rowCount() > 0 ? 0 : -1;
+            if (zapamten != -1 && red >= 0) {
+                rs.FindFirst("Sifra=" + QString::number(zapamten));
+                if (!rs.NoMatch()) red = rs.AbsolutePosition();
+            }
+            if (Nov_Zapis && red >= 0) {
+                rs.MoveLast();
+                red = rs.AbsolutePosition();
+            }
+            if (red >= 0) {
+                if (red >= m->records()) m->fetchAll();
+                const QModelIndex i = m->index(int(red), 0);
+                DBGrid1->setCurrentIndex(i);
+                DBGrid1->scrollTo(i);
+                rs.setAbsolutePosition(red);
+            }
+            Data1_Reposition();
+            Namesti_Koloni();
+        },
+        [](const platform::RuntimeError &e) { platform::ReportError(QStringLiteral("Limit_Edit_Command2_Click"), e); });
+    Zakluci_Polinja();
+    DBGrid1->setFocus();
+}
+
+bool Limit_Edit::Zacuvaj_Limit() {
+    // What is typed is checked before the row is touched, so a refusal leaves
+    // nothing pending.
+    if (Text4->text().trimmed().isEmpty()) {
+        platform::MsgBox(Citaj_Poraka(318), platform::vbExclamation, Citaj_Poraka(300));
+        Text4->setFocus();
+        return false;
+    }
+    const std::optional<platform::Currency> iznos = amountValue(Text5->text());
+    if (!iznos) {
+        platform::MsgBox(Citaj_Poraka(317), platform::vbExclamation, Citaj_Poraka(300));
+        Text5->setFocus();
+        Selektiraj_Tekst(Text5);
+        return false;
+    }
+    // The kind: the first whose name in this language is the list's text,
+    // without regard to case.
+    qint64 tip = 0;
+    dao::Recordset vidovi = Data2->Recordset();
+    for (vidovi.MoveFirst(); !vidovi.Eof(); vidovi.MoveNext())
+        if (text(vidovi.Value(jazik_)).compare(Combo1->currentText(), Qt::CaseInsensitive) == 0) {
+            tip = vidovi.Value(QStringLiteral("Sifra")).toLongLong();
+            break;
+        }
+    if (Nov_Zapis) Tabela_Limit.AddNew();
+    else Tabela_Limit.Edit();
+    try {
+        Tabela_Limit.Fields(QStringLiteral("Tip_na_izvor")) = tip;
+        Tabela_Limit.Fields(QStringLiteral("Izvor")) = Text4->text();
+        Tabela_Limit.Fields(QStringLiteral("Iznos")) = QVariant::fromValue(*iznos);
+        if (Option1->isChecked()) {
+            Tabela_Limit.Fields(QStringLiteral("Tip_na_period")) = FixedStart;
+            Tabela_Limit.Fields(QStringLiteral("Period")) = Fiksen_Pocetok();
+        } else if (Option2->isChecked()) {
+            Tabela_Limit.Fields(QStringLiteral("Tip_na_period")) = short(Combo2->currentIndex() + FirstCurrentPeriod);
+        }
+        Tabela_Limit.Update();
+    } catch (...) {
+        Tabela_Limit.CancelUpdate();
+        throw;
+    }
+    return true;
+}
+
+QDateTime Limit_Edit::Fiksen_Pocetok() const {
+    const auto cel = [](const QLineEdit *f) { return platform::RoundHalfEvenLL(EntryFields::Vrednost(f)); };
+    // Day 1 of the month, then the days after it: a day past the month's
+    // end runs on into the next month (and day 0 is the month's eve).
+    const QDate den = QDate(int(cel(TextDataY1)), 1, 1).addMonths(int(cel(TextDataM1)) - 1).addDays(cel(TextDataD1) - 1);
+    const qint64 sekundi = cel(TextVremeH1) * 3600 + cel(TextVremeM1) * 60 + cel(TextVremeS1);
+    return QDateTime(den, QTime(0, 0)).addSecs(sekundi);
+}
+
+void Limit_Edit::OKButton_Click() {
+    if (!zacuvuva()) {
+        done(Accepted);
+        return;
+    }
+    // Cancel: the stored values again, nothing written.
+    poKopcinja(false);
+    platform::ReportAndReturn([&] { Data1_Reposition(); }, [](const platform::RuntimeError &) {});
+    Zakluci_Polinja();
+    DBGrid1->setFocus();
+}
+
+void Limit_Edit::Command3_Click() {
+    platform::ResumeNext on([](const platform::RuntimeError &e) {
+        platform::ReportError(QStringLiteral("Limit_Edit_Command3_Click"), e);
+    });
+    bool ima = false;
+    on([&] { ima = Tabela_Limit.isValid() && !(Tabela_Limit.BOF() && Tabela_Limit.Eof()); });
+    if (!ima) return;
+    // The record set leaves the deleted row, so that the next find walks
+    // from a row that is there.
+    on([&] {
+        Tabela_Limit.Delete();
+        Tabela_Limit.Requery();
+    });
+    on([&] { prikaziDisplay(); });
+    on([&] { Namesti_Koloni(); });
+}
+
+// The date and time fields.
+
+void Limit_Edit::Proveri_Opseg(QLineEdit *pole, short min, short max) { EntryFields::Proveri_Opseg(pole, min, max); }
+void Limit_Edit::Selektiraj_Tekst(QLineEdit *pole) { EntryFields::Selektiraj_Tekst(pole); }
+void Limit_Edit::Namali_Vrednost() { polinja_->Namali_Vrednost(); }
+void Limit_Edit::Zgolemi_Vrednost() { polinja_->Zgolemi_Vrednost(); }
+
+bool Limit_Edit::eventFilter(QObject *o, QEvent *e) {
+    if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
+        if (o == Label17) platform::RunEventProcedure(QStringLiteral("Limit_Edit_Label17_Click"), [this] { Label17_Click(); });
+        else if (o == Label18) platform::RunEventProcedure(QStringLiteral("Limit_Edit_Label18_Click"), [this] { Label18_Click(); });
+        else if (o == Text4) platform::RunEventProcedure(QStringLiteral("Limit_Edit_Text4_Click"), [this] { Text4_Click(); });
+        else if (o == Text5) platform::RunEventProcedure(QStringLiteral("Limit_Edit_Text5_Click"), [this] { Text5_Click(); });
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void Limit_Edit::Prikazi(QWidget *glavna) {
+    Limit_Edit f(glavna);
+    f.Form_Load();
+    platform::CentreOver(&f, glavna);
+    f.exec();
+}
+
+} // namespace kolvex
