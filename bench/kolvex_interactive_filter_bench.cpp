@@ -9,6 +9,7 @@
 // its first screen.
 #include "calls_generator.h"
 #include "desktop/callmodel/callstats.h"
+#include "desktop/callmodel/plan.h"
 #include "desktop/interactive/filterbuilder.h"
 #include "desktop/shell/departments.h"
 #include "platform/dao.h"
@@ -77,7 +78,7 @@ void BM_FilterPagesOverTheYear(benchmark::State &state) {
         const QString condition = node + " AND " + kolvex::Izgradi_SQL(p, u);
         const double built = t.nsecsElapsed() / 1e6;
         kolvex::Upit upit{kAllColumns, condition, QStringLiteral("Razgovori.Data, Razgovori.Vreme")};
-        auto rs = db.OpenRecordset(upit.Tekst(), dao::dbOpenDynaset);
+        auto rs = kolvex::OpenCallView(db, upit);
         for (rows = 0; rows < 40 && !rs.Eof(); ++rows) {
             benchmark::DoNotOptimize(rs.Fields(0).Value());
             rs.MoveNext();

@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
@@ -356,7 +357,13 @@ void BM_SearchKind(benchmark::State &state) {
         return;
     }
     r.upit.Redosled = kByDateAndTime;
-    const QString where = r.upit.Uslov.isEmpty() ? QString() : " WHERE " + translated(r.upit.Uslov);
+    QString where = r.upit.Uslov.isEmpty() ? QString() : " WHERE " + translated(r.upit.Uslov);
+    // The shell has no Jet patterns (the program registers them): those the
+    // translation leaves are written as GLOB, which reads * and character
+    // lists alike.
+    static const QRegularExpression like(QStringLiteral("(\"?\\w+\"?)\\s+like\\s+'([^']*)'"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    where.replace(like, QStringLiteral("\\1 GLOB '\\2'"));
     const QString aggregate = "SELECT Count(*), Sum(Charge=1), Sum(Traenje), Sum(Traenje * (Charge=1)), Sum(Cena) FROM Razgovori";
     std::vector<double> first, totals, shellBest;
     long calls = 0;

@@ -1,5 +1,6 @@
 #include "desktop/callmodel/plan.h"
 
+#include <QDate>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
@@ -8,13 +9,17 @@ namespace kolvex {
 
 namespace {
 
-// The condition's terms joined by AND at its top level (outside brackets,
-// quoted texts and #date# literals).
-QStringList topLevelTerms(const QString &uslov) {
-    QStringList terms;
+// The parts of a condition joined by the word at its top level (outside
+// brackets, quoted texts and #date# literals); the AND of a Between belongs
+// to it.
+QStringList topLevelSplit(const QString &uslov, QLatin1String word) {
+    static const QRegularExpression between(QStringLiteral("\\bbetween\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression anAnd(QStringLiteral("\\band\\b"), QRegularExpression::CaseInsensitiveOption);
+    const bool isAnd = word == QLatin1String("and");
+    QStringList parts;
     int depth = 0, start = 0;
     QChar quote;
-    const int n = int(uslov.size());
+    const int n = int(uslov.size()), w = int(word.size());
     for (int i = 0; i < n; ++i) {
         const QChar c = uslov[i];
         if (!quote.isNull()) {
@@ -24,21 +29,43 @@ QStringList topLevelTerms(const QString &uslov) {
         if (c == u'\'' || c == u'"' || c == u'#') quote = c;
         else if (c == u'(' || c == u'[') ++depth;
         else if (c == u')' || c == u']') --depth;
-        else if (depth == 0 && (c == u'a' || c == u'A') && i > 0 && uslov[i - 1].isSpace() && i + 3 < n &&
-                 uslov.mid(i, 3).compare(QLatin1String("and"), Qt::CaseInsensitive) == 0 && uslov[i + 3].isSpace()) {
-            // An AND of a Between belongs to it.
+        else if (depth == 0 && i > 0 && uslov[i - 1].isSpace() && i + w < n && uslov[i + w].isSpace() &&
+                 QStringView(uslov).mid(i, w).compare(word, Qt::CaseInsensitive) == 0) {
             const QString before = uslov.mid(start, i - start);
-            static const QRegularExpression between(QStringLiteral("\\bbetween\\b"), QRegularExpression::CaseInsensitiveOption);
-            const qsizetype b = before.lastIndexOf(between);
-            const qsizetype lastAnd = before.lastIndexOf(QRegularExpression(QStringLiteral("\\band\\b"), QRegularExpression::CaseInsensitiveOption));
-            if (b >= 0 && b > lastAnd) continue;
-            terms << before.trimmed();
-            start = i + 3;
+            if (isAnd) {
+                const qsizetype b = before.lastIndexOf(between);
+                if (b >= 0 && b > before.lastIndexOf(anAnd)) continue;
+            }
+            parts << before.trimmed();
+            start = i + w;
         }
     }
-    terms << uslov.mid(start).trimmed();
-    terms.removeAll(QString());
-    return terms;
+    parts << uslov.mid(start).trimmed();
+    parts.removeAll(QString());
+    return parts;
+}
+
+// A part without the brackets that enclose all of it.
+QString unbracketed(QString t) {
+    for (;;) {
+        t = t.trimmed();
+        if (!t.startsWith(u'(') || !t.endsWith(u')')) return t;
+        int depth = 0;
+        QChar quote;
+        for (int i = 0; i < t.size(); ++i) {
+            const QChar c = t[i];
+            if (!quote.isNull()) {
+                if (c == quote) quote = QChar();
+            } else if (c == u'\'' || c == u'"' || c == u'#') {
+                quote = c;
+            } else if (c == u'(') {
+                ++depth;
+            } else if (c == u')' && --depth == 0 && i + 1 < t.size()) {
+                return t; // the first bracket closes before the end
+            }
+        }
+        t = t.mid(1, t.size() - 2);
+    }
 }
 
 // Whether a term names no column but the date and the time.
@@ -64,10 +91,55 @@ bool sortedByDate(const QString &redosled) {
 
 } // namespace
 
+namespace {
+
+// The days a period of OR-ed days spans, as one range: when every
+// alternative holds "[Data] = #d#" or "[Data] between #a# and #b#" (the
+// period of several days with its times, as the builders write it), the
+// range "[Data] Between #first# and #last#", which holds all its calls and
+// which the date and time index serves; else "".
+QString spanOfDays(const QString &term) {
+    static const QRegularExpression day(QStringLiteral("^(Razgovori\\.)?\\[?Data\\]?\\s*=\\s*#([^#]+)#$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression days(
+        QStringLiteral("^(Razgovori\\.)?\\[?Data\\]?\\s+between\\s+#([^#]+)#\\s+and\\s+#([^#]+)#$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QStringList alternatives = topLevelSplit(unbracketed(term), QLatin1String("or"));
+    if (alternatives.size() < 2) return {};
+    QDate first, last;
+    auto take = [&](const QString &literal) {
+        const QDate d = QDate::fromString(literal.trimmed(), QStringLiteral("M/d/yyyy"));
+        if (!d.isValid()) return false;
+        if (!first.isValid() || d < first) first = d;
+        if (!last.isValid() || d > last) last = d;
+        return true;
+    };
+    for (const QString &a : alternatives) {
+        bool bounded = false;
+        for (const QString &part : topLevelSplit(unbracketed(a), QLatin1String("and"))) {
+            const QString p = unbracketed(part);
+            if (const auto m = day.match(p); m.hasMatch()) bounded = take(m.captured(2));
+            else if (const auto r = days.match(p); r.hasMatch()) bounded = take(r.captured(2)) && take(r.captured(3));
+            if (bounded) break;
+        }
+        if (!bounded) return {};
+    }
+    auto literal = [](const QDate &d) { return QStringLiteral("#%1/%2/%3#").arg(d.month()).arg(d.day()).arg(d.year()); };
+    return QStringLiteral("[Data] Between %1 and %2").arg(literal(first), literal(last));
+}
+
+} // namespace
+
 QString ConditionOffIndexes(const QString &uslov, bool keepDateAndTime) {
-    QStringList terms = topLevelTerms(uslov);
-    for (QString &t : terms)
-        if (!keepDateAndTime || !onlyDateAndTime(t)) t = QStringLiteral("+(") + t + QStringLiteral(")");
+    QStringList terms = topLevelSplit(uslov, QLatin1String("and"));
+    for (QString &t : terms) {
+        const bool dateAndTime = keepDateAndTime && onlyDateAndTime(t);
+        if (dateAndTime && topLevelSplit(unbracketed(t), QLatin1String("or")).size() < 2) continue;
+        // A choice of days is served by the index only as a union of
+        // ranges, whose calls come out of order: its span serves instead.
+        const QString span = dateAndTime ? spanOfDays(t) : QString();
+        t = (span.isEmpty() ? QString() : span + QStringLiteral(" AND ")) + QStringLiteral("+(") + t + QStringLiteral(")");
+    }
     return terms.join(QStringLiteral(" AND "));
 }
 

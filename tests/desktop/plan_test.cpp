@@ -32,8 +32,21 @@ TEST(CallPlan, TermsKeptOffTheirIndexes) {
          "[Dialed] like 'a and b*'",
          "+((([Data] = #3/1/2026# and [Vreme] >= #8:0:0#) or ([Data] = #3/2/2026# and [Vreme] <= #17:0:0#))) AND "
          "+([Dialed] like 'a and b*')",
-         "(([Data] = #3/1/2026# and [Vreme] >= #8:0:0#) or ([Data] = #3/2/2026# and [Vreme] <= #17:0:0#)) AND "
+         "[Data] Between #3/1/2026# and #3/2/2026# AND "
+         "+((([Data] = #3/1/2026# and [Vreme] >= #8:0:0#) or ([Data] = #3/2/2026# and [Vreme] <= #17:0:0#))) AND "
          "+([Dialed] like 'a and b*')"},
+        // A period of several days is kept to the index as its span; a
+        // choice of times is not a range of the index at all.
+        {"(([Data] = #12/30/2026# and [Vreme] >= #8:0:0#) or ([Data] between #12/31/2026# and #1/1/2027#) or "
+         "([Data] = #1/2/2027# and [Vreme] <= #7:0:0#)) AND [Izvor]='1'",
+         "+((([Data] = #12/30/2026# and [Vreme] >= #8:0:0#) or ([Data] between #12/31/2026# and #1/1/2027#) or "
+         "([Data] = #1/2/2027# and [Vreme] <= #7:0:0#))) AND +([Izvor]='1')",
+         "[Data] Between #12/30/2026# and #1/2/2027# AND +((([Data] = #12/30/2026# and [Vreme] >= #8:0:0#) or "
+         "([Data] between #12/31/2026# and #1/1/2027#) or ([Data] = #1/2/2027# and [Vreme] <= #7:0:0#))) AND +([Izvor]='1')"},
+        {"([Vreme] >= #22:0:0# or [Vreme] <= #6:0:0#)", "+(([Vreme] >= #22:0:0# or [Vreme] <= #6:0:0#))",
+         "+(([Vreme] >= #22:0:0# or [Vreme] <= #6:0:0#))"},
+        {"([Data] = #3/1/2026# or [Vreme] <= #6:0:0#)", "+(([Data] = #3/1/2026# or [Vreme] <= #6:0:0#))",
+         "+(([Data] = #3/1/2026# or [Vreme] <= #6:0:0#))"},
         {"[Vreme] Between #22:0:0# and #23:0:0# AND Razgovori.Kod='A and 1'",
          "+([Vreme] Between #22:0:0# and #23:0:0#) AND +(Razgovori.Kod='A and 1')",
          "[Vreme] Between #22:0:0# and #23:0:0# AND +(Razgovori.Kod='A and 1')"},
@@ -101,6 +114,10 @@ TEST_F(CallPlans, EveryRoadGivesTheCallsAndFiguresOfAPlainQuery) {
         "([Data] Between #3/1/2026# and #3/31/2026#) and [Dialed] like '00*' and Razgovori.Charge=True",
         "(([Data] = #6/1/2026# and [Vreme] >= #8:0:0#) or ([Data] between #6/2/2026# and #6/4/2026#) or "
         "([Data] = #6/5/2026# and [Vreme] <= #16:0:0#))",
+        "(([Data] = #12/30/2026# and [Vreme] >= #8:0:0#) or ([Data] between #12/31/2026# and #1/1/2027#) or "
+        "([Data] = #1/2/2027# and [Vreme] <= #7:0:0#)) AND [Dialed] like '07*'",
+        "(([Data] = #5/11/2026# and [Vreme] >= #8:0:0#) or ([Data] = #5/12/2026# and [Vreme] <= #16:0:0#)) and "
+        "([Vreme] Between #8:0:0# and #16:0:0#)",
         "[Traenje] Between 60 and 180",
         "[Cena] >= 17",
         "([Vreme] >= #22:0:0# or [Vreme] <= #6:0:0#)",
