@@ -329,7 +329,7 @@ double median(std::vector<double> v) {
 
 struct KindRow {
     std::string name;
-    double calls, firstScreen, totals, shellBest, ratio;
+    double calls, firstScreen, totals, shellBest, ratio, plainFirst, plainTotals;
     bool within;
 };
 std::vector<KindRow> &kindTable() {
@@ -365,7 +365,7 @@ void BM_SearchKind(benchmark::State &state) {
                                          QRegularExpression::CaseInsensitiveOption);
     where.replace(like, QStringLiteral("\\1 GLOB '\\2'"));
     const QString aggregate = "SELECT Count(*), Sum(Charge=1), Sum(Traenje), Sum(Traenje * (Charge=1)), Sum(Cena) FROM Razgovori";
-    std::vector<double> first, totals, shellBest;
+    std::vector<double> first, totals, shellBest, plainFirst, plainTotals;
     long calls = 0;
     kolvex::Statistika figures;
     for (auto _ : state) {
@@ -379,6 +379,19 @@ void BM_SearchKind(benchmark::State &state) {
         calls = figures.Broj();
         state.PauseTiming();
         shellBest.push_back(std::min(shellRunMs(aggregate + where), shellRunMs(aggregate + " NOT INDEXED" + where)));
+        // SQLite's own plan alone, as the lists ran before: the query opened
+        // as it stands, the totals in one aggregate.
+        t.start();
+        benchmark::DoNotOptimize(firstScreen(db, r.upit.Tekst()));
+        plainFirst.push_back(t.nsecsElapsed() / 1e6);
+        t.start();
+        auto plain = db.OpenRecordset("SELECT Count(*) AS n, Sum(Razgovori.Charge=True) AS o, Sum(Razgovori.Traenje) AS t, "
+                                      "SumCurrency(Razgovori.Cena) AS c FROM Razgovori" +
+                                          (r.upit.Uslov.isEmpty() ? QString() : " WHERE " + r.upit.Uslov),
+                                      dao::dbOpenSnapshot);
+        benchmark::DoNotOptimize(plain.Value("n"));
+        plain.Close();
+        plainTotals.push_back(t.nsecsElapsed() / 1e6);
         state.ResumeTiming();
     }
     // The figures are those of the shell's plain aggregate (count, charged
@@ -391,7 +404,8 @@ void BM_SearchKind(benchmark::State &state) {
         state.SkipWithError(("figures differ from the plain aggregate: " + plain).toStdString().c_str());
         return;
     }
-    KindRow row{kind.name, double(calls), median(first), median(totals), median(shellBest), 0, false};
+    KindRow row{kind.name, double(calls), median(first), median(totals), median(shellBest), 0,
+                median(plainFirst), median(plainTotals), false};
     row.ratio = row.totals / row.shellBest;
     row.within = row.firstScreen <= 300 && row.totals <= std::max(1.5 * row.shellBest, row.shellBest + 50);
     kindTable().push_back(row);
@@ -401,15 +415,19 @@ void BM_SearchKind(benchmark::State &state) {
     state.counters["totals_ms"] = row.totals;
     state.counters["shell_best_ms"] = row.shellBest;
     state.counters["ratio"] = row.ratio;
+    state.counters["own_plan_first_ms"] = row.plainFirst;
+    state.counters["own_plan_totals_ms"] = row.plainTotals;
 }
 
 void printKindTable() {
     if (kindTable().empty()) return;
-    std::printf("\n%-34s %9s %10s %10s %11s %6s  %s\n", "kind", "calls", "first ms", "totals ms", "shell best", "ratio",
-                "within bound");
+    // The last two columns: SQLite's own plan alone on the same file, as
+    // the lists opened and totalled before their plans were chosen.
+    std::printf("\n%-34s %9s %10s %10s %11s %6s %7s %11s %12s\n", "kind", "calls", "first ms", "totals ms", "shell best",
+                "ratio", "within", "own first", "own totals");
     for (const KindRow &r : kindTable())
-        std::printf("%-34s %9.0f %10.1f %10.1f %11.1f %6.2f  %s\n", r.name.c_str(), r.calls, r.firstScreen, r.totals,
-                    r.shellBest, r.ratio, r.within ? "yes" : "NO");
+        std::printf("%-34s %9.0f %10.1f %10.1f %11.1f %6.2f %7s %11.1f %12.1f\n", r.name.c_str(), r.calls, r.firstScreen,
+                    r.totals, r.shellBest, r.ratio, r.within ? "yes" : "NO", r.plainFirst, r.plainTotals);
 }
 
 void BM_RepriceAllCalls(benchmark::State &state) {

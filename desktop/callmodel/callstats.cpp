@@ -9,6 +9,9 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <exception>
 #include <future>
 #include <vector>
@@ -138,90 +141,100 @@ Zbirovi soberi(std::vector<std::future<Zbirovi>> &delovi, Zbirovi vkupno, std::e
     return vkupno;
 }
 
-// Every call: a pass over the whole table, each range summed on a
-// connection of its own in a thread of its own; the first range is summed
-// here.
-Zbirovi zbiroviNaSite(dao::Database &db) {
-    const std::vector<long long> granici = graniciNaDelovi(db);
-    if (granici.empty()) return zbirovi(db, QString());
+// The sums of uslov ("" for every call) in one pass over the whole table:
+// each range of the key summed on a connection of its own in a thread of
+// its own, the first range on prva here. Once stop (when given) is set,
+// every connection of the pass gives up (error 3059).
+Zbirovi zbiroviVoDelovi(dao::Database &prva, const QString &uslov, const std::atomic<bool> *stop) {
+    auto zapri = [stop](dao::Database &db) {
+        if (stop) db.SetProgressHandler([stop] { return stop->load(); });
+    };
+    zapri(prva);
+    const std::vector<long long> granici = graniciNaDelovi(prva);
     std::vector<std::future<Zbirovi>> ostanati;
-    for (size_t i = 1; i <= granici.size(); ++i)
-        ostanati.push_back(std::async(std::launch::async, [other = db.Another(), uslov = uslovNaDel(granici, i, QString())]() mutable {
+    for (size_t i = 1; i <= granici.size(); ++i) {
+        dao::Database other = prva.Another();
+        zapri(other);
+        ostanati.push_back(std::async(std::launch::async, [other, uslov = uslovNaDel(granici, i, uslov)]() mutable {
             Zbirovi z = zbirovi(other, uslov);
+            other.SetProgressHandler({});
             other.Close();
             return z;
         }));
+    }
     Zbirovi prv;
     std::exception_ptr greska;
     try {
-        prv = zbirovi(db, uslovNaDel(granici, 0, QString()));
+        prv = zbirovi(prva, uslovNaDel(granici, 0, uslov));
     } catch (...) {
         greska = std::current_exception();
     }
+    if (stop) prva.SetProgressHandler({});
     return soberi(ostanati, prv, greska);
 }
 
-// The calls of a condition: SQLite's own plan alone while it stays within
-// a small budget, then by two roads at once: SQLite's own plan here
-// (a narrow condition through its index), and a pass over the whole table
-// in key ranges on other connections, with the condition kept off every
-// index (a broad condition). The first road to finish gives the
-// sums and cancels the other, so the cost is that of the cheaper road on
-// this file's data, whatever the planner believes. Both give the same sums.
+// How long SQLite's own plan runs alone before the pass joins it: a narrow
+// condition is done by then without a thread or connection more.
+constexpr std::chrono::milliseconds kSamoSopstven{20};
+
+// The calls of a condition by two roads: SQLite's own plan here (a narrow
+// condition through its index), joined after kSamoSopstven by a pass over
+// the whole table in key ranges on connections of its own, with the
+// condition kept off every index (a broad condition). The first road to
+// finish gives the sums and stops the other, so the cost is that of the
+// cheaper road on this file's data, whatever the planner believes. Both
+// give the same sums.
 Zbirovi zbiroviNaUslov(dao::Database &db, const QString &uslov) {
-    // A narrow condition is done before the other road could start.
-    Zbirovi brzi;
-    if (RunWithinBudget(db, kTotalsTry, [&] { brzi = zbirovi(db, uslov); })) return brzi;
-    const std::vector<long long> granici = graniciNaDelovi(db);
-    if (granici.empty()) return zbirovi(db, uslov);
-    const QString bezIndeksi = ConditionOffIndexes(uslov, false);
-    const dao::QueryCanceller sopstven = db.Canceller();
-    const size_t delovi = granici.size() + 1;
-    std::atomic<size_t> zavrseni{0};
-    std::vector<dao::QueryCanceller> prekinuvaci;
-    std::vector<std::future<Zbirovi>> patot;
-    for (size_t i = 0; i < delovi; ++i) {
-        dao::Database other = db.Another();
-        prekinuvaci.push_back(other.Canceller());
-        patot.push_back(std::async(std::launch::async, [other, uslov = uslovNaDel(granici, i, bezIndeksi), &zavrseni,
-                                                        &sopstven, delovi]() mutable {
-            Zbirovi z = zbirovi(other, uslov);
-            other.Close();
-            // The pass is whole: SQLite's plan is not needed any more.
-            if (++zavrseni == delovi) sopstven.Cancel();
-            return z;
-        }));
-    }
+    std::atomic<bool> sopstvenGotov{false}, patotGotov{false};
+    std::mutex m;
+    std::condition_variable cv;
+    auto pat = std::async(std::launch::async, [&, prototip = db, bezIndeksi = ConditionOffIndexes(uslov, false)]() {
+        {
+            std::unique_lock<std::mutex> lk(m);
+            if (cv.wait_for(lk, kSamoSopstven, [&] { return sopstvenGotov.load(); })) return std::optional<Zbirovi>();
+        }
+        dao::Database prva = prototip.Another();
+        std::optional<Zbirovi> z = zbiroviVoDelovi(prva, bezIndeksi, &sopstvenGotov);
+        prva.Close();
+        patotGotov = true;
+        return z;
+    });
+    // SQLite's plan gives up once the pass is whole.
+    db.SetProgressHandler([&] { return patotGotov.load(); });
     std::optional<Zbirovi> sopstveni;
     std::exception_ptr greska;
     try {
         sopstveni = zbirovi(db, uslov);
     } catch (const dao::Error &e) {
-        if (e.Number != dao::errCanceled || zavrseni < delovi) greska = std::current_exception();
+        if (e.Number != dao::errCanceled) greska = std::current_exception();
     } catch (...) {
         greska = std::current_exception();
     }
-    if (sopstveni || greska)
-        for (const auto &p : prekinuvaci) p.Cancel();
-    if (sopstveni) {
-        // The pass was cancelled or finished meanwhile; only its threads
-        // are waited for.
-        for (auto &f : patot) {
-            try {
-                f.get();
-            } catch (...) {
-            }
-        }
-        return *sopstveni;
+    db.SetProgressHandler({});
+    {
+        std::lock_guard<std::mutex> lk(m);
+        sopstvenGotov = true;
     }
-    return soberi(patot, Zbirovi{}, greska);
+    cv.notify_all();
+    std::optional<Zbirovi> odPatot;
+    std::exception_ptr greskaNaPatot;
+    try {
+        odPatot = pat.get();
+    } catch (...) {
+        greskaNaPatot = std::current_exception();
+    }
+    if (sopstveni) return *sopstveni;
+    if (odPatot && patotGotov) return *odPatot;
+    if (!greska) greska = greskaNaPatot;
+    if (!greska) greska = std::make_exception_ptr(dao::Error(dao::errCanceled, QStringLiteral("Operation canceled by user.")));
+    std::rethrow_exception(greska);
 }
 
 } // namespace
 
 Statistika Presmetaj_Statistika(dao::Database &db, const QString &uslov, const Uslovi &u) {
     Statistika st = Prazna_Statistika(u);
-    const Zbirovi z = uslov.isEmpty() ? zbiroviNaSite(db) : zbiroviNaUslov(db, uslov);
+    const Zbirovi z = uslov.isEmpty() ? zbiroviVoDelovi(db, QString(), nullptr) : zbiroviNaUslov(db, uslov);
     if (st.odlezni) {
         st.brojOdlezni = long(z.odlezni);
         st.traenjeOdlezni = long(z.traenjeOdlezni);

@@ -173,7 +173,8 @@ dao::Recordset OpenCallView(dao::Database &db, const Upit &upit, int type) {
         if (!done && rs.isValid()) rs.Close();
         return done ? rs : dao::Recordset();
     };
-    dao::Recordset rs = within(walk, kListWalkBudget);
+    dao::Recordset rs = within(upit, kListOwnPlanTry);
+    if (!rs.isValid()) rs = within(walk, kListWalkBudget);
     return rs.isValid() ? rs : db.OpenRecordset(upit.Tekst(), type);
 }
 

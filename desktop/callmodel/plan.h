@@ -5,17 +5,17 @@
 // the empty code of a third of them. The choice is therefore tried on the
 // data, with a bound on the work, in one place:
 //
-// - A list sorted by date and time first walks the date and time order
-//   with the condition's other terms kept off their indexes (a broad
-//   condition fills the first page at once). When that walk has not read
-//   the first page within kListWalkBudget units of work, the condition is
-//   narrow, and SQLite's own plan, which starts from the condition's index
-//   and sorts its few calls, is taken.
-// - Totals (desktop/callmodel/callstats.cpp) run SQLite's own plan alone
-//   for kTotalsTry units; a condition not done by then is summed by its
-//   own plan and by one pass over the table in key ranges on several
-//   connections at once, and the first to finish gives the sums and
-//   cancels the other.
+// - A list sorted by date and time is opened on SQLite's own plan when
+//   that reads the first page within kListOwnPlanTry units of work (a
+//   narrow condition through its index). Else it walks the date and time
+//   order with the condition's other terms kept off their indexes, for
+//   kListWalkBudget units (a broad condition fills the first page at once).
+//   When neither has read the first page, SQLite's own plan runs to its end.
+// - Totals (desktop/callmodel/callstats.cpp) run SQLite's own plan; when
+//   it has not finished within 20 ms, one pass over the table in key ranges
+//   on several connections, with the condition kept off every index, joins
+//   it, and the first of the two to finish gives the sums and stops the
+//   other.
 //
 // A unit is 20,000 steps of SQLite's virtual machine, about a thousand
 // calls looked at. The plans change how the calls are found, never which.
@@ -29,8 +29,8 @@
 
 namespace kolvex {
 
+inline constexpr int kListOwnPlanTry = 2;
 inline constexpr int kListWalkBudget = 25;
-inline constexpr int kTotalsTry = 12;
 
 // Opens a call view query (a list's grid rows) with the plan that suits its
 // condition on this database.
