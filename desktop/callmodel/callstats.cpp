@@ -175,7 +175,7 @@ Zbirovi zbiroviVoDelovi(dao::Database &prva, const QString &uslov, const std::at
 
 // How long SQLite's own plan runs alone before the pass joins it: a narrow
 // condition is done by then without a thread or connection more.
-constexpr std::chrono::milliseconds kSamoSopstven{20};
+constexpr std::chrono::milliseconds kSamoSopstven{40};
 
 // The calls of a condition by two roads: SQLite's own plan here (a narrow
 // condition through its index), joined after kSamoSopstven by a pass over

@@ -12,7 +12,7 @@
 //   kListWalkBudget units (a broad condition fills the first page at once).
 //   When neither has read the first page, SQLite's own plan runs to its end.
 // - Totals (desktop/callmodel/callstats.cpp) run SQLite's own plan; when
-//   it has not finished within 20 ms, one pass over the table in key ranges
+//   it has not finished within 40 ms, one pass over the table in key ranges
 //   on several connections, with the condition kept off every index, joins
 //   it, and the first of the two to finish gives the sums and stops the
 //   other.
