@@ -46,6 +46,12 @@ CREATE INDEX Razgovori_Izvor ON Razgovori (Izvor);
 CREATE INDEX Razgovori_Destinacija ON Razgovori (Destinacija);
 CREATE INDEX Razgovori_Dialed ON Razgovori (Dialed);
 CREATE INDEX Razgovori_Kod ON Razgovori (Kod);
+-- The limit check sums the prices of one source's calls from a moment on:
+-- for each column a limit can compare, an index that holds all it reads.
+CREATE INDEX Razgovori_Izvor_Period ON Razgovori (Izvor, Data, Vreme, Cena);
+CREATE INDEX Razgovori_Destinacija_Period ON Razgovori (Destinacija, Data, Vreme, Cena);
+CREATE INDEX Razgovori_Kod_Period ON Razgovori (Kod, Data, Vreme, Cena);
+CREATE INDEX Razgovori_Dialed_Period ON Razgovori (Dialed, Data, Vreme, Cena);
 
 -- One row per run of the capture service: when it started and when it was
 -- last known to be running.
@@ -126,8 +132,9 @@ CREATE TABLE Limit_Tip_na_Izvor (
 
 -- Limits. Tip_na_period: 1 from the fixed start Period, 2 to 7 the current
 -- hour, day, month, quarter, half-year, year. Komentar, Tekovna_suma and
--- Posledna_proverka are written by the limit check; Posledna_proverka keeps
--- the check's own text "MM-DD-YYYY HH:MM:SS" as written.
+-- Posledna_proverka are written by the limit check; Tekovna_suma is money,
+-- summed exactly; Posledna_proverka keeps the check's own text
+-- "MM-DD-YYYY HH:MM:SS" as written.
 CREATE TABLE "Limit" (
     Sifra              INTEGER PRIMARY KEY AUTOINCREMENT,
     Tip_na_izvor       INTEGER,
@@ -136,7 +143,7 @@ CREATE TABLE "Limit" (
     Tip_na_period      SMALLINT,
     Period             DATETIME,
     Komentar           TEXT(60),
-    Tekovna_suma       FLOAT,
+    Tekovna_suma       CURRENCY,
     Posledna_proverka  TEXT(50)
 );
 
