@@ -5,7 +5,6 @@
 #include "calls_generator.h"
 #include "program_folder.h"
 #include "desktop/limits/limit_check.h"
-#include "desktop/limits/limit_spending.h"
 #include "desktop/shell/form14.h"
 #include "platform/clock.h"
 #include "platform/dao.h"
@@ -21,10 +20,8 @@ namespace {
 
 // A copy of the generated file with 500 limits: sources cycle through the
 // extensions, lines, access codes and dialled numbers of the calls, periods
-// through the seven kinds (fixed starts spread over the year). With
-// indexed, the spending indexes are made as a file made now has them; the
-// time they take is the first check's on a file made before them.
-QString FileWithLimits(const QTemporaryDir &dir, bool indexed = true, double *indexMs = nullptr) {
+// through the seven kinds (fixed starts spread over the year).
+QString FileWithLimits(const QTemporaryDir &dir) {
     const QString copy = dir.filePath("calls.mdb");
     QFile::copy(bench::GeneratedCallDatabase(), copy);
     dao::Database db = dao::OpenDatabase(copy, false, false, ";PWD=" + bench::GeneratedCallsPassword());
@@ -35,12 +32,6 @@ QString FileWithLimits(const QTemporaryDir &dir, bool indexed = true, double *in
                "WHEN 2 THEN 'A' || (i % 200) ELSE '07' || (1000000 + i * 7919 % 9000000) END, "
                "(i % 50) * 20, 1 + i % 7, datetime('2026-01-01', '+' || (i % 360) || ' days') FROM n");
     db.CommitTrans();
-    if (indexed) {
-        QElapsedTimer t;
-        t.start();
-        kolvex::limits::EnsureSpendingIndexes(db, kolvex::limits::SourceColumns(db));
-        if (indexMs) *indexMs = double(t.elapsed());
-    }
     db.Close();
     dao::ReleaseConnections();
     return copy;
@@ -71,18 +62,6 @@ void BM_CheckFiveHundredLimits(benchmark::State &state) {
     state.counters["limits"] = rows;
 }
 BENCHMARK(BM_CheckFiveHundredLimits)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// The one-time making of the four spending indexes over a million calls.
-void BM_SpendingIndexesOfAnOldFile(benchmark::State &state) {
-    double ms = 0;
-    for (auto _ : state) {
-        QTemporaryDir dir;
-        FileWithLimits(dir, true, &ms);
-        state.SetIterationTime(ms / 1000);
-    }
-    state.counters["index_ms"] = ms;
-}
-BENCHMARK(BM_SpendingIndexesOfAnOldFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // The time from a press of the progress window's button, at moments spread
 // over the check, to the progress window going (the check stopped). The

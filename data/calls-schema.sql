@@ -46,12 +46,6 @@ CREATE INDEX Razgovori_Izvor ON Razgovori (Izvor);
 CREATE INDEX Razgovori_Destinacija ON Razgovori (Destinacija);
 CREATE INDEX Razgovori_Dialed ON Razgovori (Dialed);
 CREATE INDEX Razgovori_Kod ON Razgovori (Kod);
--- The limit check sums the prices of one source's calls from a moment on:
--- for each column a limit can compare, an index that holds all it reads.
-CREATE INDEX Razgovori_Izvor_Period ON Razgovori (Izvor, Data, Vreme, Cena);
-CREATE INDEX Razgovori_Destinacija_Period ON Razgovori (Destinacija, Data, Vreme, Cena);
-CREATE INDEX Razgovori_Kod_Period ON Razgovori (Kod, Data, Vreme, Cena);
-CREATE INDEX Razgovori_Dialed_Period ON Razgovori (Dialed, Data, Vreme, Cena);
 
 -- One row per run of the capture service: when it started and when it was
 -- last known to be running.

@@ -40,6 +40,27 @@ private:
     bool set_ = false, asked_ = false;
 };
 
+// The sums read many rows of the calls at random: through a mapping of the
+// file they are read without a system call each (the pages are the
+// system's file cache, not the program's memory). Back to reads after, as
+// the connection goes back to the others.
+constexpr qint64 kMappedBytes = qint64(1) << 30;
+class Mapped {
+public:
+    explicit Mapped(dao::Database &db) : db_(db) { set(kMappedBytes); }
+    ~Mapped() { set(0); }
+
+private:
+    void set(qint64 bytes) {
+        try {
+            db_.Execute(QStringLiteral("PRAGMA mmap_size = %1").arg(bytes));
+        } catch (const platform::RuntimeError &) {
+            // Read as before.
+        }
+    }
+    dao::Database &db_;
+};
+
 QString jetDate(const QDate &d) { return QStringLiteral("#%1/%2/%3#").arg(d.month()).arg(d.day()).arg(d.year()); }
 
 } // namespace
@@ -89,21 +110,6 @@ QHash<long, QString> SourceColumns(dao::Database &db) {
     return out;
 }
 
-void EnsureSpendingIndexes(dao::Database &db, const QHash<long, QString> &columns) {
-    QStringList done;
-    for (const QString &column : columns) {
-        if (done.contains(column, Qt::CaseInsensitive)) continue;
-        done << column;
-        try {
-            // The column's name was checked against the table's columns.
-            db.Execute(QStringLiteral("CREATE INDEX IF NOT EXISTS [Razgovori_%1_Period] ON Razgovori ([%1], Data, Vreme, Cena)")
-                           .arg(column));
-        } catch (const platform::RuntimeError &) {
-            // Summed through the indexes the file has.
-        }
-    }
-}
-
 CheckOutcome CheckLimits(dao::Database &db, const CheckProgress &progress) {
     CheckOutcome out;
     const QHash<long, QString> kinds = SourceColumns(db);
@@ -124,8 +130,8 @@ CheckOutcome CheckLimits(dao::Database &db, const CheckProgress &progress) {
     out.limits = long(limits.size());
     if (limits.empty()) return out;
     if (progress.started) progress.started(out.limits);
-    EnsureSpendingIndexes(db, kinds);
 
+    Mapped mapped(db);
     dao::Command store = db.Prepare(QStringLiteral(
         "UPDATE Limit SET Tekovna_suma = ?, Komentar = ?, Posledna_proverka = ? WHERE Sifra = ?"));
     dao::Command note = db.Prepare(QStringLiteral("UPDATE Limit SET Komentar = ? WHERE Sifra = ?"));

@@ -44,12 +44,6 @@ QString CheckTime(const QDateTime &moment);
 // name unchecked.
 QHash<long, QString> SourceColumns(dao::Database &db);
 
-// Makes, where the file lacks it, the index each source column's sums read
-// alone (the column, Data, Vreme, Cena: Razgovori_<column>_Period); a file
-// made before the check had them gets them at its first check. A file that
-// cannot be changed (read-only, busy) is summed through the indexes it has.
-void EnsureSpendingIndexes(dao::Database &db, const QHash<long, QString> &columns);
-
 struct CheckProgress {
     // The number of limits, before the first one (not told when there is none).
     std::function<void(long)> started;
@@ -70,8 +64,7 @@ struct CheckOutcome {
 };
 
 // Checks every limit of the database in the table's order, at the clock's
-// time (platform::Now()) of each, the spending indexes made first where
-// they are missing. Failures of single limits are counted and
+// time (platform::Now()) of each. Failures of single limits are counted and
 // the first one kept; reading the limits or the kinds failing is thrown.
 CheckOutcome CheckLimits(dao::Database &db, const CheckProgress &progress = {});
 

@@ -384,19 +384,10 @@ TEST_F(LimitCheck, AnOldFilesFloatSpendingBecomesMoney) {
         EXPECT_EQ(dao::ChangeColumnType(db, "Limit", "Tekovna_suma", "CURRENCY"), 0);
     }
     EXPECT_TRUE(raw(CallDatabase::calls, "SELECT sql FROM sqlite_master WHERE name = 'Limit'").contains("Tekovna_suma       CURRENCY"));
-    // The check stores exact money in it, and makes the indexes its sums
-    // read where the file lacks them.
-    const QString indexes = "SELECT count(*) FROM sqlite_master WHERE name LIKE 'Razgovori\\_%\\_Period' ESCAPE '\\'";
-    {
-        dao::Database db = calls();
-        db.Execute("DROP INDEX Razgovori_Kod_Period");
-        db.Execute("DROP INDEX Razgovori_Dialed_Period");
-    }
-    ASSERT_EQ(raw(CallDatabase::calls, indexes), "2");
+    // The check stores exact money in it.
     call("2005-03-11", "09:00:00", "201", "9876543.21");
     call("2005-03-11", "09:00:01", "201", "0.01");
     check();
-    EXPECT_EQ(raw(CallDatabase::calls, indexes), "4");
     EXPECT_EQ(stored(sifra).suma.value<Currency>(), money("9876543.22"));
     EXPECT_EQ(raw(CallDatabase::calls, "SELECT typeof(Tekovna_suma) FROM \"Limit\""), "real");
 }
@@ -409,7 +400,8 @@ TEST_F(LimitCheck, TheSumIsServedByAnIndexAndTheListQueriesRun) {
         QString sql = dao::TranslateJet(limits::SpendingQuery(pole, at("2005-03-10 14:00:00")));
         sql.replace("SumCurrency(", "total("); // a plain connection has no such function
         const QString plan = raw(CallDatabase::calls, "EXPLAIN QUERY PLAN " + sql);
-        EXPECT_TRUE(plan.contains(QString("USING COVERING INDEX Razgovori_%1_Period").arg(pole))) << plan.toStdString();
+        EXPECT_TRUE(plan.contains("USING INDEX")) << plan.toStdString();
+        EXPECT_FALSE(plan.contains("SCAN Razgovori")) << plan.toStdString();
     }
     limit(1, "201", "7");
     dao::Database db = calls();
