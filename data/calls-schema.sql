@@ -126,8 +126,9 @@ CREATE TABLE Limit_Tip_na_Izvor (
 
 -- Limits. Tip_na_period: 1 from the fixed start Period, 2 to 7 the current
 -- hour, day, month, quarter, half-year, year. Komentar, Tekovna_suma and
--- Posledna_proverka are written by the limit check; Posledna_proverka keeps
--- the check's own text "MM-DD-YYYY HH:MM:SS" as written.
+-- Posledna_proverka are written by the limit check; Tekovna_suma is money,
+-- summed exactly; Posledna_proverka keeps the check's own text
+-- "MM-DD-YYYY HH:MM:SS" as written.
 CREATE TABLE "Limit" (
     Sifra              INTEGER PRIMARY KEY AUTOINCREMENT,
     Tip_na_izvor       INTEGER,
@@ -136,7 +137,7 @@ CREATE TABLE "Limit" (
     Tip_na_period      SMALLINT,
     Period             DATETIME,
     Komentar           TEXT(60),
-    Tekovna_suma       FLOAT,
+    Tekovna_suma       CURRENCY,
     Posledna_proverka  TEXT(50)
 );
 

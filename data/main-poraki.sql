@@ -219,6 +219,8 @@ INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (352, 'Период', 'Pe
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (353, 'Лимит', 'Limit');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (354, 'Потрошено', 'Spent');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (355, 'Последна проверка', 'Last check');
+INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (356, 'Не е проверен: нема важечки период', 'Not checked: no valid period');
+INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (357, 'Не е проверен: нема важечки вид на извор', 'Not checked: no valid source kind');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (360, 'Изберете база на телефонски разговори', 'Choose the telephone call database');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (410, 'Евиденција на телефонски разговори', 'Telephone call accounting');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (411, 'Изготвено со Orvel Kolvex', 'Produced with Orvel Kolvex');

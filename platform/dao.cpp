@@ -1320,6 +1320,9 @@ struct ColumnDefinition {
     QString name;
     int end = 0;
     bool collated = false;
+    // The declared type: its words and a bracketed size, [typeBegin, typeEnd)
+    // (empty, just past the name, when the column declares none).
+    int typeBegin = 0, typeEnd = 0;
 };
 
 std::vector<ColumnDefinition> columnDefinitions(const QString &sql) {
@@ -1328,13 +1331,25 @@ std::vector<ColumnDefinition> columnDefinitions(const QString &sql) {
     int depth = 0, i = 0;
     bool atStart = false;
     ColumnDefinition cur;
+    // Where the type stands: after the name (0), in its words (1), in its
+    // size (2), past it (3).
+    int typeState = 3;
     auto finish = [&] {
         if (!cur.name.isEmpty()) out.push_back(cur);
         cur = ColumnDefinition();
+        typeState = 3;
     };
     auto isConstraint = [](const QString &w) {
         static const QStringList words{QStringLiteral("CONSTRAINT"), QStringLiteral("PRIMARY"), QStringLiteral("UNIQUE"),
                                        QStringLiteral("CHECK"), QStringLiteral("FOREIGN")};
+        return words.contains(w, Qt::CaseInsensitive);
+    };
+    // The words that end a column's type: its constraints.
+    auto endsType = [](const QString &w) {
+        static const QStringList words{QStringLiteral("CONSTRAINT"), QStringLiteral("PRIMARY"), QStringLiteral("NOT"),
+                                       QStringLiteral("NULL"), QStringLiteral("UNIQUE"), QStringLiteral("CHECK"),
+                                       QStringLiteral("DEFAULT"), QStringLiteral("COLLATE"), QStringLiteral("REFERENCES"),
+                                       QStringLiteral("GENERATED"), QStringLiteral("AS")};
         return words.contains(w, Qt::CaseInsensitive);
     };
     while (i < n) {
@@ -1364,18 +1379,38 @@ std::vector<ColumnDefinition> columnDefinitions(const QString &sql) {
         if (c == '(') {
             if (++depth == 1) atStart = true;
             else cur.end = j;
+            if (depth == 2) typeState = typeState == 1 ? 2 : 3;
         } else if (c == ')') {
             if (--depth == 0) finish();
             else cur.end = j;
+            if (depth == 1 && typeState == 2) {
+                cur.typeEnd = j;
+                typeState = 3;
+            }
         } else if (c == ',' && depth == 1) {
             finish();
             atStart = true;
         } else if (depth >= 1) {
             if (atStart) {
                 atStart = false;
-                if (!isConstraint(word)) cur.name = word;
-            } else if (depth == 1 && word.compare(QLatin1String("COLLATE"), Qt::CaseInsensitive) == 0 && c != '\'' && c != '"') {
-                cur.collated = true;
+                if (!isConstraint(word)) {
+                    cur.name = word;
+                    cur.typeBegin = cur.typeEnd = j;
+                    typeState = 0;
+                }
+            } else {
+                if (depth == 1 && word.compare(QLatin1String("COLLATE"), Qt::CaseInsensitive) == 0 && c != '\'' && c != '"')
+                    cur.collated = true;
+                if (depth == 1 && typeState <= 1) {
+                    // A type is plain words before the first constraint.
+                    if ((c.isLetterOrNumber() || c == '_') && !endsType(word)) {
+                        if (typeState == 0) cur.typeBegin = i;
+                        cur.typeEnd = j;
+                        typeState = 1;
+                    } else {
+                        typeState = 3;
+                    }
+                }
             }
             cur.end = j;
         }
@@ -1386,44 +1421,28 @@ std::vector<ColumnDefinition> columnDefinitions(const QString &sql) {
 
 } // namespace
 
-long UseJetTextOrder(Database &database, const QList<QPair<QString, QString>> &columns) {
-    if (!database.d) throw Error(3420, QStringLiteral("Object invalid or no longer set."));
-    sqlite3 *db = database.d->db();
-    struct Change {
-        QString table, sql;
-        QStringList columns;
-    };
-    std::vector<Change> changes;
-    {
-        Stmt st(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND sql IS NOT NULL"));
-        while (sqlite3_step(st.st) == SQLITE_ROW) {
-            const QString table = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.st, 0)));
-            QString sql = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.st, 1)));
-            Change ch{table, QString(), {}};
-            std::vector<ColumnDefinition> defs = columnDefinitions(sql);
-            // From the last definition back, so that earlier offsets hold.
-            for (auto d = defs.rbegin(); d != defs.rend(); ++d) {
-                if (d->collated) continue;
-                for (const auto &[t, c] : columns)
-                    if (t.compare(table, Qt::CaseInsensitive) == 0 && c.compare(d->name, Qt::CaseInsensitive) == 0) {
-                        sql.insert(d->end, QStringLiteral(" COLLATE JET"));
-                        ch.columns << d->name;
-                    }
-            }
-            ch.sql = sql;
-            if (!ch.columns.isEmpty()) changes.push_back(ch);
-        }
-    }
+namespace {
+
+// A table's new definition and the columns whose definitions it changes.
+struct TableChange {
+    QString table, sql;
+    QStringList columns;
+};
+
+// Writes new definitions of tables into the schema in one transaction
+// (under writable_schema): the rows stay where they are, and an index over
+// a changed column is made again after the change. Nothing happens on a
+// file opened read-only. Returns the number of columns changed.
+long rewriteTables(Database &database, DatabaseImpl &impl, const std::vector<TableChange> &changes) {
     if (changes.empty()) return 0;
     if (!database.Updatable()) return 0;
+    sqlite3 *db = impl.db();
     const bool outer = sqlite3_get_autocommit(db);
     if (outer) Exec(db, QStringLiteral("BEGIN IMMEDIATE"));
     long changed = 0;
     try {
-        // An index over a changed column is made again after the change, in
-        // the new order; the table's rows stay where they are.
         QStringList indexes, dropped;
-        for (const Change &ch : changes) {
+        for (const TableChange &ch : changes) {
             Stmt ix(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ?"));
             ix.bind(1, ch.table);
             while (sqlite3_step(ix.st) == SQLITE_ROW) {
@@ -1448,7 +1467,7 @@ long UseJetTextOrder(Database &database, const QList<QPair<QString, QString>> &c
         sqlite3_step(version.st);
         const qint64 v = sqlite3_column_int64(version.st, 0);
         Exec(db, QStringLiteral("PRAGMA writable_schema = ON"));
-        for (const Change &ch : changes) {
+        for (const TableChange &ch : changes) {
             Stmt up(db, QStringLiteral("UPDATE sqlite_master SET sql = ? WHERE type = 'table' AND name = ?"));
             up.bind(1, ch.sql);
             up.bind(2, ch.table);
@@ -1462,11 +1481,66 @@ long UseJetTextOrder(Database &database, const QList<QPair<QString, QString>> &c
     } catch (...) {
         sqlite3_exec(db, "PRAGMA writable_schema = OFF", nullptr, nullptr, nullptr);
         if (outer) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        ForgetSchema(*database.d->conn);
+        ForgetSchema(*impl.conn);
         throw;
     }
-    ForgetSchema(*database.d->conn);
+    ForgetSchema(*impl.conn);
     return changed;
+}
+
+// Each table's name and definition, or only the named table's.
+std::vector<std::pair<QString, QString>> tableDefinitions(sqlite3 *db, const QString &only = QString()) {
+    std::vector<std::pair<QString, QString>> out;
+    Stmt st(db, only.isEmpty() ? QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND sql IS NOT NULL")
+                               : QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND sql IS NOT NULL "
+                                                "AND name = ? COLLATE NOCASE"));
+    if (!only.isEmpty()) st.bind(1, only);
+    while (sqlite3_step(st.st) == SQLITE_ROW)
+        out.emplace_back(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.st, 0))),
+                         QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.st, 1))));
+    return out;
+}
+
+} // namespace
+
+long UseJetTextOrder(Database &database, const QList<QPair<QString, QString>> &columns) {
+    if (!database.d) throw Error(3420, QStringLiteral("Object invalid or no longer set."));
+    std::vector<TableChange> changes;
+    for (auto &[table, definition] : tableDefinitions(database.d->db())) {
+        QString sql = definition;
+        TableChange ch{table, QString(), {}};
+        std::vector<ColumnDefinition> defs = columnDefinitions(sql);
+        // From the last definition back, so that earlier offsets hold.
+        for (auto d = defs.rbegin(); d != defs.rend(); ++d) {
+            if (d->collated) continue;
+            for (const auto &[t, c] : columns)
+                if (t.compare(table, Qt::CaseInsensitive) == 0 && c.compare(d->name, Qt::CaseInsensitive) == 0) {
+                    sql.insert(d->end, QStringLiteral(" COLLATE JET"));
+                    ch.columns << d->name;
+                }
+        }
+        ch.sql = sql;
+        if (!ch.columns.isEmpty()) changes.push_back(ch);
+    }
+    // An index over a changed column is made again in the new order.
+    return rewriteTables(database, *database.d, changes);
+}
+
+long ChangeColumnType(Database &database, const QString &table, const QString &column, const QString &type) {
+    if (!database.d) throw Error(3420, QStringLiteral("Object invalid or no longer set."));
+    std::vector<TableChange> changes;
+    for (auto &[name, definition] : tableDefinitions(database.d->db(), table)) {
+        for (const ColumnDefinition &d : columnDefinitions(definition)) {
+            if (d.name.compare(column, Qt::CaseInsensitive) != 0) continue;
+            const QString declared = definition.mid(d.typeBegin, d.typeEnd - d.typeBegin);
+            if (declared.compare(type, Qt::CaseInsensitive) == 0) break;
+            QString sql = definition;
+            sql.replace(d.typeBegin, d.typeEnd - d.typeBegin, declared.isEmpty() ? ' ' + type : type);
+            changes.push_back({name, sql, {d.name}});
+            break;
+        }
+    }
+    return rewriteTables(database, *database.d, changes);
 }
 
 qint64 Database::DataVersion() const {

@@ -261,6 +261,7 @@ private:
     friend class TableDefs;
     friend long RoundCurrencyColumns(Database &);
     friend long UseJetTextOrder(Database &, const QList<QPair<QString, QString>> &);
+    friend long ChangeColumnType(Database &, const QString &, const QString &, const QString &);
     std::shared_ptr<DatabaseImpl> d;
 };
 
@@ -356,6 +357,14 @@ long RoundCurrencyColumns(Database &db);
 // over a changed column are made again. One transaction; nothing happens on a
 // file opened read-only. Returns the number of columns changed.
 long UseJetTextOrder(Database &db, const QList<QPair<QString, QString>> &columns);
+
+// Gives a column of a table another declared type (CURRENCY for FLOAT): the
+// table's text in the schema is changed in one transaction, the stored values
+// stay as they are and read in the new type from then on; indexes over the
+// column are made again. A column that has the type already, or a table or
+// column the file does not have, is left alone; nothing happens on a file
+// opened read-only. Returns the number of columns changed (0 or 1).
+long ChangeColumnType(Database &db, const QString &table, const QString &column, const QString &type);
 
 // A value as a CURRENCY field takes it: a Currency as it is, a whole number
 // or a Boolean (-1, 0), text read exactly, any other number rounded to four

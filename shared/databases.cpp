@@ -117,10 +117,19 @@ void UseJetTextOrder(dao::Database &db) {
     }
 }
 
+void UseCurrencySpending(dao::Database &db) {
+    try {
+        dao::ChangeColumnType(db, QStringLiteral("Limit"), QStringLiteral("Tekovna_suma"), QStringLiteral("CURRENCY"));
+    } catch (const platform::RuntimeError &) {
+        // Kept as it is until an opening that can change the file.
+    }
+}
+
 dao::Database OpenCallDatabaseAt(const QString &pateka, const QString &konekcija) {
     try {
         dao::Database db = dao::OpenDatabase(pateka, false, false, konekcija);
         UseJetTextOrder(db);
+        UseCurrencySpending(db);
         db.Optimize();
         return db;
     } catch (const dao::Error &e) {

@@ -59,6 +59,11 @@ const QList<QPair<QString, QString>> &NameColumns();
 // order until a later opening.
 void UseJetTextOrder(dao::Database &db);
 
+// Gives a call database made before the limits' spending as money
+// (Limit.Tekovna_suma CURRENCY, the stored values kept). A file that cannot
+// be changed now (read-only, busy) keeps its type until a later opening.
+void UseCurrencySpending(dao::Database &db);
+
 // The steps of the automatic repair of a damaged call database at a path,
 // opening it again with the connect text; shared with the capture service's
 // own opener.

@@ -9,6 +9,7 @@
 #include "desktop/calls/export.h"
 #include "desktop/calls/form3.h"
 #include "desktop/directories/lokali.h"
+#include "desktop/limits/limit_check.h"
 #include "desktop/shell/repricejob.h"
 #include "desktop/shell/form4.h"
 #include "desktop/shell/form19.h"
@@ -90,7 +91,7 @@ const Entry Entries[] = {
     {M(meniAlatiBrisenje), "meniAlati", "&Administracija na glavnata baza", 42, "", true, true, false, &MDIForma::meniAlatiBrisenje_Click, false},
     {M(meniAlatiLinija1), "meniAlati", "-", 0, "", true, true, false, nullptr, false},
     {M(meniAlatiLimit), "meniAlati", "Limit na troso&ci", 270, "", true, true, true, nullptr, false},
-    {M(meniAlatiLimitProverka), "meniAlatiLimit", "&Proverka", 271, "Ctrl+L", true, true, false, nullptr, false},
+    {M(meniAlatiLimitProverka), "meniAlatiLimit", "&Proverka", 271, "Ctrl+L", true, true, false, &MDIForma::meniAlatiLimitProverka_Click, false},
     {M(meniAlatiLimitPromena), "meniAlatiLimit", "Prom&ena", 272, "", true, true, false, &MDIForma::meniAlatiLimitPromena_Click, false},
     {M(meniAlatiLinija2), "meniAlati", "-", 0, "", true, true, false, nullptr, false},
     {M(meniAlatiLokali), "meniAlati", "&Lokali", 430, "", true, true, false, &MDIForma::meniAlatiLokali_Click, false},
@@ -488,6 +489,11 @@ void MDIForma::meniAlatiLokali_Click() {
                               QString());
     });
     on([this] { Lokali::Prikazi(this); });
+}
+
+void MDIForma::meniAlatiLimitProverka_Click() {
+    if (!Dozvoleno(meniAlatiLimitProverka->objectName())) return;
+    Limit_Check::Prikazi(this);
 }
 
 void MDIForma::meniAlatiBrisenje_Click() {

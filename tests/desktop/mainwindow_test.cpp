@@ -111,8 +111,7 @@ TEST_F(MainWindow, RightsPerLevel) {
             QAction *a = g->Stavka(item);
             ASSERT_TRUE(a);
             const char want = letters[level];
-            // At level 2 the Tools menu has no item left: it goes too.
-            EXPECT_EQ(a->isVisible(), want != 'H' && !(item == "meniAlati" && level == 2));
+            EXPECT_EQ(a->isVisible(), want != 'H');
             if (item == "meniDatotekaOtvori") EXPECT_EQ(a->isEnabled(), want == '.');
             EXPECT_EQ(kolvex::Dozvoleno(item, level), want == '.');
         }
@@ -134,12 +133,12 @@ TEST_F(MainWindow, RightsPerLevel) {
 
 TEST_F(MainWindow, MenusWithoutAnItemTheLevelMayUseAreHidden) {
     // The menus shown on the bar per level (the Windows menu waits for a
-    // child). At level 2 every Tools item is hidden, so the menu goes too;
-    // levels outside 1 to 5 have level 1's menus.
+    // child). At level 2 the limit status is the one Tools item left; levels
+    // outside 1 to 5 have level 1's menus.
     const std::pair<short, QStringList> shown[] = {
         {0, {"meniDatoteka", "meniPregled", "meniPomos"}},
         {1, {"meniDatoteka", "meniPregled", "meniPomos"}},
-        {2, {"meniDatoteka", "meniPregled", "meniPomos"}},
+        {2, {"meniDatoteka", "meniPregled", "meniAlati", "meniPomos"}},
         {3, {"meniDatoteka", "meniPregled", "meniAlati", "meniPomos"}},
         {5, {"meniDatoteka", "meniPregled", "meniAlati", "meniPomos"}},
         {6, {"meniDatoteka", "meniPregled", "meniPomos"}},
@@ -219,6 +218,7 @@ TEST_F(MainWindow, LoadSetsCaptionMenusAndTheNoChildState) {
     EXPECT_TRUE(g->VoMeni(g->meniPregledPecati));
     EXPECT_TRUE(g->VoMeni(g->meniPregledRazgovori));
     EXPECT_TRUE(g->VoMeni(g->meniAlatiTarifa));
+    EXPECT_TRUE(g->VoMeni(g->meniAlatiLimitProverka));
     EXPECT_TRUE(g->VoMeni(g->meniAlatiLimitPromena));
     EXPECT_FALSE(g->VoMeni(g->meniPregledRazgovoriInteraktivno));
     EXPECT_TRUE(g->slikaNew->isEnabled());

@@ -9,6 +9,7 @@
 #include "desktop/shell/form19.h"
 #include "desktop/shell/form5.h"
 #include "desktop/directories/lokali.h"
+#include "desktop/limits/limit_check.h"
 #include "desktop/limits/limit_edit.h"
 #include "desktop/shell/form6.h"
 #include "desktop/shell/form7.h"
@@ -17,6 +18,7 @@
 #include "desktop/shell/form_passcheck.h"
 #include "calllist_fixture.h"
 #include "desktop/calls/form13.h"
+#include "platform/clock.h"
 #include "platform/print.h"
 #include "shell_fixture.h"
 
@@ -372,6 +374,41 @@ TEST_F(Screenshots, LimitEditorInBothLanguages) {
         QApplication::processEvents();
         EXPECT_TRUE(f.grab().save(dir + "/Limit_Edit-new-" + language + ".png"));
         f.OKButton_Click();
+    }
+}
+
+// The limit status in the main window, with limits over, at and under their
+// amounts and one that could not be checked, in each language.
+TEST_F(Screenshots, LimitStatusInBothLanguages) {
+    const QString dir = shotsFolder();
+    if (dir.isEmpty()) GTEST_SKIP() << "KOLVEX_SHOTS is not set";
+    platform::SetClock(QDateTime(QDate(2026, 5, 20), QTime(16, 42, 7)));
+    {
+        dao::Database db = calls();
+        db.Execute("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 399) "
+                   "INSERT INTO Razgovori (Data, Vreme, Izvor, Destinacija, Kod, Dialed, Cena, Charge) "
+                   "SELECT date('2026-01-01', '+' || (i % 140) || ' days'), time(28800 + i * 97 % 36000, 'unixepoch'), "
+                   "101 + i % 4, 701 + i % 2, CASE WHEN i % 3 = 0 THEN 'A7' ELSE '' END, '07' || (1000000 + i * 7919 % 9000000), "
+                   "(i % 9) * 1.5 + 0.25, 1 FROM n");
+        db.Execute("INSERT INTO Limit (Tip_na_izvor, Izvor, Iznos, Tip_na_period, Period) VALUES "
+                   "(1, '101', 70, 4, Null), (1, '102', 5000, 7, Null), (2, '701', 2.5, 2, Null), "
+                   "(2, '702', 300, 5, Null), (3, 'A7', 200, 1, '2026-03-01 08:00:00'), (4, '071000000', 10, 3, Null), "
+                   "(1, '104', 100, 9, Null)");
+    }
+    for (const QString language : kLanguages) {
+        ASSERT_TRUE(configureLanguage(language));
+        kvshared::state().Tekoven_Jazik = language;
+        kvshared::Definiraj_Font();
+        kolvex::MDIForma *g = shell_fixture::ShowMainWindow(5);
+        g->resize(1100, 520);
+        g->meniAlatiLimitProverka_Click();
+        QApplication::processEvents();
+        kolvex::Limit_Check *f = kolvex::Limit_Check::Otvorena();
+        ASSERT_TRUE(f);
+        QApplication::processEvents();
+        EXPECT_TRUE(g->grab().save(dir + "/Limit_Check-" + language + ".png"));
+        EXPECT_TRUE(f->grab().save(dir + "/Limit_Check-window-" + language + ".png"));
+        delete g;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "calls_sample.h"
 #include "platform/dao.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -133,6 +134,51 @@ INSERT INTO Lokali (Lokal, Kod, Opis, Sektor) VALUES ('101', 'Zoran', 'b', 1), (
     EXPECT_EQ(check("SELECT count(*) FROM Drugi WHERE Ime = 'X'"), "0");
     // The unique index still refuses a second row of a number.
     EXPECT_EQ(sample::errorOf([&] { db.Execute("INSERT INTO Lokali (Lokal, Kod) VALUES ('101', 'x')"); }), dao::errDuplicateKey);
+}
+
+// A column's declared type changes in the schema alone: the values stay,
+// read in the new type; its size, constraints and indexes are kept.
+TEST_F(TextOrder, AColumnGetsAnotherTypeAndKeepsItsValuesAndIndexes) {
+    QDir().mkpath(dir.path() + "/types");
+    const QString path = sample::CreateFromSchema(dir.path() + "/types", R"(
+CREATE TABLE "Limit" (Sifra INTEGER PRIMARY KEY, Suma FLOAT, Ime TEXT(20) NOT NULL DEFAULT 'x', Bez, Broj NUMERIC(10, 2) NOT NULL DEFAULT 0);
+CREATE INDEX Limit_Suma ON "Limit" (Suma);
+)");
+    auto db = dao::OpenDatabase(path, false, false, ";PWD=secret");
+    db.Execute("INSERT INTO Limit (Sifra, Suma, Ime, Bez, Broj) VALUES (1, 9876543.21, 'a', 5, 1.5)");
+    struct Case {
+        const char *column, *type;
+        long changed;
+        const char *definition; // as the table's text then has it
+    };
+    const Case cases[] = {
+        {"suma", "CURRENCY", 1, "Suma CURRENCY,"},
+        {"Suma", "currency", 0, "Suma CURRENCY,"},
+        {"Ime", "TEXT(30)", 1, "Ime TEXT(30) NOT NULL DEFAULT 'x',"},
+        {"Bez", "INTEGER", 1, "Bez INTEGER,"},
+        {"Broj", "DOUBLE", 1, "Broj DOUBLE NOT NULL DEFAULT 0)"},
+        {"Nema", "INTEGER", 0, "Sifra INTEGER PRIMARY KEY,"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.column);
+        EXPECT_EQ(dao::ChangeColumnType(db, "limit", c.column, c.type), c.changed);
+        const QString sql = db.OpenRecordset("SELECT sql FROM sqlite_master WHERE name = 'Limit'", dao::dbOpenSnapshot)
+                                .Fields(0).Value().toString();
+        EXPECT_TRUE(sql.contains(c.definition)) << sql.toStdString();
+    }
+    auto rs = db.OpenRecordset("SELECT * FROM Limit WHERE Suma = 9876543.21", dao::dbOpenSnapshot);
+    ASSERT_FALSE(rs.Eof());
+    EXPECT_EQ(rs.Fields("Suma").DeclaredType(), "CURRENCY");
+    EXPECT_EQ(rs.Value("Suma").value<platform::Currency>(), *platform::Currency::FromText(u"9876543.21"));
+    EXPECT_EQ(rs.Value("Ime").toString(), "a");
+    rs.Close();
+    auto check = [&](const QString &sql) { return db.OpenRecordset(sql, dao::dbOpenSnapshot).Fields(0).Value().toString(); };
+    EXPECT_EQ(check("SELECT integrity_check FROM pragma_integrity_check"), "ok");
+    EXPECT_EQ(check("SELECT count(*) FROM sqlite_master WHERE name = 'Limit_Suma'"), "1");
+    // Read-only: nothing changes.
+    db.Close();
+    auto reading = dao::OpenDatabase(path, false, true, ";PWD=secret");
+    EXPECT_EQ(dao::ChangeColumnType(reading, "Limit", "Suma", "FLOAT"), 0);
 }
 
 } // namespace

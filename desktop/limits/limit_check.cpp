@@ -1,0 +1,236 @@
+#include "desktop/limits/limit_check.h"
+
+#include "desktop/limits/limit_spending.h"
+#include "desktop/shell/form14.h"
+#include "desktop/shell/mdiforma.h"
+#include "platform/format.h"
+#include "platform/forms.h"
+#include "shared/catalogue.h"
+#include "shared/databases.h"
+#include "shared/state.h"
+
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QStyle>
+#include <cmath>
+#include <optional>
+
+namespace kolvex {
+
+namespace {
+
+QPointer<Limit_Check> otvorena;
+
+// A sum yields to the message loop at most this often, so the progress
+// window's button is seen within a fraction of the 100 ms it may take.
+constexpr int kYieldMs = 20;
+
+enum Column { Margin, Hidden, SourceKind, Source, Comment, Amount, Spent, LastCheck, ColumnCount };
+
+} // namespace
+
+Limit_Check *Limit_Check::Otvorena() { return otvorena; }
+
+Limit_Check::Limit_Check(MDIForma *glavna, QWidget *parent) : QWidget(parent), glavna_(glavna) {
+    setObjectName(QStringLiteral("Limit_Check"));
+    resize(platform::twips(12000), platform::twips(5400));
+    MSHFlexGrid1 = new QTableWidget(2, ColumnCount, this);
+    MSHFlexGrid1->setObjectName(QStringLiteral("MSHFlexGrid1"));
+    MSHFlexGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    MSHFlexGrid1->setSelectionMode(QAbstractItemView::NoSelection);
+    MSHFlexGrid1->verticalHeader()->hide();
+    MSHFlexGrid1->horizontalHeader()->setHighlightSections(false);
+    MSHFlexGrid1->horizontalHeader()->setMinimumSectionSize(1); // the narrow margin column
+    MSHFlexGrid1->setWordWrap(false);
+    otvorena = this;
+}
+
+Limit_Check::~Limit_Check() {
+    if (otvorena == this) otvorena = nullptr;
+}
+
+void Limit_Check::Proveri_Limiti() {
+    std::optional<Napredok> window;
+    QElapsedTimer sinceYield;
+    limits::CheckProgress progress;
+    progress.started = [&](long n) {
+        window.emplace();
+        window->Maksimum(n);
+        sinceYield.start();
+    };
+    progress.next = [&] {
+        window->Napredi(1);
+        sinceYield.restart();
+        return !window->Prekinato();
+    };
+    progress.interrupted = [&] {
+        if (sinceYield.elapsed() >= kYieldMs) {
+            platform::DoEvents();
+            sinceYield.restart();
+        }
+        return window->Prekinato();
+    };
+    platform::ReportAndReturn(
+        [&] {
+            const limits::CheckOutcome outcome = limits::CheckLimits(baza_, progress);
+            if (window) window->Zatvori();
+            // A limit whose sum or write failed keeps its stored values; the
+            // first failure is shown.
+            if (outcome.firstFailure) platform::ReportError(QStringLiteral("Proveri_Limiti"), *outcome.firstFailure);
+        },
+        [&](const platform::RuntimeError &e) {
+            window.reset();
+            platform::ReportError(QStringLiteral("Proveri_Limiti"), e);
+        });
+}
+
+bool Limit_Check::Form_Load() {
+    using kvshared::Citaj_Poraka;
+    Nema_Limiti = false;
+    const bool opened = platform::ReportAndReturn([&] { baza_ = kvshared::OpenCallDatabaseOrRaise(); },
+                                                    [](const platform::RuntimeError &) {});
+    if (!opened) return false; // the opening showed its message
+    Proveri_Limiti();
+    platform::ReportAndReturn([&] { fillList(); },
+                              [](const platform::RuntimeError &e) { platform::ReportError(QStringLiteral("Limit_Check_Form_Load"), e); });
+    Form_Resize();
+    return !Nema_Limiti;
+}
+
+void Limit_Check::fillList() {
+    using kvshared::Citaj_Poraka;
+    const QString language = kvshared::state().Tekoven_Jazik;
+    // The language names a column of the kinds' table: checked before it
+    // reaches the query as a name.
+    QString nameColumn;
+    for (const QString &c : baza_.ColumnNames(QStringLiteral("Limit_Tip_na_Izvor")))
+        if (c.compare(language, Qt::CaseInsensitive) == 0) nameColumn = c;
+    const QString name = nameColumn.isEmpty() ? QStringLiteral("Null") : QStringLiteral("Limit_tip_na_izvor.[%1]").arg(nameColumn);
+    dao::Recordset rs = baza_.OpenRecordset(
+        QStringLiteral("SELECT %1 AS Ime, Limit.Izvor, Limit.Komentar, Limit.Iznos, Limit.Tekovna_Suma, Limit.Posledna_proverka "
+                       "FROM Limit_tip_na_izvor RIGHT JOIN Limit ON Limit_tip_na_izvor.Sifra = Limit.Tip_na_izvor")
+            .arg(name),
+        dao::dbOpenSnapshot);
+    if (rs.Eof()) {
+        rs.Close();
+        platform::MsgBox(Citaj_Poraka(80));
+        Nema_Limiti = true;
+        return;
+    }
+    setWindowTitle(Citaj_Poraka(340));
+    QStringList headings(ColumnCount);
+    for (int c = SourceKind; c < ColumnCount; ++c) headings[c] = Citaj_Poraka(350 + c - SourceKind);
+    MSHFlexGrid1->setHorizontalHeaderLabels(headings);
+    kvshared::Postavi_Font_na_Jazik({MSHFlexGrid1});
+    kvshared::Postavi_Bold_na_Jazik({MSHFlexGrid1});
+    MSHFlexGrid1->horizontalHeader()->setFont(MSHFlexGrid1->font());
+    MSHFlexGrid1->verticalHeader()->setDefaultSectionSize(MSHFlexGrid1->fontMetrics().height() + 6);
+    MSHFlexGrid1->setRowCount(0);
+    QFont bold = MSHFlexGrid1->font();
+    bold.setBold(true);
+    const QBrush margin = MSHFlexGrid1->palette().button();
+    for (int row = 0; !rs.Eof(); rs.MoveNext(), ++row) {
+        const QString amount = platform::Format(rs.Value(QStringLiteral("Iznos")), limits::AmountFormat);
+        const QString spent = platform::Format(rs.Value(QStringLiteral("Tekovna_Suma")), limits::AmountFormat);
+        const QStringList cells{QString(),
+                                QString(),
+                                rs.Value(QStringLiteral("Ime")).toString(),
+                                rs.Value(QStringLiteral("Izvor")).toString(),
+                                rs.Value(QStringLiteral("Komentar")).toString(),
+                                amount,
+                                spent,
+                                rs.Value(QStringLiteral("Posledna_proverka")).toString() + QStringLiteral("      ")};
+        MSHFlexGrid1->insertRow(row);
+        for (int c = 0; c < ColumnCount; ++c) {
+            auto *item = new QTableWidgetItem(cells[c]);
+            if (c == Amount || c == Spent) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (c == Margin) item->setBackground(margin);
+            MSHFlexGrid1->setItem(row, c, item);
+        }
+        // Only the spending cell is marked, by the amounts as shown.
+        const limits::Mark mark = limits::MarkOf(amount, spent);
+        if (mark != limits::Mark::None) {
+            QTableWidgetItem *item = MSHFlexGrid1->item(row, Spent);
+            item->setForeground(mark == limits::Mark::Exceeded ? QColor(255, 0, 0) : QColor(0, 0, 255));
+            item->setFont(bold);
+        }
+    }
+    rs.Close();
+    // The current cell is in the hidden column: no visible cell is marked.
+    MSHFlexGrid1->setCurrentCell(0, Hidden);
+}
+
+void Limit_Check::Form_Activate() {
+    if (MDIForma *g = MainWindowOf(glavna_)) g->Sostojbi.Activated(ChildKind::Grid, {}, this);
+    if (Nema_Limiti) Form_Unload();
+}
+
+void Limit_Check::Form_Resize() {
+    // Each step that cannot be applied (a size of 0 or less) is skipped.
+    const int width = platform::toTwips(this->width()) - 135, height = platform::toTwips(this->height()) - 400;
+    if (width > 0) MSHFlexGrid1->resize(platform::twips(width), MSHFlexGrid1->height());
+    if (height > 0) MSHFlexGrid1->resize(MSHFlexGrid1->width(), platform::twips(height));
+    // The columns share the grid's visible width (within its frame and
+    // beside its vertical scroll bar when the rows need one), so that no
+    // horizontal scroll bar comes for the rounding of a few twips.
+    const int frame = 2 * MSHFlexGrid1->frameWidth();
+    int visible = MSHFlexGrid1->width() - frame;
+    const int rowsHeight = MSHFlexGrid1->height() - frame - MSHFlexGrid1->horizontalHeader()->sizeHint().height();
+    if (MSHFlexGrid1->verticalHeader()->length() > rowsHeight)
+        visible -= MSHFlexGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const double W = platform::toTwips(visible);
+    auto setWidth = [&](int column, long twips) {
+        if (twips > 0) MSHFlexGrid1->setColumnWidth(column, platform::twips(int(twips)));
+    };
+    setWidth(Margin, 290);
+    MSHFlexGrid1->setColumnHidden(Hidden, true);
+    const std::pair<int, double> shares[] = {{SourceKind, 7.9}, {Source, 14.5}, {Amount, 8.5}, {Spent, 8.5}, {LastCheck, 5.5}};
+    long taken = 290;
+    for (const auto &[column, divisor] : shares) {
+        const long w = std::lround(W / divisor);
+        setWidth(column, w);
+        taken += w;
+    }
+    setWidth(Comment, long(W) - taken);
+}
+
+void Limit_Check::Form_Unload() {
+    if (QWidget *okno = parentWidget()) okno->close();
+    else close();
+}
+
+void Limit_Check::closeEvent(QCloseEvent *e) {
+    if (MDIForma *g = MainWindowOf(glavna_))
+        platform::RunEventProcedure(QStringLiteral("Limit_Check_Form_Unload"), [g] { g->Sostojbi.Closed(ChildKind::Grid); });
+    QWidget::closeEvent(e);
+}
+
+void Limit_Check::resizeEvent(QResizeEvent *e) {
+    QWidget::resizeEvent(e);
+    platform::RunEventProcedure(QStringLiteral("Limit_Check_Form_Resize"), [this] { Form_Resize(); });
+}
+
+void Limit_Check::Prikazi(MDIForma *glavna) {
+    if (Limit_Check *f = otvorena) {
+        // Open already: to the front, no new check.
+        if (auto *okno = qobject_cast<QMdiSubWindow *>(f->parentWidget())) glavna->MdiArea->setActiveSubWindow(okno);
+        return;
+    }
+    QPointer<MDIForma> main(glavna);
+    auto *f = new Limit_Check(glavna);
+    f->setAttribute(Qt::WA_DeleteOnClose);
+    // The check yields to the message loop: the main window may be gone
+    // when it ends.
+    if (!f->Form_Load() || !main) {
+        // Nothing to show (message 80 was shown): no window stays.
+        delete f;
+        return;
+    }
+    main->PrikaziDete(f, QStringLiteral("Limit_Check_Form_Activate"), [f] { f->Form_Activate(); });
+}
+
+} // namespace kolvex

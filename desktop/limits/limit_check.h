@@ -1,0 +1,58 @@
+// The limit status window: a child of the main window that checks every
+// spending limit as it opens (limit_spending.h), under the progress window,
+// whose button stops the check, and then lists each limit with its amount,
+// its spending, the period summed and the moment of the check. Spending above
+// the amount shows red bold, spending that reaches it exactly blue bold. One
+// window at a time: the command brings an open one to the front and runs no
+// new check. The window checks and lists the call database it opened.
+#pragma once
+
+#include "platform/dao.h"
+
+#include <QPointer>
+#include <QTableWidget>
+#include <QWidget>
+
+namespace kolvex {
+
+class MDIForma;
+
+class Limit_Check : public QWidget {
+    Q_OBJECT
+public:
+    explicit Limit_Check(MDIForma *glavna = nullptr, QWidget *parent = nullptr);
+    ~Limit_Check() override;
+
+    // The status list: 8 columns, column 0 a fixed margin, column 1 hidden.
+    QTableWidget *MSHFlexGrid1;
+    // Set when the check found no limits: the window closes on activation.
+    bool Nema_Limiti = false;
+
+    // The check over every limit; errors are reported, never thrown.
+    void Proveri_Limiti();
+    // The check, then the list. False when there is nothing to show (no
+    // limits, message 80, or no call database): the window is not shown.
+    bool Form_Load();
+    void Form_Activate();
+    void Form_Resize();
+    void Form_Unload();
+
+    // The call database the window checked and listed.
+    QString Pateka() const { return baza_.isValid() ? baza_.Name() : QString(); }
+
+    static Limit_Check *Otvorena();
+    // The limit status command: brings the open window to the front, or
+    // opens, checks and shows a new one.
+    static void Prikazi(MDIForma *glavna);
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    void fillList();
+    QPointer<MDIForma> glavna_;
+    dao::Database baza_;
+};
+
+} // namespace kolvex

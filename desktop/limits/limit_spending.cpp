@@ -1,0 +1,193 @@
+#include "desktop/limits/limit_spending.h"
+
+#include "desktop/limits/limit_period.h"
+#include "platform/clock.h"
+#include "platform/format.h"
+#include "shared/catalogue.h"
+
+#include <QHash>
+#include <vector>
+
+namespace kolvex::limits {
+
+namespace {
+
+// A limit as the check reads it.
+struct LimitRow {
+    QVariant sifra;
+    long kind = 0;
+    QString izvor;
+    int periodKind = 0;
+    QDateTime period;
+};
+
+// The database's progress handler for one call, removed however it ends
+// (the connection goes back to the pool after the window).
+class InterruptWhile {
+public:
+    InterruptWhile(dao::Database &db, const std::function<bool()> &interrupted) : db_(db) {
+        if (!interrupted) return;
+        db_.SetProgressHandler([this, interrupted] { return asked_ = asked_ || interrupted(); });
+        set_ = true;
+    }
+    ~InterruptWhile() {
+        if (set_) db_.SetProgressHandler({});
+    }
+    bool asked() const { return asked_; }
+
+private:
+    dao::Database &db_;
+    bool set_ = false, asked_ = false;
+};
+
+// The sums read many rows of the calls at random: through a mapping of the
+// file they are read without a system call each (the pages are the
+// system's file cache, not the program's memory). Back to reads after, as
+// the connection goes back to the others.
+constexpr qint64 kMappedBytes = qint64(1) << 30;
+class Mapped {
+public:
+    explicit Mapped(dao::Database &db) : db_(db) { set(kMappedBytes); }
+    ~Mapped() { set(0); }
+
+private:
+    void set(qint64 bytes) {
+        try {
+            db_.Execute(QStringLiteral("PRAGMA mmap_size = %1").arg(bytes));
+        } catch (const platform::RuntimeError &) {
+            // Read as before.
+        }
+    }
+    dao::Database &db_;
+};
+
+QString jetDate(const QDate &d) { return QStringLiteral("#%1/%2/%3#").arg(d.month()).arg(d.day()).arg(d.year()); }
+
+} // namespace
+
+QString SpendingQuery(const QString &pole, const QDateTime &start) {
+    // At or after the start: a later day, or the start's day from its time
+    // on. Written as a range of Data first, so that an index serves it.
+    const QString d = jetDate(start.date());
+    const QTime t = start.time();
+    return QStringLiteral("SELECT SumCurrency(Razgovori.Cena) AS Suma FROM Razgovori WHERE [%1] = ? AND Razgovori.Data >= %2 "
+                          "AND (Razgovori.Data > %2 OR Razgovori.Vreme >= #%3:%4:%5#)")
+        .arg(pole, d)
+        .arg(t.hour())
+        .arg(t.minute())
+        .arg(t.second());
+}
+
+platform::Currency Spending(dao::Database &db, const QString &pole, const QString &izvor, const QDateTime &start) {
+    dao::Recordset rs = db.OpenRecordset(SpendingQuery(pole, start), {izvor}, dao::dbOpenSnapshot);
+    const QVariant suma = rs.Value(QStringLiteral("Suma"));
+    rs.Close();
+    if (!suma.isValid() || suma.isNull()) return {};
+    return platform::Currency::FromUnits(suma.toLongLong()); // ten-thousandths
+}
+
+QString PeriodDescription(int kind, const QDateTime &start) {
+    return (kvshared::Citaj_Poraka(340 + kind) + ' ' + platform::FormatShortDate(start.date()) + ' ' +
+            platform::FormatLongTime(start.time()))
+        .left(60);
+}
+
+QString CheckTime(const QDateTime &moment) { return moment.toString(QStringLiteral("MM-dd-yyyy HH:mm:ss")); }
+
+QHash<long, QString> SourceColumns(dao::Database &db) {
+    const QStringList columns = db.ColumnNames(QStringLiteral("Razgovori"));
+    QHash<long, QString> out;
+    dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Limit_Tip_na_Izvor"), dao::dbOpenSnapshot);
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const QString pole = rs.Value(QStringLiteral("Pole")).toString().trimmed();
+        for (const QString &c : columns)
+            if (!pole.isEmpty() && c.compare(pole, Qt::CaseInsensitive) == 0) {
+                out.insert(rs.Value(QStringLiteral("Sifra")).toLongLong(), c);
+                break;
+            }
+    }
+    rs.Close();
+    return out;
+}
+
+CheckOutcome CheckLimits(dao::Database &db, const CheckProgress &progress) {
+    CheckOutcome out;
+    const QHash<long, QString> kinds = SourceColumns(db);
+    std::vector<LimitRow> limits;
+    {
+        dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Limit"), dao::dbOpenSnapshot);
+        for (; !rs.Eof(); rs.MoveNext()) {
+            LimitRow l;
+            l.sifra = rs.Value(QStringLiteral("Sifra"));
+            l.kind = rs.Value(QStringLiteral("Tip_na_izvor")).toLongLong();
+            l.izvor = rs.Value(QStringLiteral("Izvor")).toString();
+            l.periodKind = rs.Value(QStringLiteral("Tip_na_period")).toInt();
+            l.period = rs.Value(QStringLiteral("Period")).toDateTime();
+            limits.push_back(l);
+        }
+        rs.Close();
+    }
+    out.limits = long(limits.size());
+    if (limits.empty()) return out;
+    if (progress.started) progress.started(out.limits);
+
+    Mapped mapped(db);
+    dao::Command store = db.Prepare(QStringLiteral(
+        "UPDATE Limit SET Tekovna_suma = ?, Komentar = ?, Posledna_proverka = ? WHERE Sifra = ?"));
+    dao::Command note = db.Prepare(QStringLiteral("UPDATE Limit SET Komentar = ? WHERE Sifra = ?"));
+    auto fail = [&](const platform::RuntimeError &e) {
+        ++out.failed;
+        if (!out.firstFailure) out.firstFailure = e;
+    };
+    for (const LimitRow &l : limits) {
+        const QDateTime now = platform::Now();
+        const auto pole = kinds.constFind(l.kind);
+        const std::optional<QDateTime> start = PeriodStart(l.periodKind, l.period, now);
+        try {
+            if (pole == kinds.constEnd() || !start) {
+                // Nothing to sum: the last spending and check time stay.
+                note.Execute({kvshared::Citaj_Poraka(pole == kinds.constEnd() ? 357 : 356), l.sifra});
+                ++out.skipped;
+            } else {
+                platform::Currency suma;
+                {
+                    InterruptWhile guard(db, progress.interrupted);
+                    try {
+                        suma = Spending(db, *pole, l.izvor.isNull() ? QStringLiteral("") : l.izvor, *start);
+                    } catch (const platform::RuntimeError &e) {
+                        if (guard.asked() && e.Number == dao::errCanceled) {
+                            out.cancelled = true;
+                            return out;
+                        }
+                        throw;
+                    }
+                }
+                store.Execute({QVariant::fromValue(suma), PeriodDescription(l.periodKind, *start), CheckTime(now), l.sifra});
+                ++out.checked;
+            }
+        } catch (const platform::RuntimeError &e) {
+            fail(e);
+        }
+        if (progress.next && !progress.next()) {
+            out.cancelled = true;
+            break;
+        }
+    }
+    return out;
+}
+
+Mark MarkOf(const QString &amountShown, const QString &spendingShown) {
+    auto value = [](QString text) {
+        const platform::RegionalSettings &r = platform::Regional();
+        text.remove(r.groupSymbol);
+        text.replace(r.decimalSymbol, QLatin1Char('.'));
+        return platform::Currency::FromText(text);
+    };
+    const auto amount = value(amountShown), spending = value(spendingShown);
+    if (!amount || !spending) return Mark::None;
+    if (*spending > *amount) return Mark::Exceeded;
+    if (*spending == *amount) return Mark::Reached;
+    return Mark::None;
+}
+
+} // namespace kolvex::limits
