@@ -104,19 +104,28 @@ QString Vrati_Lokali_od_Sektor(const QString &pole, long sektor) {
     return uslov;
 }
 
-QString Vrati_Kodovi_od_Sektor(long sektor) {
+QString Vrati_Kodovi_od_Sektor(dao::Database &db, long sektor) {
     QStringList kodovi;
     platform::ResumeNext on(javi("Vrati_Kodovi_od_Sektor"));
     on([&] {
-        dao::Database db = kvshared::OpenCallDatabaseOrRaise();
         QSet<long> poseteni;
         prosetaj(db, sektor, poseteni, [&](dao::Recordset &rs) {
             const QString k = rs.Value(QStringLiteral("Kod")).toString();
             if (!k.isEmpty()) kodovi << k;
         });
-        db.Close();
     });
     return kodovi.join(QLatin1String(", "));
+}
+
+QString Vrati_Kodovi_od_Sektor(long sektor) {
+    QString kodovi;
+    platform::ResumeNext on(javi("Vrati_Kodovi_od_Sektor"));
+    on([&] {
+        dao::Database db = kvshared::OpenCallDatabaseOrRaise();
+        kodovi = Vrati_Kodovi_od_Sektor(db, sektor);
+        db.Close();
+    });
+    return kodovi;
 }
 
 QTreeWidgetItem *Jazli::Add(const QString &parent, const QString &key, const QString &text, int image, int selectedImage) {

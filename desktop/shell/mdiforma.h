@@ -87,6 +87,7 @@ public:
     void meniPregledPeriodi_Click();
     void meniAlatiLozinka_Click();
     void meniAlatiLokali_Click();
+    void meniPregledRazgovoriInteraktivno_Click();
     void meniAlatiBrisenje_Click();
     void meniAlatiProgramskiKorisnici_Click();
     void meniAlatiTarifa_Click();
