@@ -2,6 +2,9 @@
 // keys they carry, the node clicks with their rows and statistics, the sort
 // toggle, F5, deletion with the neighbour restored, the filter pages'
 // switches, the main window's states and the printout.
+#include "common/workbook_reader.h"
+#include "desktop/calls/export.h"
+#include "desktop/calls/form13.h"
 #include "desktop/interactive/interaktiven_pregled.h"
 #include "desktop/shell/form18.h"
 #include "desktop/shell/mdiforma.h"
@@ -17,9 +20,11 @@
 #include <QDateEdit>
 #include <QTimeEdit>
 #include <QLineEdit>
+#include <QMap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -460,6 +465,76 @@ TEST_F(Interactive, PrintsTheShownCallsWithAnExactTotal) {
     for (const QString &l : lines)
         stats = stats || (l.contains(msg(122) + ' ' + v->Label101->text()) && l.contains(v->Label105->text()));
     EXPECT_TRUE(stats);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Interactive, FindAndExportWorkOnTheViewsFullResult) {
+    Interaktiven_Pregled *v = open();
+    ASSERT_TRUE(v);
+    click(*v, "Izlezni Linii_L 1"); // 1, 2, 5
+    QPointer<kolvex::Form13> find = kolvex::Form13::Prikazi(g);
+    ASSERT_TRUE(find);
+    EXPECT_EQ(find->Cilj, v);
+    find->Text4->setText("2123");
+    find->Command1->click();
+    EXPECT_EQ(current(*v), 5);
+    delete find.data();
+
+    if (!workbook_reader::haveOpenpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+    QTemporaryDir folder;
+    kolvex::state().Papka_na_Izvoz = folder.path();
+    const QString out = folder.filePath("view.xlsx");
+    {
+        platform::ScriptedResponder ui;
+        ui.thenText(out);
+        kolvex::Export_View(*g, "Excel");
+        EXPECT_EQ(ui.prompts().size(), 1) << ui.texts().join(" | ").toStdString();
+    }
+    const auto s = workbook_reader::readBack(out);
+    ASSERT_TRUE(s);
+    auto text = [&](const QString &cell) { return s->cell(cell).value("value").toString(); };
+    // Three calls in rows 7 to 9, the total, then the view's durations.
+    EXPECT_FALSE(text("B9").isEmpty());
+    EXPECT_TRUE(text("B10").isEmpty());
+    EXPECT_EQ(text("B11"), msg(125) + "14.50 " + msg(412));
+    EXPECT_EQ(text("B13"), msg(122) + ' ' + v->Label101->text());
+    EXPECT_EQ(text("B14"), msg(123) + ' ' + v->Label103->text());
+    EXPECT_EQ(text("B15"), msg(124) + ' ' + v->Label105->text());
+}
+
+TEST_F(Interactive, RepricingWorksOnTheViewsSelectionOnly) {
+    Interaktiven_Pregled *v = open();
+    ASSERT_TRUE(v);
+    auto prices = [&] {
+        QMap<int, QVariant> out;
+        dao::Recordset rs = calls().OpenRecordset("SELECT Indeks, Cena FROM Razgovori", dao::dbOpenSnapshot);
+        for (; !rs.Eof(); rs.MoveNext()) out[rs.Value("Indeks").toInt()] = rs.Value("Cena");
+        return out;
+    };
+    const QMap<int, QVariant> before = prices();
+    // Nothing shown: an empty selection, no call priced.
+    {
+        platform::ScriptedResponder ui;
+        ui.thenOk(2); // the question, and the box of an empty selection
+        g->meniPregledRecalculate_Click();
+        EXPECT_EQ(ui.texts().value(0), msg(460));
+    }
+    EXPECT_EQ(prices(), before);
+    click(*v, "Lokali_101"); // 1, 3
+    {
+        platform::ScriptedResponder ui;
+        ui.thenOk();
+        g->meniPregledRecalculate_Click();
+    }
+    const QMap<int, QVariant> after = prices();
+    EXPECT_FALSE(after[3].isNull());
+    for (int other : {2, 4, 5, 6}) EXPECT_EQ(after[other], before[other]) << other;
+    // The view's figures follow the new prices at its next activation.
+    v->Form_Activate();
+    EXPECT_NE(v->Label106->text(), "3.00");
 }
 
 } // namespace
