@@ -131,6 +131,10 @@ Interaktiven_Pregled::Interaktiven_Pregled(QWidget *parent) : QWidget(parent) {
     TabStrip1 = new QTabBar(Frame1);
     ime(TabStrip1, "TabStrip1");
     for (int i = 0; i < 3; ++i) TabStrip1->addTab(QString());
+    // The three tabs share the strip's width, their captions cut to fit.
+    TabStrip1->setExpanding(true);
+    TabStrip1->setUsesScrollButtons(false);
+    TabStrip1->setElideMode(Qt::ElideRight);
     for (int i = 1; i <= 3; ++i) {
         Frame2[i] = new QFrame(Frame1);
         Frame2[i]->setObjectName(QStringLiteral("Frame2_%1").arg(i));
@@ -196,9 +200,9 @@ Interaktiven_Pregled::Interaktiven_Pregled(QWidget *parent) : QWidget(parent) {
     Check[3] = kutija(p3, "Check3", 100, 1160);
     Label22 = natpis(p3, "Label22", 400, 1160, 1300);
     Check[4] = kutija(p3, "Check4", 1750, 440);
-    Label20 = natpis(p3, "Label20", 2050, 440, 1300);
+    Label20 = natpis(p3, "Label20", 2050, 440, 1800);
     Check[6] = kutija(p3, "Check6", 1750, 800);
-    Label24 = natpis(p3, "Label24", 2050, 800, 1300);
+    Label24 = natpis(p3, "Label24", 2050, 800, 1800);
     Check[5] = kutija(p3, "Check5", 1750, 1160);
     Text2 = pole(p3, "Text2", 2050, 1130, 1000);
 
