@@ -21,6 +21,7 @@
 #include "platform/boundgrid.h"
 #include "shared/databases.h"
 
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QVector>
 #include <QWidget>
@@ -33,7 +34,6 @@ class QDateEdit;
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QMdiSubWindow;
 class QTabBar;
 class QTimeEdit;
 class QTreeWidget;
