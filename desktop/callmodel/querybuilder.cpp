@@ -69,7 +69,7 @@ QString Upit::Tekst(const QString &koloni, const QString &izvori) const {
     return t;
 }
 
-QString Sleden_Redosled(const QString &tekoven, const QString &nov) {
+QString NextSortOrder(const QString &tekoven, const QString &nov) {
     if (nov != tekoven) return nov;
     const int zapirka = int(nov.indexOf(u','));
     return zapirka < 0 ? nov : nov.left(zapirka) + QStringLiteral(" DESC,") + nov.mid(zapirka + 1);

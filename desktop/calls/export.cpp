@@ -102,7 +102,7 @@ void Export_View(MDIForma &glavna, const QString &format) {
     // The interactive view: its labels of the durations are others.
     else if (auto *pregled = w ? qobject_cast<Interaktiven_Pregled *>(w->widget()) : nullptr) {
         QPointer<Interaktiven_Pregled> p(pregled);
-        Izvezi_Pregled({pregled, static_cast<QObject *>(pregled->Data2),
+        ExportCallView({pregled, static_cast<QObject *>(pregled->Data2),
                         [p]() -> std::array<QString, 3> {
                             if (!p) return {};
                             return {p->Label101->text(), p->Label103->text(), p->Label105->text()};
@@ -114,7 +114,7 @@ void Export_View(MDIForma &glavna, const QString &format) {
 void Izvezi_Lista(Form2 *lista, int maxRedovi) {
     QPointer<Form2> l(lista);
     if (!l) return;
-    Izvezi_Pregled({lista, static_cast<QObject *>(lista->Data2),
+    ExportCallView({lista, static_cast<QObject *>(lista->Data2),
                     [l]() -> std::array<QString, 3> {
                         if (!l) return {};
                         return {l->Label10->text(), l->Label11->text(), l->Label12->text()};
@@ -123,17 +123,17 @@ void Izvezi_Lista(Form2 *lista, int maxRedovi) {
                    maxRedovi);
 }
 
-void Izvezi_Pregled(const ExportSource &izvor, int maxRedovi) {
+void ExportCallView(const ExportSource &izvor, int maxRedovi) {
     using kvshared::Citaj_Poraka;
-    if (!izvor.window || izvor.Zatvoren()) return;
+    if (!izvor.window || izvor.Closed()) return;
     // One job on a list at a time: its run, sort or deletion, or an export.
-    if (izvor.Zafaten() || Izvezuvanje::VoTek(izvor.window)) {
+    if (izvor.Busy() || Izvezuvanje::VoTek(izvor.window)) {
         platform::MsgBox(Citaj_Poraka(190));
         return;
     }
     Izvezuvanje oznaka(izvor.window);
     Napredok napredok;
-    auto prekinato = [&] { return !izvor.window || izvor.Zatvoren() || napredok.Prekinato(); };
+    auto prekinato = [&] { return !izvor.window || izvor.Closed() || napredok.Prekinato(); };
 
     // The columns, and the list's full result through a recordset of the
     // export's own on the list's own database, in the list's order.
@@ -242,7 +242,7 @@ void Izvezi_Pregled(const ExportSource &izvor, int maxRedovi) {
                              QLatin1Char(' ') + Citaj_Poraka(412),
                          arial);
             red += 2;
-            const std::array<QString, 3> traenja = izvor.Traenja();
+            const std::array<QString, 3> traenja = izvor.Durations();
             for (int i = 0; i < 3; ++i)
                 kniga->Write(red++, kPrvaKolona, Citaj_Poraka(122 + i) + QLatin1Char(' ') + traenja[size_t(i)], arial);
             red += 1;

@@ -36,8 +36,8 @@ class MDIForma;
 struct ExportSource {
     QPointer<QWidget> window;
     QPointer<QObject> Data2;                 // a platform::DataControl
-    std::function<std::array<QString, 3>()> Traenja; // charged, not charged, all (read when written)
-    std::function<bool()> Zafaten, Zatvoren;
+    std::function<std::array<QString, 3>()> Durations; // charged, not charged, all (read when written)
+    std::function<bool()> Busy, Closed;
 };
 
 // The rows of a report besides its calls.
@@ -51,6 +51,6 @@ void Export_View(MDIForma &glavna, const QString &format);
 // The export of one call list. maxRedovi is the rows a workbook holds; a
 // list whose report would not fit is refused with one message up front.
 void Izvezi_Lista(Form2 *lista, int maxRedovi = platform::Workbook::MaxRows);
-void Izvezi_Pregled(const ExportSource &izvor, int maxRedovi = platform::Workbook::MaxRows);
+void ExportCallView(const ExportSource &izvor, int maxRedovi = platform::Workbook::MaxRows);
 
 } // namespace kolvex

@@ -155,7 +155,7 @@ void Form13::Command1_Click() {
                     rs.FindNext(kriterium);
                 }
                 if (!rs.NoMatch() && mreza && redovi)
-                    PokaziIndeks(*mreza, redovi->Recordset(), rs.AbsolutePosition(),
+                    ShowCallInGrid(*mreza, redovi->Recordset(), rs.AbsolutePosition(),
                                  rs.Value(QStringLiteral("Indeks")).toLongLong());
             }
             if (rs.NoMatch()) platform::MsgBox(kvshared::Citaj_Poraka(160), platform::vbOKOnly);

@@ -58,7 +58,7 @@ Form2::Form2(QWidget *parent) : QWidget(parent) {
     Data2->setObjectName(QStringLiteral("Data2"));
     DBGrid1 = new platform::DBGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    PostaviMrezaNaRazgovori(*DBGrid1, Data1);
+    SetUpCallGrid(*DBGrid1, Data1);
     auto label = [this](const char *name, const QString &caption) {
         auto *l = new QLabel(caption, this);
         l->setObjectName(QLatin1String(name));
@@ -90,7 +90,7 @@ Form2::Form2(QWidget *parent) : QWidget(parent) {
 
 Form2::~Form2() = default;
 
-void PostaviMrezaNaRazgovori(platform::DBGrid &grid, platform::DataControl *redovi) {
+void SetUpCallGrid(platform::DBGrid &grid, platform::DataControl *redovi) {
     QFont kelii(QStringLiteral("Arial"));
     kelii.setPointSize(9);
     kelii.setBold(false);
@@ -439,7 +439,7 @@ void Form2::DBGrid1_HeadClick(int ColIndex) {
         novo = Koloni_na_Formata[ColIndex].Sortiranje;
     });
     if (novo.isEmpty()) return;
-    Upit_na_Formata.Redosled = Sleden_Redosled(tekovno, novo);
+    Upit_na_Formata.Redosled = NextSortOrder(tekovno, novo);
     SQL_String->setText(Upit_na_Formata.Tekst());
     on([&] { izvrsi(); });
 }
@@ -594,7 +594,7 @@ void Form2::Form_KeyUp(int KeyCode, int /*Shift*/) {
                                       QString::number(indeks.toLongLong()),
                                   dao::dbOpenDynaset);
             najden = !(rs.BOF() && rs.Eof());
-            if (najden) razgovor = TekstNaRazgovor(rs);
+            if (najden) razgovor = DescribeCall(rs);
         },
         prijavi);
     if (!ok || !najden) return;
@@ -612,10 +612,10 @@ void Form2::Form_KeyUp(int KeyCode, int /*Shift*/) {
 
 void Form2::Pozicija_na_Zapis_Zapomni() {
     if (!isVisible()) return;
-    ZapomniSosed(Data1->Recordset(), Zapamten_Indeks, QStringLiteral("Form2_Pozicija_na_Zapis_Zapomni"));
+    RememberNeighbour(Data1->Recordset(), Zapamten_Indeks, QStringLiteral("Form2_Pozicija_na_Zapis_Zapomni"));
 }
 
-void ZapomniSosed(dao::Recordset rs, qint64 &indeks, const QString &procedura) {
+void RememberNeighbour(dao::Recordset rs, qint64 &indeks, const QString &procedura) {
     platform::ReportAndReturn(
         [&] {
             rs.MoveNext();
@@ -640,9 +640,9 @@ void Form2::Pozicija_na_Zapis_Vrati() {
                               });
 }
 
-void Form2::Pokazi_Razgovor(long pozicija, qint64 indeks) { PokaziIndeks(*DBGrid1, Data1->Recordset(), pozicija, indeks); }
+void Form2::Pokazi_Razgovor(long pozicija, qint64 indeks) { ShowCallInGrid(*DBGrid1, Data1->Recordset(), pozicija, indeks); }
 
-void PokaziIndeks(platform::DBGrid &grid, dao::Recordset rs, long pozicija, qint64 indeks) {
+void ShowCallInGrid(platform::DBGrid &grid, dao::Recordset rs, long pozicija, qint64 indeks) {
     if (!rs.isValid() || (rs.BOF() && rs.Eof())) return;
     long red = -1;
     if (pozicija >= 0) {
@@ -697,15 +697,15 @@ void Form2::Pecati() {
     Zafatenost busy(this);
     QPointer<Form2> self(this);
     CallsPrintout p;
-    p.Procedura = QStringLiteral("Pregled.Pecati");
-    p.Baza = [this] { return baza(); };
-    p.Upit = tekstNaCelRezultat();
-    p.Uslovi_na_Pregled = *this;
-    p.TraenjeOdlezni = Label10->text();
-    p.TraenjeDojdovni = Label11->text();
-    p.Traenje = Label12->text();
-    p.Ziv = [self] { return self && !self->zatvoren_; };
-    PecatiRazgovori(p);
+    p.Procedure = QStringLiteral("Pregled.Pecati");
+    p.Database = [this] { return baza(); };
+    p.Query = tekstNaCelRezultat();
+    p.Conditions = *this;
+    p.ChargedDuration = Label10->text();
+    p.UnchargedDuration = Label11->text();
+    p.TotalDuration = Label12->text();
+    p.Alive = [self] { return self && !self->zatvoren_; };
+    PrintCalls(p);
 }
 
 } // namespace kolvex

@@ -33,18 +33,18 @@ QVariant fieldValue(const dao::Recordset &rs, int place) { return place < 0 ? QV
 
 } // namespace
 
-void PecatiRazgovori(const CallsPrintout &p) {
+void PrintCalls(const CallsPrintout &p) {
     using kvshared::Citaj_Poraka;
     platform::PrinterObject &P = platform::Printer();
 
     bool ended = false;
-    platform::ResumeNext on([&](const platform::RuntimeError &e) { ended = ended || PrintoutEndsAt(p.Procedura, e); });
+    platform::ResumeNext on([&](const platform::RuntimeError &e) { ended = ended || PrintoutEndsAt(p.Procedure, e); });
     // One step; false when the printout ends there (the window went while a
     // box was up, or the step ended it): a document begun is abandoned, so
     // nothing of it reaches the printer.
     auto step = [&](auto &&body) {
         on(body);
-        if (!ended && (!p.Ziv || p.Ziv())) return true;
+        if (!ended && (!p.Alive || p.Alive())) return true;
         P.KillDoc();
         return false;
     };
@@ -99,7 +99,7 @@ void PecatiRazgovori(const CallsPrintout &p) {
             }) ||
             !step([&] {
                 bodyFont();
-                conditions = Vrati_Uslov_String(p.Uslovi_na_Pregled);
+                conditions = Vrati_Uslov_String(p.Conditions);
             }) ||
             !step([&] {
                 // Each condition stands on a line of its own (a CR starts one).
@@ -117,9 +117,9 @@ void PecatiRazgovori(const CallsPrintout &p) {
         // database, with the fields found once.
         dao::Recordset rs;
         if (!step([&] {
-                dao::Database db = p.Baza();
+                dao::Database db = p.Database();
                 // No query: a view that shows nothing prints no calls.
-                if (db.isValid() && !p.Upit.isEmpty()) rs = db.OpenRecordset(p.Upit, dao::dbOpenForwardOnly);
+                if (db.isValid() && !p.Query.isEmpty()) rs = db.OpenRecordset(p.Query, dao::dbOpenForwardOnly);
             }))
             return;
         QVector<int> cells;
@@ -144,7 +144,7 @@ void PecatiRazgovori(const CallsPrintout &p) {
         // the tariffs have no row for it).
         double pulsePrice = 0;
         if (!step([&] {
-                dao::Database db = p.Baza();
+                dao::Database db = p.Database();
                 kvshared::Napolni_Tarifi(db);
                 pulsePrice = kvshared::Cena_na_Impuls();
             }))
@@ -190,9 +190,9 @@ void PecatiRazgovori(const CallsPrintout &p) {
                 P.setFontName(QStringLiteral("Arial"));
                 P.setFontBold(true);
                 P.setFontCharset(shared.Font_Kodna_Strana);
-                P.Print({platform::Tab(2), Citaj_Poraka(122) + u' ' + p.TraenjeOdlezni, platform::Tab(37),
-                         Citaj_Poraka(123) + u' ' + p.TraenjeDojdovni, platform::Tab(69),
-                         Citaj_Poraka(124) + u' ' + p.Traenje});
+                P.Print({platform::Tab(2), Citaj_Poraka(122) + u' ' + p.ChargedDuration, platform::Tab(37),
+                         Citaj_Poraka(123) + u' ' + p.UnchargedDuration, platform::Tab(69),
+                         Citaj_Poraka(124) + u' ' + p.TotalDuration});
             }) ||
             !step([&] { P.Print(QStringLiteral(" ")); }) || !step([&] {
                 P.setFontSize(14);

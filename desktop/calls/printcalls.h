@@ -13,12 +13,12 @@
 namespace kolvex {
 
 struct CallsPrintout {
-    QString Procedura;                        // the name the printout's errors are reported under
-    std::function<dao::Database()> Baza;      // the view's own call database
-    QString Upit;                             // the view's full result (every printable field)
-    Uslovi Uslovi_na_Pregled;                 // the conditions the printout words
-    QString TraenjeOdlezni, TraenjeDojdovni, Traenje; // the three duration captions
-    std::function<bool()> Ziv;                // false once the window went (a box was up)
+    QString Procedure; // the name the printout's errors are reported under
+    std::function<dao::Database()> Database; // the view's own call database
+    QString Query; // the view's full result (every printable field)
+    Uslovi Conditions; // the conditions the printout words
+    QString ChargedDuration, UnchargedDuration, TotalDuration; // the three duration captions
+    std::function<bool()> Alive; // false once the window went (a box was up)
 };
 
 // Prints the calls. They are read through a forward-only recordset of the
@@ -26,6 +26,6 @@ struct CallsPrintout {
 // or for a charged call without one its pulses times the pulse price rounded
 // as re-pricing stores it; a call that is not charged adds nothing. An error
 // is answered by PrintoutEndsAt; an ending abandons the document.
-void PecatiRazgovori(const CallsPrintout &p);
+void PrintCalls(const CallsPrintout &p);
 
 } // namespace kolvex

@@ -88,7 +88,7 @@ Interaktiven_Pregled::Interaktiven_Pregled(QWidget *parent) : QWidget(parent) {
     ime(Drvo1, "Drvo1");
     Drvo1->setHeaderHidden(true);
     Drvo1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    jazli_ = std::make_unique<Jazli>(Drvo1, sliki(style()));
+    nodes_ = std::make_unique<Jazli>(Drvo1, sliki(style()));
 
     Data1 = new platform::DataControl(this);
     ime(Data1, "Data1");
@@ -96,7 +96,7 @@ Interaktiven_Pregled::Interaktiven_Pregled(QWidget *parent) : QWidget(parent) {
     ime(Data2, "Data2");
     DBGrid1 = new platform::DBGrid(this);
     ime(DBGrid1, "DBGrid1");
-    PostaviMrezaNaRazgovori(*DBGrid1, Data1);
+    SetUpCallGrid(*DBGrid1, Data1);
     DBGrid1->hide();
 
     Label_Poraka = new QLabel(this);
@@ -303,7 +303,7 @@ void Interaktiven_Pregled::Form_Load() {
     if (!napredi()) return;
     Osvezi_Drvo();
     if (!self || zatvoren_ || !napredi() || !napredi()) return;
-    prikaziPoraka(504);
+    showMessage(504);
     if (!napredi()) return;
     upit_ = Upit();
     upit_.Koloni = Vrati_Lista_na_Koloni(false);
@@ -336,7 +336,7 @@ QStringList Interaktiven_Pregled::Tekstovi_na_Paneli() const {
             Citaj_Poraka(471) + ' ' + Label106->text() + ' '};
 }
 
-void Interaktiven_Pregled::prikaziPaneli(const QStringList &teksti) {
+void Interaktiven_Pregled::showPanels(const QStringList &teksti) {
     MDIForma *g = MainWindowOf(glavna_);
     if (!g) return;
     for (int i = 0; i < 4; ++i)
@@ -345,7 +345,7 @@ void Interaktiven_Pregled::prikaziPaneli(const QStringList &teksti) {
 
 void Interaktiven_Pregled::Form_Activate() {
     // Figures of before a re-pricing job give way to the job's prices.
-    if (imaRezultat_ && !Zafaten() && presmetki_ != state().RepricingJobs) {
+    if (hasRows_ && !Zafaten() && repricingJobs_ != state().RepricingJobs) {
         Zafatenost z(this);
         Presmetaj_Statistiki();
     }
@@ -401,7 +401,7 @@ void Interaktiven_Pregled::Osvezi_Drvo() {
         if (!dalje && ziv()) Form_Unload();
         return dalje && ziv();
     };
-    Jazli &j = *jazli_;
+    Jazli &j = *nodes_;
     Label_Poraka->setText(Citaj_Poraka(190));
     Label_Poraka->show();
     j.Clear();
@@ -474,7 +474,7 @@ void Interaktiven_Pregled::Osvezi_Drvo() {
             }
         }))
         return;
-    prikaziPoraka(504);
+    showMessage(504);
     if (QTreeWidgetItem *koren = j.Item(kKoren)) Drvo1->scrollToItem(koren);
 }
 
@@ -531,22 +531,22 @@ void Interaktiven_Pregled::Drvo1_NodeClick(QTreeWidgetItem *Node) {
         uslov = lokali;
     }
     if (!uslov.isEmpty()) on([&] { Prikazi_Podatoci(uslov, kPoDatum); });
-    else prekiniPrikaz();
+    else showNothing();
     Posleden_Jazol = kluc;
 }
 
-void Interaktiven_Pregled::prekiniPrikaz() {
+void Interaktiven_Pregled::showNothing() {
     // Nothing selected: the prompt, and no query for print, find, export or
     // re-pricing to work on.
     upit_.Uslov.clear();
     upit_.Redosled.clear();
-    imaRezultat_ = false;
+    hasRows_ = false;
     Data1->setRecordset(dao::Recordset());
     Data2->setRecordset(dao::Recordset());
-    prikaziPoraka(504);
+    showMessage(504);
 }
 
-void Interaktiven_Pregled::prikaziPoraka(long poraka) {
+void Interaktiven_Pregled::showMessage(long poraka) {
     DBGrid1->hide();
     Label_Poraka->setText(kvshared::Citaj_Poraka(poraka));
     Label_Poraka->show();
@@ -558,7 +558,7 @@ void Interaktiven_Pregled::prikaziPoraka(long poraka) {
 
 QString Interaktiven_Pregled::Uslov_za_Presmetka() const { return upit_.Uslov.isEmpty() ? kNituEden : upit_.Uslov; }
 
-FilterPages Interaktiven_Pregled::Strani() const {
+FilterPages Interaktiven_Pregled::Pages() const {
     FilterPages p;
     auto stiklirano = [](const QCheckBox *c) { return c->checkState() == Qt::Checked; };
     p.Check10 = stiklirano(Check10);
@@ -579,14 +579,14 @@ FilterPages Interaktiven_Pregled::Strani() const {
 
 QString Interaktiven_Pregled::Izgradi_SQL() {
     QString uslov;
-    platform::ReportAndReturn([&] { uslov = kolvex::Izgradi_SQL(Strani(), *this); },
+    platform::ReportAndReturn([&] { uslov = kolvex::Izgradi_SQL(Pages(), *this); },
                               [](const platform::RuntimeError &e) {
                                   platform::ReportError(QStringLiteral("Izgradi_SQL, me"), e, platform::ReportForm::NewLine);
                               });
     return uslov;
 }
 
-void Interaktiven_Pregled::otvoriRezultati() {
+void Interaktiven_Pregled::openResults() {
     dao::Database db = baza();
     SQL_String_Global = upit_.Tekst();
     SQL_String->setText(SQL_String_Global);
@@ -625,10 +625,10 @@ void Interaktiven_Pregled::Prikazi_Podatoci(const QString &uslov, const QString 
     upit_.Koloni = Vrati_Lista_na_Koloni(false);
     upit_.Uslov = filter.isEmpty() ? uslov : uslov + QStringLiteral(" AND ") + filter;
     upit_.Redosled = redosled;
-    imaRezultat_ = false;
+    hasRows_ = false;
     on([&] { Kopiraj_Koloni(); });
     if (!napredi()) return;
-    on([&] { otvoriRezultati(); });
+    on([&] { openResults(); });
     if (!napredi()) return;
     bool prazen = true;
     on([&] {
@@ -636,14 +636,14 @@ void Interaktiven_Pregled::Prikazi_Podatoci(const QString &uslov, const QString 
         prazen = !rs.isValid() || (rs.BOF() && rs.Eof());
     });
     if (prazen) {
-        prikaziPoraka(503);
+        showMessage(503);
         state().Tekoven_SQL = Upit();
         const QString nula = QStringLiteral("00:00'00\"");
-        prikaziPaneli({"0 " + Citaj_Poraka(70) + ", " + nula, "0 " + Citaj_Poraka(71) + ", " + nula,
+        showPanels({"0 " + Citaj_Poraka(70) + ", " + nula, "0 " + Citaj_Poraka(71) + ", " + nula,
                        Citaj_Poraka(72) + " 0 " + Citaj_Poraka(73) + ", " + nula, Citaj_Poraka(471) + QStringLiteral(" 0.00 ")});
         return;
     }
-    imaRezultat_ = true;
+    hasRows_ = true;
     Label_Poraka->hide();
     Label_Poraka->clear();
     DBGrid1->show();
@@ -655,7 +655,7 @@ void Interaktiven_Pregled::Prikazi_Podatoci(const QString &uslov, const QString 
     if (!napredi()) return;
     Presmetaj_Statistiki();
     if (!napredi()) return;
-    prikaziPaneli(Tekstovi_na_Paneli());
+    showPanels(Tekstovi_na_Paneli());
     if (!napredi(4)) return;
     Form_Resize();
     napredi();
@@ -667,8 +667,8 @@ void Interaktiven_Pregled::Presmetaj_Statistiki() {
         dao::Database db = baza();
         // The version before the figures: a write after them makes the next
         // sort count again.
-        verzija_ = db.DataVersion();
-        presmetki_ = state().RepricingJobs;
+        dataVersion_ = db.DataVersion();
+        repricingJobs_ = state().RepricingJobs;
         // Both sides are always counted, whatever classes the pages choose.
         const Statistika st = Presmetaj_Statistika(db, upit_.Uslov, Uslovi());
         Label106->setText(st.TekstCena());
@@ -733,16 +733,16 @@ void Interaktiven_Pregled::Check6_Click() {
     Text2->setEnabled(!dojdovni);
 }
 
-void Interaktiven_Pregled::izberiKlasa(int broj) {
+void Interaktiven_Pregled::toggleClass(int broj) {
     QCheckBox *c = Check[broj];
     if (!c->isEnabled()) return;
     c->setCheckState(c->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
 }
-void Interaktiven_Pregled::Label19_Click() { izberiKlasa(1); }
-void Interaktiven_Pregled::Label21_Click() { izberiKlasa(2); }
-void Interaktiven_Pregled::Label22_Click() { izberiKlasa(3); }
-void Interaktiven_Pregled::Label20_Click() { izberiKlasa(4); }
-void Interaktiven_Pregled::Label24_Click() { izberiKlasa(6); }
+void Interaktiven_Pregled::Label19_Click() { toggleClass(1); }
+void Interaktiven_Pregled::Label21_Click() { toggleClass(2); }
+void Interaktiven_Pregled::Label22_Click() { toggleClass(3); }
+void Interaktiven_Pregled::Label20_Click() { toggleClass(4); }
+void Interaktiven_Pregled::Label24_Click() { toggleClass(6); }
 void Interaktiven_Pregled::Text2_Click() {
     if (Check[5]->isEnabled()) Check[5]->setChecked(true);
 }
@@ -764,21 +764,21 @@ void Interaktiven_Pregled::DBGrid1_HeadClick(int ColIndex) {
     if (ColIndex < 0 || ColIndex >= Koloni.size()) platform::Raise(9);
     Zafatenost z(this);
     const QString staro = upit_.Redosled;
-    upit_.Redosled = Sleden_Redosled(staro, Koloni[ColIndex].Sortiranje);
+    upit_.Redosled = NextSortOrder(staro, Koloni[ColIndex].Sortiranje);
     try {
-        otvoriRezultati();
+        openResults();
     } catch (...) {
         // The previous sort stays.
         upit_.Redosled = staro;
-        platform::ReportAndReturn([&] { otvoriRezultati(); }, [](const platform::RuntimeError &) {});
+        platform::ReportAndReturn([&] { openResults(); }, [](const platform::RuntimeError &) {});
         throw;
     }
     for (int i = 0; i < Koloni.size() && i < DBGrid1->ColumnCount(); ++i) DBGrid1->Columns(i).setCaption(Koloni[i].Naslov);
     Form_Resize();
     // The same calls, unless something was written since the figures.
-    if (imaRezultat_ && (baza().DataVersion() != verzija_ || presmetki_ != state().RepricingJobs)) {
+    if (hasRows_ && (baza().DataVersion() != dataVersion_ || repricingJobs_ != state().RepricingJobs)) {
         Presmetaj_Statistiki();
-        prikaziPaneli(Tekstovi_na_Paneli());
+        showPanels(Tekstovi_na_Paneli());
     }
 }
 
@@ -805,11 +805,11 @@ bool Interaktiven_Pregled::eventFilter(QObject *watched, QEvent *event) {
 
 void Interaktiven_Pregled::Form_KeyUp(int KeyCode, int /*Shift*/) {
     if (KeyCode == platform::vbKeyF5) {
-        if (!Posleden_Jazol.isEmpty()) Drvo1_NodeClick(jazli_->Item(Posleden_Jazol));
+        if (!Posleden_Jazol.isEmpty()) Drvo1_NodeClick(nodes_->Item(Posleden_Jazol));
         return;
     }
     if (KeyCode != platform::vbKeyDelete || !MayDeleteCalls() || Zafaten()) return;
-    if (!imaRezultat_ || !DBGrid1->isVisible()) return;
+    if (!hasRows_ || !DBGrid1->isVisible()) return;
     QPointer<Interaktiven_Pregled> self(this);
     const auto prijavi = [](const platform::RuntimeError &e) {
         if (e.Number == dao::errRecordDeleted) return;
@@ -828,7 +828,7 @@ void Interaktiven_Pregled::Form_KeyUp(int KeyCode, int /*Shift*/) {
                                               QString::number(indeks.toLongLong()),
                                           dao::dbOpenDynaset);
                 najden = !(rs.BOF() && rs.Eof());
-                if (najden) razgovor = TekstNaRazgovor(rs);
+                if (najden) razgovor = DescribeCall(rs);
             },
             prijavi);
         if (!ok || !najden) return;
@@ -839,17 +839,17 @@ void Interaktiven_Pregled::Form_KeyUp(int KeyCode, int /*Shift*/) {
         on([&] { rs.Delete(); });
     }
     // The node again, as F5 shows it, then the neighbouring call.
-    if (!Posleden_Jazol.isEmpty()) Drvo1_NodeClick(jazli_->Item(Posleden_Jazol));
+    if (!Posleden_Jazol.isEmpty()) Drvo1_NodeClick(nodes_->Item(Posleden_Jazol));
     if (!self || zatvoren_) return;
-    if (imaRezultat_) Pozicija_na_Zapis_Vrati();
+    if (hasRows_) Pozicija_na_Zapis_Vrati();
 }
 
 void Interaktiven_Pregled::Pozicija_na_Zapis_Zapomni() {
-    ZapomniSosed(Data1->Recordset(), Zapomnet_Indeks, QStringLiteral("Interaktiven_Pregled_Pozicija_na_Zapis_Zapomni"));
+    RememberNeighbour(Data1->Recordset(), Zapomnet_Indeks, QStringLiteral("Interaktiven_Pregled_Pozicija_na_Zapis_Zapomni"));
 }
 
 void Interaktiven_Pregled::Pozicija_na_Zapis_Vrati() {
-    platform::ReportAndReturn([&] { PokaziIndeks(*DBGrid1, Data1->Recordset(), -1, Zapomnet_Indeks); },
+    platform::ReportAndReturn([&] { ShowCallInGrid(*DBGrid1, Data1->Recordset(), -1, Zapomnet_Indeks); },
                               [](const platform::RuntimeError &e) {
                                   platform::ReportError(QStringLiteral("Interaktiven_Pregled_Pozicija_na_Zapis_Vrati"), e);
                               });
@@ -927,16 +927,16 @@ void Interaktiven_Pregled::Pecati() {
     Zafatenost busy(this);
     QPointer<Interaktiven_Pregled> self(this);
     CallsPrintout p;
-    p.Procedura = QStringLiteral("Interaktiven_Pregled.Pecati");
-    p.Baza = [this] { return baza(); };
+    p.Procedure = QStringLiteral("Interaktiven_Pregled.Pecati");
+    p.Database = [this] { return baza(); };
     // Nothing shown: an empty selection, no call printed.
-    p.Upit = upit_.Uslov.isEmpty() ? QString() : SQL_String_Global_Full;
-    p.Uslovi_na_Pregled = *this;
-    p.TraenjeOdlezni = Label101->text();
-    p.TraenjeDojdovni = Label103->text();
-    p.Traenje = Label105->text();
-    p.Ziv = [self] { return self && !self->zatvoren_; };
-    PecatiRazgovori(p);
+    p.Query = upit_.Uslov.isEmpty() ? QString() : SQL_String_Global_Full;
+    p.Conditions = *this;
+    p.ChargedDuration = Label101->text();
+    p.UnchargedDuration = Label103->text();
+    p.TotalDuration = Label105->text();
+    p.Alive = [self] { return self && !self->zatvoren_; };
+    PrintCalls(p);
 }
 
 } // namespace kolvex

@@ -101,7 +101,7 @@ public:
     void Kopiraj_Koloni();
     void Presmetaj_Statistiki();
     QString Izgradi_SQL();
-    FilterPages Strani() const;  // the filter pages' controls as values
+    FilterPages Pages() const;  // the filter pages' controls as values
     void Ovozmozi_Period();
     void Onevozmozi_Period();
     void Ovozmozi_Traenje_Cena();
@@ -133,7 +133,7 @@ public:
     bool Zafaten() const { return zafaten_ > 0; }
     QMdiSubWindow *Okno() const { return okno_; }
     // The current query as its parts (its condition "" before a display).
-    const Upit &Upit_na_Pregled() const { return upit_; }
+    const Upit &Query() const { return upit_; }
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -143,25 +143,25 @@ protected:
 private:
     class Zafatenost;
     dao::Database baza();
-    void otvoriRezultati();         // Data1 and Data2 on the current query
-    void prikaziPoraka(long poraka); // the grid hidden, the message in its place
-    void prikaziPaneli(const QStringList &teksti);
-    void prekiniPrikaz();           // a click without a condition: the prompt
-    void izberiKlasa(int broj);     // a class caption's click
+    void openResults();         // Data1 and Data2 on the current query
+    void showMessage(long poraka); // the grid hidden, the message in its place
+    void showPanels(const QStringList &teksti);
+    void showNothing();           // a click without a condition: the prompt
+    void toggleClass(int broj);     // a class caption's click
     bool aktivno() const;
 
     QPointer<MDIForma> glavna_;
     QPointer<QMdiSubWindow> okno_;
-    std::unique_ptr<Jazli> jazli_;
+    std::unique_ptr<Jazli> nodes_;
     Upit upit_;
-    bool imaRezultat_ = false;      // the grid shows rows of the current query
+    bool hasRows_ = false;      // the grid shows rows of the current query
     bool zatvoren_ = false;
     int zafaten_ = 0;
     kvshared::KeptCallDatabase baza_;
     // The data version of baza_ and the count of re-pricing jobs the
     // statistics are of.
-    qint64 verzija_ = -1;
-    unsigned presmetki_ = 0;
+    qint64 dataVersion_ = -1;
+    unsigned repricingJobs_ = 0;
 };
 
 } // namespace kolvex

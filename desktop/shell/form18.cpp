@@ -96,7 +96,7 @@ bool Potvrdi_Brisenje(QWidget *caller, const QString &razgovor) {
     return forma && forma->Tag == QLatin1String("1");
 }
 
-QString TekstNaRazgovor(dao::Recordset &rs) {
+QString DescribeCall(dao::Recordset &rs) {
     QStringList delovi;
     for (const char *pole : {"Data", "Vreme", "Izvor", "Dialed"}) {
         const QString t = platform::Format(rs.Value(QLatin1String(pole)), QString()).trimmed();

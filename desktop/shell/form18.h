@@ -45,6 +45,6 @@ private:
 bool Potvrdi_Brisenje(QWidget *caller, const QString &razgovor = QString());
 // A call as the confirmation names it: its date, time, extension and
 // dialled number, those it has, joined by blanks.
-QString TekstNaRazgovor(dao::Recordset &rs);
+QString DescribeCall(dao::Recordset &rs);
 
 } // namespace kolvex

@@ -380,7 +380,7 @@ TEST_F(Interactive, FilterPageSwitchesAndTheIncomingRule) {
     v->Check10->click();
     EXPECT_TRUE(v->Data_Start1->isEnabled() && v->Label2->isEnabled());
     v->Text2->setText("07");
-    const kolvex::FilterPages p = v->Strani();
+    const kolvex::FilterPages p = v->Pages();
     EXPECT_TRUE(p.Check10 && p.Check30 && !p.Check20);
     EXPECT_TRUE(p.Check[5]);
     EXPECT_EQ(p.Text2, "07");
