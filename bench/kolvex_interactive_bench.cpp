@@ -3,11 +3,12 @@
 // opens; and a click on a node (the largest department, a small one, a busy
 // extension, a user, a line): the grid's first screen (its query opened and
 // painted, the full result opened), the statistics (one exact aggregate over
-// the node's condition) set against the sqlite3 shell's time for the same
-// aggregates on the same file in the same run, and the whole click.
+// the node's condition, as the view computes them) set against the sqlite3
+// shell's best time for the same aggregates on the same file in the same
+// run (through the index, or for a department's list also by a pass over
+// the table), and the whole click.
 #include "calls_generator.h"
 #include "program_folder.h"
-#include "desktop/callmodel/callstats.h"
 #include "desktop/interactive/interaktiven_pregled.h"
 #include "desktop/shell/mdiforma.h"
 #include "desktop/state.h"
@@ -92,8 +93,6 @@ void BM_NodeClick(benchmark::State &state) {
     }
     double whole = 0, firstScreen = 0, stats = 0, shell = 0;
     long calls = 0;
-    dao::Database db = dao::OpenDatabase(bench::GeneratedCallDatabase(), false, false,
-                                         ";PWD=" + bench::GeneratedCallsPassword());
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
@@ -111,7 +110,7 @@ void BM_NodeClick(benchmark::State &state) {
         v->DBGrid1->viewport()->repaint();
         firstScreen += t.nsecsElapsed() / 1e6;
         t.restart();
-        kolvex::Presmetaj_Statistika(db, uslov, kolvex::Uslovi());
+        v->Presmetaj_Statistiki();
         stats += t.nsecsElapsed() / 1e6;
         const QString where = dao::TranslateJet("SELECT * FROM Razgovori WHERE " + uslov,
                                                 [](const QString &, const QString &c) {
@@ -119,12 +118,17 @@ void BM_NodeClick(benchmark::State &state) {
                                                            c == QLatin1String("Destinacija");
                                                 })
                                   .section(" WHERE ", 1);
-        shell += shellMs("SELECT Count(*), Sum(Charge=1), Sum(Traenje), Sum(Traenje * (Charge=1)), Sum(Cena) "
-                         "FROM Razgovori WHERE " +
-                         where + ";");
+        // The shell's best: through the index, or by a pass over the table.
+        const QString aggregate = "SELECT Count(*), Sum(Charge=1), Sum(Traenje), Sum(Traenje * (Charge=1)), Sum(Cena) "
+                                  "FROM Razgovori WHERE ";
+        double best = shellMs(aggregate + where + ";");
+        if (where.contains(" IN (")) {
+            const double pass = shellMs(aggregate + '+' + where + ";");
+            if (pass > 0 && pass < best) best = pass;
+        }
+        shell += best;
         state.ResumeTiming();
     }
-    db.Close();
     const double k = double(state.iterations());
     state.counters["whole_click_ms"] = whole / k;
     state.counters["first_screen_ms"] = firstScreen / k;

@@ -66,6 +66,10 @@ QList<QIcon> sliki(const QStyle *s) {
 // A text that is missing or empty.
 bool prazno(const QVariant &v) { return v.isNull() || v.toString().isEmpty(); }
 
+// A department whose extensions are more than a twentieth of all is counted
+// by a pass over the calls.
+constexpr qint64 kShareForScan = 20;
+
 // The calls of a column that holds nothing: Null or empty.
 QString bezVrednost(const QString &pole) { return '(' + pole + " Is Null OR " + pole + " = '')"; }
 
@@ -418,9 +422,8 @@ void Interaktiven_Pregled::Osvezi_Drvo() {
     // Extensions with calls and no extension row, by their number.
     if (!cekor([&] {
             dao::Recordset rs = db.OpenRecordset(
-                QStringLiteral("SELECT Razgovori.Izvor FROM Razgovori WHERE Razgovori.Izvor Is Not Null AND "
-                               "Razgovori.Izvor NOT IN (SELECT Lokal FROM Lokali WHERE Lokal Is Not Null) "
-                               "GROUP BY Razgovori.Izvor"),
+                QStringLiteral("SELECT r.Izvor FROM (SELECT Izvor FROM Razgovori GROUP BY Izvor) AS r WHERE r.Izvor Is "
+                               "Not Null AND r.Izvor NOT IN (SELECT Lokal FROM Lokali WHERE Lokal Is Not Null)"),
                 dao::dbOpenSnapshot);
             for (; !rs.Eof(); rs.MoveNext()) {
                 const QString lokal = rs.Value(QStringLiteral("Izvor")).toString();
@@ -434,11 +437,13 @@ void Interaktiven_Pregled::Osvezi_Drvo() {
 
     // Users by access code: two holders of one name are two nodes; the calls
     // without a holder (no code, an empty one, or a code nobody holds) are
-    // one node.
+    // one node. The calls are grouped by their code first (the index serves
+    // it) and the few groups joined with their holders.
     if (!cekor([&] {
             j.Add(kKoren, kKorisnici, Citaj_Poraka(457), 5);
             dao::Recordset rs = db.OpenRecordset(
-                QStringLiteral("SELECT Kod, Ime FROM [Razgovori Query] GROUP BY Kod, Ime ORDER BY Ime, Kod"),
+                QStringLiteral("SELECT r.Kod, Korisnici.Ime FROM (SELECT Kod FROM Razgovori GROUP BY Kod) AS r LEFT JOIN "
+                               "Korisnici ON Korisnici.Access_code = r.Kod ORDER BY Korisnici.Ime, r.Kod"),
                 dao::dbOpenSnapshot);
             for (; !rs.Eof(); rs.MoveNext()) {
                 const QVariant kod = rs.Value(QStringLiteral("Kod")), ime = rs.Value(QStringLiteral("Ime"));
@@ -458,8 +463,9 @@ void Interaktiven_Pregled::Osvezi_Drvo() {
     if (!cekor([&] {
             j.Add(kKoren, kLinii, Citaj_Poraka(458), 6);
             dao::Recordset rs = db.OpenRecordset(
-                QStringLiteral("SELECT Destinacija, Telefonski_broj FROM [Izlezni_linii Query] "
-                               "GROUP BY Destinacija, Telefonski_broj ORDER BY Destinacija"),
+                QStringLiteral("SELECT r.Destinacija, Izlezni_linii.Telefonski_broj FROM (SELECT Destinacija FROM Razgovori "
+                               "GROUP BY Destinacija) AS r LEFT JOIN Izlezni_linii ON Izlezni_linii.Izlezna_linija = "
+                               "r.Destinacija ORDER BY r.Destinacija"),
                 dao::dbOpenSnapshot);
             for (; !rs.Eof(); rs.MoveNext()) {
                 const QVariant linija = rs.Value(QStringLiteral("Destinacija"));
@@ -488,6 +494,7 @@ void Interaktiven_Pregled::Drvo1_NodeClick(QTreeWidgetItem *Node) {
     const QVariant vrednost = Node->data(0, Jazli::ValueRole);
     UslovLokal = false;
     UslovKorisnik = false;
+    statsCondition_.clear();
     QString uslov;
     platform::ResumeNext on([](const platform::RuntimeError &e) {
         if (e.Number == dao::errRecordDeleted) return;
@@ -527,6 +534,14 @@ void Interaktiven_Pregled::Drvo1_NodeClick(QTreeWidgetItem *Node) {
             lokali = Vrati_Lokali_od_Sektor(db, QStringLiteral("Razgovori.Izvor"), sektor);
             UslovLokal = true;
             UslovLokalBroj = Vrati_Kodovi_od_Sektor(db, sektor);
+            // A department with a large share of the extensions has a large
+            // share of the calls: its figures come faster from a pass over
+            // the table than from its extensions' index (the unary plus
+            // keeps SQLite off the index).
+            dao::Recordset rs = db.OpenRecordset(QStringLiteral("SELECT Count(*) AS n FROM Lokali"), dao::dbOpenSnapshot);
+            const qint64 sviLokali = rs.Value(QStringLiteral("n")).toLongLong();
+            if (!lokali.isEmpty() && DepartmentExtensions(db, sektor).size() * kShareForScan > sviLokali)
+                statsCondition_ = Vrati_Lokali_od_Sektor(db, QStringLiteral("+Razgovori.Izvor"), sektor);
         });
         uslov = lokali;
     }
@@ -624,6 +639,7 @@ void Interaktiven_Pregled::Prikazi_Podatoci(const QString &uslov, const QString 
     const QString filter = Izgradi_SQL();
     upit_.Koloni = Vrati_Lista_na_Koloni(false);
     upit_.Uslov = filter.isEmpty() ? uslov : uslov + QStringLiteral(" AND ") + filter;
+    if (!statsCondition_.isEmpty() && !filter.isEmpty()) statsCondition_ += QStringLiteral(" AND ") + filter;
     upit_.Redosled = redosled;
     hasRows_ = false;
     on([&] { Kopiraj_Koloni(); });
@@ -670,7 +686,7 @@ void Interaktiven_Pregled::Presmetaj_Statistiki() {
         dataVersion_ = db.DataVersion();
         repricingJobs_ = state().RepricingJobs;
         // Both sides are always counted, whatever classes the pages choose.
-        const Statistika st = Presmetaj_Statistika(db, upit_.Uslov, Uslovi());
+        const Statistika st = Presmetaj_Statistika(db, statsCondition_.isEmpty() ? upit_.Uslov : statsCondition_, Uslovi());
         Label106->setText(st.TekstCena());
         Label101->setText(Sekundi_vo_Tekst(st.traenjeOdlezni));
         Label100->setText(QString::number(st.brojOdlezni));

@@ -154,6 +154,8 @@ private:
     QPointer<QMdiSubWindow> okno_;
     std::unique_ptr<Jazli> nodes_;
     Upit upit_;
+    // The statistics' own form of the node's condition, "" for the query's.
+    QString statsCondition_;
     bool hasRows_ = false;      // the grid shows rows of the current query
     bool zatvoren_ = false;
     int zafaten_ = 0;

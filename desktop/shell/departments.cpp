@@ -79,17 +79,23 @@ void dodadiSektor(Jazli &drvo, dao::Database &db, const QString &parent, long se
 
 } // namespace
 
-QString Vrati_Lokali_od_Sektor(dao::Database &db, const QString &pole, long sektor) {
+QStringList DepartmentExtensions(dao::Database &db, long sektor) {
     QStringList lokali;
     platform::ResumeNext on(javi("Vrati_Lokali_od_Sektor"));
     on([&] {
         QSet<long> poseteni;
         prosetaj(db, sektor, poseteni, [&](dao::Recordset &rs) {
             const QString l = rs.Value(QStringLiteral("Lokal")).toString();
-            if (!l.isEmpty()) lokali << Navodnici(l);
+            if (!l.isEmpty()) lokali << l;
         });
     });
+    return lokali;
+}
+
+QString Vrati_Lokali_od_Sektor(dao::Database &db, const QString &pole, long sektor) {
+    QStringList lokali = DepartmentExtensions(db, sektor);
     if (lokali.isEmpty()) return QString();
+    for (QString &l : lokali) l = Navodnici(l);
     return pole + " IN (" + lokali.join(QLatin1String(", ")) + ')';
 }
 
