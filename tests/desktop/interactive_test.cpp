@@ -12,12 +12,14 @@
 #include "platform/format.h"
 #include "platform/keys.h"
 #include "platform/print.h"
+#include "shared/config.h"
 #include "shared/tariffs.h"
 #include "shell_fixture.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QTimeEdit>
 #include <QLineEdit>
 #include <QMap>
@@ -535,6 +537,70 @@ TEST_F(Interactive, RepricingWorksOnTheViewsSelectionOnly) {
     // The view's figures follow the new prices at its next activation.
     v->Form_Activate();
     EXPECT_NE(v->Label106->text(), "3.00");
+}
+
+TEST_F(Interactive, LayoutFromTheWindowsOuterSize) {
+    Interaktiven_Pregled *v = open();
+    ASSERT_TRUE(v);
+    click(*v, "Lokali_101");
+    auto tw = [](int px) { return platform::toTwips(px); };
+    // outer width and height in twips; the tree's height
+    const struct {
+        int W, H;
+        bool tall; // room for the filter frame under a tree that fills the rest
+    } sizes[] = {{12000, 9000, true}, {15000, 6000, true}, {12000, 2900, false}};
+    for (const auto &c : sizes) {
+        SCOPED_TRACE(c.H);
+        v->Okno()->resize(platform::twips(c.W), platform::twips(c.H));
+        v->Form_Resize();
+        const int W = tw(v->Okno()->width()), H = tw(v->Okno()->height());
+        const int tree = c.tall ? H - 2493 - 450 : H / 20 * 11;
+        EXPECT_NEAR(tw(v->Drvo1->width()), W / 5, 15);
+        EXPECT_NEAR(tw(v->Drvo1->height()), tree, 15);
+        EXPECT_NEAR(tw(v->Frame1->y()), tree, 15);
+        EXPECT_NEAR(tw(v->Frame1->height()), 2493, 15);
+        EXPECT_NEAR(tw(v->DBGrid1->x()), W / 5 + 20, 15);
+        EXPECT_NEAR(tw(v->DBGrid1->width()), W - W / 5 - 150, 15);
+        EXPECT_NEAR(tw(v->DBGrid1->height()), H - 420, 15);
+        // The columns share the grid's width less 500 by their relative
+        // widths; the index column (width 0) is hidden.
+        double T = 0;
+        for (const auto &k : v->Koloni) T += k.Sirina;
+        const int w = tw(v->DBGrid1->width()) - 500;
+        for (int i = 0; i < v->Koloni.size(); ++i) {
+            if (v->Koloni[i].Sirina > 0) EXPECT_NEAR(v->DBGrid1->Columns(i).Width(), w / T * v->Koloni[i].Sirina, 30) << i;
+            else EXPECT_FALSE(v->DBGrid1->Columns(i).Visible()) << i;
+        }
+    }
+}
+
+TEST_F(Interactive, TheViewKeepsTheCallDatabaseItWasFilledFrom) {
+    const QString a = CallDatabase::calls;
+    const QString b = pf.makeCallsDb("other.mdb");
+    {
+        dao::Database db = dao::OpenDatabase(b, false, false, ";PWD=" + fixture::CallsPassword());
+        db.Execute("INSERT INTO Razgovori (Indeks, Data, Vreme, Izvor, Traenje, Charge) VALUES "
+                   "(7, '2026-05-01', '10:00:00', '101', 10, 0)");
+    }
+    kvshared::Snimi("baza", a, kvshared::state().Pateka_INI);
+    Interaktiven_Pregled *v = open();
+    ASSERT_TRUE(v);
+    // Another call database chosen since: the view's clicks, sorts and
+    // deletions stay on the one it was filled from.
+    kvshared::Snimi("baza", b, kvshared::state().Pateka_INI);
+    click(*v, "Lokali_101");
+    EXPECT_EQ(rows(*v), QList<int>({1, 3}));
+    v->DBGrid1_HeadClick(0);
+    v->Form_KeyUp(platform::vbKeyF5, 0);
+    EXPECT_EQ(rows(*v), QList<int>({1, 3}));
+    EXPECT_EQ(QFileInfo(v->CallDatabasePath()).canonicalFilePath(), QFileInfo(a).canonicalFilePath());
+    kolvex::state().Nivo_na_Korisnik = 4;
+    v->DBGrid1->setCurrentIndex(v->DBGrid1->boundModel()->index(0, 0));
+    QTimer::singleShot(0, [] { kolvex::Form18::Instanca()->OKButton->click(); });
+    v->Form_KeyUp(platform::vbKeyDelete, 0);
+    EXPECT_EQ(rows(*v), QList<int>({3}));
+    dao::Database other = dao::OpenDatabase(b, false, false, ";PWD=" + fixture::CallsPassword());
+    EXPECT_EQ(other.OpenRecordset("SELECT Count(*) AS n FROM Razgovori", dao::dbOpenSnapshot).Value("n").toInt(), 1);
 }
 
 } // namespace
