@@ -35,49 +35,49 @@ namespace kolvex {
 
 namespace {
 
-QPointer<Interaktiven_Pregled> otvoren;
+QPointer<Interaktiven_Pregled> openView;
 
-const QString kKoren = QStringLiteral("r");
-const QString kKorisnici = QStringLiteral("Korisnici");
-const QString kLinii = QStringLiteral("Izlezni Linii");
-const QString kPoDatum = QStringLiteral("Razgovori.Data, Razgovori.Vreme");
+const QString kRoot = QStringLiteral("r");
+const QString kUsersFolder = QStringLiteral("Korisnici");
+const QString kLinesFolder = QStringLiteral("Izlezni Linii");
+const QString kByDateAndTime = QStringLiteral("Razgovori.Data, Razgovori.Vreme");
 // The condition of an empty selection: no call meets it.
-const QString kNituEden = QStringLiteral("False");
+const QString kNoCall = QStringLiteral("False");
 
 QString initialDuration() { return QStringLiteral("0:00'00\""); }
 
 // A procedure's handler as the window's Parts have it: 3021 passed over,
 // the rest reported in a box without a title.
-platform::ResumeNext::Handler javi(const QString &procedura) {
-    return [procedura](const platform::RuntimeError &e) {
+platform::ResumeNext::Handler reporter(const QString &procedure) {
+    return [procedure](const platform::RuntimeError &e) {
         if (e.Number == dao::errNoCurrentRecord) return;
-        platform::ReportError(procedura, e, platform::ReportForm::Dot, platform::vbOKOnly, QString());
+        platform::ReportError(procedure, e, platform::ReportForm::Dot, platform::vbOKOnly, QString());
     };
 }
 
 // The tree's pictures 1 to 6: root, user or line, the same selected,
 // extension, the departments and users folders, the lines folder.
-QList<QIcon> sliki(const QStyle *s) {
+QList<QIcon> treePictures(const QStyle *s) {
     return {s->standardIcon(QStyle::SP_ComputerIcon), s->standardIcon(QStyle::SP_DirClosedIcon),
             s->standardIcon(QStyle::SP_DirOpenIcon),  s->standardIcon(QStyle::SP_FileIcon),
             s->standardIcon(QStyle::SP_DirHomeIcon),  s->standardIcon(QStyle::SP_DriveNetIcon)};
 }
 
 // A text that is missing or empty.
-bool prazno(const QVariant &v) { return v.isNull() || v.toString().isEmpty(); }
+bool isBlank(const QVariant &v) { return v.isNull() || v.toString().isEmpty(); }
 
 // A department whose extensions are more than a twentieth of all is counted
 // by a pass over the calls.
 constexpr qint64 kShareForScan = 20;
 
 // The calls of a column that holds nothing: Null or empty.
-QString bezVrednost(const QString &pole) { return '(' + pole + " Is Null OR " + pole + " = '')"; }
+QString blankIn(const QString &lineEdit) { return '(' + lineEdit + " Is Null OR " + lineEdit + " = '')"; }
 
 } // namespace
 
-class Interaktiven_Pregled::Zafatenost : public BusyMark {
+class Interaktiven_Pregled::Busy : public BusyMark {
 public:
-    explicit Zafatenost(Interaktiven_Pregled *f) : BusyMark(f, f->zafaten_) {}
+    explicit Busy(Interaktiven_Pregled *f) : BusyMark(f, f->busy_) {}
 };
 
 // ---------------------------------------------------------------------------
@@ -92,7 +92,7 @@ Interaktiven_Pregled::Interaktiven_Pregled(QWidget *parent) : QWidget(parent) {
     ime(Drvo1, "Drvo1");
     Drvo1->setHeaderHidden(true);
     Drvo1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    nodes_ = std::make_unique<Jazli>(Drvo1, sliki(style()));
+    nodes_ = std::make_unique<Jazli>(Drvo1, treePictures(style()));
 
     Data1 = new platform::DataControl(this);
     ime(Data1, "Data1");
@@ -105,29 +105,29 @@ Interaktiven_Pregled::Interaktiven_Pregled(QWidget *parent) : QWidget(parent) {
 
     Label_Poraka = new QLabel(this);
     ime(Label_Poraka, "Label_Poraka");
-    auto skrieno = [this](QWidget *roditel, const char *name, const QString &text) {
-        auto *l = new QLabel(text, roditel);
+    auto hiddenLabel = [this](QWidget *parent, const char *name, const QString &text) {
+        auto *l = new QLabel(text, parent);
         l->setObjectName(QLatin1String(name));
         l->hide();
         return l;
     };
-    SQL_String = skrieno(this, "SQL_String", QString());
-    SQL_String_Klot = skrieno(this, "SQL_String_Klot", QString());
+    SQL_String = hiddenLabel(this, "SQL_String", QString());
+    SQL_String_Klot = hiddenLabel(this, "SQL_String_Klot", QString());
     Frame3 = new QFrame(this);
     ime(Frame3, "Frame3");
     Frame3->hide();
-    Label100 = skrieno(Frame3, "Label100", QStringLiteral("0"));
-    Label101 = skrieno(Frame3, "Label101", initialDuration());
-    Label102 = skrieno(Frame3, "Label102", QStringLiteral("0"));
-    Label103 = skrieno(Frame3, "Label103", initialDuration());
-    Label104 = skrieno(Frame3, "Label104", QStringLiteral("0"));
-    Label105 = skrieno(Frame3, "Label105", initialDuration());
-    Label106 = skrieno(Frame3, "Label106", QStringLiteral("0"));
-    skrieno(Frame3, "Label5", QStringLiteral("Pojdovni razgovori:"));
-    skrieno(Frame3, "Label6", QStringLiteral("Dojdovni razgovori:"));
-    skrieno(Frame3, "Label7", QStringLiteral("Vkupno razgovori:"));
-    skrieno(Frame3, "Label13", QStringLiteral("Vkupno cena:"));
-    for (const char *n : {"Label8", "Label11", "Label12"}) skrieno(Frame3, n, QStringLiteral("Vreme:"));
+    Label100 = hiddenLabel(Frame3, "Label100", QStringLiteral("0"));
+    Label101 = hiddenLabel(Frame3, "Label101", initialDuration());
+    Label102 = hiddenLabel(Frame3, "Label102", QStringLiteral("0"));
+    Label103 = hiddenLabel(Frame3, "Label103", initialDuration());
+    Label104 = hiddenLabel(Frame3, "Label104", QStringLiteral("0"));
+    Label105 = hiddenLabel(Frame3, "Label105", initialDuration());
+    Label106 = hiddenLabel(Frame3, "Label106", QStringLiteral("0"));
+    hiddenLabel(Frame3, "Label5", QStringLiteral("Pojdovni razgovori:"));
+    hiddenLabel(Frame3, "Label6", QStringLiteral("Dojdovni razgovori:"));
+    hiddenLabel(Frame3, "Label7", QStringLiteral("Vkupno razgovori:"));
+    hiddenLabel(Frame3, "Label13", QStringLiteral("Vkupno cena:"));
+    for (const char *n : {"Label8", "Label11", "Label12"}) hiddenLabel(Frame3, n, QStringLiteral("Vreme:"));
 
     // The filter pages: a frame with the tab strip and one frame a page.
     Frame1 = new QFrame(this);
@@ -145,70 +145,70 @@ Interaktiven_Pregled::Interaktiven_Pregled(QWidget *parent) : QWidget(parent) {
         Frame2[i]->setFrameShape(QFrame::StyledPanel);
         Frame2[i]->hide();
     }
-    auto kutija = [](QWidget *roditel, const char *name, int x, int y) {
-        auto *c = new QCheckBox(roditel);
+    auto checkBox = [](QWidget *parent, const char *name, int x, int y) {
+        auto *c = new QCheckBox(parent);
         c->setObjectName(QLatin1String(name));
         platform::Place(c, x, y, 255, 255);
         return c;
     };
-    auto natpis = [](QWidget *roditel, const char *name, int x, int y, int w) {
-        auto *l = new QLabel(roditel);
+    auto captionLabel = [](QWidget *parent, const char *name, int x, int y, int w) {
+        auto *l = new QLabel(parent);
         l->setObjectName(QLatin1String(name));
         platform::Place(l, x, y, w, 255);
         return l;
     };
-    auto den = [](QWidget *roditel, const char *name, int x, int y) {
-        auto *d = new QDateEdit(roditel);
+    auto dateEdit = [](QWidget *parent, const char *name, int x, int y) {
+        auto *d = new QDateEdit(parent);
         d->setObjectName(QLatin1String(name));
         d->setCalendarPopup(true);
         platform::Place(d, x, y, 1500, 315);
         return d;
     };
-    auto cas = [](QWidget *roditel, const char *name, int x, int y) {
-        auto *t = new QTimeEdit(roditel);
+    auto timeEdit = [](QWidget *parent, const char *name, int x, int y) {
+        auto *t = new QTimeEdit(parent);
         t->setObjectName(QLatin1String(name));
         t->setDisplayFormat(QStringLiteral("HH:mm:ss"));
         platform::Place(t, x, y, 1200, 315);
         return t;
     };
-    auto pole = [](QWidget *roditel, const char *name, int x, int y, int w) {
-        auto *t = new QLineEdit(roditel);
+    auto lineEdit = [](QWidget *parent, const char *name, int x, int y, int w) {
+        auto *t = new QLineEdit(parent);
         t->setObjectName(QLatin1String(name));
         platform::Place(t, x, y, w, 315);
         return t;
     };
     QFrame *p1 = Frame2[1], *p2 = Frame2[2], *p3 = Frame2[3];
-    Check10 = kutija(p1, "Check10", 100, 80);
-    Label1 = natpis(p1, "Label1", 100, 480, 900);
-    Data_Start1 = den(p1, "Data_Start1", 100, 740);
-    Vreme_Start1 = cas(p1, "Vreme_Start1", 1650, 740);
-    Label2 = natpis(p1, "Label2", 100, 1120, 900);
-    Data_End1 = den(p1, "Data_End1", 100, 1380);
-    Vreme_End1 = cas(p1, "Vreme_End1", 1650, 1380);
+    Check10 = checkBox(p1, "Check10", 100, 80);
+    Label1 = captionLabel(p1, "Label1", 100, 480, 900);
+    Data_Start1 = dateEdit(p1, "Data_Start1", 100, 740);
+    Vreme_Start1 = timeEdit(p1, "Vreme_Start1", 1650, 740);
+    Label2 = captionLabel(p1, "Label2", 100, 1120, 900);
+    Data_End1 = dateEdit(p1, "Data_End1", 100, 1380);
+    Vreme_End1 = timeEdit(p1, "Vreme_End1", 1650, 1380);
 
-    Check20 = kutija(p2, "Check20", 100, 80);
-    Label3 = natpis(p2, "Label3", 100, 480, 900);
-    DTPicker3 = cas(p2, "DTPicker3", 1000, 440);
-    Label4 = natpis(p2, "Label4", 100, 840, 900);
-    DTPicker4 = cas(p2, "DTPicker4", 1000, 800);
-    Label9 = natpis(p2, "Label9", 100, 1200, 900);
-    Text4 = pole(p2, "Text4", 1000, 1160, 1200);
-    Label10 = natpis(p2, "Label10", 100, 1560, 900);
-    Text5 = pole(p2, "Text5", 1000, 1520, 1200);
+    Check20 = checkBox(p2, "Check20", 100, 80);
+    Label3 = captionLabel(p2, "Label3", 100, 480, 900);
+    DTPicker3 = timeEdit(p2, "DTPicker3", 1000, 440);
+    Label4 = captionLabel(p2, "Label4", 100, 840, 900);
+    DTPicker4 = timeEdit(p2, "DTPicker4", 1000, 800);
+    Label9 = captionLabel(p2, "Label9", 100, 1200, 900);
+    Text4 = lineEdit(p2, "Text4", 1000, 1160, 1200);
+    Label10 = captionLabel(p2, "Label10", 100, 1560, 900);
+    Text5 = lineEdit(p2, "Text5", 1000, 1520, 1200);
 
-    Check30 = kutija(p3, "Check30", 100, 80);
-    Check[1] = kutija(p3, "Check1", 100, 440);
-    Label19 = natpis(p3, "Label19", 400, 440, 1300);
-    Check[2] = kutija(p3, "Check2", 100, 800);
-    Label21 = natpis(p3, "Label21", 400, 800, 1300);
-    Check[3] = kutija(p3, "Check3", 100, 1160);
-    Label22 = natpis(p3, "Label22", 400, 1160, 1300);
-    Check[4] = kutija(p3, "Check4", 1750, 440);
-    Label20 = natpis(p3, "Label20", 2050, 440, 1800);
-    Check[6] = kutija(p3, "Check6", 1750, 800);
-    Label24 = natpis(p3, "Label24", 2050, 800, 1800);
-    Check[5] = kutija(p3, "Check5", 1750, 1160);
-    Text2 = pole(p3, "Text2", 2050, 1130, 1000);
+    Check30 = checkBox(p3, "Check30", 100, 80);
+    Check[1] = checkBox(p3, "Check1", 100, 440);
+    Label19 = captionLabel(p3, "Label19", 400, 440, 1300);
+    Check[2] = checkBox(p3, "Check2", 100, 800);
+    Label21 = captionLabel(p3, "Label21", 400, 800, 1300);
+    Check[3] = checkBox(p3, "Check3", 100, 1160);
+    Label22 = captionLabel(p3, "Label22", 400, 1160, 1300);
+    Check[4] = checkBox(p3, "Check4", 1750, 440);
+    Label20 = captionLabel(p3, "Label20", 2050, 440, 1800);
+    Check[6] = checkBox(p3, "Check6", 1750, 800);
+    Label24 = captionLabel(p3, "Label24", 2050, 800, 1800);
+    Check[5] = checkBox(p3, "Check5", 1750, 1160);
+    Text2 = lineEdit(p3, "Text2", 2050, 1130, 1000);
 
     // A page's controls start disabled, as its unticked switch has them.
     Onevozmozi_Period();
@@ -242,32 +242,32 @@ Interaktiven_Pregled::Interaktiven_Pregled(QWidget *parent) : QWidget(parent) {
 
 Interaktiven_Pregled::~Interaktiven_Pregled() = default;
 
-Interaktiven_Pregled *Interaktiven_Pregled::Otvoren() { return otvoren; }
+Interaktiven_Pregled *Interaktiven_Pregled::Otvoren() { return openView; }
 
 // ---------------------------------------------------------------------------
 // Showing, loading, activation and closing
 
 Interaktiven_Pregled *Interaktiven_Pregled::Prikazi(MDIForma *glavna) {
-    if (Interaktiven_Pregled *f = otvoren) {
-        if (f->okno_) glavna->MdiArea->setActiveSubWindow(f->okno_);
+    if (Interaktiven_Pregled *f = openView) {
+        if (f->frame_) glavna->MdiArea->setActiveSubWindow(f->frame_);
         return f;
     }
     auto *f = new Interaktiven_Pregled;
-    otvoren = f;
-    f->glavna_ = glavna;
+    openView = f;
+    f->mainWindow_ = glavna;
     QPointer<Interaktiven_Pregled> self(f);
     f->Form_Load();
     if (!self) return nullptr;
-    if (f->zatvoren_) {
+    if (f->closed_) {
         // Cancel at a locked table: the window goes; the command carries on.
         f->deleteLater();
         return nullptr;
     }
-    const QSize prostor = glavna->MdiArea->viewport()->size();
-    f->resize(std::max(prostor.width(), f->width()), std::max(prostor.height(), f->height()));
-    f->okno_ = glavna->PrikaziDete(f, QStringLiteral("Interaktiven_Pregled_Form_Activate"), [f] { f->Form_Activate(); });
+    const QSize area = glavna->MdiArea->viewport()->size();
+    f->resize(std::max(area.width(), f->width()), std::max(area.height(), f->height()));
+    f->frame_ = glavna->PrikaziDete(f, QStringLiteral("Interaktiven_Pregled_Form_Activate"), [f] { f->Form_Activate(); });
     // The frame fills the main window's area.
-    if (self && f->okno_ && !prostor.isEmpty()) f->okno_->resize(prostor);
+    if (self && f->frame_ && !area.isEmpty()) f->frame_->resize(area);
     if (self) f->Form_Activate();
     return self;
 }
@@ -275,56 +275,56 @@ Interaktiven_Pregled *Interaktiven_Pregled::Prikazi(MDIForma *glavna) {
 void Interaktiven_Pregled::Form_Load() {
     using kvshared::Citaj_Poraka;
     QPointer<Interaktiven_Pregled> self(this);
-    Napredok napredok;
-    auto napredi = [&] {
-        napredok.Napredi(1);
-        return self && !zatvoren_;
+    Napredok progress;
+    auto advance = [&] {
+        progress.Napredi(1);
+        return self && !closed_;
     };
-    platform::ResumeNext on(javi(QStringLiteral("Interaktiven_Pregled_Form_Load")));
+    platform::ResumeNext on(reporter(QStringLiteral("Interaktiven_Pregled_Form_Load")));
     on([&] {
         setWindowTitle(Citaj_Poraka(451));
         for (int i = 0; i < 3; ++i) TabStrip1->setTabText(i, Citaj_Poraka(452 + i));
     });
-    const std::pair<QLabel *, long> natpisi[] = {{Label1, 104}, {Label2, 105}, {Label3, 104}, {Label4, 105},
+    const std::pair<QLabel *, long> captions[] = {{Label1, 104}, {Label2, 105}, {Label3, 104}, {Label4, 105},
                                                  {Label9, 253}, {Label10, 254}, {Label19, 108}, {Label21, 109},
                                                  {Label22, 110}, {Label20, 111}, {Label24, 113}};
     on([&] {
-        for (const auto &[l, poraka] : natpisi) l->setText(Citaj_Poraka(poraka));
+        for (const auto &[l, message] : captions) l->setText(Citaj_Poraka(message));
     });
     on([&] {
-        QList<QWidget *> jazik{TabStrip1, Label_Poraka};
-        for (const auto &[l, poraka] : natpisi) jazik << l;
-        kvshared::Postavi_Font_na_Jazik(jazik, kvshared::state().Font_Golemina);
-        kvshared::SetRegularWeight(jazik);
+        QList<QWidget *> languageControls{TabStrip1, Label_Poraka};
+        for (const auto &[l, message] : captions) languageControls << l;
+        kvshared::Postavi_Font_na_Jazik(languageControls, kvshared::state().Font_Golemina);
+        kvshared::SetRegularWeight(languageControls);
         DBGrid1->setHeadFont(kvshared::Font_na_Jazik(DBGrid1->HeadFont()));
     });
     on([&] {
-        const QDate denes = platform::Today();
-        Data_Start1->setDate(QDate(denes.year(), denes.month(), 1));
-        Data_End1->setDate(denes);
+        const QDate today = platform::Today();
+        Data_Start1->setDate(QDate(today.year(), today.month(), 1));
+        Data_End1->setDate(today);
         for (QTimeEdit *t : {Vreme_Start1, Vreme_End1, DTPicker3, DTPicker4}) t->setTime(QTime(0, 0));
     });
-    if (!napredi()) return;
+    if (!advance()) return;
     Osvezi_Drvo();
-    if (!self || zatvoren_ || !napredi() || !napredi()) return;
+    if (!self || closed_ || !advance() || !advance()) return;
     showMessage(504);
-    if (!napredi()) return;
-    upit_ = Upit();
-    upit_.Koloni = Vrati_Lista_na_Koloni(false);
+    if (!advance()) return;
+    query_ = Upit();
+    query_.Koloni = Vrati_Lista_na_Koloni(false);
     on([&] {
-        SQL_String_Global_Full = upit_.Tekst(Vrati_Lista_na_Koloni(true), Join_na_Pregled);
+        SQL_String_Global_Full = query_.Tekst(Vrati_Lista_na_Koloni(true), Join_na_Pregled);
         SQL_String_Klot->setText(SQL_String_Global_Full);
     });
-    if (!napredi()) return;
+    if (!advance()) return;
     on([&] {
-        SQL_String_Global = upit_.Tekst();
+        SQL_String_Global = query_.Tekst();
         SQL_String->setText(SQL_String_Global);
         Kopiraj_Koloni();
     });
-    if (!napredi()) return;
+    if (!advance()) return;
     Tekovna_Strana = 2;
     TabStrip1_Click();
-    napredi();
+    advance();
 }
 
 void Interaktiven_Pregled::Kopiraj_Koloni() {
@@ -340,37 +340,37 @@ QStringList Interaktiven_Pregled::Tekstovi_na_Paneli() const {
             Citaj_Poraka(471) + ' ' + Label106->text() + ' '};
 }
 
-void Interaktiven_Pregled::showPanels(const QStringList &teksti) {
-    MDIForma *g = MainWindowOf(glavna_);
+void Interaktiven_Pregled::showPanels(const QStringList &texts) {
+    MDIForma *g = MainWindowOf(mainWindow_);
     if (!g) return;
     for (int i = 0; i < 4; ++i)
-        if (QLabel *panel = g->Panel(i + 1)) panel->setText(teksti.value(i));
+        if (QLabel *panel = g->Panel(i + 1)) panel->setText(texts.value(i));
 }
 
 void Interaktiven_Pregled::Form_Activate() {
     // Figures of before a re-pricing job give way to the job's prices.
-    if (hasRows_ && !Zafaten() && repricingJobs_ != state().RepricingJobs) {
-        Zafatenost z(this);
+    if (hasRows_ && !IsBusy() && repricingJobs_ != state().RepricingJobs) {
+        Busy z(this);
         Presmetaj_Statistiki();
     }
-    if (MDIForma *g = MainWindowOf(glavna_)) g->Sostojbi.Activated(ChildKind::InteractiveView, Tekstovi_na_Paneli(), this);
+    if (MDIForma *g = MainWindowOf(mainWindow_)) g->Sostojbi.Activated(ChildKind::InteractiveView, Tekstovi_na_Paneli(), this);
 }
 
 bool Interaktiven_Pregled::aktivno() const {
-    return glavna_ && okno_ && glavna_->MdiArea->activeSubWindow() == okno_;
+    return mainWindow_ && frame_ && mainWindow_->MdiArea->activeSubWindow() == frame_;
 }
 
 void Interaktiven_Pregled::Form_Unload() {
-    if (okno_) okno_->close();
+    if (frame_) frame_->close();
     else close();
 }
 
 void Interaktiven_Pregled::closeEvent(QCloseEvent *e) {
     // A job under way stops at its next step.
-    const bool bese = !zatvoren_;
-    zatvoren_ = true;
-    if (bese && okno_) {
-        MDIForma *g = MainWindowOf(glavna_);
+    const bool wasOpen = !closed_;
+    closed_ = true;
+    if (wasOpen && frame_) {
+        MDIForma *g = MainWindowOf(mainWindow_);
         if (g)
             platform::RunEventProcedure(QStringLiteral("Interaktiven_Pregled_Form_Unload"),
                                         [g] { g->Sostojbi.Closed(ChildKind::InteractiveView); });
@@ -378,8 +378,8 @@ void Interaktiven_Pregled::closeEvent(QCloseEvent *e) {
     QWidget::closeEvent(e);
 }
 
-dao::Database Interaktiven_Pregled::baza() {
-    dao::Database db = baza_.Get();
+dao::Database Interaktiven_Pregled::callDatabase() {
+    dao::Database db = database_.Get();
     if (!db.isValid()) platform::Raise(platform::errObjectNotSet);
     return db;
 }
@@ -390,47 +390,47 @@ dao::Database Interaktiven_Pregled::baza() {
 void Interaktiven_Pregled::Osvezi_Drvo() {
     using kvshared::Citaj_Poraka;
     QPointer<Interaktiven_Pregled> self(this);
-    auto ziv = [&] { return self && !zatvoren_; };
+    auto alive = [&] { return self && !closed_; };
     // One step under the procedure's handler; false when the filling ends
     // (the window went, or Cancel at a locked table: the window goes).
-    auto cekor = [&](auto &&f) -> bool {
-        if (!ziv()) return false;
-        bool dalje = true;
+    auto step = [&](auto &&f) -> bool {
+        if (!alive()) return false;
+        bool goOn = true;
         platform::ReportAndReturn(
             [&] {
-                dalje = kvshared::WhileLocked(
-                    [&](const platform::RuntimeError &e) { return AskLockedTable(e) == platform::vbOK && ziv(); }, f);
+                goOn = kvshared::WhileLocked(
+                    [&](const platform::RuntimeError &e) { return AskLockedTable(e) == platform::vbOK && alive(); }, f);
             },
-            javi(QStringLiteral("Osvezi_Drvo")));
-        if (!dalje && ziv()) Form_Unload();
-        return dalje && ziv();
+            reporter(QStringLiteral("Osvezi_Drvo")));
+        if (!goOn && alive()) Form_Unload();
+        return goOn && alive();
     };
-    Jazli &j = *nodes_;
+    Jazli &tree = *nodes_;
     Label_Poraka->setText(Citaj_Poraka(190));
     Label_Poraka->show();
-    j.Clear();
+    tree.Clear();
     dao::Database db;
-    if (!cekor([&] {
-            j.Add(QString(), kKoren, Citaj_Poraka(455), 1);
-            db = baza();
+    if (!step([&] {
+            tree.Add(QString(), kRoot, Citaj_Poraka(455), 1);
+            db = callDatabase();
         }))
         return;
     if (!db.isValid()) return;
-    Napolni_Drvo_so_Lokali(j, kKoren, db);
-    if (!ziv()) return;
+    Napolni_Drvo_so_Lokali(tree, kRoot, db);
+    if (!alive()) return;
 
     // Extensions with calls and no extension row, by their number.
-    if (!cekor([&] {
+    if (!step([&] {
             dao::Recordset rs = db.OpenRecordset(
                 QStringLiteral("SELECT r.Izvor FROM (SELECT Izvor FROM Razgovori GROUP BY Izvor) AS r WHERE r.Izvor Is "
                                "Not Null AND r.Izvor NOT IN (SELECT Lokal FROM Lokali WHERE Lokal Is Not Null)"),
                 dao::dbOpenSnapshot);
             for (; !rs.Eof(); rs.MoveNext()) {
-                const QString lokal = rs.Value(QStringLiteral("Izvor")).toString();
-                const QString kluc = "Lokali_" + lokal.trimmed() + '*';
-                if (!j.Item(kluc)) j.Add(QStringLiteral("Lokali"), kluc, lokal + QStringLiteral(" *"), 4)->setData(0, Jazli::ValueRole, lokal);
+                const QString extension = rs.Value(QStringLiteral("Izvor")).toString();
+                const QString key = "Lokali_" + extension.trimmed() + '*';
+                if (!tree.Item(key)) tree.Add(QStringLiteral("Lokali"), key, extension + QStringLiteral(" *"), 4)->setData(0, Jazli::ValueRole, extension);
                 platform::DoEvents();
-                if (!ziv()) return;
+                if (!alive()) return;
             }
         }))
         return;
@@ -439,63 +439,63 @@ void Interaktiven_Pregled::Osvezi_Drvo() {
     // without a holder (no code, an empty one, or a code nobody holds) are
     // one node. The calls are grouped by their code first (the index serves
     // it) and the few groups joined with their holders.
-    if (!cekor([&] {
-            j.Add(kKoren, kKorisnici, Citaj_Poraka(457), 5);
+    if (!step([&] {
+            tree.Add(kRoot, kUsersFolder, Citaj_Poraka(457), 5);
             dao::Recordset rs = db.OpenRecordset(
                 QStringLiteral("SELECT r.Kod, Korisnici.Ime FROM (SELECT Kod FROM Razgovori GROUP BY Kod) AS r LEFT JOIN "
                                "Korisnici ON Korisnici.Access_code = r.Kod ORDER BY Korisnici.Ime, r.Kod"),
                 dao::dbOpenSnapshot);
             for (; !rs.Eof(); rs.MoveNext()) {
-                const QVariant kod = rs.Value(QStringLiteral("Kod")), ime = rs.Value(QStringLiteral("Ime"));
-                const bool imetel = !prazno(kod) && !ime.isNull();
-                const QString kluc = kKorisnici + '_' + (imetel ? kod.toString().trimmed() : QString());
-                if (!j.Item(kluc)) {
-                    QTreeWidgetItem *n = j.Add(kKorisnici, kluc, imetel ? ime.toString() : Citaj_Poraka(459), 2, 3);
-                    n->setData(0, Jazli::ValueRole, imetel ? kod : QVariant());
+                const QVariant code = rs.Value(QStringLiteral("Kod")), ime = rs.Value(QStringLiteral("Ime"));
+                const bool held = !isBlank(code) && !ime.isNull();
+                const QString key = kUsersFolder + '_' + (held ? code.toString().trimmed() : QString());
+                if (!tree.Item(key)) {
+                    QTreeWidgetItem *n = tree.Add(kUsersFolder, key, held ? ime.toString() : Citaj_Poraka(459), 2, 3);
+                    n->setData(0, Jazli::ValueRole, held ? code : QVariant());
                 }
                 platform::DoEvents();
-                if (!ziv()) return;
+                if (!alive()) return;
             }
         }))
         return;
 
     // The lines with calls; the calls without a line are one node.
-    if (!cekor([&] {
-            j.Add(kKoren, kLinii, Citaj_Poraka(458), 6);
+    if (!step([&] {
+            tree.Add(kRoot, kLinesFolder, Citaj_Poraka(458), 6);
             dao::Recordset rs = db.OpenRecordset(
                 QStringLiteral("SELECT r.Destinacija, Izlezni_linii.Telefonski_broj FROM (SELECT Destinacija FROM Razgovori "
                                "GROUP BY Destinacija) AS r LEFT JOIN Izlezni_linii ON Izlezni_linii.Izlezna_linija = "
                                "r.Destinacija ORDER BY r.Destinacija"),
                 dao::dbOpenSnapshot);
             for (; !rs.Eof(); rs.MoveNext()) {
-                const QVariant linija = rs.Value(QStringLiteral("Destinacija"));
-                const QVariant broj = rs.Value(QStringLiteral("Telefonski_broj"));
-                const bool ima = !prazno(linija);
-                QString tekst = ima ? linija.toString() : Citaj_Poraka(459);
-                if (ima && !broj.isNull()) tekst += QStringLiteral("   ") + broj.toString();
-                const QString kluc = kLinii + '_' + (ima ? linija.toString().trimmed() : QString());
-                if (!j.Item(kluc)) j.Add(kLinii, kluc, tekst, 2, 3)->setData(0, Jazli::ValueRole, ima ? linija : QVariant());
+                const QVariant line = rs.Value(QStringLiteral("Destinacija"));
+                const QVariant number = rs.Value(QStringLiteral("Telefonski_broj"));
+                const bool hasLine = !isBlank(line);
+                QString text = hasLine ? line.toString() : Citaj_Poraka(459);
+                if (hasLine && !number.isNull()) text += QStringLiteral("   ") + number.toString();
+                const QString key = kLinesFolder + '_' + (hasLine ? line.toString().trimmed() : QString());
+                if (!tree.Item(key)) tree.Add(kLinesFolder, key, text, 2, 3)->setData(0, Jazli::ValueRole, hasLine ? line : QVariant());
                 platform::DoEvents();
-                if (!ziv()) return;
+                if (!alive()) return;
             }
         }))
         return;
     showMessage(504);
-    if (QTreeWidgetItem *koren = j.Item(kKoren)) Drvo1->scrollToItem(koren);
+    if (QTreeWidgetItem *root = tree.Item(kRoot)) Drvo1->scrollToItem(root);
 }
 
 void Interaktiven_Pregled::Drvo1_NodeClick(QTreeWidgetItem *Node) {
     if (!Node) return;
-    if (Zafaten()) return;
-    const QString kluc = Jazli::KeyOf(Node);
-    const int crta = int(kluc.indexOf(u'_'));
-    const QString T = crta < 0 ? kluc : kluc.left(crta);
-    const QString V = crta < 0 ? QString() : kluc.mid(crta + 1);
-    const QVariant vrednost = Node->data(0, Jazli::ValueRole);
+    if (IsBusy()) return;
+    const QString key = Jazli::KeyOf(Node);
+    const int underscore = int(key.indexOf(u'_'));
+    const QString T = underscore < 0 ? key : key.left(underscore);
+    const QString V = underscore < 0 ? QString() : key.mid(underscore + 1);
+    const QVariant value = Node->data(0, Jazli::ValueRole);
     UslovLokal = false;
     UslovKorisnik = false;
     statsCondition_.clear();
-    QString uslov;
+    QString condition;
     platform::ResumeNext on([](const platform::RuntimeError &e) {
         if (e.Number == dao::errRecordDeleted) return;
         platform::ReportError(QStringLiteral("Interaktiven_Pregled_Drvo1_NodeClick"), e, platform::ReportForm::Dot,
@@ -504,66 +504,66 @@ void Interaktiven_Pregled::Drvo1_NodeClick(QTreeWidgetItem *Node) {
     if (T == QLatin1String("Lokali")) {
         UslovLokal = true;
         // An extension with calls but no row keeps its number as data.
-        const QString lokal = vrednost.isValid() ? vrednost.toString() : V;
-        UslovLokalBroj = V.isEmpty() ? QString() : lokal;
-        if (!V.isEmpty()) uslov = "Razgovori.Izvor = " + Navodnici(lokal);
-    } else if (T == kKorisnici) {
+        const QString extension = value.isValid() ? value.toString() : V;
+        UslovLokalBroj = V.isEmpty() ? QString() : extension;
+        if (!V.isEmpty()) condition = "Razgovori.Izvor = " + Navodnici(extension);
+    } else if (T == kUsersFolder) {
         UslovKorisnik = true;
-        if (vrednost.isValid() && !vrednost.isNull()) {
-            uslov = "Razgovori.Kod = " + Navodnici(vrednost.toString());
+        if (value.isValid() && !value.isNull()) {
+            condition = "Razgovori.Kod = " + Navodnici(value.toString());
             UslovKorisnikIme = Node->text(0);
         } else {
             // The folder: the calls without a code; the node of the calls
             // without a holder: those and the codes nobody holds.
-            uslov = bezVrednost(QStringLiteral("Razgovori.Kod"));
-            if (crta >= 0)
-                uslov = '(' + uslov +
-                        QStringLiteral(" OR Razgovori.Kod NOT IN (SELECT Access_code FROM Korisnici WHERE Access_code "
-                                       "Is Not Null))");
+            condition = blankIn(QStringLiteral("Razgovori.Kod"));
+            if (underscore >= 0)
+                condition = '(' + condition +
+                            QStringLiteral(" OR Razgovori.Kod NOT IN (SELECT Access_code FROM Korisnici WHERE "
+                                           "Access_code Is Not Null))");
             UslovKorisnikIme = QStringLiteral("NULL");
         }
-    } else if (T == kLinii) {
-        if (crta >= 0)
-            uslov = vrednost.isValid() && !vrednost.isNull() ? "Razgovori.Destinacija = " + Navodnici(vrednost.toString())
-                                                              : bezVrednost(QStringLiteral("Razgovori.Destinacija"));
+    } else if (T == kLinesFolder) {
+        if (underscore >= 0)
+            condition = value.isValid() && !value.isNull() ? "Razgovori.Destinacija = " + Navodnici(value.toString())
+                                                           : blankIn(QStringLiteral("Razgovori.Destinacija"));
     } else if (T == QLatin1String("Sektori")) {
-        const long sektor = V.toLong();
-        QString lokali;
+        const long department = V.toLong();
+        QString extensionList;
         on([&] {
-            dao::Database db = baza();
-            lokali = Vrati_Lokali_od_Sektor(db, QStringLiteral("Razgovori.Izvor"), sektor);
+            dao::Database db = callDatabase();
+            extensionList = Vrati_Lokali_od_Sektor(db, QStringLiteral("Razgovori.Izvor"), department);
             UslovLokal = true;
-            UslovLokalBroj = Vrati_Kodovi_od_Sektor(db, sektor);
+            UslovLokalBroj = Vrati_Kodovi_od_Sektor(db, department);
             // A department with a large share of the extensions has a large
             // share of the calls: its figures come faster from a pass over
             // the table than from its extensions' index (the unary plus
             // keeps SQLite off the index).
             dao::Recordset rs = db.OpenRecordset(QStringLiteral("SELECT Count(*) AS n FROM Lokali"), dao::dbOpenSnapshot);
-            const qint64 sviLokali = rs.Value(QStringLiteral("n")).toLongLong();
-            if (!lokali.isEmpty() && DepartmentExtensions(db, sektor).size() * kShareForScan > sviLokali)
-                statsCondition_ = Vrati_Lokali_od_Sektor(db, QStringLiteral("+Razgovori.Izvor"), sektor);
+            const qint64 allExtensions = rs.Value(QStringLiteral("n")).toLongLong();
+            if (!extensionList.isEmpty() && DepartmentExtensions(db, department).size() * kShareForScan > allExtensions)
+                statsCondition_ = Vrati_Lokali_od_Sektor(db, QStringLiteral("+Razgovori.Izvor"), department);
         });
-        uslov = lokali;
+        condition = extensionList;
     }
-    if (!uslov.isEmpty()) on([&] { Prikazi_Podatoci(uslov, kPoDatum); });
+    if (!condition.isEmpty()) on([&] { Prikazi_Podatoci(condition, kByDateAndTime); });
     else showNothing();
-    Posleden_Jazol = kluc;
+    Posleden_Jazol = key;
 }
 
 void Interaktiven_Pregled::showNothing() {
     // Nothing selected: the prompt, and no query for print, find, export or
     // re-pricing to work on.
-    upit_.Uslov.clear();
-    upit_.Redosled.clear();
+    query_.Uslov.clear();
+    query_.Redosled.clear();
     hasRows_ = false;
     Data1->setRecordset(dao::Recordset());
     Data2->setRecordset(dao::Recordset());
     showMessage(504);
 }
 
-void Interaktiven_Pregled::showMessage(long poraka) {
+void Interaktiven_Pregled::showMessage(long message) {
     DBGrid1->hide();
-    Label_Poraka->setText(kvshared::Citaj_Poraka(poraka));
+    Label_Poraka->setText(kvshared::Citaj_Poraka(message));
     Label_Poraka->show();
     Form_Resize();
 }
@@ -571,15 +571,15 @@ void Interaktiven_Pregled::showMessage(long poraka) {
 // ---------------------------------------------------------------------------
 // The display
 
-QString Interaktiven_Pregled::Uslov_za_Presmetka() const { return upit_.Uslov.isEmpty() ? kNituEden : upit_.Uslov; }
+QString Interaktiven_Pregled::Uslov_za_Presmetka() const { return query_.Uslov.isEmpty() ? kNoCall : query_.Uslov; }
 
 FilterPages Interaktiven_Pregled::Pages() const {
     FilterPages p;
-    auto stiklirano = [](const QCheckBox *c) { return c->checkState() == Qt::Checked; };
-    p.Check10 = stiklirano(Check10);
-    p.Check20 = stiklirano(Check20);
-    p.Check30 = stiklirano(Check30);
-    for (int i = 1; i <= 6; ++i) p.Check[i] = stiklirano(Check[i]);
+    auto ticked = [](const QCheckBox *c) { return c->checkState() == Qt::Checked; };
+    p.Check10 = ticked(Check10);
+    p.Check20 = ticked(Check20);
+    p.Check30 = ticked(Check30);
+    for (int i = 1; i <= 6; ++i) p.Check[i] = ticked(Check[i]);
     p.Text2 = Text2->text();
     p.Data_Start1 = Data_Start1->date();
     p.Data_End1 = Data_End1->date();
@@ -593,21 +593,21 @@ FilterPages Interaktiven_Pregled::Pages() const {
 }
 
 QString Interaktiven_Pregled::Izgradi_SQL() {
-    QString uslov;
-    platform::ReportAndReturn([&] { uslov = kolvex::Izgradi_SQL(Pages(), *this); },
+    QString condition;
+    platform::ReportAndReturn([&] { condition = kolvex::Izgradi_SQL(Pages(), *this); },
                               [](const platform::RuntimeError &e) {
                                   platform::ReportError(QStringLiteral("Izgradi_SQL, me"), e, platform::ReportForm::NewLine);
                               });
-    return uslov;
+    return condition;
 }
 
 void Interaktiven_Pregled::openResults() {
-    dao::Database db = baza();
-    SQL_String_Global = upit_.Tekst();
+    dao::Database db = callDatabase();
+    SQL_String_Global = query_.Tekst();
     SQL_String->setText(SQL_String_Global);
     // The sixteen columns hold the extension's code; find matches its
     // number, carried after them.
-    SQL_String_Global_Full = upit_.Tekst(Vrati_Lista_na_Koloni(true) + QStringLiteral(", Razgovori.Izvor"), Join_na_Pregled);
+    SQL_String_Global_Full = query_.Tekst(Vrati_Lista_na_Koloni(true) + QStringLiteral(", Razgovori.Izvor"), Join_na_Pregled);
     SQL_String_Klot->setText(SQL_String_Global_Full);
     Data2->Database = db;
     Data2->setRecordset(db.OpenRecordset(SQL_String_Global_Full, dao::dbOpenDynaset));
@@ -615,48 +615,48 @@ void Interaktiven_Pregled::openResults() {
     Data1->setRecordset(db.OpenRecordset(SQL_String_Global, dao::dbOpenDynaset));
 }
 
-void Interaktiven_Pregled::Prikazi_Podatoci(const QString &uslov, const QString &redosled) {
+void Interaktiven_Pregled::Prikazi_Podatoci(const QString &condition, const QString &order) {
     using kvshared::Citaj_Poraka;
-    if (Zafaten()) return;
-    Zafatenost z(this);
+    if (IsBusy()) return;
+    Busy z(this);
     QPointer<Interaktiven_Pregled> self(this);
-    Napredok napredok;
-    auto ziv = [&] { return self && !zatvoren_; };
-    auto napredi = [&](int n = 1) {
-        for (int i = 0; i < n; ++i) napredok.Napredi(1);
-        return ziv();
+    Napredok progress;
+    auto alive = [&] { return self && !closed_; };
+    auto advance = [&](int n = 1) {
+        for (int i = 0; i < n; ++i) progress.Napredi(1);
+        return alive();
     };
-    platform::ResumeNext on(javi(QStringLiteral("Interaktiven_Pregled_Prikazi_Podatoci")));
+    platform::ResumeNext on(reporter(QStringLiteral("Interaktiven_Pregled_Prikazi_Podatoci")));
     // The grid is drawn once, when the display has set it up.
     DBGrid1->setUpdatesEnabled(false);
-    struct Crtanje {
+    struct NoRedraw {
         QPointer<QWidget> w;
-        ~Crtanje() {
+        ~NoRedraw() {
             if (w) w->setUpdatesEnabled(true);
         }
-    } crtanje{DBGrid1};
+    } noRedraw{DBGrid1};
 
     const QString filter = Izgradi_SQL();
-    upit_.Koloni = Vrati_Lista_na_Koloni(false);
-    upit_.Uslov = filter.isEmpty() ? uslov : uslov + QStringLiteral(" AND ") + filter;
+    query_.Koloni = Vrati_Lista_na_Koloni(false);
+    query_.Uslov = filter.isEmpty() ? condition : condition + QStringLiteral(" AND ") + filter;
     if (!statsCondition_.isEmpty() && !filter.isEmpty()) statsCondition_ += QStringLiteral(" AND ") + filter;
-    upit_.Redosled = redosled;
+    query_.Redosled = order;
     hasRows_ = false;
     on([&] { Kopiraj_Koloni(); });
-    if (!napredi()) return;
+    if (!advance()) return;
     on([&] { openResults(); });
-    if (!napredi()) return;
-    bool prazen = true;
+    if (!advance()) return;
+    bool empty = true;
     on([&] {
         dao::Recordset rs = Data1->Recordset();
-        prazen = !rs.isValid() || (rs.BOF() && rs.Eof());
+        empty = !rs.isValid() || (rs.BOF() && rs.Eof());
     });
-    if (prazen) {
+    if (empty) {
         showMessage(503);
         state().Tekoven_SQL = Upit();
-        const QString nula = QStringLiteral("00:00'00\"");
-        showPanels({"0 " + Citaj_Poraka(70) + ", " + nula, "0 " + Citaj_Poraka(71) + ", " + nula,
-                       Citaj_Poraka(72) + " 0 " + Citaj_Poraka(73) + ", " + nula, Citaj_Poraka(471) + QStringLiteral(" 0.00 ")});
+        const QString zero = QStringLiteral("00:00'00\"");
+        showPanels({"0 " + Citaj_Poraka(70) + ", " + zero, "0 " + Citaj_Poraka(71) + ", " + zero,
+                       Citaj_Poraka(72) + " 0 " + Citaj_Poraka(73) + ", " + zero, Citaj_Poraka(471) + QStringLiteral(" 0.00 ")});
         return;
     }
     hasRows_ = true;
@@ -664,36 +664,36 @@ void Interaktiven_Pregled::Prikazi_Podatoci(const QString &uslov, const QString 
     Label_Poraka->clear();
     DBGrid1->show();
     on([&] { DBGrid1->setCurrentIndex(DBGrid1->boundModel()->index(0, 0)); });
-    if (!napredi()) return;
+    if (!advance()) return;
     on([&] {
         for (int i = 0; i < Koloni.size() && i < DBGrid1->ColumnCount(); ++i) DBGrid1->Columns(i).setCaption(Koloni[i].Naslov);
     });
-    if (!napredi()) return;
+    if (!advance()) return;
     Presmetaj_Statistiki();
-    if (!napredi()) return;
+    if (!advance()) return;
     showPanels(Tekstovi_na_Paneli());
-    if (!napredi(4)) return;
+    if (!advance(4)) return;
     Form_Resize();
-    napredi();
+    advance();
 }
 
 void Interaktiven_Pregled::Presmetaj_Statistiki() {
-    platform::ResumeNext on(javi(QStringLiteral("Interaktiven_Pregled_Presmetaj_Statistiki")));
+    platform::ResumeNext on(reporter(QStringLiteral("Interaktiven_Pregled_Presmetaj_Statistiki")));
     on([&] {
-        dao::Database db = baza();
+        dao::Database db = callDatabase();
         // The version before the figures: a write after them makes the next
         // sort count again.
         dataVersion_ = db.DataVersion();
         repricingJobs_ = state().RepricingJobs;
         // Both sides are always counted, whatever classes the pages choose.
-        const Statistika st = Presmetaj_Statistika(db, statsCondition_.isEmpty() ? upit_.Uslov : statsCondition_, Uslovi());
-        Label106->setText(st.TekstCena());
-        Label101->setText(Sekundi_vo_Tekst(st.traenjeOdlezni));
-        Label100->setText(QString::number(st.brojOdlezni));
-        Label103->setText(Sekundi_vo_Tekst(st.traenjeDojdovni));
-        Label102->setText(QString::number(st.brojDojdovni));
-        Label104->setText(QString::number(st.Broj()));
-        Label105->setText(Sekundi_vo_Tekst(st.Traenje()));
+        const Statistika stats = Presmetaj_Statistika(db, statsCondition_.isEmpty() ? query_.Uslov : statsCondition_, Uslovi());
+        Label106->setText(stats.TekstCena());
+        Label101->setText(Sekundi_vo_Tekst(stats.traenjeOdlezni));
+        Label100->setText(QString::number(stats.brojOdlezni));
+        Label103->setText(Sekundi_vo_Tekst(stats.traenjeDojdovni));
+        Label102->setText(QString::number(stats.brojDojdovni));
+        Label104->setText(QString::number(stats.Broj()));
+        Label105->setText(Sekundi_vo_Tekst(stats.Traenje()));
     });
 }
 
@@ -741,16 +741,16 @@ void Interaktiven_Pregled::Check30_Click() {
 }
 
 void Interaktiven_Pregled::Check6_Click() {
-    const bool dojdovni = Check[6]->checkState() == Qt::Checked;
+    const bool incoming = Check[6]->checkState() == Qt::Checked;
     for (int i = 1; i <= 5; ++i) {
-        if (dojdovni) Check[i]->setChecked(false);
-        Check[i]->setEnabled(!dojdovni);
+        if (incoming) Check[i]->setChecked(false);
+        Check[i]->setEnabled(!incoming);
     }
-    Text2->setEnabled(!dojdovni);
+    Text2->setEnabled(!incoming);
 }
 
-void Interaktiven_Pregled::toggleClass(int broj) {
-    QCheckBox *c = Check[broj];
+void Interaktiven_Pregled::toggleClass(int number) {
+    QCheckBox *c = Check[number];
     if (!c->isEnabled()) return;
     c->setCheckState(c->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
 }
@@ -764,11 +764,11 @@ void Interaktiven_Pregled::Text2_Click() {
 }
 
 void Interaktiven_Pregled::TabStrip1_Click() {
-    const int izbrana = TabStrip1->currentIndex() + 1;
-    if (izbrana == Tekovna_Strana || izbrana < 1 || izbrana > 3) return;
-    Frame2[izbrana]->show();
+    const int chosen = TabStrip1->currentIndex() + 1;
+    if (chosen == Tekovna_Strana || chosen < 1 || chosen > 3) return;
+    Frame2[chosen]->show();
     if (Tekovna_Strana >= 1 && Tekovna_Strana <= 3) Frame2[Tekovna_Strana]->hide();
-    Tekovna_Strana = izbrana;
+    Tekovna_Strana = chosen;
 }
 
 // ---------------------------------------------------------------------------
@@ -776,23 +776,23 @@ void Interaktiven_Pregled::TabStrip1_Click() {
 
 void Interaktiven_Pregled::DBGrid1_HeadClick(int ColIndex) {
     // Nothing shown: nothing to sort.
-    if (upit_.Uslov.isEmpty() || Zafaten()) return;
+    if (query_.Uslov.isEmpty() || IsBusy()) return;
     if (ColIndex < 0 || ColIndex >= Koloni.size()) platform::Raise(9);
-    Zafatenost z(this);
-    const QString staro = upit_.Redosled;
-    upit_.Redosled = NextSortOrder(staro, Koloni[ColIndex].Sortiranje);
+    Busy z(this);
+    const QString previous = query_.Redosled;
+    query_.Redosled = NextSortOrder(previous, Koloni[ColIndex].Sortiranje);
     try {
         openResults();
     } catch (...) {
         // The previous sort stays.
-        upit_.Redosled = staro;
+        query_.Redosled = previous;
         platform::ReportAndReturn([&] { openResults(); }, [](const platform::RuntimeError &) {});
         throw;
     }
     for (int i = 0; i < Koloni.size() && i < DBGrid1->ColumnCount(); ++i) DBGrid1->Columns(i).setCaption(Koloni[i].Naslov);
     Form_Resize();
     // The same calls, unless something was written since the figures.
-    if (hasRows_ && (baza().DataVersion() != dataVersion_ || repricingJobs_ != state().RepricingJobs)) {
+    if (hasRows_ && (callDatabase().DataVersion() != dataVersion_ || repricingJobs_ != state().RepricingJobs)) {
         Presmetaj_Statistiki();
         showPanels(Tekstovi_na_Paneli());
     }
@@ -808,13 +808,13 @@ bool Interaktiven_Pregled::eventFilter(QObject *watched, QEvent *event) {
         return true;
     }
     if (event->type() == QEvent::MouseButtonRelease) {
-        const std::pair<QObject *, void (Interaktiven_Pregled::*)()> klikovi[] = {
+        const std::pair<QObject *, void (Interaktiven_Pregled::*)()> clicks[] = {
             {Label19, &Interaktiven_Pregled::Label19_Click}, {Label20, &Interaktiven_Pregled::Label20_Click},
             {Label21, &Interaktiven_Pregled::Label21_Click}, {Label22, &Interaktiven_Pregled::Label22_Click},
             {Label24, &Interaktiven_Pregled::Label24_Click}, {Text2, &Interaktiven_Pregled::Text2_Click}};
-        for (const auto &[o, klik] : klikovi)
+        for (const auto &[o, handler] : clicks)
             if (watched == o)
-                platform::RunEventProcedure("Interaktiven_Pregled_" + o->objectName() + "_Click", [&] { (this->*klik)(); });
+                platform::RunEventProcedure("Interaktiven_Pregled_" + o->objectName() + "_Click", [&] { (this->*handler)(); });
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -824,39 +824,39 @@ void Interaktiven_Pregled::Form_KeyUp(int KeyCode, int /*Shift*/) {
         if (!Posleden_Jazol.isEmpty()) Drvo1_NodeClick(nodes_->Item(Posleden_Jazol));
         return;
     }
-    if (KeyCode != platform::vbKeyDelete || !MayDeleteCalls() || Zafaten()) return;
+    if (KeyCode != platform::vbKeyDelete || !MayDeleteCalls() || IsBusy()) return;
     if (!hasRows_ || !DBGrid1->isVisible()) return;
     QPointer<Interaktiven_Pregled> self(this);
-    const auto prijavi = [](const platform::RuntimeError &e) {
+    const auto report = [](const platform::RuntimeError &e) {
         if (e.Number == dao::errRecordDeleted) return;
         platform::ReportError(QStringLiteral("Interaktiven_Pregled_KeyUp"), e);
     };
     dao::Recordset rs;
-    bool najden = false;
-    QString razgovor;
+    bool found = false;
+    QString call;
     {
-        Zafatenost z(this);
+        Busy z(this);
         const bool ok = platform::ReportAndReturn(
             [&] {
                 const QVariant indeks = Data1->Recordset().Value(QStringLiteral("Indeks"));
                 if (!indeks.isValid() || indeks.isNull()) platform::Raise(platform::errInvalidUseOfNull);
-                rs = baza().OpenRecordset(QStringLiteral("SELECT * FROM RAZGOVORI WHERE Indeks = ") +
+                rs = callDatabase().OpenRecordset(QStringLiteral("SELECT * FROM RAZGOVORI WHERE Indeks = ") +
                                               QString::number(indeks.toLongLong()),
                                           dao::dbOpenDynaset);
-                najden = !(rs.BOF() && rs.Eof());
-                if (najden) razgovor = DescribeCall(rs);
+                found = !(rs.BOF() && rs.Eof());
+                if (found) call = DescribeCall(rs);
             },
-            prijavi);
-        if (!ok || !najden) return;
-        const bool da = Potvrdi_Brisenje(this, razgovor);
-        if (!self || zatvoren_ || !da) return;
-        platform::ResumeNext on(prijavi);
+            report);
+        if (!ok || !found) return;
+        const bool yes = Potvrdi_Brisenje(this, call);
+        if (!self || closed_ || !yes) return;
+        platform::ResumeNext on(report);
         on([&] { Pozicija_na_Zapis_Zapomni(); });
         on([&] { rs.Delete(); });
     }
     // The node again, as F5 shows it, then the neighbouring call.
     if (!Posleden_Jazol.isEmpty()) Drvo1_NodeClick(nodes_->Item(Posleden_Jazol));
-    if (!self || zatvoren_) return;
+    if (!self || closed_) return;
     if (hasRows_) Pozicija_na_Zapis_Vrati();
 }
 
@@ -884,26 +884,26 @@ void Interaktiven_Pregled::Form_Resize() {
     platform::ResumeNext on([](const platform::RuntimeError &e) {
         platform::ReportError(QStringLiteral("Interaktiven_Pregled_Resize"), e);
     });
-    const QWidget *okvir = okno_ ? static_cast<const QWidget *>(okno_.data()) : this;
-    const int W = platform::toTwips(okvir->width()), H = platform::toTwips(okvir->height());
-    auto pozitivno = [](int v, int staro) { return v > 0 ? v : staro; };
+    const QWidget *frame = frame_ ? static_cast<const QWidget *>(frame_.data()) : this;
+    const int W = platform::toTwips(frame->width()), H = platform::toTwips(frame->height());
+    auto positiveOr = [](int v, int previous) { return v > 0 ? v : previous; };
     on([] { Definiraj_Koloni(false); });
     const int tabH = 2393, frame1H = tabH + 100;
-    int drvoW = W / 5, drvoH = H / 20 * 11;
-    if (H - frame1H - 450 > 0) drvoH = H - frame1H - 450;
-    on([&] { Drvo1->setGeometry(0, 0, twips(drvoW), twips(drvoH)); });
-    on([&] { Frame1->setGeometry(0, twips(drvoH), twips(W / 5), twips(frame1H)); });
+    int treeW = W / 5, treeH = H / 20 * 11;
+    if (H - frame1H - 450 > 0) treeH = H - frame1H - 450;
+    on([&] { Drvo1->setGeometry(0, 0, twips(treeW), twips(treeH)); });
+    on([&] { Frame1->setGeometry(0, twips(treeH), twips(W / 5), twips(frame1H)); });
     const int tabLeft = 80, tabTop = 90;
-    const int tabW = pozitivno(W / 5 - 160, platform::toTwips(TabStrip1->width()));
+    const int tabW = positiveOr(W / 5 - 160, platform::toTwips(TabStrip1->width()));
     on([&] { TabStrip1->setGeometry(twips(tabLeft), twips(tabTop), twips(tabW), TabStrip1->sizeHint().height()); });
     for (int i = 1; i <= 3; ++i)
         on([&] {
-            const int w = pozitivno(tabW - 220, platform::toTwips(Frame2[i]->width()));
+            const int w = positiveOr(tabW - 220, platform::toTwips(Frame2[i]->width()));
             Frame2[i]->setGeometry(twips(tabLeft + 100), twips(tabTop + 320), twips(w), twips(tabH - 430));
         });
-    const int gridLeft = drvoW + 20;
-    const int gridW = pozitivno(W - drvoW - 150, platform::toTwips(DBGrid1->width()));
-    const int gridH = pozitivno(H - 420, platform::toTwips(DBGrid1->height()));
+    const int gridLeft = treeW + 20;
+    const int gridW = positiveOr(W - treeW - 150, platform::toTwips(DBGrid1->width()));
+    const int gridH = positiveOr(H - 420, platform::toTwips(DBGrid1->height()));
     on([&] { DBGrid1->setGeometry(twips(gridLeft), twips(20), twips(gridW), twips(gridH)); });
     on([&] {
         Label_Poraka->adjustSize();
@@ -919,16 +919,16 @@ void Interaktiven_Pregled::Form_Resize() {
     if (w <= 0 || T <= 0) return;
     for (int i = 0; i < Koloni.size() && i < DBGrid1->ColumnCount(); ++i)
         on([&] {
-            platform::DBGrid::ColumnRef kolona = DBGrid1->Columns(i);
+            platform::DBGrid::ColumnRef column = DBGrid1->Columns(i);
             const double x = double(w) / T * Koloni[i].Sirina;
             if (x > 0) {
-                kolona.setWidth(int(std::lround(x)));
-                kolona.setVisible(true);
+                column.setWidth(int(std::lround(x)));
+                column.setVisible(true);
             } else {
-                kolona.setWidth(0);
-                kolona.setVisible(false);
+                column.setWidth(0);
+                column.setVisible(false);
             }
-            if (!Koloni[i].Format.isEmpty()) kolona.setNumberFormat(Koloni[i].Format);
+            if (!Koloni[i].Format.isEmpty()) column.setNumberFormat(Koloni[i].Format);
         });
 }
 
@@ -936,22 +936,22 @@ void Interaktiven_Pregled::Form_Resize() {
 // The printout
 
 void Interaktiven_Pregled::Pecati() {
-    if (Zafaten()) {
+    if (IsBusy()) {
         platform::MsgBox(kvshared::Citaj_Poraka(190));
         return;
     }
-    Zafatenost busy(this);
+    Busy busy(this);
     QPointer<Interaktiven_Pregled> self(this);
     CallsPrintout p;
     p.Procedure = QStringLiteral("Interaktiven_Pregled.Pecati");
-    p.Database = [this] { return baza(); };
+    p.Database = [this] { return callDatabase(); };
     // Nothing shown: an empty selection, no call printed.
-    p.Query = upit_.Uslov.isEmpty() ? QString() : SQL_String_Global_Full;
+    p.Query = query_.Uslov.isEmpty() ? QString() : SQL_String_Global_Full;
     p.Conditions = *this;
     p.ChargedDuration = Label101->text();
     p.UnchargedDuration = Label103->text();
     p.TotalDuration = Label105->text();
-    p.Alive = [self] { return self && !self->zatvoren_; };
+    p.Alive = [self] { return self && !self->closed_; };
     PrintCalls(p);
 }
 

@@ -63,8 +63,8 @@ public:
     // shown (or when the last click gave no condition) the selection is
     // empty: a condition no call meets.
     Q_INVOKABLE QString Uslov_za_Presmetka() const;
-    Q_INVOKABLE QString CallDatabasePath() const { return baza_.Path(); }
-    Q_INVOKABLE QString CallDatabaseConnect() const { return baza_.Connect(); }
+    Q_INVOKABLE QString CallDatabasePath() const { return database_.Path(); }
+    Q_INVOKABLE QString CallDatabaseConnect() const { return database_.Connect(); }
 
     // Controls.
     QTreeWidget *Drvo1;
@@ -130,10 +130,10 @@ public:
     // The texts of the main window's panels 1 to 4 from the statistics.
     QStringList Tekstovi_na_Paneli() const;
     // A display, sort, deletion or print is under way.
-    bool Zafaten() const { return zafaten_ > 0; }
-    QMdiSubWindow *Okno() const { return okno_; }
+    bool IsBusy() const { return busy_ > 0; }
+    QMdiSubWindow *Frame() const { return frame_; }
     // The current query as its parts (its condition "" before a display).
-    const Upit &Query() const { return upit_; }
+    const Upit &Query() const { return query_; }
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -141,8 +141,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    class Zafatenost;
-    dao::Database baza();
+    class Busy;
+    dao::Database callDatabase();
     void openResults();         // Data1 and Data2 on the current query
     void showMessage(long poraka); // the grid hidden, the message in its place
     void showPanels(const QStringList &teksti);
@@ -150,16 +150,16 @@ private:
     void toggleClass(int broj);     // a class caption's click
     bool aktivno() const;
 
-    QPointer<MDIForma> glavna_;
-    QPointer<QMdiSubWindow> okno_;
+    QPointer<MDIForma> mainWindow_;
+    QPointer<QMdiSubWindow> frame_;
     std::unique_ptr<Jazli> nodes_;
-    Upit upit_;
+    Upit query_;
     // The statistics' own form of the node's condition, "" for the query's.
     QString statsCondition_;
     bool hasRows_ = false;      // the grid shows rows of the current query
-    bool zatvoren_ = false;
-    int zafaten_ = 0;
-    kvshared::KeptCallDatabase baza_;
+    bool closed_ = false;
+    int busy_ = 0;
+    kvshared::KeptCallDatabase database_;
     // The data version of baza_ and the count of re-pricing jobs the
     // statistics are of.
     qint64 dataVersion_ = -1;

@@ -400,7 +400,7 @@ TEST_F(Interactive, MainWindowStatesOneInstanceAndClosing) {
     g->meniPregledTrosoci->setEnabled(true);
     Interaktiven_Pregled *v = open();
     ASSERT_TRUE(v);
-    EXPECT_EQ(g->MdiArea->activeSubWindow(), v->Okno());
+    EXPECT_EQ(g->MdiArea->activeSubWindow(), v->Frame());
     EXPECT_TRUE(g->Panel(1)->isEnabled());
     EXPECT_EQ(g->Panel(1)->text(), "0 " + msg(70) + ", 0:00'00\" ");
     EXPECT_TRUE(g->meniPregledNajdi->isEnabled());
@@ -551,9 +551,9 @@ TEST_F(Interactive, LayoutFromTheWindowsOuterSize) {
     } sizes[] = {{12000, 9000, true}, {15000, 6000, true}, {12000, 2900, false}};
     for (const auto &c : sizes) {
         SCOPED_TRACE(c.H);
-        v->Okno()->resize(platform::twips(c.W), platform::twips(c.H));
+        v->Frame()->resize(platform::twips(c.W), platform::twips(c.H));
         v->Form_Resize();
-        const int W = tw(v->Okno()->width()), H = tw(v->Okno()->height());
+        const int W = tw(v->Frame()->width()), H = tw(v->Frame()->height());
         const int tree = c.tall ? H - 2493 - 450 : H / 20 * 11;
         EXPECT_NEAR(tw(v->Drvo1->width()), W / 5, 15);
         EXPECT_NEAR(tw(v->Drvo1->height()), tree, 15);
