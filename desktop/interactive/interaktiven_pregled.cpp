@@ -265,7 +265,8 @@ Interaktiven_Pregled *Interaktiven_Pregled::Prikazi(MDIForma *glavna) {
     }
     const QSize area = glavna->MdiArea->viewport()->size();
     f->resize(std::max(area.width(), f->width()), std::max(area.height(), f->height()));
-    f->frame_ = glavna->PrikaziDete(f, QStringLiteral("Interaktiven_Pregled_Form_Activate"), [f] { f->Form_Activate(); });
+    f->frame_ =
+        glavna->PrikaziDete(f, QStringLiteral("Interaktiven_Pregled_Form_Activate"), [f] { f->Form_Activate(); });
     // The frame fills the main window's area.
     if (self && f->frame_ && !area.isEmpty()) f->frame_->resize(area);
     if (self) f->Form_Activate();
@@ -353,11 +354,8 @@ void Interaktiven_Pregled::Form_Activate() {
         Busy z(this);
         Presmetaj_Statistiki();
     }
-    if (MDIForma *g = MainWindowOf(mainWindow_)) g->Sostojbi.Activated(ChildKind::InteractiveView, Tekstovi_na_Paneli(), this);
-}
-
-bool Interaktiven_Pregled::aktivno() const {
-    return mainWindow_ && frame_ && mainWindow_->MdiArea->activeSubWindow() == frame_;
+    if (MDIForma *g = MainWindowOf(mainWindow_))
+        g->Sostojbi.Activated(ChildKind::InteractiveView, Tekstovi_na_Paneli(), this);
 }
 
 void Interaktiven_Pregled::Form_Unload() {
@@ -607,7 +605,8 @@ void Interaktiven_Pregled::openResults() {
     SQL_String->setText(SQL_String_Global);
     // The sixteen columns hold the extension's code; find matches its
     // number, carried after them.
-    SQL_String_Global_Full = query_.Tekst(Vrati_Lista_na_Koloni(true) + QStringLiteral(", Razgovori.Izvor"), Join_na_Pregled);
+    SQL_String_Global_Full =
+        query_.Tekst(Vrati_Lista_na_Koloni(true) + QStringLiteral(", Razgovori.Izvor"), Join_na_Pregled);
     SQL_String_Klot->setText(SQL_String_Global_Full);
     Data2->Database = db;
     Data2->setRecordset(db.OpenRecordset(SQL_String_Global_Full, dao::dbOpenDynaset));
@@ -666,7 +665,8 @@ void Interaktiven_Pregled::Prikazi_Podatoci(const QString &condition, const QStr
     on([&] { DBGrid1->setCurrentIndex(DBGrid1->boundModel()->index(0, 0)); });
     if (!advance()) return;
     on([&] {
-        for (int i = 0; i < Koloni.size() && i < DBGrid1->ColumnCount(); ++i) DBGrid1->Columns(i).setCaption(Koloni[i].Naslov);
+        for (int i = 0; i < Koloni.size() && i < DBGrid1->ColumnCount(); ++i)
+        DBGrid1->Columns(i).setCaption(Koloni[i].Naslov);
     });
     if (!advance()) return;
     Presmetaj_Statistiki();
@@ -789,7 +789,8 @@ void Interaktiven_Pregled::DBGrid1_HeadClick(int ColIndex) {
         platform::ReportAndReturn([&] { openResults(); }, [](const platform::RuntimeError &) {});
         throw;
     }
-    for (int i = 0; i < Koloni.size() && i < DBGrid1->ColumnCount(); ++i) DBGrid1->Columns(i).setCaption(Koloni[i].Naslov);
+    for (int i = 0; i < Koloni.size() && i < DBGrid1->ColumnCount(); ++i)
+        DBGrid1->Columns(i).setCaption(Koloni[i].Naslov);
     Form_Resize();
     // The same calls, unless something was written since the figures.
     if (hasRows_ && (callDatabase().DataVersion() != dataVersion_ || repricingJobs_ != state().RepricingJobs)) {
@@ -840,9 +841,9 @@ void Interaktiven_Pregled::Form_KeyUp(int KeyCode, int /*Shift*/) {
             [&] {
                 const QVariant indeks = Data1->Recordset().Value(QStringLiteral("Indeks"));
                 if (!indeks.isValid() || indeks.isNull()) platform::Raise(platform::errInvalidUseOfNull);
-                rs = callDatabase().OpenRecordset(QStringLiteral("SELECT * FROM RAZGOVORI WHERE Indeks = ") +
-                                              QString::number(indeks.toLongLong()),
-                                          dao::dbOpenDynaset);
+                rs = callDatabase().OpenRecordset(
+                    QStringLiteral("SELECT * FROM RAZGOVORI WHERE Indeks = ") + QString::number(indeks.toLongLong()),
+                    dao::dbOpenDynaset);
                 found = !(rs.BOF() && rs.Eof());
                 if (found) call = DescribeCall(rs);
             },

@@ -148,7 +148,6 @@ private:
     void showPanels(const QStringList &teksti);
     void showNothing();           // a click without a condition: the prompt
     void toggleClass(int broj);     // a class caption's click
-    bool aktivno() const;
 
     QPointer<MDIForma> mainWindow_;
     QPointer<QMdiSubWindow> frame_;

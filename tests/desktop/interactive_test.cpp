@@ -36,7 +36,6 @@ namespace {
 using kolvex::Interaktiven_Pregled;
 using kolvex::Jazli;
 
-QString msg(long code) { return kvshared::Citaj_Poraka(code); }
 
 // Calls: index, date, time, extension, line, dialled, duration, charged,
 // price, access code ("~" for Null).
