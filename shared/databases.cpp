@@ -125,6 +125,20 @@ void UseCurrencySpending(dao::Database &db) {
     }
 }
 
+dao::Database KeptCallDatabase::Get() {
+    if (db_.isValid()) return db_;
+    if (path_.isEmpty()) {
+        dao::Database db = Otvori_Baza_na_Razgovori();
+        if (!db.isValid()) return db; // the opening has shown its message
+        path_ = db.Name();
+        connect_ = CallDatabaseConnect();
+        db_ = db;
+    } else {
+        db_ = OpenCallDatabaseAt(path_, connect_);
+    }
+    return db_;
+}
+
 dao::Database OpenCallDatabaseAt(const QString &pateka, const QString &konekcija) {
     try {
         dao::Database db = dao::OpenDatabase(pateka, false, false, konekcija);

@@ -27,6 +27,20 @@ QString CallDatabaseConnect();
 // that failed (its message shown) raises error 91, so that the caller's
 // handler ends the job there.
 dao::Database OpenCallDatabaseOrRaise();
+// The call database a window read first, kept for the window's life: its
+// runs, writes and printouts go there whatever `baza` names since. The
+// first use opens what `baza` names (invalid after the opening's message);
+// a later use opens that path again should the connection be gone.
+class KeptCallDatabase {
+public:
+    dao::Database Get();
+    QString Path() const { return path_; }
+    QString Connect() const { return connect_; }
+
+private:
+    dao::Database db_;
+    QString path_, connect_;
+};
 // The connect text of the main database (";PWD=" and its password).
 QString MainDatabaseConnect();
 // The main database, opened shared with its password: read-only for a

@@ -95,6 +95,12 @@ QString Upit::Tekst(const QString &koloni, const QString &izvori) const {
     return t;
 }
 
+QString NextSortOrder(const QString &tekoven, const QString &nov) {
+    if (nov != tekoven) return nov;
+    const int zapirka = int(nov.indexOf(u','));
+    return zapirka < 0 ? nov : nov.left(zapirka) + QStringLiteral(" DESC,") + nov.mid(zapirka + 1);
+}
+
 QString TekstNaDen(const QDate &d) { return QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year()); }
 
 QString TekstNaVreme(long sekundi) {

@@ -57,6 +57,10 @@ struct Upit {
     QString Tekst(const QString &koloni, const QString &izvori) const;
 };
 
+// The sort a heading click asks for: the heading's sort text, its first key
+// descending when the view is sorted by that text already.
+QString NextSortOrder(const QString &tekoven, const QString &nov);
+
 // The choice of the extension or department list, with its key: nothing is
 // ever found again by its display text.
 struct IzborLokal {

@@ -3,6 +3,8 @@
 #include "desktop/callmodel/columns.h"
 #include "desktop/callmodel/reprice.h"
 #include "desktop/calls/form2.h"
+#include "platform/boundgrid.h"
+#include "desktop/interactive/interaktiven_pregled.h"
 #include "desktop/shell/form14.h"
 #include "desktop/shell/mdiforma.h"
 #include "desktop/state.h"
@@ -97,20 +99,41 @@ void Export_View(MDIForma &glavna, const QString &format) {
     if (format != QLatin1String("Excel")) return;
     QMdiSubWindow *w = glavna.MdiArea->activeSubWindow();
     if (auto *lista = w ? qobject_cast<Form2 *>(w->widget()) : nullptr) Izvezi_Lista(lista);
+    // The interactive view: its labels of the durations are others.
+    else if (auto *pregled = w ? qobject_cast<Interaktiven_Pregled *>(w->widget()) : nullptr) {
+        QPointer<Interaktiven_Pregled> p(pregled);
+        ExportCallView({pregled, static_cast<QObject *>(pregled->Data2),
+                        [p]() -> std::array<QString, 3> {
+                            if (!p) return {};
+                            return {p->Label101->text(), p->Label103->text(), p->Label105->text()};
+                        },
+                        [p] { return p && p->IsBusy(); }, [p] { return !p; }});
+    }
 }
 
 void Izvezi_Lista(Form2 *lista, int maxRedovi) {
+    QPointer<Form2> l(lista);
+    if (!l) return;
+    ExportCallView({lista, static_cast<QObject *>(lista->Data2),
+                    [l]() -> std::array<QString, 3> {
+                        if (!l) return {};
+                        return {l->Label10->text(), l->Label11->text(), l->Label12->text()};
+                    },
+                    [l] { return l && l->Zafaten(); }, [l] { return !l || l->Zatvoren(); }},
+                   maxRedovi);
+}
+
+void ExportCallView(const ExportSource &izvor, int maxRedovi) {
     using kvshared::Citaj_Poraka;
-    QPointer<Form2> izvor(lista);
-    if (!izvor || izvor->Zatvoren()) return;
+    if (!izvor.window || izvor.Closed()) return;
     // One job on a list at a time: its run, sort or deletion, or an export.
-    if (izvor->Zafaten() || Izvezuvanje::VoTek(izvor)) {
+    if (izvor.Busy() || Izvezuvanje::VoTek(izvor.window)) {
         platform::MsgBox(Citaj_Poraka(190));
         return;
     }
-    Izvezuvanje oznaka(izvor);
+    Izvezuvanje oznaka(izvor.window);
     Napredok napredok;
-    auto prekinato = [&] { return !izvor || izvor->Zatvoren() || napredok.Prekinato(); };
+    auto prekinato = [&] { return !izvor.window || izvor.Closed() || napredok.Prekinato(); };
 
     // The columns, and the list's full result through a recordset of the
     // export's own on the list's own database, in the list's order.
@@ -123,8 +146,10 @@ void Izvezi_Lista(Form2 *lista, int maxRedovi) {
         [&] {
             Definiraj_Koloni_za_Pecatenje();
             koloni = state().Koloni.Vidlivi_Koloni_Pecatenje;
-            db = izvor->Data2->Database;
-            const dao::Recordset prikazan = izvor->Data2->Recordset();
+            auto *data2 = qobject_cast<platform::DataControl *>(izvor.Data2.data());
+            if (!data2) platform::Raise(platform::errObjectNotSet);
+            db = data2->Database;
+            const dao::Recordset prikazan = data2->Recordset();
             if (!db.isValid() || !prikazan.isValid()) platform::Raise(platform::errObjectNotSet);
             rs = db.OpenRecordset(prikazan.Name(), dao::dbOpenSnapshot);
             // A walk from first to last: larger pages, fewer queries.
@@ -217,9 +242,9 @@ void Izvezi_Lista(Form2 *lista, int maxRedovi) {
                              QLatin1Char(' ') + Citaj_Poraka(412),
                          arial);
             red += 2;
-            const std::pair<long, QLabel *> statistika[] = {{122, izvor->Label10}, {123, izvor->Label11}, {124, izvor->Label12}};
-            for (const auto &[poraka, labela] : statistika)
-                kniga->Write(red++, kPrvaKolona, Citaj_Poraka(poraka) + QLatin1Char(' ') + labela->text(), arial);
+            const std::array<QString, 3> traenja = izvor.Durations();
+            for (int i = 0; i < 3; ++i)
+                kniga->Write(red++, kPrvaKolona, Citaj_Poraka(122 + i) + QLatin1Char(' ') + traenja[size_t(i)], arial);
             red += 1;
             kniga->Write(red, kPrvaKolona, Citaj_Poraka(411), arial);
         },

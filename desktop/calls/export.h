@@ -18,12 +18,27 @@
 
 #include "platform/xlsx.h"
 
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <functional>
+
 #include <QString>
 
 namespace kolvex {
 
 class Form2;
 class MDIForma;
+
+// What an export reads of a call view: its full result (the data control
+// Data2, whose query and database the export opens again), the captions of
+// its three duration statistics, and whether it is busy or closed.
+struct ExportSource {
+    QPointer<QWidget> window;
+    QPointer<QObject> Data2;                 // a platform::DataControl
+    std::function<std::array<QString, 3>()> Durations; // charged, not charged, all (read when written)
+    std::function<bool()> Busy, Closed;
+};
 
 // The rows of a report besides its calls.
 constexpr int RedoviNaIzvestaj = 14;
@@ -36,5 +51,6 @@ void Export_View(MDIForma &glavna, const QString &format);
 // The export of one call list. maxRedovi is the rows a workbook holds; a
 // list whose report would not fit is refused with one message up front.
 void Izvezi_Lista(Form2 *lista, int maxRedovi = platform::Workbook::MaxRows);
+void ExportCallView(const ExportSource &izvor, int maxRedovi = platform::Workbook::MaxRows);
 
 } // namespace kolvex

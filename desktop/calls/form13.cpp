@@ -139,21 +139,24 @@ void Form13::Command1_Click() {
             if (!izvor) return;
             dao::Recordset rs = izvor->Recordset();
             if (!rs.isValid()) return;
-            auto *lista = qobject_cast<Form2 *>(cilj);
+            // The target's grid over its rows (a call list, the interactive view).
+            auto *mreza = cilj->findChild<platform::DBGrid *>(QStringLiteral("DBGrid1"), Qt::FindDirectChildrenOnly);
+            auto *redovi = cilj->findChild<platform::DataControl *>(QStringLiteral("Data1"), Qt::FindDirectChildrenOnly);
             if (!kriterium.isEmpty()) {
                 if (Command1->text() == kvshared::Citaj_Poraka(159)) {
                     rs.FindFirst(kriterium);
                 } else {
                     // On from the grid's current row: the full result runs in the list's order.
-                    if (lista) {
-                        const int red = lista->DBGrid1->currentIndex().row();
+                    if (mreza) {
+                        const int red = mreza->currentIndex().row();
                         if (red >= 0) rs.setAbsolutePosition(red);
                         else rs.MoveFirst();
                     }
                     rs.FindNext(kriterium);
                 }
-                if (!rs.NoMatch() && lista)
-                    lista->Pokazi_Razgovor(rs.AbsolutePosition(), rs.Value(QStringLiteral("Indeks")).toLongLong());
+                if (!rs.NoMatch() && mreza && redovi)
+                    ShowCallInGrid(*mreza, redovi->Recordset(), rs.AbsolutePosition(),
+                                 rs.Value(QStringLiteral("Indeks")).toLongLong());
             }
             if (rs.NoMatch()) platform::MsgBox(kvshared::Citaj_Poraka(160), platform::vbOKOnly);
         },

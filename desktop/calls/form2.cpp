@@ -5,6 +5,7 @@
 #include "desktop/callmodel/printlayout.h"
 #include "desktop/callmodel/wording.h"
 #include "desktop/calls/form3.h"
+#include "desktop/calls/printcalls.h"
 #include "desktop/shell/form14.h"
 #include "desktop/shell/form18.h"
 #include "desktop/shell/form_opcii.h"
@@ -44,17 +45,9 @@ QString initialDuration() { return QStringLiteral("0:00'00\""); }
 
 // Marks the window busy for the life of a job; the mark goes with the job
 // even when the window went first.
-class Form2::Zafatenost {
+class Form2::Zafatenost : public BusyMark {
 public:
-    explicit Zafatenost(Form2 *f) : f_(f) { ++f->zafaten_; }
-    ~Zafatenost() {
-        if (f_) --f_->zafaten_;
-    }
-    Zafatenost(const Zafatenost &) = delete;
-    Zafatenost &operator=(const Zafatenost &) = delete;
-
-private:
-    QPointer<Form2> f_;
+    explicit Zafatenost(Form2 *f) : BusyMark(f, f->zafaten_) {}
 };
 
 Form2::Form2(QWidget *parent) : QWidget(parent) {
@@ -66,18 +59,7 @@ Form2::Form2(QWidget *parent) : QWidget(parent) {
     Data2->setObjectName(QStringLiteral("Data2"));
     DBGrid1 = new platform::DBGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    QFont kelii(QStringLiteral("Arial"));
-    kelii.setPointSize(9);
-    kelii.setBold(false);
-    DBGrid1->setFont(kelii);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(QFontMetrics(kelii).height() + 4);
-    DBGrid1->setDataSource(Data1);
-    DBGrid1->setAllowUpdate(false);
-    DBGrid1->setAllowAddNew(false);
-    DBGrid1->setAllowDelete(false);
-    // Columns go down to the narrowest width the program sets.
-    DBGrid1->horizontalHeader()->setMinimumSectionSize(1);
-    DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    SetUpCallGrid(*DBGrid1, Data1);
     auto label = [this](const char *name, const QString &caption) {
         auto *l = new QLabel(caption, this);
         l->setObjectName(QLatin1String(name));
@@ -108,6 +90,21 @@ Form2::Form2(QWidget *parent) : QWidget(parent) {
 }
 
 Form2::~Form2() = default;
+
+void SetUpCallGrid(platform::DBGrid &grid, platform::DataControl *redovi) {
+    QFont kelii(QStringLiteral("Arial"));
+    kelii.setPointSize(9);
+    kelii.setBold(false);
+    grid.setFont(kelii);
+    grid.verticalHeader()->setDefaultSectionSize(QFontMetrics(kelii).height() + 4);
+    grid.setDataSource(redovi);
+    grid.setAllowUpdate(false);
+    grid.setAllowAddNew(false);
+    grid.setAllowDelete(false);
+    // Columns go down to the narrowest width the program sets.
+    grid.horizontalHeader()->setMinimumSectionSize(1);
+    grid.horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
 
 bool Form2::Zafaten() const { return zafaten_ > 0; }
 
@@ -246,19 +243,7 @@ void Form2::Prikazi_Podatoci() {
     izvrsi();
 }
 
-dao::Database Form2::baza() {
-    if (baza_.isValid()) return baza_;
-    if (pateka_.isEmpty()) {
-        dao::Database db = kvshared::Otvori_Baza_na_Razgovori();
-        if (!db.isValid()) return db; // the opening has shown its message
-        pateka_ = db.Name();
-        konekcija_ = kvshared::CallDatabaseConnect();
-        baza_ = db;
-    } else {
-        baza_ = kvshared::OpenCallDatabaseAt(pateka_, konekcija_);
-    }
-    return baza_;
-}
+dao::Database Form2::baza() { return baza_.Get(); }
 
 void Form2::obnoviStatistika(dao::Database &db, const QString &uslov, qint64 verzija) {
     const unsigned presmetki = state().RepricingJobs;
@@ -455,12 +440,7 @@ void Form2::DBGrid1_HeadClick(int ColIndex) {
         novo = Koloni_na_Formata[ColIndex].Sortiranje;
     });
     if (novo.isEmpty()) return;
-    // The heading the list is sorted by ascending: its first key descending.
-    if (novo == tekovno) {
-        const int zapirka = int(novo.indexOf(u','));
-        if (zapirka >= 0) novo = novo.left(zapirka) + QStringLiteral(" DESC,") + novo.mid(zapirka + 1);
-    }
-    Upit_na_Formata.Redosled = novo;
+    Upit_na_Formata.Redosled = NextSortOrder(tekovno, novo);
     SQL_String->setText(Upit_na_Formata.Tekst());
     on([&] { izvrsi(); });
 }
@@ -579,15 +559,6 @@ void Form2::DBGrid1_DblClick() {
 // ---------------------------------------------------------------------------
 // Deleting a call
 
-QString Form2::tekstNaRazgovor(dao::Recordset &rs) const {
-    QStringList delovi;
-    for (const char *pole : {"Data", "Vreme", "Izvor", "Dialed"}) {
-        const QString t = platform::Format(rs.Value(QLatin1String(pole)), QString()).trimmed();
-        if (!t.isEmpty()) delovi << t;
-    }
-    return delovi.join(u' ');
-}
-
 bool Form2::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::KeyRelease && (watched == DBGrid1 || watched == this)) {
         auto *k = static_cast<QKeyEvent *>(event);
@@ -624,7 +595,7 @@ void Form2::Form_KeyUp(int KeyCode, int /*Shift*/) {
                                       QString::number(indeks.toLongLong()),
                                   dao::dbOpenDynaset);
             najden = !(rs.BOF() && rs.Eof());
-            if (najden) razgovor = tekstNaRazgovor(rs);
+            if (najden) razgovor = DescribeCall(rs);
         },
         prijavi);
     if (!ok || !najden) return;
@@ -642,20 +613,23 @@ void Form2::Form_KeyUp(int KeyCode, int /*Shift*/) {
 
 void Form2::Pozicija_na_Zapis_Zapomni() {
     if (!isVisible()) return;
+    RememberNeighbour(Data1->Recordset(), Zapamten_Indeks, QStringLiteral("Form2_Pozicija_na_Zapis_Zapomni"));
+}
+
+void RememberNeighbour(dao::Recordset rs, qint64 &indeks, const QString &procedura) {
     platform::ReportAndReturn(
         [&] {
-            dao::Recordset rs = Data1->Recordset();
             rs.MoveNext();
             // Past the last row: the one before it.
             if (rs.Eof()) {
                 rs.MovePrevious();
                 rs.MovePrevious();
             }
-            Zapamten_Indeks = rs.Value(QStringLiteral("Indeks")).toLongLong();
+            indeks = rs.Value(QStringLiteral("Indeks")).toLongLong();
         },
-        [](const platform::RuntimeError &e) {
+        [&](const platform::RuntimeError &e) {
             if (e.Number == dao::errNoCurrentRecord) return;
-            platform::ReportError(QStringLiteral("Form2_Pozicija_na_Zapis_Zapomni"), e);
+            platform::ReportError(procedura, e);
         });
 }
 
@@ -667,8 +641,9 @@ void Form2::Pozicija_na_Zapis_Vrati() {
                               });
 }
 
-void Form2::Pokazi_Razgovor(long pozicija, qint64 indeks) {
-    dao::Recordset rs = Data1->Recordset();
+void Form2::Pokazi_Razgovor(long pozicija, qint64 indeks) { ShowCallInGrid(*DBGrid1, Data1->Recordset(), pozicija, indeks); }
+
+void ShowCallInGrid(platform::DBGrid &grid, dao::Recordset rs, long pozicija, qint64 indeks) {
     if (!rs.isValid() || (rs.BOF() && rs.Eof())) return;
     long red = -1;
     if (pozicija >= 0) {
@@ -686,11 +661,11 @@ void Form2::Pokazi_Razgovor(long pozicija, qint64 indeks) {
         if (rs.NoMatch()) return;
         red = rs.AbsolutePosition();
     }
-    platform::BoundModel *m = DBGrid1->boundModel();
+    platform::BoundModel *m = grid.boundModel();
     if (red >= m->records()) m->fetchAll();
-    const QModelIndex i = m->index(int(red), std::max(0, DBGrid1->Col()));
-    DBGrid1->setCurrentIndex(i);
-    DBGrid1->scrollTo(i);
+    const QModelIndex i = m->index(int(red), std::max(0, grid.Col()));
+    grid.setCurrentIndex(i);
+    grid.scrollTo(i);
 }
 
 // ---------------------------------------------------------------------------
@@ -705,19 +680,6 @@ QString Form2::Dodadi_String(const QString &String1, const QString &String2) {
 namespace {
 
 constexpr double kSmallestBodySize = 4, kLargestBodySize = 12, kOtherBodySize = 8.5;
-const QString kPrintProcedure = QStringLiteral("Pregled.Pecati");
-const QString kTotalFormat = QStringLiteral("###,###,###,###,###,##0.00");
-
-
-// The place of a field in a result, -1 when it is not there.
-int fieldPlace(const QStringList &names, const QString &name) {
-    for (int i = 0; i < names.size(); ++i)
-        if (names[i].compare(name, Qt::CaseInsensitive) == 0) return i;
-    return -1;
-}
-
-// A field of the current record by its place; Null for a field not there.
-QVariant fieldValue(const dao::Recordset &rs, int place) { return place < 0 ? QVariant() : rs.Fields(place).Value(); }
 
 } // namespace
 
@@ -727,185 +689,24 @@ double PrintBodySize() {
 }
 
 void Form2::Pecati() {
-    using kvshared::Citaj_Poraka;
     // One job of the window at a time: a print waits in its dialogs and
     // boxes, and the list must not change under it.
     if (Zafaten()) {
-        platform::MsgBox(Citaj_Poraka(190));
+        platform::MsgBox(kvshared::Citaj_Poraka(190));
         return;
     }
     Zafatenost busy(this);
     QPointer<Form2> self(this);
-    platform::PrinterObject &P = platform::Printer();
-
-    bool ended = false;
-    platform::ResumeNext on([&](const platform::RuntimeError &e) { ended = ended || PrintoutEndsAt(kPrintProcedure, e); });
-    // One step; false when the printout ends there (the window went while a
-    // box was up, or the step ended it): a document begun is abandoned, so
-    // nothing of it reaches the printer.
-    auto step = [&](auto &&body) {
-        on(body);
-        if (!ended && self && !zatvoren_) return true;
-        P.KillDoc();
-        return false;
-    };
-
-    const kvshared::State &shared = kvshared::state();
-    double bodySize = kOtherBodySize;
-    platform::Answer dialog;
-    double pageWidth = 0;
-    int perLine = 0;
-    bool rows = true;
-    if (!step([&] { bodySize = PrintBodySize(); }) || !step([&] { dialog = platform::ShowPrinter(); }) ||
-        !step([&] { P.SetDevice(dialog.printer); }) || !step([&] { P.setOrientation(dialog.orientation); }) ||
-        !step([&] {
-            P.setScaleMode(platform::vbMillimeters);
-            pageWidth = platform::RoundHalfEven(P.ScaleWidth());
-        }) ||
-        !step([&] {
-            P.setFontName(QStringLiteral("Courier New"));
-            P.setFontSize(bodySize);
-            P.setFontBold(false);
-            perLine = CharactersPerLine([&](const QString &t) { return P.TextWidth(t); }, pageWidth);
-        }) ||
-        !step([&] { rows = kvshared::Citaj_INI(QStringLiteral("PrintCallsList"), shared.Pateka_INI) != QLatin1String("0"); }) ||
-        !step([] { Definiraj_Koloni_za_Pecatenje(); }) || !step([&] { Rasporedi_Sirini_na_Koloni(short(perLine)); }))
-        return;
-    const QVector<KolonaPecatenje> columns = state().Koloni.Vidlivi_Koloni_Pecatenje;
-    const QString header = QStringLiteral(" ") + PrintHeaderLine(columns);
-    const QString rule = QStringLiteral(" ") + QString(std::max(0, perLine), u'-');
-
-    auto titleFont = [&](double size) {
-        P.setFontName(QStringLiteral("Arial"));
-        P.setFontSize(size);
-        P.setFontBold(true);
-        P.setFontCharset(shared.Font_Kodna_Strana);
-    };
-    auto bodyFont = [&] {
-        P.setFontName(QStringLiteral("Courier New"));
-        P.setFontBold(false);
-        P.setFontSize(bodySize);
-    };
-
-    // Each copy is a document of its own, with its own total.
-    for (int copy = 1; copy <= dialog.copies; ++copy) {
-        QString conditions;
-        if (!step([&] {
-                titleFont(14);
-                P.Print(Citaj_Poraka(120) + QStringLiteral("   "));
-            }) ||
-            !step([&] {
-                titleFont(10);
-                P.Print(Citaj_Poraka(410));
-            }) ||
-            !step([&] {
-                bodyFont();
-                conditions = Vrati_Uslov_String();
-            }) ||
-            !step([&] {
-                // Each condition stands on a line of its own (a CR starts one).
-                P.Print(conditions.isEmpty() ? Citaj_Poraka(581) : Citaj_Poraka(563));
-                if (!conditions.isEmpty()) P.Print(conditions);
-                P.Print();
-            }) ||
-            !step(bodyFont) || (rows && !step([&] {
-                P.Print(header);
-                P.Print(rule);
-            })))
-            return;
-
-        // The calls through a recordset of their own, from the list's own
-        // database, with the fields found once.
-        dao::Recordset rs;
-        if (!step([&] {
-                dao::Database db = baza();
-                if (db.isValid()) rs = db.OpenRecordset(tekstNaCelRezultat(), dao::dbOpenForwardOnly);
-            }))
-            return;
-        QVector<int> cells;
-        int price = -1, charged = -1, dialled = -1, duration = -1, callTime = -1, callDate = -1;
-        if (rs.isValid()) {
-            const QStringList names = rs.FieldNames();
-            auto place = [&](const QString &name) {
-                const int i = fieldPlace(names, name);
-                if (i < 0) on([] { platform::Raise(dao::errItemNotFound); });
-                return i;
-            };
-            for (const KolonaPecatenje &k : columns) cells << place(k.Pole);
-            price = place(QStringLiteral("Cena"));
-            charged = place(QStringLiteral("Charge"));
-            dialled = place(QStringLiteral("Dialed"));
-            duration = place(QStringLiteral("Traenje"));
-            callTime = place(QStringLiteral("Vreme"));
-            callDate = place(QStringLiteral("Data"));
-            if (!step([] {})) return;
-        }
-        // The price of a pulse, for the calls without a stored price (0 when
-        // the tariffs have no row for it).
-        double pulsePrice = 0;
-        if (!step([&] {
-                dao::Database db = baza();
-                kvshared::Napolni_Tarifi(db);
-                pulsePrice = kvshared::Cena_na_Impuls();
-            }))
-            return;
-
-        // Exact money: the stored price, or for a charged call without one
-        // its pulses times the pulse price, rounded as re-pricing stores it;
-        // a call that is not charged (an incoming one) is not priced here.
-        platform::Currency total;
-        for (bool last = !rs.isValid(); !last;) {
-            if (!step([&] { last = rs.Eof(); })) return;
-            if (last) break;
-            if (!step([&] {
-                    if (rows) {
-                        QString line = QStringLiteral(" ");
-                        for (int i = 0; i < columns.size(); ++i) line += PrintCell(columns[i], fieldValue(rs, cells[i]));
-                        P.Print(line);
-                    }
-                    const QVariant stored = fieldValue(rs, price);
-                    if (stored.isValid() && !stored.isNull()) {
-                        total += dao::ToCurrency(stored);
-                    } else if (fieldValue(rs, charged).toBool()) {
-                        const double pulses = kvshared::Presmetaj(fieldValue(rs, dialled), fieldValue(rs, duration),
-                                                                  fieldValue(rs, callTime), fieldValue(rs, callDate));
-                        total += dao::ToCurrency(pulsePrice * pulses);
-                    }
-                }))
-                return;
-            // A record that cannot be left ends the rows.
-            last = true;
-            if (!step([&] {
-                    rs.MoveNext();
-                    last = false;
-                }))
-                return;
-        }
-
-        if ((rows && !step([&] {
-                P.Print(rule);
-                P.Print(QStringLiteral(" "));
-            })) ||
-            !step([&] {
-                P.setFontName(QStringLiteral("Arial"));
-                P.setFontBold(true);
-                P.setFontCharset(shared.Font_Kodna_Strana);
-                P.Print({platform::Tab(2), Citaj_Poraka(122) + u' ' + Label10->text(), platform::Tab(37),
-                         Citaj_Poraka(123) + u' ' + Label11->text(), platform::Tab(69),
-                         Citaj_Poraka(124) + u' ' + Label12->text()});
-            }) ||
-            !step([&] { P.Print(QStringLiteral(" ")); }) || !step([&] {
-                P.setFontSize(14);
-                P.Print({platform::Tab(2),
-                         Citaj_Poraka(125) + platform::Format(total, kTotalFormat) + u' ' + Citaj_Poraka(412)});
-            }) ||
-            !step([&] {
-                titleFont(10);
-                P.Print(Citaj_Poraka(411));
-            }) ||
-            !step([&] { P.EndDoc(); }))
-            return;
-    }
+    CallsPrintout p;
+    p.Procedure = QStringLiteral("Pregled.Pecati");
+    p.Database = [this] { return baza(); };
+    p.Query = tekstNaCelRezultat();
+    p.Conditions = *this;
+    p.ChargedDuration = Label10->text();
+    p.UnchargedDuration = Label11->text();
+    p.TotalDuration = Label12->text();
+    p.Alive = [self] { return self && !self->zatvoren_; };
+    PrintCalls(p);
 }
 
 } // namespace kolvex

@@ -21,6 +21,7 @@
 #include "desktop/callmodel/callstats.h"
 #include "desktop/callmodel/querybuilder.h"
 #include "platform/boundgrid.h"
+#include "shared/databases.h"
 
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -38,6 +39,20 @@ class Form14;
 // The body font size of the printed lists: message 533 when it is a size
 // from 4 to 12 points (read as the options window writes it), else 8.5.
 double PrintBodySize();
+
+// Moves a grid to the call with this index, which its rows hold at the
+// position given (-1: not known): the row at that position when it is that
+// call, else the row found by its index; no move when no row has it.
+void ShowCallInGrid(platform::DBGrid &grid, dao::Recordset rows, long pozicija, qint64 indeks);
+
+// A read-only call grid over its rows: cells in Arial 9, rows as high as
+// that font, columns as narrow as the program sets them.
+void SetUpCallGrid(platform::DBGrid &grid, platform::DataControl *redovi);
+// Remembers the index of the call after the current one of rows, or of the
+// one before it at the last row (kept when there is neither); the current
+// record moves. Errors other than no current record are reported under the
+// procedure's name.
+void RememberNeighbour(dao::Recordset rows, qint64 &indeks, const QString &procedura);
 
 class Form2 : public QWidget, public Uslovi {
     Q_OBJECT
@@ -57,8 +72,8 @@ public:
     Q_INVOKABLE QString Uslov_za_Presmetka() const;
     // The call database the list reads (its path and connect text): where
     // re-pricing its condition writes. Empty before the first run.
-    Q_INVOKABLE QString CallDatabasePath() const { return pateka_; }
-    Q_INVOKABLE QString CallDatabaseConnect() const { return konekcija_; }
+    Q_INVOKABLE QString CallDatabasePath() const { return baza_.Path(); }
+    Q_INVOKABLE QString CallDatabaseConnect() const { return baza_.Connect(); }
 
     // The wording of the list's search conditions, one line a condition
     // joined by carriage returns (desktop/callmodel/wording.h), and the
@@ -108,7 +123,7 @@ public:
     // it before Prikazi; left empty, the list shows every stored call.
     Upit Upit_na_Formata;
     // Call index the deletion comes back to (0: none).
-    long Zapamten_Indeks = 0;
+    qint64 Zapamten_Indeks = 0;
 
     // The figures of a condition; tests may put a counting one in place
     // before Prikazi.
@@ -156,7 +171,6 @@ private:
     void otvoriCelRezultat();  // Data2: the query over all sixteen columns, opened, not read
     QString tekstNaCelRezultat() const; // that query's text
     bool aktivno() const;      // the window is the main window's active child
-    QString tekstNaRazgovor(dao::Recordset &rs) const;
 
     QPointer<MDIForma> glavna_;
     QPointer<QMdiSubWindow> okno_;
@@ -168,8 +182,7 @@ private:
     bool zatvoren_ = false;    // closed: a job under way stops
     int aktivacii_ = 0;        // activations so far
     // The list's call database: its connection, path and connect text.
-    dao::Database baza_;
-    QString pateka_, konekcija_;
+    kvshared::KeptCallDatabase baza_;
     // The figures of the last run and the condition, the data version of
     // baza_ and the count of re-pricing jobs they are of.
     std::optional<Statistika> statistika_;

@@ -79,17 +79,23 @@ void dodadiSektor(Jazli &drvo, dao::Database &db, const QString &parent, long se
 
 } // namespace
 
-QString Vrati_Lokali_od_Sektor(dao::Database &db, const QString &pole, long sektor) {
+QStringList DepartmentExtensions(dao::Database &db, long sektor) {
     QStringList lokali;
     platform::ResumeNext on(javi("Vrati_Lokali_od_Sektor"));
     on([&] {
         QSet<long> poseteni;
         prosetaj(db, sektor, poseteni, [&](dao::Recordset &rs) {
             const QString l = rs.Value(QStringLiteral("Lokal")).toString();
-            if (!l.isEmpty()) lokali << Navodnici(l);
+            if (!l.isEmpty()) lokali << l;
         });
     });
+    return lokali;
+}
+
+QString Vrati_Lokali_od_Sektor(dao::Database &db, const QString &pole, long sektor) {
+    QStringList lokali = DepartmentExtensions(db, sektor);
     if (lokali.isEmpty()) return QString();
+    for (QString &l : lokali) l = Navodnici(l);
     return pole + " IN (" + lokali.join(QLatin1String(", ")) + ')';
 }
 
@@ -104,19 +110,28 @@ QString Vrati_Lokali_od_Sektor(const QString &pole, long sektor) {
     return uslov;
 }
 
-QString Vrati_Kodovi_od_Sektor(long sektor) {
+QString Vrati_Kodovi_od_Sektor(dao::Database &db, long sektor) {
     QStringList kodovi;
     platform::ResumeNext on(javi("Vrati_Kodovi_od_Sektor"));
     on([&] {
-        dao::Database db = kvshared::OpenCallDatabaseOrRaise();
         QSet<long> poseteni;
         prosetaj(db, sektor, poseteni, [&](dao::Recordset &rs) {
             const QString k = rs.Value(QStringLiteral("Kod")).toString();
             if (!k.isEmpty()) kodovi << k;
         });
-        db.Close();
     });
     return kodovi.join(QLatin1String(", "));
+}
+
+QString Vrati_Kodovi_od_Sektor(long sektor) {
+    QString kodovi;
+    platform::ResumeNext on(javi("Vrati_Kodovi_od_Sektor"));
+    on([&] {
+        dao::Database db = kvshared::OpenCallDatabaseOrRaise();
+        kodovi = Vrati_Kodovi_od_Sektor(db, sektor);
+        db.Close();
+    });
+    return kodovi;
 }
 
 QTreeWidgetItem *Jazli::Add(const QString &parent, const QString &key, const QString &text, int image, int selectedImage) {

@@ -28,6 +28,9 @@ QString Vrati_Kodovi_od_Sektor(long sektor);
 // The same walk on a database the caller holds (a window that keeps the
 // database it was opened on).
 QString Vrati_Lokali_od_Sektor(dao::Database &db, const QString &pole, long sektor);
+QString Vrati_Kodovi_od_Sektor(dao::Database &db, long sektor);
+// The extension numbers of that walk, as stored.
+QStringList DepartmentExtensions(dao::Database &db, long sektor);
 
 // A tree widget's nodes by key, as the fill adds them: a node carries its
 // key, and its image and selected image as indices into the icons given.
@@ -49,7 +52,10 @@ public:
     void MoveTo(QTreeWidgetItem *item, QTreeWidgetItem *parent);
     // Removes every node.
     void Clear();
-    static constexpr int KeyRole = Qt::UserRole, ImageRole = Qt::UserRole + 1, SelectedImageRole = Qt::UserRole + 2;
+    // ValueRole: the row a node stands for, where a window keeps it beside
+    // the key (an access code, a line; Null for the calls without one).
+    static constexpr int KeyRole = Qt::UserRole, ImageRole = Qt::UserRole + 1, SelectedImageRole = Qt::UserRole + 2,
+                         ValueRole = Qt::UserRole + 3;
 
 private:
     QTreeWidget *drvo_;

@@ -65,4 +65,20 @@ private:
     long tekoven_ = 0;
 };
 
+// A window's job under way for the life of the job: the window's count of
+// jobs is raised and lowered again, also when the window went first.
+class BusyMark {
+public:
+    BusyMark(QObject *owner, int &count) : owner_(owner), count_(&count) { ++count; }
+    ~BusyMark() {
+        if (owner_) --*count_;
+    }
+    BusyMark(const BusyMark &) = delete;
+    BusyMark &operator=(const BusyMark &) = delete;
+
+private:
+    QPointer<QObject> owner_;
+    int *count_;
+};
+
 } // namespace kolvex

@@ -1,6 +1,7 @@
 #include "desktop/shell/form18.h"
 
 #include "desktop/shell/pictures.h"
+#include "platform/format.h"
 #include "platform/forms.h"
 #include "shared/catalogue.h"
 
@@ -93,6 +94,15 @@ bool Potvrdi_Brisenje(QWidget *caller, const QString &razgovor) {
         QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return forma && forma->Tag == QLatin1String("1");
+}
+
+QString DescribeCall(dao::Recordset &rs) {
+    QStringList delovi;
+    for (const char *pole : {"Data", "Vreme", "Izvor", "Dialed"}) {
+        const QString t = platform::Format(rs.Value(QLatin1String(pole)), QString()).trimmed();
+        if (!t.isEmpty()) delovi << t;
+    }
+    return delovi.join(u' ');
 }
 
 } // namespace kolvex

@@ -3,6 +3,8 @@
 // back in its Tag ("1" yes, "0" no).
 #pragma once
 
+#include "platform/dao.h"
+
 #include <QDialog>
 #include <QFrame>
 #include <QLabel>
@@ -41,5 +43,8 @@ private:
 // it waits the answer is "no" and the window is hidden. The caller must hold
 // no transaction open across this call.
 bool Potvrdi_Brisenje(QWidget *caller, const QString &razgovor = QString());
+// A call as the confirmation names it: its date, time, extension and
+// dialled number, those it has, joined by blanks.
+QString DescribeCall(dao::Recordset &rs);
 
 } // namespace kolvex

@@ -10,6 +10,7 @@
 #include "desktop/calls/form3.h"
 #include "desktop/directories/lokali.h"
 #include "desktop/limits/limit_check.h"
+#include "desktop/interactive/interaktiven_pregled.h"
 #include "desktop/shell/repricejob.h"
 #include "desktop/shell/form4.h"
 #include "desktop/shell/form19.h"
@@ -71,7 +72,7 @@ const Entry Entries[] = {
     {M(meniDatotekaIzlez), "meniDatoteka", "&Izlez", 12, "", true, true, false, &MDIForma::meniDatotekaIzlez_Click, false},
     {M(meniPregled), "", "&Pregled", 20, "", true, true, true, nullptr, false},
     {M(meniPregledRazgovori), "meniPregled", "&Razgovori", 21, "Ctrl+N", true, true, false, &MDIForma::meniPregledRazgovori_Click, false},
-    {M(meniPregledRazgovoriInteraktivno), "meniPregled", "&Interaktiven pregled na razgovori", 450, "Ctrl+I", true, true, false, nullptr, false},
+    {M(meniPregledRazgovoriInteraktivno), "meniPregled", "&Interaktiven pregled na razgovori", 450, "Ctrl+I", true, true, false, &MDIForma::meniPregledRazgovoriInteraktivno_Click, false},
     {M(meniPregledLinija0), "meniPregled", "-", 0, "", true, true, false, nullptr, false},
     {M(meniPregledTrosoci), "meniPregled", "Presmetka na &trosoci", 22, "", false, true, false, &MDIForma::meniPregledTrosoci_Click, false},
     {M(meniPregledRecalculate), "meniPregled", "&Azuriranje na trosoci", 462, "", true, true, false, &MDIForma::meniPregledRecalculate_Click, false},
@@ -459,6 +460,11 @@ void MDIForma::meniPomosZaprogramot_Click() {
 void MDIForma::meniAlatiTelefonskiBroevi_Click() {
     if (!Dozvoleno(meniAlatiTelefonskiBroevi->objectName())) return;
     Imenik::Prikazi(this);
+}
+
+void MDIForma::meniPregledRazgovoriInteraktivno_Click() {
+    if (!Dozvoleno(meniPregledRazgovoriInteraktivno->objectName())) return;
+    Interaktiven_Pregled::Prikazi(this);
 }
 
 void MDIForma::meniPregledPeriodi_Click() {

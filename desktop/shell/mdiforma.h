@@ -88,6 +88,7 @@ public:
     void meniAlatiLozinka_Click();
     void meniAlatiLokali_Click();
     void meniAlatiLimitProverka_Click();
+    void meniPregledRazgovoriInteraktivno_Click();
     void meniAlatiBrisenje_Click();
     void meniAlatiProgramskiKorisnici_Click();
     void meniAlatiLimitPromena_Click();

@@ -220,7 +220,7 @@ TEST_F(MainWindow, LoadSetsCaptionMenusAndTheNoChildState) {
     EXPECT_TRUE(g->VoMeni(g->meniAlatiTarifa));
     EXPECT_TRUE(g->VoMeni(g->meniAlatiLimitProverka));
     EXPECT_TRUE(g->VoMeni(g->meniAlatiLimitPromena));
-    EXPECT_FALSE(g->VoMeni(g->meniPregledRazgovoriInteraktivno));
+    EXPECT_TRUE(g->VoMeni(g->meniPregledRazgovoriInteraktivno));
     EXPECT_TRUE(g->slikaNew->isEnabled());
     // The no-child state.
     for (int i = 1; i <= 4; ++i) EXPECT_FALSE(g->Panel(i)->isEnabled()) << i;

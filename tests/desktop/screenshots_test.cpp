@@ -18,6 +18,7 @@
 #include "desktop/shell/form_passcheck.h"
 #include "calllist_fixture.h"
 #include "desktop/calls/form13.h"
+#include "desktop/interactive/interaktiven_pregled.h"
 #include "platform/clock.h"
 #include "platform/print.h"
 #include "shell_fixture.h"
@@ -33,6 +34,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QProcess>
+#include <QTabBar>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -294,6 +297,40 @@ TEST_F(CallListScreenshots, CallListInBothLanguages) {
         ASSERT_TRUE(all());
         QApplication::processEvents();
         EXPECT_TRUE(g->grab().save(dir + "/Form2-level2-" + language + ".png"));
+    }
+}
+
+// The interactive view with a department node selected: tree, filter
+// pages, grid and the statistics in the main window's panels.
+TEST_F(CallListScreenshots, InteractiveViewInBothLanguages) {
+    const QString dir = shotsFolder();
+    if (dir.isEmpty()) GTEST_SKIP() << "KOLVEX_SHOTS is not set";
+    {
+        dao::Database db = calls();
+        db.Execute("INSERT INTO Sektori (Sifra, Opis, Sopstvenik) VALUES (1, 'Sales', 0), (2, 'Warehouse', 1)");
+        db.Execute("INSERT INTO Korisnici (Access_code, Ime) VALUES ('11', 'Ana Petrova')");
+        db.Execute("INSERT INTO Izlezni_linii (Izlezna_linija, Telefonski_broj) VALUES ('L1', '3001')");
+        db.Execute("UPDATE Razgovori SET Kod = '11' WHERE Indeks IN (2, 4)");
+    }
+    for (const QString language : kLanguages) {
+        mainWindowIn(language);
+        g->resize(platform::twips(kolvex::MDIForma::kSirina), platform::twips(kolvex::MDIForma::kVisina));
+        g->meniPregledRazgovoriInteraktivno_Click();
+        kolvex::Interaktiven_Pregled *v = kolvex::Interaktiven_Pregled::Otvoren();
+        ASSERT_TRUE(v);
+        v->Drvo1->expandAll();
+        for (QTreeWidgetItemIterator it(v->Drvo1); *it; ++it)
+            if (kolvex::Jazli::KeyOf(*it) == "Sektori_1") {
+                v->Drvo1->setCurrentItem(*it);
+                v->Drvo1_NodeClick(*it);
+            }
+        QApplication::processEvents();
+        EXPECT_TRUE(g->grab().save(dir + "/Interaktiven_Pregled-" + language + ".png"));
+        v->TabStrip1->setCurrentIndex(2);
+        v->Check30->click();
+        QApplication::processEvents();
+        EXPECT_TRUE(g->grab().save(dir + "/Interaktiven_Pregled-page3-" + language + ".png"));
+        v->Form_Unload();
     }
 }
 

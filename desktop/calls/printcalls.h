@@ -1,0 +1,31 @@
+// The printout of a call view (the call list and the interactive view): a
+// print dialog, then each copy asked for as a document of its own with the
+// titles, the wording of the conditions, the column header, one line a call,
+// the duration statistics, the exact total and the footer.
+#pragma once
+
+#include "desktop/callmodel/querybuilder.h"
+#include "platform/dao.h"
+
+#include <QString>
+#include <functional>
+
+namespace kolvex {
+
+struct CallsPrintout {
+    QString Procedure; // the name the printout's errors are reported under
+    std::function<dao::Database()> Database; // the view's own call database
+    QString Query; // the view's full result (every printable field)
+    Uslovi Conditions; // the conditions the printout words
+    QString ChargedDuration, UnchargedDuration, TotalDuration; // the three duration captions
+    std::function<bool()> Alive; // false once the window went (a box was up)
+};
+
+// Prints the calls. They are read through a forward-only recordset of the
+// printout's own over the query; the total is a Currency: the stored price,
+// or for a charged call without one its pulses times the pulse price rounded
+// as re-pricing stores it; a call that is not charged adds nothing. An error
+// is answered by PrintoutEndsAt; an ending abandons the document.
+void PrintCalls(const CallsPrintout &p);
+
+} // namespace kolvex

@@ -1,0 +1,948 @@
+#include "desktop/interactive/interaktiven_pregled.h"
+
+#include "desktop/calls/form2.h"
+#include "desktop/calls/printcalls.h"
+#include "desktop/callmodel/plan.h"
+#include "desktop/shell/form14.h"
+#include "desktop/shell/form18.h"
+#include "desktop/shell/lockedtable.h"
+#include "desktop/shell/mdiforma.h"
+#include "desktop/shell/rights.h"
+#include "desktop/shell/users.h"
+#include "desktop/state.h"
+#include "platform/clock.h"
+#include "platform/forms.h"
+#include "platform/keys.h"
+#include "shared/catalogue.h"
+#include "shared/databases.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStyle>
+#include <QTabBar>
+#include <QTimeEdit>
+#include <QTreeWidget>
+#include <cmath>
+
+namespace kolvex {
+
+namespace {
+
+QPointer<Interaktiven_Pregled> openView;
+
+const QString kRoot = QStringLiteral("r");
+const QString kUsersFolder = QStringLiteral("Korisnici");
+const QString kLinesFolder = QStringLiteral("Izlezni Linii");
+const QString kByDateAndTime = QStringLiteral("Razgovori.Data, Razgovori.Vreme");
+// The condition of an empty selection: no call meets it.
+const QString kNoCall = QStringLiteral("False");
+
+QString initialDuration() { return QStringLiteral("0:00'00\""); }
+
+// A procedure's handler as the window's Parts have it: 3021 passed over,
+// the rest reported in a box without a title.
+platform::ResumeNext::Handler reporter(const QString &procedure) {
+    return [procedure](const platform::RuntimeError &e) {
+        if (e.Number == dao::errNoCurrentRecord) return;
+        platform::ReportError(procedure, e, platform::ReportForm::Dot, platform::vbOKOnly, QString());
+    };
+}
+
+// The tree's pictures 1 to 6: root, user or line, the same selected,
+// extension, the departments and users folders, the lines folder.
+QList<QIcon> treePictures(const QStyle *s) {
+    return {s->standardIcon(QStyle::SP_ComputerIcon), s->standardIcon(QStyle::SP_DirClosedIcon),
+            s->standardIcon(QStyle::SP_DirOpenIcon),  s->standardIcon(QStyle::SP_FileIcon),
+            s->standardIcon(QStyle::SP_DirHomeIcon),  s->standardIcon(QStyle::SP_DriveNetIcon)};
+}
+
+// A text that is missing or empty.
+bool isBlank(const QVariant &v) { return v.isNull() || v.toString().isEmpty(); }
+
+// The calls of a column that holds nothing: Null or empty.
+QString blankIn(const QString &lineEdit) { return '(' + lineEdit + " Is Null OR " + lineEdit + " = '')"; }
+
+} // namespace
+
+class Interaktiven_Pregled::Busy : public BusyMark {
+public:
+    explicit Busy(Interaktiven_Pregled *f) : BusyMark(f, f->busy_) {}
+};
+
+// ---------------------------------------------------------------------------
+// Controls
+
+Interaktiven_Pregled::Interaktiven_Pregled(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Interaktiven_Pregled"));
+    resize(platform::twips(12000), platform::twips(7200));
+    auto ime = [](QObject *o, const char *name) { o->setObjectName(QLatin1String(name)); };
+
+    Drvo1 = new QTreeWidget(this);
+    ime(Drvo1, "Drvo1");
+    Drvo1->setHeaderHidden(true);
+    Drvo1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    nodes_ = std::make_unique<Jazli>(Drvo1, treePictures(style()));
+
+    Data1 = new platform::DataControl(this);
+    ime(Data1, "Data1");
+    Data2 = new platform::DataControl(this);
+    ime(Data2, "Data2");
+    DBGrid1 = new platform::DBGrid(this);
+    ime(DBGrid1, "DBGrid1");
+    SetUpCallGrid(*DBGrid1, Data1);
+    DBGrid1->hide();
+
+    Label_Poraka = new QLabel(this);
+    ime(Label_Poraka, "Label_Poraka");
+    auto hiddenLabel = [this](QWidget *parent, const char *name, const QString &text) {
+        auto *l = new QLabel(text, parent);
+        l->setObjectName(QLatin1String(name));
+        l->hide();
+        return l;
+    };
+    SQL_String = hiddenLabel(this, "SQL_String", QString());
+    SQL_String_Klot = hiddenLabel(this, "SQL_String_Klot", QString());
+    Frame3 = new QFrame(this);
+    ime(Frame3, "Frame3");
+    Frame3->hide();
+    Label100 = hiddenLabel(Frame3, "Label100", QStringLiteral("0"));
+    Label101 = hiddenLabel(Frame3, "Label101", initialDuration());
+    Label102 = hiddenLabel(Frame3, "Label102", QStringLiteral("0"));
+    Label103 = hiddenLabel(Frame3, "Label103", initialDuration());
+    Label104 = hiddenLabel(Frame3, "Label104", QStringLiteral("0"));
+    Label105 = hiddenLabel(Frame3, "Label105", initialDuration());
+    Label106 = hiddenLabel(Frame3, "Label106", QStringLiteral("0"));
+    hiddenLabel(Frame3, "Label5", QStringLiteral("Pojdovni razgovori:"));
+    hiddenLabel(Frame3, "Label6", QStringLiteral("Dojdovni razgovori:"));
+    hiddenLabel(Frame3, "Label7", QStringLiteral("Vkupno razgovori:"));
+    hiddenLabel(Frame3, "Label13", QStringLiteral("Vkupno cena:"));
+    for (const char *n : {"Label8", "Label11", "Label12"}) hiddenLabel(Frame3, n, QStringLiteral("Vreme:"));
+
+    // The filter pages: a frame with the tab strip and one frame a page.
+    Frame1 = new QFrame(this);
+    ime(Frame1, "Frame1");
+    TabStrip1 = new QTabBar(Frame1);
+    ime(TabStrip1, "TabStrip1");
+    for (int i = 0; i < 3; ++i) TabStrip1->addTab(QString());
+    // The three tabs share the strip's width, their captions cut to fit.
+    TabStrip1->setExpanding(true);
+    TabStrip1->setUsesScrollButtons(false);
+    TabStrip1->setElideMode(Qt::ElideRight);
+    for (int i = 1; i <= 3; ++i) {
+        Frame2[i] = new QFrame(Frame1);
+        Frame2[i]->setObjectName(QStringLiteral("Frame2_%1").arg(i));
+        Frame2[i]->setFrameShape(QFrame::StyledPanel);
+        Frame2[i]->hide();
+    }
+    auto checkBox = [](QWidget *parent, const char *name, int x, int y) {
+        auto *c = new QCheckBox(parent);
+        c->setObjectName(QLatin1String(name));
+        platform::Place(c, x, y, 255, 255);
+        return c;
+    };
+    auto captionLabel = [](QWidget *parent, const char *name, int x, int y, int w) {
+        auto *l = new QLabel(parent);
+        l->setObjectName(QLatin1String(name));
+        platform::Place(l, x, y, w, 255);
+        return l;
+    };
+    auto dateEdit = [](QWidget *parent, const char *name, int x, int y) {
+        auto *d = new QDateEdit(parent);
+        d->setObjectName(QLatin1String(name));
+        d->setCalendarPopup(true);
+        platform::Place(d, x, y, 1500, 315);
+        return d;
+    };
+    auto timeEdit = [](QWidget *parent, const char *name, int x, int y) {
+        auto *t = new QTimeEdit(parent);
+        t->setObjectName(QLatin1String(name));
+        t->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+        platform::Place(t, x, y, 1200, 315);
+        return t;
+    };
+    auto lineEdit = [](QWidget *parent, const char *name, int x, int y, int w) {
+        auto *t = new QLineEdit(parent);
+        t->setObjectName(QLatin1String(name));
+        platform::Place(t, x, y, w, 315);
+        return t;
+    };
+    QFrame *p1 = Frame2[1], *p2 = Frame2[2], *p3 = Frame2[3];
+    Check10 = checkBox(p1, "Check10", 100, 80);
+    Label1 = captionLabel(p1, "Label1", 100, 480, 900);
+    Data_Start1 = dateEdit(p1, "Data_Start1", 100, 740);
+    Vreme_Start1 = timeEdit(p1, "Vreme_Start1", 1650, 740);
+    Label2 = captionLabel(p1, "Label2", 100, 1120, 900);
+    Data_End1 = dateEdit(p1, "Data_End1", 100, 1380);
+    Vreme_End1 = timeEdit(p1, "Vreme_End1", 1650, 1380);
+
+    Check20 = checkBox(p2, "Check20", 100, 80);
+    Label3 = captionLabel(p2, "Label3", 100, 480, 900);
+    DTPicker3 = timeEdit(p2, "DTPicker3", 1000, 440);
+    Label4 = captionLabel(p2, "Label4", 100, 840, 900);
+    DTPicker4 = timeEdit(p2, "DTPicker4", 1000, 800);
+    Label9 = captionLabel(p2, "Label9", 100, 1200, 900);
+    Text4 = lineEdit(p2, "Text4", 1000, 1160, 1200);
+    Label10 = captionLabel(p2, "Label10", 100, 1560, 900);
+    Text5 = lineEdit(p2, "Text5", 1000, 1520, 1200);
+
+    Check30 = checkBox(p3, "Check30", 100, 80);
+    Check[1] = checkBox(p3, "Check1", 100, 440);
+    Label19 = captionLabel(p3, "Label19", 400, 440, 1300);
+    Check[2] = checkBox(p3, "Check2", 100, 800);
+    Label21 = captionLabel(p3, "Label21", 400, 800, 1300);
+    Check[3] = checkBox(p3, "Check3", 100, 1160);
+    Label22 = captionLabel(p3, "Label22", 400, 1160, 1300);
+    Check[4] = checkBox(p3, "Check4", 1750, 440);
+    Label20 = captionLabel(p3, "Label20", 2050, 440, 1800);
+    Check[6] = checkBox(p3, "Check6", 1750, 800);
+    Label24 = captionLabel(p3, "Label24", 2050, 800, 1800);
+    Check[5] = checkBox(p3, "Check5", 1750, 1160);
+    Text2 = lineEdit(p3, "Text2", 2050, 1130, 1000);
+
+    // A page's controls start disabled, as its unticked switch has them.
+    Onevozmozi_Period();
+    Onevozmozi_Traenje_Cena();
+    Onevozmozi_Tip_na_Razgovor();
+
+    using platform::EventProcedure;
+    connect(Drvo1, &QTreeWidget::itemClicked, this,
+            EventProcedure("Interaktiven_Pregled_Drvo1_NodeClick",
+                           [this](QTreeWidgetItem *n, int) { Drvo1_NodeClick(n); }));
+    connect(DBGrid1, &platform::DBGrid::HeadClick, this,
+            EventProcedure("Interaktiven_Pregled_DBGrid1_HeadClick", this, &Interaktiven_Pregled::DBGrid1_HeadClick));
+    connect(TabStrip1, &QTabBar::currentChanged, this,
+            EventProcedure("Interaktiven_Pregled_TabStrip1_Click", [this](int) { TabStrip1_Click(); }));
+    connect(Check10, &QCheckBox::clicked, this,
+            EventProcedure("Interaktiven_Pregled_Check10_Click", [this](bool) { Check10_Click(); }));
+    connect(Check20, &QCheckBox::clicked, this,
+            EventProcedure("Interaktiven_Pregled_Check20_Click", [this](bool) { Check20_Click(); }));
+    connect(Check30, &QCheckBox::clicked, this,
+            EventProcedure("Interaktiven_Pregled_Check30_Click", [this](bool) { Check30_Click(); }));
+    // The incoming rule follows every change of Check6, a caption's click too.
+    connect(Check[6], &QCheckBox::toggled, this,
+            EventProcedure("Interaktiven_Pregled_Check6_Click", [this](bool) { Check6_Click(); }));
+    for (QObject *o : {static_cast<QObject *>(Label19), static_cast<QObject *>(Label20), static_cast<QObject *>(Label21),
+                       static_cast<QObject *>(Label22), static_cast<QObject *>(Label24), static_cast<QObject *>(Text2)})
+        o->installEventFilter(this);
+    // The window sees the keys before its controls.
+    for (QObject *o : {static_cast<QObject *>(this), static_cast<QObject *>(DBGrid1), static_cast<QObject *>(Drvo1)})
+        o->installEventFilter(this);
+}
+
+Interaktiven_Pregled::~Interaktiven_Pregled() = default;
+
+Interaktiven_Pregled *Interaktiven_Pregled::Otvoren() { return openView; }
+
+// ---------------------------------------------------------------------------
+// Showing, loading, activation and closing
+
+Interaktiven_Pregled *Interaktiven_Pregled::Prikazi(MDIForma *glavna) {
+    if (Interaktiven_Pregled *f = openView) {
+        if (f->frame_) glavna->MdiArea->setActiveSubWindow(f->frame_);
+        return f;
+    }
+    auto *f = new Interaktiven_Pregled;
+    openView = f;
+    f->mainWindow_ = glavna;
+    QPointer<Interaktiven_Pregled> self(f);
+    f->Form_Load();
+    if (!self) return nullptr;
+    if (f->closed_) {
+        // Cancel at a locked table: the window goes; the command carries on.
+        f->deleteLater();
+        return nullptr;
+    }
+    const QSize area = glavna->MdiArea->viewport()->size();
+    f->resize(std::max(area.width(), f->width()), std::max(area.height(), f->height()));
+    f->frame_ =
+        glavna->PrikaziDete(f, QStringLiteral("Interaktiven_Pregled_Form_Activate"), [f] { f->Form_Activate(); });
+    // The frame fills the main window's area.
+    if (self && f->frame_ && !area.isEmpty()) f->frame_->resize(area);
+    if (self) f->Form_Activate();
+    return self;
+}
+
+void Interaktiven_Pregled::Form_Load() {
+    using kvshared::Citaj_Poraka;
+    QPointer<Interaktiven_Pregled> self(this);
+    Napredok progress;
+    auto advance = [&] {
+        progress.Napredi(1);
+        return self && !closed_;
+    };
+    platform::ResumeNext on(reporter(QStringLiteral("Interaktiven_Pregled_Form_Load")));
+    on([&] {
+        setWindowTitle(Citaj_Poraka(451));
+        for (int i = 0; i < 3; ++i) TabStrip1->setTabText(i, Citaj_Poraka(452 + i));
+    });
+    const std::pair<QLabel *, long> captions[] = {{Label1, 104}, {Label2, 105}, {Label3, 104}, {Label4, 105},
+                                                 {Label9, 253}, {Label10, 254}, {Label19, 108}, {Label21, 109},
+                                                 {Label22, 110}, {Label20, 111}, {Label24, 113}};
+    on([&] {
+        for (const auto &[l, message] : captions) l->setText(Citaj_Poraka(message));
+    });
+    on([&] {
+        QList<QWidget *> languageControls{TabStrip1, Label_Poraka};
+        for (const auto &[l, message] : captions) languageControls << l;
+        kvshared::Postavi_Font_na_Jazik(languageControls, kvshared::state().Font_Golemina);
+        kvshared::SetRegularWeight(languageControls);
+        DBGrid1->setHeadFont(kvshared::Font_na_Jazik(DBGrid1->HeadFont()));
+    });
+    on([&] {
+        const QDate today = platform::Today();
+        Data_Start1->setDate(QDate(today.year(), today.month(), 1));
+        Data_End1->setDate(today);
+        for (QTimeEdit *t : {Vreme_Start1, Vreme_End1, DTPicker3, DTPicker4}) t->setTime(QTime(0, 0));
+    });
+    if (!advance()) return;
+    Osvezi_Drvo();
+    if (!self || closed_ || !advance() || !advance()) return;
+    showMessage(504);
+    if (!advance()) return;
+    query_ = Upit();
+    query_.Koloni = Vrati_Lista_na_Koloni(false);
+    on([&] {
+        SQL_String_Global_Full = query_.Tekst(Vrati_Lista_na_Koloni(true), Join_na_Pregled);
+        SQL_String_Klot->setText(SQL_String_Global_Full);
+    });
+    if (!advance()) return;
+    on([&] {
+        SQL_String_Global = query_.Tekst();
+        SQL_String->setText(SQL_String_Global);
+        Kopiraj_Koloni();
+    });
+    if (!advance()) return;
+    Tekovna_Strana = 2;
+    TabStrip1_Click();
+    advance();
+}
+
+void Interaktiven_Pregled::Kopiraj_Koloni() {
+    Definiraj_Koloni(false);
+    Koloni = state().Koloni.Vidlivi_Koloni;
+}
+
+QStringList Interaktiven_Pregled::Tekstovi_na_Paneli() const {
+    using kvshared::Citaj_Poraka;
+    return {Label100->text() + ' ' + Citaj_Poraka(70) + ", " + Label101->text() + ' ',
+            Label102->text() + ' ' + Citaj_Poraka(71) + ", " + Label103->text() + ' ',
+            Citaj_Poraka(72) + ' ' + Label104->text() + ' ' + Citaj_Poraka(73) + ", " + Label105->text() + ' ',
+            Citaj_Poraka(471) + ' ' + Label106->text() + ' '};
+}
+
+void Interaktiven_Pregled::showPanels(const QStringList &texts) {
+    MDIForma *g = MainWindowOf(mainWindow_);
+    if (!g) return;
+    for (int i = 0; i < 4; ++i)
+        if (QLabel *panel = g->Panel(i + 1)) panel->setText(texts.value(i));
+}
+
+void Interaktiven_Pregled::Form_Activate() {
+    // Figures of before a re-pricing job give way to the job's prices.
+    if (hasRows_ && !IsBusy() && repricingJobs_ != state().RepricingJobs) {
+        Busy z(this);
+        Presmetaj_Statistiki();
+    }
+    if (MDIForma *g = MainWindowOf(mainWindow_))
+        g->Sostojbi.Activated(ChildKind::InteractiveView, Tekstovi_na_Paneli(), this);
+}
+
+void Interaktiven_Pregled::Form_Unload() {
+    if (frame_) frame_->close();
+    else close();
+}
+
+void Interaktiven_Pregled::closeEvent(QCloseEvent *e) {
+    // A job under way stops at its next step.
+    const bool wasOpen = !closed_;
+    closed_ = true;
+    if (wasOpen && frame_) {
+        MDIForma *g = MainWindowOf(mainWindow_);
+        if (g)
+            platform::RunEventProcedure(QStringLiteral("Interaktiven_Pregled_Form_Unload"),
+                                        [g] { g->Sostojbi.Closed(ChildKind::InteractiveView); });
+    }
+    QWidget::closeEvent(e);
+}
+
+dao::Database Interaktiven_Pregled::callDatabase() {
+    dao::Database db = database_.Get();
+    if (!db.isValid()) platform::Raise(platform::errObjectNotSet);
+    return db;
+}
+
+// ---------------------------------------------------------------------------
+// The tree
+
+void Interaktiven_Pregled::Osvezi_Drvo() {
+    using kvshared::Citaj_Poraka;
+    QPointer<Interaktiven_Pregled> self(this);
+    auto alive = [&] { return self && !closed_; };
+    // One step under the procedure's handler; false when the filling ends
+    // (the window went, or Cancel at a locked table: the window goes).
+    auto step = [&](auto &&f) -> bool {
+        if (!alive()) return false;
+        bool goOn = true;
+        platform::ReportAndReturn(
+            [&] {
+                goOn = kvshared::WhileLocked(
+                    [&](const platform::RuntimeError &e) { return AskLockedTable(e) == platform::vbOK && alive(); }, f);
+            },
+            reporter(QStringLiteral("Osvezi_Drvo")));
+        if (!goOn && alive()) Form_Unload();
+        return goOn && alive();
+    };
+    Jazli &tree = *nodes_;
+    Label_Poraka->setText(Citaj_Poraka(190));
+    Label_Poraka->show();
+    tree.Clear();
+    dao::Database db;
+    if (!step([&] {
+            tree.Add(QString(), kRoot, Citaj_Poraka(455), 1);
+            db = callDatabase();
+        }))
+        return;
+    if (!db.isValid()) return;
+    Napolni_Drvo_so_Lokali(tree, kRoot, db);
+    if (!alive()) return;
+
+    // Extensions with calls and no extension row, by their number.
+    if (!step([&] {
+            dao::Recordset rs = db.OpenRecordset(
+                QStringLiteral("SELECT r.Izvor FROM (SELECT Izvor FROM Razgovori GROUP BY Izvor) AS r WHERE r.Izvor Is "
+                               "Not Null AND r.Izvor NOT IN (SELECT Lokal FROM Lokali WHERE Lokal Is Not Null)"),
+                dao::dbOpenSnapshot);
+            for (; !rs.Eof(); rs.MoveNext()) {
+                const QString extension = rs.Value(QStringLiteral("Izvor")).toString();
+                const QString key = "Lokali_" + extension.trimmed() + '*';
+                if (!tree.Item(key)) tree.Add(QStringLiteral("Lokali"), key, extension + QStringLiteral(" *"), 4)->setData(0, Jazli::ValueRole, extension);
+                platform::DoEvents();
+                if (!alive()) return;
+            }
+        }))
+        return;
+
+    // Users by access code: two holders of one name are two nodes; the calls
+    // without a holder (no code, an empty one, or a code nobody holds) are
+    // one node. The calls are grouped by their code first (the index serves
+    // it) and the few groups joined with their holders.
+    if (!step([&] {
+            tree.Add(kRoot, kUsersFolder, Citaj_Poraka(457), 5);
+            dao::Recordset rs = db.OpenRecordset(
+                QStringLiteral("SELECT r.Kod, Korisnici.Ime FROM (SELECT Kod FROM Razgovori GROUP BY Kod) AS r LEFT JOIN "
+                               "Korisnici ON Korisnici.Access_code = r.Kod ORDER BY Korisnici.Ime, r.Kod"),
+                dao::dbOpenSnapshot);
+            for (; !rs.Eof(); rs.MoveNext()) {
+                const QVariant code = rs.Value(QStringLiteral("Kod")), ime = rs.Value(QStringLiteral("Ime"));
+                const bool held = !isBlank(code) && !ime.isNull();
+                const QString key = kUsersFolder + '_' + (held ? code.toString().trimmed() : QString());
+                if (!tree.Item(key)) {
+                    QTreeWidgetItem *n = tree.Add(kUsersFolder, key, held ? ime.toString() : Citaj_Poraka(459), 2, 3);
+                    n->setData(0, Jazli::ValueRole, held ? code : QVariant());
+                }
+                platform::DoEvents();
+                if (!alive()) return;
+            }
+        }))
+        return;
+
+    // The lines with calls; the calls without a line are one node.
+    if (!step([&] {
+            tree.Add(kRoot, kLinesFolder, Citaj_Poraka(458), 6);
+            dao::Recordset rs = db.OpenRecordset(
+                QStringLiteral("SELECT r.Destinacija, Izlezni_linii.Telefonski_broj FROM (SELECT Destinacija FROM Razgovori "
+                               "GROUP BY Destinacija) AS r LEFT JOIN Izlezni_linii ON Izlezni_linii.Izlezna_linija = "
+                               "r.Destinacija ORDER BY r.Destinacija"),
+                dao::dbOpenSnapshot);
+            for (; !rs.Eof(); rs.MoveNext()) {
+                const QVariant line = rs.Value(QStringLiteral("Destinacija"));
+                const QVariant number = rs.Value(QStringLiteral("Telefonski_broj"));
+                const bool hasLine = !isBlank(line);
+                QString text = hasLine ? line.toString() : Citaj_Poraka(459);
+                if (hasLine && !number.isNull()) text += QStringLiteral("   ") + number.toString();
+                const QString key = kLinesFolder + '_' + (hasLine ? line.toString().trimmed() : QString());
+                if (!tree.Item(key)) tree.Add(kLinesFolder, key, text, 2, 3)->setData(0, Jazli::ValueRole, hasLine ? line : QVariant());
+                platform::DoEvents();
+                if (!alive()) return;
+            }
+        }))
+        return;
+    showMessage(504);
+    if (QTreeWidgetItem *root = tree.Item(kRoot)) Drvo1->scrollToItem(root);
+}
+
+void Interaktiven_Pregled::Drvo1_NodeClick(QTreeWidgetItem *Node) {
+    if (!Node) return;
+    if (IsBusy()) return;
+    const QString key = Jazli::KeyOf(Node);
+    const int underscore = int(key.indexOf(u'_'));
+    const QString T = underscore < 0 ? key : key.left(underscore);
+    const QString V = underscore < 0 ? QString() : key.mid(underscore + 1);
+    const QVariant value = Node->data(0, Jazli::ValueRole);
+    UslovLokal = false;
+    UslovKorisnik = false;
+    QString condition;
+    platform::ResumeNext on([](const platform::RuntimeError &e) {
+        if (e.Number == dao::errRecordDeleted) return;
+        platform::ReportError(QStringLiteral("Interaktiven_Pregled_Drvo1_NodeClick"), e, platform::ReportForm::Dot,
+                              platform::vbOKOnly, QString());
+    });
+    if (T == QLatin1String("Lokali")) {
+        UslovLokal = true;
+        // An extension with calls but no row keeps its number as data.
+        const QString extension = value.isValid() ? value.toString() : V;
+        UslovLokalBroj = V.isEmpty() ? QString() : extension;
+        if (!V.isEmpty()) condition = "Razgovori.Izvor = " + Navodnici(extension);
+    } else if (T == kUsersFolder) {
+        UslovKorisnik = true;
+        if (value.isValid() && !value.isNull()) {
+            condition = "Razgovori.Kod = " + Navodnici(value.toString());
+            UslovKorisnikIme = Node->text(0);
+        } else {
+            // The folder: the calls without a code; the node of the calls
+            // without a holder: those and the codes nobody holds.
+            condition = blankIn(QStringLiteral("Razgovori.Kod"));
+            if (underscore >= 0)
+                condition = '(' + condition +
+                            QStringLiteral(" OR Razgovori.Kod NOT IN (SELECT Access_code FROM Korisnici WHERE "
+                                           "Access_code Is Not Null))");
+            UslovKorisnikIme = QStringLiteral("NULL");
+        }
+    } else if (T == kLinesFolder) {
+        if (underscore >= 0)
+            condition = value.isValid() && !value.isNull() ? "Razgovori.Destinacija = " + Navodnici(value.toString())
+                                                           : blankIn(QStringLiteral("Razgovori.Destinacija"));
+    } else if (T == QLatin1String("Sektori")) {
+        const long department = V.toLong();
+        QString extensionList;
+        on([&] {
+            dao::Database db = callDatabase();
+            extensionList = Vrati_Lokali_od_Sektor(db, QStringLiteral("Razgovori.Izvor"), department);
+            UslovLokal = true;
+            UslovLokalBroj = Vrati_Kodovi_od_Sektor(db, department);
+        });
+        condition = extensionList;
+    }
+    if (!condition.isEmpty()) on([&] { Prikazi_Podatoci(condition, kByDateAndTime); });
+    else showNothing();
+    Posleden_Jazol = key;
+}
+
+void Interaktiven_Pregled::showNothing() {
+    // Nothing selected: the prompt, and no query for print, find, export or
+    // re-pricing to work on.
+    query_.Uslov.clear();
+    query_.Redosled.clear();
+    hasRows_ = false;
+    Data1->setRecordset(dao::Recordset());
+    Data2->setRecordset(dao::Recordset());
+    showMessage(504);
+}
+
+void Interaktiven_Pregled::showMessage(long message) {
+    DBGrid1->hide();
+    Label_Poraka->setText(kvshared::Citaj_Poraka(message));
+    Label_Poraka->show();
+    Form_Resize();
+}
+
+// ---------------------------------------------------------------------------
+// The display
+
+QString Interaktiven_Pregled::Uslov_za_Presmetka() const { return query_.Uslov.isEmpty() ? kNoCall : query_.Uslov; }
+
+FilterPages Interaktiven_Pregled::Pages() const {
+    FilterPages p;
+    auto ticked = [](const QCheckBox *c) { return c->checkState() == Qt::Checked; };
+    p.Check10 = ticked(Check10);
+    p.Check20 = ticked(Check20);
+    p.Check30 = ticked(Check30);
+    for (int i = 1; i <= 6; ++i) p.Check[i] = ticked(Check[i]);
+    p.Text2 = Text2->text();
+    p.Data_Start1 = Data_Start1->date();
+    p.Data_End1 = Data_End1->date();
+    p.Vreme_Start1 = Vreme_Start1->time();
+    p.Vreme_End1 = Vreme_End1->time();
+    p.DTPicker3 = DTPicker3->time();
+    p.DTPicker4 = DTPicker4->time();
+    p.Text4 = Text4->text();
+    p.Text5 = Text5->text();
+    return p;
+}
+
+QString Interaktiven_Pregled::Izgradi_SQL() {
+    QString condition;
+    platform::ReportAndReturn([&] { condition = kolvex::Izgradi_SQL(Pages(), *this); },
+                              [](const platform::RuntimeError &e) {
+                                  platform::ReportError(QStringLiteral("Izgradi_SQL, me"), e, platform::ReportForm::NewLine);
+                              });
+    return condition;
+}
+
+void Interaktiven_Pregled::openResults() {
+    dao::Database db = callDatabase();
+    SQL_String_Global = query_.Tekst();
+    SQL_String->setText(SQL_String_Global);
+    // The sixteen columns hold the extension's code; find matches its
+    // number, carried after them.
+    Upit full = query_;
+    full.Koloni = Vrati_Lista_na_Koloni(true) + QStringLiteral(", Razgovori.Izvor");
+    SQL_String_Global_Full = full.Tekst();
+    SQL_String_Klot->setText(SQL_String_Global_Full);
+    // Both opened with the plan that suits the condition on this file.
+    Data2->Database = db;
+    Data2->setRecordset(OpenCallView(db, full));
+    Data1->Database = db;
+    Data1->setRecordset(OpenCallView(db, query_));
+}
+
+void Interaktiven_Pregled::Prikazi_Podatoci(const QString &condition, const QString &order) {
+    using kvshared::Citaj_Poraka;
+    if (IsBusy()) return;
+    Busy z(this);
+    QPointer<Interaktiven_Pregled> self(this);
+    Napredok progress;
+    auto alive = [&] { return self && !closed_; };
+    auto advance = [&](int n = 1) {
+        for (int i = 0; i < n; ++i) progress.Napredi(1);
+        return alive();
+    };
+    platform::ResumeNext on(reporter(QStringLiteral("Interaktiven_Pregled_Prikazi_Podatoci")));
+    // The grid is drawn once, when the display has set it up.
+    DBGrid1->setUpdatesEnabled(false);
+    struct NoRedraw {
+        QPointer<QWidget> w;
+        ~NoRedraw() {
+            if (w) w->setUpdatesEnabled(true);
+        }
+    } noRedraw{DBGrid1};
+
+    const QString filter = Izgradi_SQL();
+    query_.Koloni = Vrati_Lista_na_Koloni(false);
+    query_.Uslov = filter.isEmpty() ? condition : condition + QStringLiteral(" AND ") + filter;
+    query_.Redosled = order;
+    hasRows_ = false;
+    on([&] { Kopiraj_Koloni(); });
+    if (!advance()) return;
+    on([&] { openResults(); });
+    if (!advance()) return;
+    bool empty = true;
+    on([&] {
+        dao::Recordset rs = Data1->Recordset();
+        empty = !rs.isValid() || (rs.BOF() && rs.Eof());
+    });
+    if (empty) {
+        showMessage(503);
+        state().Tekoven_SQL = Upit();
+        const QString zero = QStringLiteral("00:00'00\"");
+        showPanels({"0 " + Citaj_Poraka(70) + ", " + zero, "0 " + Citaj_Poraka(71) + ", " + zero,
+                       Citaj_Poraka(72) + " 0 " + Citaj_Poraka(73) + ", " + zero, Citaj_Poraka(471) + QStringLiteral(" 0.00 ")});
+        return;
+    }
+    hasRows_ = true;
+    Label_Poraka->hide();
+    Label_Poraka->clear();
+    DBGrid1->show();
+    on([&] { DBGrid1->setCurrentIndex(DBGrid1->boundModel()->index(0, 0)); });
+    if (!advance()) return;
+    on([&] {
+        for (int i = 0; i < Koloni.size() && i < DBGrid1->ColumnCount(); ++i)
+        DBGrid1->Columns(i).setCaption(Koloni[i].Naslov);
+    });
+    if (!advance()) return;
+    Presmetaj_Statistiki();
+    if (!advance()) return;
+    showPanels(Tekstovi_na_Paneli());
+    if (!advance(4)) return;
+    Form_Resize();
+    advance();
+}
+
+void Interaktiven_Pregled::Presmetaj_Statistiki() {
+    platform::ResumeNext on(reporter(QStringLiteral("Interaktiven_Pregled_Presmetaj_Statistiki")));
+    on([&] {
+        dao::Database db = callDatabase();
+        // The version before the figures: a write after them makes the next
+        // sort count again.
+        dataVersion_ = db.DataVersion();
+        repricingJobs_ = state().RepricingJobs;
+        // Both sides are always counted, whatever classes the pages choose.
+        const Statistika stats = Presmetaj_Statistika(db, query_.Uslov, Uslovi());
+        Label106->setText(stats.TekstCena());
+        Label101->setText(Sekundi_vo_Tekst(stats.traenjeOdlezni));
+        Label100->setText(QString::number(stats.brojOdlezni));
+        Label103->setText(Sekundi_vo_Tekst(stats.traenjeDojdovni));
+        Label102->setText(QString::number(stats.brojDojdovni));
+        Label104->setText(QString::number(stats.Broj()));
+        Label105->setText(Sekundi_vo_Tekst(stats.Traenje()));
+    });
+}
+
+// ---------------------------------------------------------------------------
+// The filter pages
+
+void Interaktiven_Pregled::Ovozmozi_Period() {
+    for (QWidget *w : std::initializer_list<QWidget *>{Data_Start1, Data_End1, Vreme_Start1, Vreme_End1, Label1, Label2})
+        w->setEnabled(true);
+}
+void Interaktiven_Pregled::Onevozmozi_Period() {
+    for (QWidget *w : std::initializer_list<QWidget *>{Data_Start1, Data_End1, Vreme_Start1, Vreme_End1, Label1, Label2})
+        w->setEnabled(false);
+}
+void Interaktiven_Pregled::Ovozmozi_Traenje_Cena() {
+    for (QWidget *w : std::initializer_list<QWidget *>{DTPicker3, DTPicker4, Text4, Text5, Label3, Label4, Label9, Label10})
+        w->setEnabled(true);
+}
+void Interaktiven_Pregled::Onevozmozi_Traenje_Cena() {
+    for (QWidget *w : std::initializer_list<QWidget *>{DTPicker3, DTPicker4, Text4, Text5, Label3, Label4, Label9, Label10})
+        w->setEnabled(false);
+}
+void Interaktiven_Pregled::Ovozmozi_Tip_na_Razgovor() {
+    for (QWidget *w : std::initializer_list<QWidget *>{Text2, Check[1], Check[2], Check[3], Check[4], Check[5], Check[6],
+                                                      Label19, Label21, Label22, Label20, Label24})
+        w->setEnabled(true);
+}
+void Interaktiven_Pregled::Onevozmozi_Tip_na_Razgovor() {
+    for (QWidget *w : std::initializer_list<QWidget *>{Text2, Check[1], Check[2], Check[3], Check[4], Check[5], Check[6],
+                                                      Label19, Label21, Label22, Label20, Label24})
+        w->setEnabled(false);
+}
+
+void Interaktiven_Pregled::Check10_Click() {
+    if (Check10->checkState() == Qt::Checked) Ovozmozi_Period();
+    else Onevozmozi_Period();
+}
+void Interaktiven_Pregled::Check20_Click() {
+    if (Check20->checkState() == Qt::Checked) Ovozmozi_Traenje_Cena();
+    else Onevozmozi_Traenje_Cena();
+}
+void Interaktiven_Pregled::Check30_Click() {
+    if (Check30->checkState() == Qt::Checked) Ovozmozi_Tip_na_Razgovor();
+    else Onevozmozi_Tip_na_Razgovor();
+}
+
+void Interaktiven_Pregled::Check6_Click() {
+    const bool incoming = Check[6]->checkState() == Qt::Checked;
+    for (int i = 1; i <= 5; ++i) {
+        if (incoming) Check[i]->setChecked(false);
+        Check[i]->setEnabled(!incoming);
+    }
+    Text2->setEnabled(!incoming);
+}
+
+void Interaktiven_Pregled::toggleClass(int number) {
+    QCheckBox *c = Check[number];
+    if (!c->isEnabled()) return;
+    c->setCheckState(c->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+}
+void Interaktiven_Pregled::Label19_Click() { toggleClass(1); }
+void Interaktiven_Pregled::Label21_Click() { toggleClass(2); }
+void Interaktiven_Pregled::Label22_Click() { toggleClass(3); }
+void Interaktiven_Pregled::Label20_Click() { toggleClass(4); }
+void Interaktiven_Pregled::Label24_Click() { toggleClass(6); }
+void Interaktiven_Pregled::Text2_Click() {
+    if (Check[5]->isEnabled()) Check[5]->setChecked(true);
+}
+
+void Interaktiven_Pregled::TabStrip1_Click() {
+    const int chosen = TabStrip1->currentIndex() + 1;
+    if (chosen == Tekovna_Strana || chosen < 1 || chosen > 3) return;
+    Frame2[chosen]->show();
+    if (Tekovna_Strana >= 1 && Tekovna_Strana <= 3) Frame2[Tekovna_Strana]->hide();
+    Tekovna_Strana = chosen;
+}
+
+// ---------------------------------------------------------------------------
+// Sorting, refresh and deletion
+
+void Interaktiven_Pregled::DBGrid1_HeadClick(int ColIndex) {
+    // Nothing shown: nothing to sort.
+    if (query_.Uslov.isEmpty() || IsBusy()) return;
+    if (ColIndex < 0 || ColIndex >= Koloni.size()) platform::Raise(9);
+    Busy z(this);
+    const QString previous = query_.Redosled;
+    query_.Redosled = NextSortOrder(previous, Koloni[ColIndex].Sortiranje);
+    try {
+        openResults();
+    } catch (...) {
+        // The previous sort stays.
+        query_.Redosled = previous;
+        platform::ReportAndReturn([&] { openResults(); }, [](const platform::RuntimeError &) {});
+        throw;
+    }
+    for (int i = 0; i < Koloni.size() && i < DBGrid1->ColumnCount(); ++i)
+        DBGrid1->Columns(i).setCaption(Koloni[i].Naslov);
+    Form_Resize();
+    // The same calls, unless something was written since the figures.
+    if (hasRows_ && (callDatabase().DataVersion() != dataVersion_ || repricingJobs_ != state().RepricingJobs)) {
+        Presmetaj_Statistiki();
+        showPanels(Tekstovi_na_Paneli());
+    }
+}
+
+bool Interaktiven_Pregled::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::KeyRelease && (watched == this || watched == DBGrid1 || watched == Drvo1)) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        if (!k->isAutoRepeat())
+            platform::RunEventProcedure(QStringLiteral("Interaktiven_Pregled_KeyUp"), [&] {
+                Form_KeyUp(platform::KeyCode(k->key(), k->modifiers()), platform::ShiftState(k->modifiers()));
+            });
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const std::pair<QObject *, void (Interaktiven_Pregled::*)()> clicks[] = {
+            {Label19, &Interaktiven_Pregled::Label19_Click}, {Label20, &Interaktiven_Pregled::Label20_Click},
+            {Label21, &Interaktiven_Pregled::Label21_Click}, {Label22, &Interaktiven_Pregled::Label22_Click},
+            {Label24, &Interaktiven_Pregled::Label24_Click}, {Text2, &Interaktiven_Pregled::Text2_Click}};
+        for (const auto &[o, handler] : clicks)
+            if (watched == o)
+                platform::RunEventProcedure("Interaktiven_Pregled_" + o->objectName() + "_Click", [&] { (this->*handler)(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Interaktiven_Pregled::Form_KeyUp(int KeyCode, int /*Shift*/) {
+    if (KeyCode == platform::vbKeyF5) {
+        if (!Posleden_Jazol.isEmpty()) Drvo1_NodeClick(nodes_->Item(Posleden_Jazol));
+        return;
+    }
+    if (KeyCode != platform::vbKeyDelete || !MayDeleteCalls() || IsBusy()) return;
+    if (!hasRows_ || !DBGrid1->isVisible()) return;
+    QPointer<Interaktiven_Pregled> self(this);
+    const auto report = [](const platform::RuntimeError &e) {
+        if (e.Number == dao::errRecordDeleted) return;
+        platform::ReportError(QStringLiteral("Interaktiven_Pregled_KeyUp"), e);
+    };
+    dao::Recordset rs;
+    bool found = false;
+    QString call;
+    {
+        Busy z(this);
+        const bool ok = platform::ReportAndReturn(
+            [&] {
+                const QVariant indeks = Data1->Recordset().Value(QStringLiteral("Indeks"));
+                if (!indeks.isValid() || indeks.isNull()) platform::Raise(platform::errInvalidUseOfNull);
+                rs = callDatabase().OpenRecordset(
+                    QStringLiteral("SELECT * FROM RAZGOVORI WHERE Indeks = ") + QString::number(indeks.toLongLong()),
+                    dao::dbOpenDynaset);
+                found = !(rs.BOF() && rs.Eof());
+                if (found) call = DescribeCall(rs);
+            },
+            report);
+        if (!ok || !found) return;
+        const bool yes = Potvrdi_Brisenje(this, call);
+        if (!self || closed_ || !yes) return;
+        platform::ResumeNext on(report);
+        on([&] { Pozicija_na_Zapis_Zapomni(); });
+        on([&] { rs.Delete(); });
+    }
+    // The node again, as F5 shows it, then the neighbouring call.
+    if (!Posleden_Jazol.isEmpty()) Drvo1_NodeClick(nodes_->Item(Posleden_Jazol));
+    if (!self || closed_) return;
+    if (hasRows_) Pozicija_na_Zapis_Vrati();
+}
+
+void Interaktiven_Pregled::Pozicija_na_Zapis_Zapomni() {
+    RememberNeighbour(Data1->Recordset(), Zapomnet_Indeks, QStringLiteral("Interaktiven_Pregled_Pozicija_na_Zapis_Zapomni"));
+}
+
+void Interaktiven_Pregled::Pozicija_na_Zapis_Vrati() {
+    platform::ReportAndReturn([&] { ShowCallInGrid(*DBGrid1, Data1->Recordset(), -1, Zapomnet_Indeks); },
+                              [](const platform::RuntimeError &e) {
+                                  platform::ReportError(QStringLiteral("Interaktiven_Pregled_Pozicija_na_Zapis_Vrati"), e);
+                              });
+}
+
+// ---------------------------------------------------------------------------
+// Layout
+
+void Interaktiven_Pregled::resizeEvent(QResizeEvent *e) {
+    QWidget::resizeEvent(e);
+    platform::RunEventProcedure(QStringLiteral("Interaktiven_Pregled_Resize"), [this] { Form_Resize(); });
+}
+
+void Interaktiven_Pregled::Form_Resize() {
+    using platform::twips;
+    platform::ResumeNext on([](const platform::RuntimeError &e) {
+        platform::ReportError(QStringLiteral("Interaktiven_Pregled_Resize"), e);
+    });
+    const QWidget *frame = frame_ ? static_cast<const QWidget *>(frame_.data()) : this;
+    const int W = platform::toTwips(frame->width()), H = platform::toTwips(frame->height());
+    auto positiveOr = [](int v, int previous) { return v > 0 ? v : previous; };
+    on([] { Definiraj_Koloni(false); });
+    const int tabH = 2393, frame1H = tabH + 100;
+    int treeW = W / 5, treeH = H / 20 * 11;
+    if (H - frame1H - 450 > 0) treeH = H - frame1H - 450;
+    on([&] { Drvo1->setGeometry(0, 0, twips(treeW), twips(treeH)); });
+    on([&] { Frame1->setGeometry(0, twips(treeH), twips(W / 5), twips(frame1H)); });
+    const int tabLeft = 80, tabTop = 90;
+    const int tabW = positiveOr(W / 5 - 160, platform::toTwips(TabStrip1->width()));
+    on([&] { TabStrip1->setGeometry(twips(tabLeft), twips(tabTop), twips(tabW), TabStrip1->sizeHint().height()); });
+    for (int i = 1; i <= 3; ++i)
+        on([&] {
+            const int w = positiveOr(tabW - 220, platform::toTwips(Frame2[i]->width()));
+            Frame2[i]->setGeometry(twips(tabLeft + 100), twips(tabTop + 320), twips(w), twips(tabH - 430));
+        });
+    const int gridLeft = treeW + 20;
+    const int gridW = positiveOr(W - treeW - 150, platform::toTwips(DBGrid1->width()));
+    const int gridH = positiveOr(H - 420, platform::toTwips(DBGrid1->height()));
+    on([&] { DBGrid1->setGeometry(twips(gridLeft), twips(20), twips(gridW), twips(gridH)); });
+    on([&] {
+        Label_Poraka->adjustSize();
+        const int w = platform::toTwips(Label_Poraka->width());
+        const int left = gridLeft + (gridW - w) / 2 > 0 ? gridLeft + (gridW - w) / 2 : gridLeft;
+        Label_Poraka->move(twips(left), twips(20 + gridH / 2));
+    });
+    if (DBGrid1->isHidden()) return;
+    const long w = std::lround(double(gridW) - 500);
+    double T = 0;
+    for (const KolonaPregled &k : Koloni) T += k.Sirina;
+    // With no width to share the columns stay as they are.
+    if (w <= 0 || T <= 0) return;
+    for (int i = 0; i < Koloni.size() && i < DBGrid1->ColumnCount(); ++i)
+        on([&] {
+            platform::DBGrid::ColumnRef column = DBGrid1->Columns(i);
+            const double x = double(w) / T * Koloni[i].Sirina;
+            if (x > 0) {
+                column.setWidth(int(std::lround(x)));
+                column.setVisible(true);
+            } else {
+                column.setWidth(0);
+                column.setVisible(false);
+            }
+            if (!Koloni[i].Format.isEmpty()) column.setNumberFormat(Koloni[i].Format);
+        });
+}
+
+// ---------------------------------------------------------------------------
+// The printout
+
+void Interaktiven_Pregled::Pecati() {
+    if (IsBusy()) {
+        platform::MsgBox(kvshared::Citaj_Poraka(190));
+        return;
+    }
+    Busy busy(this);
+    QPointer<Interaktiven_Pregled> self(this);
+    CallsPrintout p;
+    p.Procedure = QStringLiteral("Interaktiven_Pregled.Pecati");
+    p.Database = [this] { return callDatabase(); };
+    // Nothing shown: an empty selection, no call printed.
+    p.Query = query_.Uslov.isEmpty() ? QString() : SQL_String_Global_Full;
+    p.Conditions = *this;
+    p.ChargedDuration = Label101->text();
+    p.UnchargedDuration = Label103->text();
+    p.TotalDuration = Label105->text();
+    p.Alive = [self] { return self && !self->closed_; };
+    PrintCalls(p);
+}
+
+} // namespace kolvex

@@ -1,0 +1,166 @@
+// The interactive view: one child of the main window with the selection
+// tree (departments and extensions, extensions with calls but no row, users
+// by access code, lines), the three filter pages below it, and the calls of
+// the node clicked last in a read-only grid, with their statistics.
+//
+// Tree nodes carry their row key as data (an extension, a department, an
+// access code, a line); a click never finds a row again by the node's text.
+// The view belongs to the call database it was filled from: its node
+// clicks, F5, sorts, deletions and printout go there whatever File > Open
+// chose since, and re-pricing from the main window works on the view's
+// current selection in that file. A display, sort, deletion or print that
+// yields refuses a second one until it ends; a window closed meanwhile ends
+// the job at its next step.
+#pragma once
+
+#include "desktop/callmodel/callstats.h"
+#include "desktop/callmodel/columns.h"
+#include "desktop/callmodel/querybuilder.h"
+#include "desktop/interactive/filterbuilder.h"
+#include "desktop/shell/departments.h"
+#include "platform/boundgrid.h"
+#include "shared/databases.h"
+
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QVector>
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QTabBar;
+class QTimeEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace kolvex {
+
+class MDIForma;
+
+class Interaktiven_Pregled : public QWidget, public Uslovi {
+    Q_OBJECT
+public:
+    explicit Interaktiven_Pregled(QWidget *parent = nullptr);
+    ~Interaktiven_Pregled() override;
+
+    // The main window's command: the one instance, loaded and shown, or
+    // brought to the front when it is open. nullptr when the load was given
+    // up (a locked table, Cancel).
+    static Interaktiven_Pregled *Prikazi(MDIForma *glavna);
+    // The open instance, nullptr when there is none.
+    static Interaktiven_Pregled *Otvoren();
+
+    // Print from the main window (by name): the calls the view shows.
+    Q_INVOKABLE void Pecati();
+    // What re-pricing from the main window works on: the condition of the
+    // current selection and the view's own call database. Before a node is
+    // shown (or when the last click gave no condition) the selection is
+    // empty: a condition no call meets.
+    Q_INVOKABLE QString Uslov_za_Presmetka() const;
+    Q_INVOKABLE QString CallDatabasePath() const { return database_.Path(); }
+    Q_INVOKABLE QString CallDatabaseConnect() const { return database_.Connect(); }
+
+    // Controls.
+    QTreeWidget *Drvo1;
+    platform::DBGrid *DBGrid1;
+    platform::DataControl *Data1; // the grid's rows
+    platform::DataControl *Data2; // the full result: all sixteen columns, then Izvor (find reads it)
+    QFrame *Frame1;
+    QTabBar *TabStrip1;
+    std::array<QFrame *, 4> Frame2{}; // pages 1 to 3
+    QLabel *Label_Poraka, *SQL_String, *SQL_String_Klot;
+    QFrame *Frame3;                   // the statistics, never shown
+    QLabel *Label100, *Label101, *Label102, *Label103, *Label104, *Label105, *Label106;
+    // The filter pages.
+    QCheckBox *Check10, *Check20, *Check30;
+    std::array<QCheckBox *, 7> Check{}; // Check1 .. Check6 at their numbers
+    QDateEdit *Data_Start1, *Data_End1;
+    QTimeEdit *Vreme_Start1, *Vreme_End1, *DTPicker3, *DTPicker4;
+    QLineEdit *Text2, *Text4, *Text5;
+    QLabel *Label1, *Label2, *Label3, *Label4, *Label9, *Label10, *Label19, *Label20, *Label21, *Label22, *Label24;
+
+    // The grid's SELECT and the full SELECT as last built or re-sorted.
+    QString SQL_String_Global, SQL_String_Global_Full;
+    // The window's column table: the displayed columns of the column model.
+    QVector<KolonaPregled> Koloni;
+    int Tekovna_Strana = 0;
+    QString Posleden_Jazol;  // key of the node clicked last, "" before the first click
+    qint64 Zapomnet_Indeks = 0;
+
+    // The window's procedures.
+    void Form_Load();
+    void Osvezi_Drvo();
+    void Drvo1_NodeClick(QTreeWidgetItem *Node);
+    void Prikazi_Podatoci(const QString &uslov, const QString &redosled);
+    void Kopiraj_Koloni();
+    void Presmetaj_Statistiki();
+    QString Izgradi_SQL();
+    FilterPages Pages() const;  // the filter pages' controls as values
+    void Ovozmozi_Period();
+    void Onevozmozi_Period();
+    void Ovozmozi_Traenje_Cena();
+    void Onevozmozi_Traenje_Cena();
+    void Ovozmozi_Tip_na_Razgovor();
+    void Onevozmozi_Tip_na_Razgovor();
+    void Check10_Click();
+    void Check20_Click();
+    void Check30_Click();
+    void Check6_Click();
+    void Label19_Click();
+    void Label20_Click();
+    void Label21_Click();
+    void Label22_Click();
+    void Label24_Click();
+    void Text2_Click();
+    void TabStrip1_Click();
+    void DBGrid1_HeadClick(int ColIndex);
+    void Form_KeyUp(int KeyCode, int Shift);
+    void Pozicija_na_Zapis_Zapomni();
+    void Pozicija_na_Zapis_Vrati();
+    void Form_Resize();
+    void Form_Activate();
+    void Form_Unload();
+
+    // The texts of the main window's panels 1 to 4 from the statistics.
+    QStringList Tekstovi_na_Paneli() const;
+    // A display, sort, deletion or print is under way.
+    bool IsBusy() const { return busy_ > 0; }
+    QMdiSubWindow *Frame() const { return frame_; }
+    // The current query as its parts (its condition "" before a display).
+    const Upit &Query() const { return query_; }
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    class Busy;
+    dao::Database callDatabase();
+    void openResults();         // Data1 and Data2 on the current query
+    void showMessage(long poraka); // the grid hidden, the message in its place
+    void showPanels(const QStringList &teksti);
+    void showNothing();           // a click without a condition: the prompt
+    void toggleClass(int broj);     // a class caption's click
+
+    QPointer<MDIForma> mainWindow_;
+    QPointer<QMdiSubWindow> frame_;
+    std::unique_ptr<Jazli> nodes_;
+    Upit query_;
+    bool hasRows_ = false;      // the grid shows rows of the current query
+    bool closed_ = false;
+    int busy_ = 0;
+    kvshared::KeptCallDatabase database_;
+    // The data version of baza_ and the count of re-pricing jobs the
+    // statistics are of.
+    qint64 dataVersion_ = -1;
+    unsigned repricingJobs_ = 0;
+};
+
+} // namespace kolvex
