@@ -1,7 +1,7 @@
 // The interactive view over the generated year of a million calls, through
 // the real window, offscreen: filling the selection tree when the view
-// opens; and a click on a node (the largest department, a small one, a busy
-// extension, a user, a line): the grid's first screen (its query opened and
+// opens; and a click on a node (the largest department, a middle and a
+// small one, a busy extension, a user, a line): the grid's first screen (its query opened and
 // painted, the full result opened), the statistics (one exact aggregate over
 // the node's condition, as the view computes them) set against the sqlite3
 // shell's best time for the same aggregates on the same file in the same
@@ -80,7 +80,7 @@ void BM_FillTree(benchmark::State &state) {
     state.counters["nodes"] = nodes;
 }
 
-const char *const kNodes[] = {"Sektori_1", "Sektori_5", "Lokali_100", "Korisnici_A5", "Izlezni Linii_700"};
+const char *const kNodes[] = {"Sektori_1", "Sektori_3", "Sektori_5", "Lokali_100", "Korisnici_A5", "Izlezni Linii_700"};
 
 void BM_NodeClick(benchmark::State &state) {
     Program p;
@@ -118,14 +118,13 @@ void BM_NodeClick(benchmark::State &state) {
                                                            c == QLatin1String("Destinacija");
                                                 })
                                   .section(" WHERE ", 1);
-        // The shell's best: through the index, or by a pass over the table.
+        // The shell's best: its own plan, or a pass over the table with the
+        // indexes turned off.
         const QString aggregate = "SELECT Count(*), Sum(Charge=1), Sum(Traenje), Sum(Traenje * (Charge=1)), Sum(Cena) "
-                                  "FROM Razgovori WHERE ";
-        double best = shellMs(aggregate + where + ";");
-        if (where.contains(" IN (")) {
-            const double pass = shellMs(aggregate + '+' + where + ";");
-            if (pass > 0 && pass < best) best = pass;
-        }
+                                  "FROM Razgovori";
+        double best = shellMs(aggregate + " WHERE " + where + ";");
+        const double pass = shellMs(aggregate + " NOT INDEXED WHERE " + where + ";");
+        if (pass > 0 && (best <= 0 || pass < best)) best = pass;
         shell += best;
         state.ResumeTiming();
     }
@@ -137,11 +136,19 @@ void BM_NodeClick(benchmark::State &state) {
     if (shell > 0) state.counters["statistics_ratio"] = stats / shell;
     state.counters["calls"] = double(calls);
     state.SetLabel(key.toStdString());
+    // A picture of the view with the node selected, for a person to look
+    // at: written only when KOLVEX_SHOTS names a folder.
+    if (const QString dir = qEnvironmentVariable("KOLVEX_SHOTS"); !dir.isEmpty()) {
+        v->Drvo1->setCurrentItem(n);
+        v->Drvo1_NodeClick(n);
+        QApplication::processEvents();
+        p.g->grab().save(dir + "/Interaktiven_Pregled-1m-" + key + ".png");
+    }
     close(v);
 }
 
 BENCHMARK(BM_FillTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_NodeClick)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_NodeClick)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 
