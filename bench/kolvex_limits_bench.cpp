@@ -60,6 +60,16 @@ void BM_CheckFiveHundredLimits(benchmark::State &state) {
         rows = f.MSHFlexGrid1->rowCount();
     }
     state.counters["limits"] = rows;
+    // A picture of the checked limits, for a person to look at: written only
+    // when KOLVEX_SHOTS names a folder.
+    if (const QString dir = qEnvironmentVariable("KOLVEX_SHOTS"); !dir.isEmpty()) {
+        kolvex::Limit_Check f;
+        f.Form_Load();
+        f.resize(1000, 640);
+        f.show();
+        QApplication::processEvents();
+        f.grab().save(dir + "/Limit_Check-1m.png");
+    }
 }
 BENCHMARK(BM_CheckFiveHundredLimits)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -25,6 +25,7 @@
 #include <QMap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -466,6 +467,39 @@ TEST_F(Interactive, PrintsTheShownCallsWithAnExactTotal) {
     for (const QString &l : lines)
         stats = stats || (l.contains(msg(122) + ' ' + v->Label101->text()) && l.contains(v->Label105->text()));
     EXPECT_TRUE(stats);
+}
+
+TEST_F(Interactive, APrintoutToPdfReadsBackWithItsConditionRowsStatisticsAndTotal) {
+    Interaktiven_Pregled *v = open();
+    ASSERT_TRUE(v);
+    click(*v, "Lokali_101");
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("view.pdf");
+    {
+        platform::ScriptedResponder ui;
+        platform::Answer a;
+        a.copies = 1;
+        a.orientation = platform::vbPRORPortrait;
+        a.printer = pdf;
+        ui.then(a);
+        g->meniPregledPecati_Click();
+    }
+    ASSERT_TRUE(QFile::exists(pdf));
+    QProcess reader;
+    reader.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(reader.waitForFinished(30000));
+    QStringList lines = QString::fromUtf8(reader.readAllStandardOutput()).split('\n');
+    for (QString &l : lines) l = l.simplified();
+    lines.removeAll(QString());
+    const QString text = lines.join('\n');
+    EXPECT_EQ(lines.value(0), msg(120).simplified()) << text.toStdString();
+    EXPECT_TRUE(text.contains(msg(563).simplified())) << text.toStdString();
+    // One line a call of the node, with its dialled number.
+    for (const char *dialled : {"070123", "021234"}) EXPECT_TRUE(text.contains(dialled)) << dialled;
+    EXPECT_TRUE(text.contains(msg(122) + ' ' + v->Label101->text()));
+    EXPECT_TRUE(text.contains(v->Label105->text()));
+    EXPECT_EQ(lines.filter(msg(125).trimmed()).size(), 1);
+    EXPECT_TRUE(text.endsWith(msg(411).simplified()));
 }
 
 } // namespace
