@@ -118,17 +118,13 @@ void BM_PrefixAndMonthFirstScreen(benchmark::State &state) {
     state.SetLabel(planOfFirstPage(r.upit.Tekst()));
 }
 
-// Department 1 of the generated file: 120 extensions, 400,000 calls. Its
-// condition in the form the department procedure writes it.
+// Department 1 of the generated file: 120 extensions, 400,000 calls.
 const long kDepartment = 1;
+
+// The department lookup of the search form, on the benchmark's connection.
 kolvex::DepartmentLookup departments(dao::Database &db) {
     kolvex::DepartmentLookup d;
-    d.Lokali = [&db](const QString &pole, long sektor) {
-        QStringList lokali;
-        auto rs = db.OpenRecordset("SELECT Lokal FROM Lokali WHERE Sektor = " + QString::number(sektor), dao::dbOpenSnapshot);
-        for (; !rs.Eof(); rs.MoveNext()) lokali << "'" + rs.Value("Lokal").toString() + "'";
-        return lokali.isEmpty() ? QString() : pole + " IN (" + lokali.join(", ") + ")";
-    };
+    d.Lokali = [&db](const QString &pole, long sektor) { return kolvex::Vrati_Lokali_od_Sektor(db, pole, sektor); };
     d.Kodovi = [](long) { return QString(); };
     return d;
 }
@@ -347,11 +343,8 @@ void BM_SearchKind(benchmark::State &state) {
     kolvex::SostojbaNaPrebaruvanje s;
     s.dataStart = s.dataEnd = QDate(2026, 1, 1);
     kind.set(s);
-    kolvex::DepartmentLookup lookup;
-    lookup.Lokali = [&db](const QString &pole, long sektor) { return kolvex::Vrati_Lokali_od_Sektor(db, pole, sektor); };
-    lookup.Kodovi = [](long) { return QString(); };
     kolvex::Uslovi u;
-    auto r = kolvex::Izgradi_SQL(s, u, kAllColumns, lookup);
+    auto r = kolvex::Izgradi_SQL(s, u, kAllColumns, departments(db));
     if (!r.uspeh) {
         state.SkipWithError(r.poraka.toStdString().c_str());
         return;

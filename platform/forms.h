@@ -162,6 +162,12 @@ constexpr int twips(int tw) { return tw / TwipsPerPixel; }
 constexpr int toTwips(int px) { return px * TwipsPerPixel; }
 // Places a control: left, top, width and height in twips.
 void Place(QWidget *control, int left, int top, int width, int height);
+// A new control of type C on parent, placed so.
+template <class C> C *Placed(QWidget *parent, int left, int top, int width, int height) {
+    auto *c = new C(parent);
+    Place(c, left, top, width, height);
+    return c;
+}
 
 // Centres a window on its screen: left = (screen width - window width) / 2,
 // top likewise. CentreOver centres it over another window (its owner) instead,

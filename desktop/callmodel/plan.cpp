@@ -124,8 +124,7 @@ QString spanOfDays(const QString &term) {
         }
         if (!bounded) return {};
     }
-    auto literal = [](const QDate &d) { return QStringLiteral("#%1/%2/%3#").arg(d.month()).arg(d.day()).arg(d.year()); };
-    return QStringLiteral("[Data] Between %1 and %2").arg(literal(first), literal(last));
+    return QStringLiteral("[Data] Between %1 and %2").arg(DateLiteral(first), DateLiteral(last));
 }
 
 } // namespace

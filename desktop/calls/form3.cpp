@@ -52,11 +52,7 @@ Form3::Form3(QWidget *parent) : QDialog(parent) {
         platform::Place(f, l, t, w, h);
         return f;
     };
-    auto label = [](QWidget *parent, int l, int t, int w, int h = 255) {
-        auto *lb = new QLabel(parent);
-        platform::Place(lb, l, t, w, h);
-        return lb;
-    };
+    auto label = [](QWidget *parent, int l, int t, int w, int h = 255) { return platform::Placed<QLabel>(parent, l, t, w, h); };
     auto box = [](QWidget *parent, int l, int t) {
         auto *c = new QCheckBox(parent);
         platform::Place(c, l, t, 255, 255);

@@ -56,9 +56,7 @@ std::optional<platform::Currency> amountValue(QString t) {
 }
 
 QLabel *label(QWidget *parent, int left, int top, int width, int height = 255) {
-    auto *l = new QLabel(parent);
-    platform::Place(l, left, top, width, height);
-    return l;
+    return platform::Placed<QLabel>(parent, left, top, width, height);
 }
 
 QPushButton *button(QWidget *parent, int left, int top) {

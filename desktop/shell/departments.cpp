@@ -77,9 +77,8 @@ void dodadiSektor(Jazli &drvo, dao::Database &db, const QString &parent, long se
     }
 }
 
-} // namespace
-
-QStringList DepartmentExtensions(dao::Database &db, long sektor) {
+// The extension numbers of a department and its sub-departments, as stored.
+QStringList departmentExtensions(dao::Database &db, long sektor) {
     QStringList lokali;
     platform::ResumeNext on(javi("Vrati_Lokali_od_Sektor"));
     on([&] {
@@ -92,8 +91,10 @@ QStringList DepartmentExtensions(dao::Database &db, long sektor) {
     return lokali;
 }
 
+} // namespace
+
 QString Vrati_Lokali_od_Sektor(dao::Database &db, const QString &pole, long sektor) {
-    QStringList lokali = DepartmentExtensions(db, sektor);
+    QStringList lokali = departmentExtensions(db, sektor);
     if (lokali.isEmpty()) return QString();
     for (QString &l : lokali) l = Navodnici(l);
     return pole + " IN (" + lokali.join(QLatin1String(", ")) + ')';

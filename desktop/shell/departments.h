@@ -29,8 +29,6 @@ QString Vrati_Kodovi_od_Sektor(long sektor);
 // database it was opened on).
 QString Vrati_Lokali_od_Sektor(dao::Database &db, const QString &pole, long sektor);
 QString Vrati_Kodovi_od_Sektor(dao::Database &db, long sektor);
-// The extension numbers of that walk, as stored.
-QStringList DepartmentExtensions(dao::Database &db, long sektor);
 
 // A tree widget's nodes by key, as the fill adds them: a node carries its
 // key, and its image and selected image as indices into the icons given.
