@@ -271,6 +271,7 @@ bool BoundModel::write(int r, int c, const QVariant &value) {
     } else {
         rs.setAbsolutePosition(r);
         rs.Edit();
+        checkShown(r, rs);
     }
     for (auto it = pending_.cbegin(); it != pending_.cend(); ++it) rs.Fields(it.key()) = it.value();
     rs.Update();
@@ -289,12 +290,24 @@ bool BoundModel::write(int r, int c, const QVariant &value) {
     return true;
 }
 
+// The recordset compares its write with the values it read; the grid shows
+// its own copy of the row, which may be older (the recordset read its page
+// again since): a row that differs from what the grid shows is refused as
+// changed by another user.
+void BoundModel::checkShown(int r, dao::Recordset &rs) const {
+    auto it = cache_.constFind(r);
+    if (it == cache_.constEnd()) return;
+    for (int c = 0; c < it->size(); ++c)
+        if (!dao::SameValue((*it)[c], rs.Fields(c).Value())) throw dao::DataChangedError();
+}
+
 void BoundModel::deleteRow(int r) {
     if (r < 0 || r >= rows_) return;
     dao::Recordset rs = source_->Recordset();
     for (;;) {
         try {
             rs.setAbsolutePosition(r);
+            checkShown(r, rs);
             rs.Delete();
             break;
         } catch (const dao::Error &e) {

@@ -98,7 +98,9 @@ public:
     // A write or deletion the engine refused, after the recordset left its
     // edit (no change is pending while the handler asks the user); the
     // response is a DataErrorResponse, dbDataErrDisplay unless it says
-    // otherwise. The row shows what is stored.
+    // otherwise. The row shows what is stored. A row changed or deleted by
+    // another user since the grid showed it is refused (3197, 3167) and
+    // its edit discarded.
     std::function<void(const dao::Error &e, int *response)> onError;
 
 private:
@@ -106,6 +108,7 @@ private:
     const QVector<QVariant> &row(int r) const;
     void forget(int r) const;
     bool write(int row, int col, const QVariant &value);
+    void checkShown(int row, dao::Recordset &rs) const;
     int failed(int row, const dao::Error &e);
 
     DataControl *source_;

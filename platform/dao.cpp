@@ -50,6 +50,17 @@ Error TableLockedError(const QString &table) {
                  QStringLiteral("Table '%1' is exclusively locked by user 'Admin' on machine '%2'.").arg(table, hostName()));
 }
 
+Error DataChangedError() {
+    return Error(errDataChanged, QStringLiteral("The database engine stopped the process because you and another user are "
+                                                "attempting to change the same data at the same time."));
+}
+
+bool SameValue(const QVariant &a, const QVariant &b) {
+    const bool aNull = !a.isValid() || a.isNull(), bNull = !b.isValid() || b.isNull();
+    if (aNull || bNull) return aNull == bNull;
+    return a.metaType() == b.metaType() && a == b;
+}
+
 Error SqliteError(sqlite3 *db, int rc, const QString &context) {
     const int primary = rc & 0xff;
     const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));

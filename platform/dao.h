@@ -44,6 +44,7 @@ enum ErrorNumber : long {
     errTypeConversion = 3421,
     errCanceled = 3059,
     errReserved = 3000,
+    errDataChanged = 3197,
 };
 
 // A data-access failure: the Jet number and Jet's English description.
@@ -53,6 +54,11 @@ struct Error : platform::RuntimeError {
 
 // The lock error (3261) for a table: "Table 'T' is exclusively locked ...".
 Error TableLockedError(const QString &table);
+// The error of a write whose row another user changed since it was read (3197).
+Error DataChangedError();
+// Whether two values read from the database are the same: both Null, or of
+// one type and equal (text exactly, case included).
+bool SameValue(const QVariant &a, const QVariant &b);
 
 enum RecordsetTypeEnum { dbOpenTable = 1, dbOpenDynaset = 2, dbOpenSnapshot = 4, dbOpenForwardOnly = 8 };
 enum EditModeEnum { dbEditNone = 0, dbEditInProgress = 1, dbEditAdd = 2 };
@@ -115,7 +121,12 @@ public:
     QVariant Value(const QString &name) const { return Fields(name).Value(); }
     QStringList FieldNames() const;
 
-    // Editing.
+    // Editing. Update (of an edited record) and Delete first compare the
+    // stored row with the values read, in the transaction that writes it:
+    // the row is found by its table's key, the row id only together with it
+    // (a table without a key: the row id and every value read). A row gone,
+    // or another row under the same row id, is 3167; a changed one 3197.
+    // Nothing is written then, and the record is read again.
     void AddNew();
     void Edit();
     void Update();

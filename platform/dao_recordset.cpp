@@ -9,6 +9,7 @@
 #include "platform/dao.h"
 #include "platform/dao_internal.h"
 
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
@@ -163,6 +164,67 @@ template <class F> void eachRow(sqlite3_stmt *st, const QString &context, F row)
     if (rc != SQLITE_DONE) ThrowSqlite(sqlite3_db_handle(st), rc, context);
 }
 
+// Runs body as one write: in a transaction of its own (BEGIN IMMEDIATE)
+// when the connection has none, else under a savepoint of the caller's. A
+// failure undoes what body did; context (the write's statement) names the
+// table of a lock error.
+template <class F> void inWriteTransaction(sqlite3 *d, const QString &context, F body) {
+    const bool outer = sqlite3_get_autocommit(d);
+    auto run = [&](const char *sql) {
+        const int rc = sqlite3_exec(d, sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) ThrowSqlite(d, rc, context);
+    };
+    run(outer ? "BEGIN IMMEDIATE" : "SAVEPOINT dao_write");
+    try {
+        body();
+        run(outer ? "COMMIT" : "RELEASE dao_write");
+    } catch (...) {
+        // SQLite may have rolled the transaction back itself (a full disk).
+        if (outer && !sqlite3_get_autocommit(d)) sqlite3_exec(d, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (!outer) sqlite3_exec(d, "ROLLBACK TO dao_write; RELEASE dao_write", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+// What tells a row of a table from another besides its row id: the row id
+// itself (an INTEGER PRIMARY KEY), the columns of its key (the primary key,
+// the index <table>_PrimaryKey, else another unique index), or nothing.
+const QString kRowidKey = QStringLiteral("rowid");
+
+QStringList readTableKey(sqlite3 *db, const std::vector<ColumnInfo> &columns, const QString &table) {
+    QStringList pk;
+    for (const ColumnInfo &c : columns)
+        if (c.pk) pk << c.name;
+    if (pk.size() == 1) {
+        for (const ColumnInfo &c : columns)
+            if (c.pk && c.type == QLatin1String("INTEGER")) return {kRowidKey};
+    }
+    QString best;
+    int bestRank = 0;
+    Stmt list(db, QStringLiteral("PRAGMA index_list(%1)").arg(QuoteIdentifier(table)));
+    while (sqlite3_step(list.st) == SQLITE_ROW) {
+        if (sqlite3_column_int(list.st, 2) == 0 || sqlite3_column_int(list.st, 4) != 0) continue; // not unique, partial
+        const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(list.st, 1)));
+        const QString origin = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(list.st, 3)));
+        const int rank = name.compare(table + QStringLiteral("_PrimaryKey"), Qt::CaseInsensitive) == 0 ? 3
+                         : origin == QLatin1String("pk")                                              ? 2
+                                                                                                       : 1;
+        if (rank <= bestRank) continue;
+        Stmt info(db, QStringLiteral("PRAGMA index_info(%1)").arg(QuoteIdentifier(name)));
+        QStringList cols;
+        bool plain = true;
+        while (sqlite3_step(info.st) == SQLITE_ROW) {
+            const auto *col = reinterpret_cast<const char *>(sqlite3_column_text(info.st, 2));
+            if (!col) plain = false; // an expression
+            else cols << QString::fromUtf8(col);
+        }
+        if (!plain || cols.isEmpty()) continue;
+        best = cols.join(QChar('\n'));
+        bestRank = rank;
+    }
+    return best.isEmpty() ? QStringList() : best.split(QChar('\n'));
+}
+
 } // namespace
 
 // Rows kept in the cache: this many pages of PageSize rows.
@@ -200,7 +262,7 @@ struct RecordsetImpl {
     long baseCount = 0;           // by position: rows of the query known
     std::vector<qint64> appended; // rowids of the records added here, in order
     QSet<qint64> appendedSet;
-    QSet<qint64> deletedKeys;     // keyed: records deleted here
+    QSet<qint64> deletedKeys;     // keyed: records deleted here, or found deleted by a write
     std::set<long> deletedPos;    // positions of the records deleted here
     long added = 0;
     long reachedTop = 0;          // positions reached so far
@@ -214,6 +276,7 @@ struct RecordsetImpl {
     bool unpositioned = false;
 
     EditModeEnum edit = dbEditNone;
+    Row editing;             // the record as read when Edit began
     QVector<QVariant> buf;
     QVector<bool> dirty;
     bool noMatch = false;
@@ -502,7 +565,10 @@ struct RecordsetImpl {
         return pages.at(pg);
     }
 
-    void fetchByKey(long first, std::vector<Row> &rows) {
+    void fetchByKey(long first, std::vector<Row> &rows) { fetchKeys(keys.data() + first, rows); }
+
+    // The rows of rows.size() keys (at most a page), gone where none is.
+    void fetchKeys(const qint64 *ks, std::vector<Row> &rows) {
         derive();
         QString marks;
         for (long i = 0; i < pageSize; ++i) marks += i ? QStringLiteral(",?") : QStringLiteral("?");
@@ -510,8 +576,8 @@ struct RecordsetImpl {
         CachedStmt st(conn(), q);
         QHash<qint64, int> at;
         for (long i = 0; i < long(rows.size()); ++i) {
-            sqlite3_bind_int64(st.st, int(i) + 1, keys[first + i]);
-            at.insert(keys[first + i], int(i));
+            sqlite3_bind_int64(st.st, int(i) + 1, ks[i]);
+            at.insert(ks[i], int(i));
             rows[i].gone = true;
         }
         for (long i = long(rows.size()); i < pageSize; ++i) sqlite3_bind_null(st.st, int(i) + 1);
@@ -522,7 +588,7 @@ struct RecordsetImpl {
             at.erase(it);
         });
         for (long i = 0; i < long(rows.size()); ++i)
-            if (deletedKeys.contains(keys[first + i])) rows[i].gone = true;
+            if (deletedKeys.contains(ks[i])) rows[i].gone = true;
     }
 
     long offsetOf(long p) const { return p - long(std::distance(deletedPos.begin(), deletedPos.lower_bound(p))); }
@@ -610,12 +676,87 @@ struct RecordsetImpl {
         return r;
     }
 
-    // Forgets the cached copy of a position's row: it is read again.
+    // Forgets the cached copy of a position's row: it is read again. A
+    // keyed list reads that row alone, so the others keep the values read
+    // (which their own writes compare with).
     void refresh(long k) {
         auto it = pages.find(k / pageSize);
         if (it == pages.end()) return;
+        const size_t at = size_t(k % pageSize);
+        if (keyed && k < long(keys.size()) && at < it->second.size()) {
+            std::vector<Row> one(1);
+            fetchKeys(&keys[size_t(k)], one);
+            pages[k / pageSize][at] = std::move(one[0]);
+            return;
+        }
         pages.erase(it);
         lru.remove(k / pageSize);
+    }
+
+    // ---- optimistic locking
+    QStringList tableKey(int t) {
+        const QString &name = tables[size_t(t)].name;
+        return SchemaFact(conn(), "key\n" + name.toLower(), [&] { return readTableKey(h(), TableColumns(conn(), name), name); });
+    }
+
+    // Compares the stored row of table t with the values of it in read
+    // (a record as read): 3167 when the row is gone or another row took its
+    // row id (its key differs), 3197 when another value differs. Runs inside
+    // the write's transaction, so nothing comes between it and the write.
+    void checkStored(int t, const Row &read) {
+        std::vector<int> mine;
+        QStringList names;
+        for (size_t i = 0; i < cols.size(); ++i) {
+            if (cols[i].table != t) continue;
+            mine.push_back(int(i));
+            names << QuoteIdentifier(cols[i].origin);
+        }
+        const QString q = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                              .arg(names.isEmpty() ? QStringLiteral("1") : names.join(", "), QuoteIdentifier(tables[size_t(t)].name));
+        QVector<QVariant> stored(int(mine.size()));
+        bool found = false;
+        {
+            CachedStmt st(conn(), q);
+            sqlite3_bind_int64(st.st, 1, read.rowids[t]);
+            eachRow(st.st, q, [&] {
+                found = true;
+                for (size_t j = 0; j < mine.size(); ++j) stored[int(j)] = ColumnValue(st.st, int(j), cols[size_t(mine[j])].decl);
+            });
+        }
+        if (!found) recordDeleted();
+        // The key read against the key stored: another row under this row id.
+        const QStringList key = tableKey(t);
+        if (!key.isEmpty() && key.front() != kRowidKey) {
+            std::vector<int> keyAt;
+            for (const QString &k : key)
+                for (size_t j = 0; j < mine.size(); ++j)
+                    if (cols[size_t(mine[j])].origin.compare(k, Qt::CaseInsensitive) == 0) {
+                        keyAt.push_back(int(j));
+                        break;
+                    }
+            if (keyAt.size() == size_t(key.size()))
+                for (int j : keyAt)
+                    if (!SameValue(stored[j], read.v[mine[size_t(j)]])) recordDeleted();
+        }
+        for (size_t j = 0; j < mine.size(); ++j)
+            if (!SameValue(stored[int(j)], read.v[mine[j]])) throw DataChangedError();
+    }
+
+    // After a write refused by checkStored: the record at position k shows
+    // what is stored now; one gone (or replaced by another row) shows as
+    // deleted.
+    void refused(long k, const Error &e) {
+        edit = dbEditNone;
+        forgetFind();
+        if (e.Number != errRecordDeleted) return refresh(k);
+        if (keyed && k < long(keys.size())) deletedKeys.insert(keys[size_t(k)]);
+        markGone(k);
+    }
+
+    // The cached copy of a position's row shows it deleted.
+    void markGone(long k) {
+        auto it = pages.find(k / pageSize);
+        if (it != pages.end() && size_t(k % pageSize) < it->second.size()) it->second[size_t(k % pageSize)].gone = true;
     }
 
     int column(const QString &name) const {
@@ -850,9 +991,8 @@ struct RecordsetImpl {
     QVariant reserveAutoNumber(int col) {
         const RsTable &t = tables[cols[col].table];
         sqlite3 *d = h();
-        const bool outer = sqlite3_get_autocommit(d);
-        if (outer) Exec(d, QStringLiteral("BEGIN IMMEDIATE"));
-        try {
+        qint64 id = 0;
+        inWriteTransaction(d, QStringLiteral("INSERT INTO %1").arg(QuoteIdentifier(t.name)), [&] {
             qint64 seq = 0;
             {
                 Stmt s(d, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"));
@@ -863,16 +1003,12 @@ struct RecordsetImpl {
                 Stmt s(d, QStringLiteral("SELECT max(rowid) FROM %1").arg(QuoteIdentifier(t.name)));
                 if (sqlite3_step(s.st) == SQLITE_ROW) seq = std::max<qint64>(seq, sqlite3_column_int64(s.st, 0));
             }
-            const qint64 id = seq + 1;
+            id = seq + 1;
             Exec(d, QStringLiteral("UPDATE sqlite_sequence SET seq = %1 WHERE name = %2").arg(id).arg(QuoteLiteral(t.name)));
             if (sqlite3_changes(d) == 0)
                 Exec(d, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (%1, %2)").arg(QuoteLiteral(t.name)).arg(id));
-            if (outer) Exec(d, QStringLiteral("COMMIT"));
-            return QVariant(static_cast<qlonglong>(id));
-        } catch (...) {
-            if (outer) sqlite3_exec(d, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
-        }
+        });
+        return QVariant(static_cast<qlonglong>(id));
     }
 
     int baseTable() const {
@@ -1140,7 +1276,8 @@ void Recordset::AddNew() {
 void Recordset::Edit() {
     need();
     if (!Updatable()) readOnlyError();
-    d->buf = d->current().v;
+    d->editing = d->current();
+    d->buf = d->editing.v;
     d->dirty = QVector<bool>(int(d->cols.size()), false);
     d->edit = dbEditInProgress;
 }
@@ -1194,9 +1331,9 @@ void Recordset::Update() {
                                                : QVariant(static_cast<qlonglong>(r.known() - 1));
         return;
     }
-    Row &cur = r.current();
-    const QVector<qint64> rowids = cur.rowids;
-    QHash<int, QStringList> sets;
+    r.current();
+    const Row &read = r.editing;
+    QMap<int, QStringList> sets;
     QHash<int, QVariantList> vals;
     for (size_t i = 0; i < r.cols.size(); ++i) {
         if (!r.dirty[i]) continue;
@@ -1204,15 +1341,27 @@ void Recordset::Update() {
         sets[t] << QStringLiteral("%1 = ?").arg(QuoteIdentifier(r.cols[i].origin));
         vals[t] << r.buf[i];
     }
-    for (auto it = sets.begin(); it != sets.end(); ++it) {
-        const int t = it.key();
-        const QString q = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(QuoteIdentifier(r.tables[t].name), it.value().join(", "));
-        Stmt st(h, q);
-        const QVariantList &v = vals[t];
-        for (int i = 0; i < v.size(); ++i) st.bind(i + 1, v[i]);
-        st.bind(v.size() + 1, rowids[t]);
-        const int rc = sqlite3_step(st.st);
-        if (rc != SQLITE_DONE) ThrowSqlite(h, rc, q);
+    if (!sets.isEmpty()) {
+        const QString first = QStringLiteral("UPDATE %1").arg(QuoteIdentifier(r.tables[sets.firstKey()].name));
+        try {
+            inWriteTransaction(h, first, [&] {
+                for (auto it = sets.begin(); it != sets.end(); ++it) {
+                    const int t = it.key();
+                    r.checkStored(t, read);
+                    const QString q = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                                          .arg(QuoteIdentifier(r.tables[t].name), it.value().join(", "));
+                    CachedStmt st(r.conn(), q);
+                    const QVariantList &v = vals[t];
+                    for (int i = 0; i < v.size(); ++i) st.bind(i + 1, v[i]);
+                    sqlite3_bind_int64(st.st, v.size() + 1, read.rowids[t]);
+                    const int rc = sqlite3_step(st.st);
+                    if (rc != SQLITE_DONE) ThrowSqlite(h, rc, q);
+                }
+            });
+        } catch (const Error &e) {
+            if (e.Number == errRecordDeleted || e.Number == errDataChanged) r.refused(r.pos, e);
+            throw;
+        }
     }
     r.refresh(r.pos);
     r.lastModified = Bookmark();
@@ -1224,14 +1373,22 @@ void Recordset::Delete() {
     RecordsetImpl &r = *d;
     if (!Updatable()) readOnlyError();
     r.edit = dbEditNone;
-    Row &cur = r.current();
+    const Row read = r.current();
     const int base = r.baseTable();
     const QString q = QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(QuoteIdentifier(r.tables[base].name));
-    Stmt st(r.h(), q);
-    st.bind(1, cur.rowids[base]);
-    const int rc = sqlite3_step(st.st);
-    if (rc != SQLITE_DONE) ThrowSqlite(r.h(), rc, q);
-    cur.gone = true;
+    try {
+        inWriteTransaction(r.h(), q, [&] {
+            r.checkStored(base, read);
+            CachedStmt st(r.conn(), q);
+            sqlite3_bind_int64(st.st, 1, read.rowids[base]);
+            const int rc = sqlite3_step(st.st);
+            if (rc != SQLITE_DONE) ThrowSqlite(r.h(), rc, q);
+        });
+    } catch (const Error &e) {
+        if (e.Number == errRecordDeleted || e.Number == errDataChanged) r.refused(r.pos, e);
+        throw;
+    }
+    r.markGone(r.pos);
     r.deletedPos.insert(r.pos);
     if (r.keyed) r.deletedKeys.insert(r.keys[r.pos]);
 }

@@ -260,19 +260,11 @@ void Program_User_Edit::Form_Activate() {
         platform::ReportAndReturn(
             [&] {
                 kod_ = lista_->TekovenKod();
-                dao::Database db = otvori();
-                dao::Recordset rs = db.OpenRecordset(
+                baza_ = otvori();
+                procitan_ = baza_.OpenRecordset(
                     "SELECT * FROM Programski_Korisnici WHERE Kod = " + QString::number(kod_), dao::dbOpenDynaset);
-                rs.MoveFirst();
-                txtUserName->setText(kvshared::Decode(rs.Value(QStringLiteral("Login")).toString()));
-                // The stored password is a hash: never shown; both boxes start empty.
-                txtPassword->clear();
-                txtPassword1->clear();
-                Text1->setText(rs.Value(QStringLiteral("Opis")).toString());
-                const short nivo = Nivo_od(rs.Value(QStringLiteral("Nivo")));
-                Combo1->setCurrentIndex(nivo >= 1 && nivo <= 5 && nivo <= Combo1->count() ? nivo - 1 : 0);
-                rs.Close();
-                db.Close();
+                procitan_.MoveFirst();
+                prikaziProcitan();
             },
             [](const platform::RuntimeError &e) {
                 platform::ReportError(QStringLiteral("Program_User_Edit_Form_Activate"), e);
@@ -284,6 +276,16 @@ void Program_User_Edit::Form_Activate() {
     } else {
         txtUserName->setFocus();
     }
+}
+
+void Program_User_Edit::prikaziProcitan() {
+    txtUserName->setText(kvshared::Decode(procitan_.Value(QStringLiteral("Login")).toString()));
+    // The stored password is a hash: never shown; both boxes start empty.
+    txtPassword->clear();
+    txtPassword1->clear();
+    Text1->setText(procitan_.Value(QStringLiteral("Opis")).toString());
+    const short nivo = Nivo_od(procitan_.Value(QStringLiteral("Nivo")));
+    Combo1->setCurrentIndex(nivo >= 1 && nivo <= 5 && nivo <= Combo1->count() ? nivo - 1 : 0);
 }
 
 void Program_User_Edit::cmdOK_Click() {
@@ -317,11 +319,14 @@ void Program_User_Edit::cmdOK_Click() {
         nivoa.Close();
         const QString hash = kvshared::Hash_na_Lozinka(txtPassword->text().left(MaxDolzinaNaNajava));
         if (urediv) {
-            rs.FindFirst("Kod = " + QString::number(kod_));
-            if (rs.NoMatch()) {
+            // The row as it was read: gone meanwhile, nothing is saved.
+            if (procitan_.isValid()) procitan_.FindFirst("Kod = " + QString::number(kod_));
+            if (!procitan_.isValid() || procitan_.NoMatch()) {
                 zatvori = true;
                 return;
             }
+            rs.Close();
+            rs = procitan_;
             rs.Edit();
         } else {
             rs.AddNew();
@@ -330,9 +335,20 @@ void Program_User_Edit::cmdOK_Click() {
         rs.Fields(QStringLiteral("Password")) = hash;
         rs.Fields(QStringLiteral("Opis")) = Text1->text().left(50);
         rs.Fields(QStringLiteral("Nivo")) = nivo;
-        rs.Update(); // one row written whole, or not at all
-        rs.Close();
-        db.Close();
+        try {
+            rs.Update(); // one row written whole, or not at all
+        } catch (const dao::Error &e) {
+            // Another user changed the row since it was read: said, and the
+            // editor shows what is stored; deleted: nothing to save.
+            if (e.Number == dao::errRecordDeleted) {
+                zatvori = true;
+                return;
+            }
+            if (e.Number != dao::errDataChanged) throw;
+            platform::ReportError(QStringLiteral("Program_User_Edit_cmdOK_Click"), e);
+            prikaziProcitan();
+            return;
+        }
         zatvori = true;
     });
     if (zatvori) done(Accepted);

@@ -58,8 +58,13 @@ public:
     void reject() override { cmdCancel_Click(); }
 
 private:
+    void prikaziProcitan();
     Form19 *lista_;
     int kod_ = 0;
+    // "Edit": the row as the editor read it; its save is refused when
+    // another user changed or deleted the row since.
+    dao::Database baza_;
+    dao::Recordset procitan_;
 };
 
 } // namespace kolvex
