@@ -50,7 +50,10 @@ struct CheckProgress {
     // After each limit; false stops the check there.
     std::function<bool()> next;
     // Asked often while a sum runs; true abandons that sum (the limit keeps
-    // its values) and stops the check.
+    // its values) and stops the check. When it is given, the sums run on a
+    // connection of their own in a thread of their own and this is asked on
+    // the caller's thread, which may let its message loop run here: no
+    // statement of the caller's connection is open meanwhile.
     std::function<bool()> interrupted;
 };
 
@@ -59,13 +62,16 @@ struct CheckOutcome {
     long checked = 0;  // new spending stored
     long skipped = 0;  // no valid period or source kind: only the comment written
     long failed = 0;   // a sum or its write failed: the row is as it was
+    long gone = 0;     // deleted meanwhile (by another program): passed over
     std::optional<platform::RuntimeError> firstFailure;
     bool cancelled = false;
 };
 
 // Checks every limit of the database in the table's order, at the clock's
-// time (platform::Now()) of each. Failures of single limits are counted and
-// the first one kept; reading the limits or the kinds failing is thrown.
+// time (platform::Now()) of each. Each result is written into the row of
+// the limit's number, so a limit deleted meanwhile is passed over. Failures
+// of single limits are counted and the first one kept; reading the limits
+// or the kinds failing is thrown.
 CheckOutcome CheckLimits(dao::Database &db, const CheckProgress &progress = {});
 
 // How the list marks a limit's spending, both amounts compared as they are
