@@ -261,6 +261,7 @@ void Limit_Edit::Form_Activate() {
             Data2->setRecordset(baza_.OpenRecordset(QStringLiteral("select * from Limit_Tip_na_Izvor"), dao::dbOpenDynaset));
             for (dao::Recordset rs = Data2->Recordset(); !rs.Eof(); rs.MoveNext()) Combo1->addItem(text(rs.Value(jazik_)));
             Tabela_Limit = baza_.OpenRecordset(QStringLiteral("select * from Limit"), dao::dbOpenDynaset);
+            procitano_ = baza_.DataVersion();
             SQL_Prikaz = "SELECT Limit_tip_na_izvor." + jazik_ +
                          ", Limit.Izvor, Limit.Iznos, Limit.Tip_na_izvor, Limit.Tip_na_period, Limit.Period, Limit.Sifra "
                          "FROM Limit_tip_na_izvor RIGHT JOIN Limit ON Limit_tip_na_izvor.Sifra = Limit.Tip_na_izvor";
@@ -353,7 +354,7 @@ void Limit_Edit::Data1_Reposition() {
     // since it was read is there once it is read again.
     Tabela_Limit.FindFirst(byNumber(shown_));
     if (Tabela_Limit.NoMatch()) {
-        Tabela_Limit.Requery();
+        requeryLimits();
         Tabela_Limit.FindFirst(byNumber(shown_));
     }
 
@@ -499,9 +500,16 @@ void Limit_Edit::Command2_Click() {
     DBGrid1->setFocus();
 }
 
+void Limit_Edit::requeryLimits() {
+    procitano_ = baza_.DataVersion();
+    Tabela_Limit.Requery();
+}
+
 void Limit_Edit::FindShownLimit() {
     if (shown_ >= 0) {
-        Tabela_Limit.Requery();
+        // Read again only when another program wrote since the set was read:
+        // the find then sees every stored row and the values as stored.
+        if (baza_.DataVersion() != procitano_) requeryLimits();
         Tabela_Limit.FindFirst(byNumber(shown_));
     }
     if (shown_ < 0 || Tabela_Limit.NoMatch())
@@ -568,7 +576,7 @@ bool Limit_Edit::Zacuvaj_Limit() {
             },
             [](const platform::RuntimeError &) {});
     }
-    platform::ReportAndReturn([&] { Tabela_Limit.Requery(); }, [](const platform::RuntimeError &) {});
+    platform::ReportAndReturn([&] { requeryLimits(); }, [](const platform::RuntimeError &) {});
     return true;
 }
 
@@ -605,7 +613,7 @@ void Limit_Edit::Command3_Click() {
         Tabela_Limit.Delete();
     });
     // Read again, so that the next find sees the rows as stored.
-    if (self) on([&] { Tabela_Limit.Requery(); });
+    if (self) on([&] { requeryLimits(); });
     if (self) on([&] { prikaziDisplay(); });
     if (self) on([&] { Namesti_Koloni(); });
 }

@@ -126,6 +126,8 @@ private:
     void poKopcinja(bool uredi);
     bool zacuvuva() const;
     void fieldsEnabled(bool enabled);
+    // Reads Tabela_Limit again and notes the database's data version then.
+    void requeryLimits();
 
     EntryFields *polinja_;
     dao::Database baza_;
@@ -134,6 +136,7 @@ private:
     // The limit the fields show: its number and the values the window read.
     qint64 shown_ = -1;
     QVariantList shownValues_;
+    qint64 procitano_ = -1; // the data version when Tabela_Limit was read
 };
 
 } // namespace kolvex
