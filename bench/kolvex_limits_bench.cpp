@@ -1,7 +1,8 @@
 // The limit status check over the generated million-call year: 500 limits
 // of every source kind and period kind, checked through the real window
 // offscreen (the progress window and its yields included), and how soon the
-// progress window's button stops a check under way.
+// progress window's button stops a check under way; a limit saved in the
+// editor over the same file.
 #include "calls_generator.h"
 #include "program_folder.h"
 #include "desktop/limits/limit_check.h"

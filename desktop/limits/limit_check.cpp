@@ -10,7 +10,6 @@
 #include "shared/state.h"
 
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -24,10 +23,6 @@ namespace kolvex {
 namespace {
 
 QPointer<Limit_Check> otvorena;
-
-// A sum yields to the message loop at most this often, so the progress
-// window's button is seen within a fraction of the 100 ms it may take.
-constexpr int kYieldMs = 20;
 
 enum Column { Margin, Hidden, SourceKind, Source, Comment, Amount, Spent, LastCheck, ColumnCount };
 
@@ -55,30 +50,22 @@ Limit_Check::~Limit_Check() {
 
 void Limit_Check::Proveri_Limiti() {
     BusyMark busy(this, proveruva_);
-    // Each yield may close or delete the window: the check holds its own
-    // handle of the database and looks at the window after each.
+    // The check yields once after each limit, with no statement open (the
+    // sums do not yield): the window may be closed or deleted there, so the
+    // check holds its own handle of the database and looks at the window
+    // after each yield.
     QPointer<Limit_Check> self(this);
     const auto alive = [&] { return self && !self->zatvoren_; };
     dao::Database baza = baza_;
     std::optional<Napredok> window;
-    QElapsedTimer sinceYield;
     limits::CheckProgress progress;
     progress.started = [&](long n) {
         window.emplace();
         window->Maksimum(n);
-        sinceYield.start();
     };
     progress.next = [&] {
         window->Napredi(1);
-        sinceYield.restart();
         return alive() && !window->Prekinato();
-    };
-    progress.interrupted = [&] {
-        if (sinceYield.elapsed() >= kYieldMs) {
-            platform::DoEvents();
-            sinceYield.restart();
-        }
-        return !alive() || window->Prekinato();
     };
     std::optional<platform::RuntimeError> failure;
     platform::ReportAndReturn(

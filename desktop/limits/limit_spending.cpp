@@ -6,9 +6,6 @@
 #include "shared/catalogue.h"
 
 #include <QHash>
-#include <atomic>
-#include <chrono>
-#include <future>
 #include <vector>
 
 namespace kolvex::limits {
@@ -22,6 +19,25 @@ struct LimitRow {
     QString izvor;
     int periodKind = 0;
     QDateTime period;
+};
+
+// The database's progress handler for one call, removed however it ends
+// (the connection goes back to the pool after the window).
+class InterruptWhile {
+public:
+    InterruptWhile(dao::Database &db, const std::function<bool()> &interrupted) : db_(db) {
+        if (!interrupted) return;
+        db_.SetProgressHandler([this, interrupted] { return asked_ = asked_ || interrupted(); });
+        set_ = true;
+    }
+    ~InterruptWhile() {
+        if (set_) db_.SetProgressHandler({});
+    }
+    bool asked() const { return asked_; }
+
+private:
+    dao::Database &db_;
+    bool set_ = false, asked_ = false;
 };
 
 // The sums read many rows of the calls at random: through a mapping of the
@@ -46,64 +62,6 @@ private:
 };
 
 QString jetDate(const QDate &d) { return QStringLiteral("#%1/%2/%3#").arg(d.month()).arg(d.day()).arg(d.year()); }
-
-// How often the caller is asked while a sum runs aside.
-constexpr std::chrono::milliseconds kAskEvery{5};
-
-// Where the sums of a check run. Without an interruption, on the check's
-// connection. With one, on a connection of their own (opened at the first
-// sum, closed with this) in a thread of their own, while the caller's
-// thread is asked every few milliseconds; its yes stops the sum there.
-class Sums {
-public:
-    Sums(dao::Database &db, const std::function<bool()> &interrupted) : db_(db), interrupted_(interrupted) {
-        if (!interrupted_) mapped_.emplace(db_);
-    }
-    ~Sums() {
-        mapped_.reset();
-        if (aside_.isValid()) {
-            aside_.SetProgressHandler({});
-            aside_.Close();
-        }
-    }
-    Sums(const Sums &) = delete;
-    Sums &operator=(const Sums &) = delete;
-
-    // The spending; 3059 when the caller stopped it (then stopped() is true).
-    platform::Currency Spending(const QString &pole, const QString &izvor, const QDateTime &start) {
-        if (!interrupted_) return limits::Spending(db_, pole, izvor, start);
-        if (!aside_.isValid()) {
-            aside_ = db_.Another();
-            aside_.SetProgressHandler([this] { return stop_.load(); });
-            mapped_.emplace(aside_);
-        }
-        auto sum = std::async(std::launch::async, [this, pole, izvor, start] { return limits::Spending(aside_, pole, izvor, start); });
-        try {
-            do {
-                if (!stop_ && interrupted_()) stop_ = true;
-            } while (sum.wait_for(kAskEvery) != std::future_status::ready);
-        } catch (...) {
-            stop_ = true;
-            sum.wait();
-            throw;
-        }
-        if (!stop_) return sum.get();
-        // Once stopped, a sum that ended anyway (or failed) is not used.
-        try {
-            sum.get();
-        } catch (...) {
-        }
-        throw dao::Error(dao::errCanceled, QStringLiteral("Operation canceled by user."));
-    }
-    bool stopped() const { return stop_; }
-
-private:
-    dao::Database &db_;
-    const std::function<bool()> &interrupted_;
-    dao::Database aside_;
-    std::optional<Mapped> mapped_;
-    std::atomic<bool> stop_{false};
-};
 
 } // namespace
 
@@ -173,7 +131,7 @@ CheckOutcome CheckLimits(dao::Database &db, const CheckProgress &progress) {
     if (limits.empty()) return out;
     if (progress.started) progress.started(out.limits);
 
-    Sums sums(db, progress.interrupted);
+    Mapped mapped(db);
     dao::Command store = db.Prepare(QStringLiteral(
         "UPDATE Limit SET Tekovna_suma = ?, Komentar = ?, Posledna_proverka = ? WHERE Sifra = ?"));
     dao::Command note = db.Prepare(QStringLiteral("UPDATE Limit SET Komentar = ? WHERE Sifra = ?"));
@@ -192,17 +150,20 @@ CheckOutcome CheckLimits(dao::Database &db, const CheckProgress &progress) {
                 else ++out.skipped;
             } else {
                 platform::Currency suma;
-                try {
-                    suma = sums.Spending(*pole, l.izvor.isNull() ? QStringLiteral("") : l.izvor, *start);
-                } catch (const platform::RuntimeError &e) {
-                    if (sums.stopped() && e.Number == dao::errCanceled) {
-                        out.cancelled = true;
-                        return out;
+                {
+                    InterruptWhile guard(db, progress.interrupted);
+                    try {
+                        suma = Spending(db, *pole, l.izvor.isNull() ? QStringLiteral("") : l.izvor, *start);
+                    } catch (const platform::RuntimeError &e) {
+                        if (guard.asked() && e.Number == dao::errCanceled) {
+                            out.cancelled = true;
+                            return out;
+                        }
+                        throw;
                     }
-                    throw;
                 }
-                // Written by the limit's number: a limit deleted while its
-                // sum ran is passed over.
+                // Written by the limit's number: a limit deleted meanwhile is
+                // passed over.
                 if (store.Execute({QVariant::fromValue(suma), PeriodDescription(l.periodKind, *start), CheckTime(now), l.sifra}) == 0)
                     ++out.gone;
                 else ++out.checked;

@@ -49,11 +49,9 @@ struct CheckProgress {
     std::function<void(long)> started;
     // After each limit; false stops the check there.
     std::function<bool()> next;
-    // Asked often while a sum runs; true abandons that sum (the limit keeps
-    // its values) and stops the check. When it is given, the sums run on a
-    // connection of their own in a thread of their own and this is asked on
-    // the caller's thread, which may let its message loop run here: no
-    // statement of the caller's connection is open meanwhile.
+    // Asked often while a sum runs (its statement open): true abandons that
+    // sum (the limit keeps its values) and stops the check. It must not let
+    // the message loop run.
     std::function<bool()> interrupted;
 };
 
