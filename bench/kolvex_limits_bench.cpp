@@ -1,10 +1,12 @@
 // The limit status check over the generated million-call year: 500 limits
 // of every source kind and period kind, checked through the real window
 // offscreen (the progress window and its yields included), and how soon the
-// progress window's button stops a check under way.
+// progress window's button stops a check under way; a limit saved in the
+// editor over the same file.
 #include "calls_generator.h"
 #include "program_folder.h"
 #include "desktop/limits/limit_check.h"
+#include "desktop/limits/limit_edit.h"
 #include "desktop/shell/form14.h"
 #include "platform/clock.h"
 #include "platform/dao.h"
@@ -13,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QLineEdit>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
@@ -132,6 +135,43 @@ void BM_CancelLatency(benchmark::State &state) {
     state.counters["mean_ms"] = presses ? total / presses : 0;
 }
 BENCHMARK(BM_CancelLatency)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A limit saved in the editor over the same file: Change, a new amount,
+// Save (timed alone: the lookup of the limit shown as stored, the write,
+// the record set read again and the list shown again), and the lookup alone.
+void BM_SaveLimit(benchmark::State &state) {
+    LimitsFolder folder;
+    kolvex::Limit_Edit f;
+    f.Form_Load();
+    f.show();
+    QApplication::processEvents();
+    platform::BoundModel *m = f.DBGrid1->boundModel();
+    m->fetchAll();
+    f.DBGrid1->setCurrentIndex(m->index(250, 0));
+    long amount = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.Command2_Click(); // Change
+        f.Text5->setText(QString::number(++amount % 1000));
+        state.ResumeTiming();
+        f.Command2_Click(); // Save
+    }
+    state.counters["row"] = f.DBGrid1->currentIndex().row();
+}
+BENCHMARK(BM_SaveLimit)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void BM_FindShownLimit(benchmark::State &state) {
+    LimitsFolder folder;
+    kolvex::Limit_Edit f;
+    f.Form_Load();
+    f.show();
+    QApplication::processEvents();
+    f.DBGrid1->boundModel()->fetchAll();
+    f.DBGrid1->setCurrentIndex(f.DBGrid1->boundModel()->index(250, 0));
+    for (auto _ : state) f.FindShownLimit();
+    state.counters["limit"] = double(f.ShownLimit());
+}
+BENCHMARK(BM_FindShownLimit)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 } // namespace
 

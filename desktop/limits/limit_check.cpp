@@ -10,7 +10,6 @@
 #include "shared/state.h"
 
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -24,10 +23,6 @@ namespace kolvex {
 namespace {
 
 QPointer<Limit_Check> otvorena;
-
-// A sum yields to the message loop at most this often, so the progress
-// window's button is seen within a fraction of the 100 ms it may take.
-constexpr int kYieldMs = 20;
 
 enum Column { Margin, Hidden, SourceKind, Source, Comment, Amount, Spent, LastCheck, ColumnCount };
 
@@ -54,49 +49,54 @@ Limit_Check::~Limit_Check() {
 }
 
 void Limit_Check::Proveri_Limiti() {
+    BusyMark busy(this, proveruva_);
+    // The check yields once after each limit, with no statement open (the
+    // sums do not yield): the window may be closed or deleted there, so the
+    // check holds its own handle of the database and looks at the window
+    // after each yield.
+    QPointer<Limit_Check> self(this);
+    const auto alive = [&] { return self && !self->zatvoren_; };
+    dao::Database baza = baza_;
     std::optional<Napredok> window;
-    QElapsedTimer sinceYield;
     limits::CheckProgress progress;
     progress.started = [&](long n) {
         window.emplace();
         window->Maksimum(n);
-        sinceYield.start();
     };
     progress.next = [&] {
         window->Napredi(1);
-        sinceYield.restart();
-        return !window->Prekinato();
+        return alive() && !window->Prekinato();
     };
-    progress.interrupted = [&] {
-        if (sinceYield.elapsed() >= kYieldMs) {
-            platform::DoEvents();
-            sinceYield.restart();
-        }
-        return window->Prekinato();
-    };
+    std::optional<platform::RuntimeError> failure;
     platform::ReportAndReturn(
         [&] {
-            const limits::CheckOutcome outcome = limits::CheckLimits(baza_, progress);
-            if (window) window->Zatvori();
             // A limit whose sum or write failed keeps its stored values; the
             // first failure is shown.
-            if (outcome.firstFailure) platform::ReportError(QStringLiteral("Proveri_Limiti"), *outcome.firstFailure);
+            failure = limits::CheckLimits(baza, progress).firstFailure;
         },
-        [&](const platform::RuntimeError &e) {
-            window.reset();
-            platform::ReportError(QStringLiteral("Proveri_Limiti"), e);
-        });
+        [&](const platform::RuntimeError &e) { failure = e; });
+    // The progress window goes before a message: a box is a yield too.
+    window.reset();
+    if (failure && alive()) platform::ReportError(QStringLiteral("Proveri_Limiti"), *failure);
 }
 
 bool Limit_Check::Form_Load() {
     using kvshared::Citaj_Poraka;
+    // One check at a time.
+    if (Proveruva()) {
+        platform::MsgBox(Citaj_Poraka(190));
+        return false;
+    }
     Nema_Limiti = false;
     const bool opened = platform::ReportAndReturn([&] { baza_ = kvshared::OpenCallDatabaseOrRaise(); },
                                                     [](const platform::RuntimeError &) {});
     if (!opened) return false; // the opening showed its message
+    QPointer<Limit_Check> self(this);
     Proveri_Limiti();
+    if (!self || zatvoren_) return false;
     platform::ReportAndReturn([&] { fillList(); },
                               [](const platform::RuntimeError &e) { platform::ReportError(QStringLiteral("Limit_Check_Form_Load"), e); });
+    if (!self || zatvoren_) return false;
     Form_Resize();
     return !Nema_Limiti;
 }
@@ -117,8 +117,9 @@ void Limit_Check::fillList() {
         dao::dbOpenSnapshot);
     if (rs.Eof()) {
         rs.Close();
-        platform::MsgBox(Citaj_Poraka(80));
+        // Set before the box: the window may go while it is shown.
         Nema_Limiti = true;
+        platform::MsgBox(Citaj_Poraka(80));
         return;
     }
     setWindowTitle(Citaj_Poraka(340));
@@ -204,6 +205,13 @@ void Limit_Check::Form_Unload() {
 }
 
 void Limit_Check::closeEvent(QCloseEvent *e) {
+    // Closed while it checks: the check stops at its next look, and the
+    // window, never shown, leaves the main window's states alone.
+    if (Proveruva()) {
+        zatvoren_ = true;
+        QWidget::closeEvent(e);
+        return;
+    }
     if (MDIForma *g = MainWindowOf(glavna_))
         platform::RunEventProcedure(QStringLiteral("Limit_Check_Form_Unload"), [g] { g->Sostojbi.Closed(ChildKind::Grid); });
     QWidget::closeEvent(e);
@@ -216,18 +224,25 @@ void Limit_Check::resizeEvent(QResizeEvent *e) {
 
 void Limit_Check::Prikazi(MDIForma *glavna) {
     if (Limit_Check *f = otvorena) {
-        // Open already: to the front, no new check.
+        // A check under way: refused. Open already: to the front, no new check.
+        if (f->Proveruva()) {
+            platform::MsgBox(kvshared::Citaj_Poraka(190));
+            return;
+        }
         if (auto *okno = qobject_cast<QMdiSubWindow *>(f->parentWidget())) glavna->MdiArea->setActiveSubWindow(okno);
         return;
     }
     QPointer<MDIForma> main(glavna);
-    auto *f = new Limit_Check(glavna);
+    QPointer<Limit_Check> f = new Limit_Check(glavna);
     f->setAttribute(Qt::WA_DeleteOnClose);
-    // The check yields to the message loop: the main window may be gone
-    // when it ends.
-    if (!f->Form_Load() || !main) {
-        // Nothing to show (message 80 was shown): no window stays.
-        delete f;
+    // The check yields to the message loop: the main window, or this one,
+    // may be gone when it ends.
+    const bool show = f->Form_Load();
+    if (!f) return;
+    if (!show || !main) {
+        // Nothing to show (message 80 was shown, or the window was closed):
+        // no window stays.
+        delete f.data();
         return;
     }
     main->PrikaziDete(f, QStringLiteral("Limit_Check_Form_Activate"), [f] { f->Form_Activate(); });

@@ -5,6 +5,11 @@
 // the amount shows red bold, spending that reaches it exactly blue bold. One
 // window at a time: the command brings an open one to the front and runs no
 // new check. The window checks and lists the call database it opened.
+//
+// The check lets the message loop run (the progress window's button): the
+// window may be closed or deleted meanwhile. The check then stops at its
+// next look and the window is not shown; a second check while one runs is
+// refused with message 190.
 #pragma once
 
 #include "platform/dao.h"
@@ -37,6 +42,9 @@ public:
     void Form_Resize();
     void Form_Unload();
 
+    // True while the check runs.
+    bool Proveruva() const { return proveruva_ > 0; }
+
     // The call database the window checked and listed.
     QString Pateka() const { return baza_.isValid() ? baza_.Name() : QString(); }
 
@@ -53,6 +61,8 @@ private:
     void fillList();
     QPointer<MDIForma> glavna_;
     dao::Database baza_;
+    int proveruva_ = 0;      // checks under way
+    bool zatvoren_ = false;  // closed while it checked
 };
 
 } // namespace kolvex

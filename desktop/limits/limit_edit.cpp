@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <cmath>
@@ -32,6 +33,22 @@ constexpr short FixedStart = 1, FirstCurrentPeriod = 2, Periods = 6;
 enum DisplayColumn { KindName = 0, Source, Amount, Kind, PeriodKind, PeriodStart, Number, DisplayColumns };
 
 QString text(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
+
+// The columns of Limit the window shows and writes, with the display
+// query's column of each: a save or delete is refused when one of them is no
+// longer what the window read.
+constexpr std::pair<const char *, DisplayColumn> kShownColumns[] = {
+    {"Tip_na_izvor", Kind}, {"Izvor", Source}, {"Iznos", Amount}, {"Tip_na_period", PeriodKind}, {"Period", PeriodStart}};
+
+// Another program changed the row since the window read it.
+constexpr long kRecordChanged = 3197;
+
+bool sameValue(const QVariant &a, const QVariant &b) {
+    const bool nullA = !a.isValid() || a.isNull(), nullB = !b.isValid() || b.isNull();
+    return nullA || nullB ? nullA == nullB : a.toString() == b.toString();
+}
+
+QString byNumber(qint64 sifra) { return QStringLiteral("Sifra=") + QString::number(sifra); }
 
 // An amount as the box shows it: plain digits, the regional decimal sign.
 QString amountText(const QVariant &v) {
@@ -244,6 +261,7 @@ void Limit_Edit::Form_Activate() {
             Data2->setRecordset(baza_.OpenRecordset(QStringLiteral("select * from Limit_Tip_na_Izvor"), dao::dbOpenDynaset));
             for (dao::Recordset rs = Data2->Recordset(); !rs.Eof(); rs.MoveNext()) Combo1->addItem(text(rs.Value(jazik_)));
             Tabela_Limit = baza_.OpenRecordset(QStringLiteral("select * from Limit"), dao::dbOpenDynaset);
+            procitano_ = baza_.DataVersion();
             SQL_Prikaz = "SELECT Limit_tip_na_izvor." + jazik_ +
                          ", Limit.Izvor, Limit.Iznos, Limit.Tip_na_izvor, Limit.Tip_na_period, Limit.Period, Limit.Sifra "
                          "FROM Limit_tip_na_izvor RIGHT JOIN Limit ON Limit_tip_na_izvor.Sifra = Limit.Tip_na_izvor";
@@ -256,11 +274,23 @@ void Limit_Edit::Form_Activate() {
     DBGrid1->setFocus();
 }
 
-// Opens the display query on the grid and shows its first row.
-void Limit_Edit::prikaziDisplay() {
+void Limit_Edit::prikaziDisplay(qint64 sifra) {
     Data1->Database = baza_;
     Data1->setRecordset(baza_.OpenRecordset(SQL_Prikaz, dao::dbOpenDynaset));
-    if (DBGrid1->boundModel()->rowCount() > 0) DBGrid1->setCurrentIndex(DBGrid1->boundModel()->index(0, 0));
+    platform::BoundModel *m = DBGrid1->boundModel();
+    dao::Recordset rs = Data1->Recordset();
+    long red = m->rowCount() > 0 ? 0 : -1;
+    if (sifra >= 0 && red >= 0) {
+        rs.FindFirst(byNumber(sifra));
+        if (!rs.NoMatch()) red = rs.AbsolutePosition();
+    }
+    if (red >= 0) {
+        if (red >= m->records()) m->fetchAll();
+        const QModelIndex i = m->index(int(red), 0);
+        DBGrid1->setCurrentIndex(i);
+        DBGrid1->scrollTo(i);
+        rs.setAbsolutePosition(red);
+    }
     Data1_Reposition();
 }
 
@@ -311,13 +341,22 @@ void Limit_Edit::Data1_Reposition() {
     Combo1->setCurrentIndex(Combo1->count() > 0 ? 0 : -1);
     Text4->clear();
     Text5->setText(noAmount());
+    shown_ = -1;
+    shownValues_.clear();
     dao::Recordset rs = Data1->Recordset();
-    if (!rs.isValid() || (rs.BOF() && rs.Eof()) || !Tabela_Limit.isValid() || (Tabela_Limit.BOF() && Tabela_Limit.Eof()))
-        return;
+    if (!rs.isValid() || (rs.BOF() && rs.Eof()) || !Tabela_Limit.isValid()) return;
     if (rs.Eof()) rs.MoveLast();
     if (rs.BOF()) rs.MoveFirst();
     const QVariant sifra = rs.Fields(Number).Value();
-    Tabela_Limit.FindFirst("Sifra=" + QString::number(sifra.toLongLong()));
+    if (!sifra.isNull()) shown_ = sifra.toLongLong();
+    for (const auto &[name, column] : kShownColumns) shownValues_ << rs.Fields(column).Value();
+    // The record set follows the limit shown; one added by another program
+    // since it was read is there once it is read again.
+    Tabela_Limit.FindFirst(byNumber(shown_));
+    if (Tabela_Limit.NoMatch()) {
+        requeryLimits();
+        Tabela_Limit.FindFirst(byNumber(shown_));
+    }
 
     // The kind's name as the list shows it (the first entry of that name).
     const QVariant tip = rs.Fields(Kind).Value();
@@ -435,46 +474,50 @@ void Limit_Edit::Command2_Click() {
         else Option2_Click();
         return;
     }
-    // Save: a refused or failed save leaves the fields open for a correction.
-    bool zacuvano = false;
+    // Save: a refused or failed save leaves the fields open for a correction;
+    // one refused because another program deleted or changed the limit
+    // shows what is stored now.
+    bool zacuvano = false, promeneto = false;
+    QPointer<Limit_Edit> self(this);
     platform::ReportAndReturn([&] { zacuvano = Zacuvaj_Limit(); },
                               [&](const platform::RuntimeError &e) {
+                                  promeneto = e.Number == dao::errRecordDeleted || e.Number == kRecordChanged;
                                   platform::ReportError(QStringLiteral("Limit_Edit_Command2_Click"), e);
                               });
-    if (!zacuvano) return;
+    if (!self || (!zacuvano && !promeneto)) return;
     // Browse again before the grid shows the saved row, so that showing it
-    // moves no focus into the fields.
+    // moves no focus into the fields. The saved limit stays current (a new
+    // one is the one just added).
     poKopcinja(false);
     platform::ReportAndReturn(
         [&] {
-            dao::Recordset rs = Data1->Recordset();
-            const bool ima = rs.isValid() && !(rs.BOF() && rs.Eof());
-            const qint64 zapamten = ima && !rs.BOF() && !rs.Eof() ? rs.Fields(Number).Value().toLongLong() : -1;
-            Data1->setRecordset(baza_.OpenRecordset(SQL_Prikaz, dao::dbOpenDynaset));
-            platform::BoundModel *m = DBGrid1->boundModel();
-            rs = Data1->Recordset();
-            long red = m->rowCount() > 0 ? 0 : -1;
-            if (zapamten != -1 && red >= 0) {
-                rs.FindFirst("Sifra=" + QString::number(zapamten));
-                if (!rs.NoMatch()) red = rs.AbsolutePosition();
-            }
-            if (Nov_Zapis && red >= 0) {
-                rs.MoveLast();
-                red = rs.AbsolutePosition();
-            }
-            if (red >= 0) {
-                if (red >= m->records()) m->fetchAll();
-                const QModelIndex i = m->index(int(red), 0);
-                DBGrid1->setCurrentIndex(i);
-                DBGrid1->scrollTo(i);
-                rs.setAbsolutePosition(red);
-            }
-            Data1_Reposition();
+            prikaziDisplay(shown_);
             Namesti_Koloni();
         },
         [](const platform::RuntimeError &e) { platform::ReportError(QStringLiteral("Limit_Edit_Command2_Click"), e); });
+    if (!self) return;
     Zakluci_Polinja();
     DBGrid1->setFocus();
+}
+
+void Limit_Edit::requeryLimits() {
+    procitano_ = baza_.DataVersion();
+    Tabela_Limit.Requery();
+}
+
+void Limit_Edit::FindShownLimit() {
+    if (shown_ >= 0) {
+        // Read again only when another program wrote since the set was read:
+        // the find then sees every stored row and the values as stored.
+        if (baza_.DataVersion() != procitano_) requeryLimits();
+        Tabela_Limit.FindFirst(byNumber(shown_));
+    }
+    if (shown_ < 0 || Tabela_Limit.NoMatch())
+        throw dao::Error(dao::errRecordDeleted, QStringLiteral("Record is deleted."));
+    for (size_t i = 0; i < std::size(kShownColumns); ++i)
+        if (int(i) >= shownValues_.size() ||
+            !sameValue(Tabela_Limit.Value(QLatin1String(kShownColumns[i].first)), shownValues_[int(i)]))
+            throw dao::Error(kRecordChanged, QStringLiteral("The record was changed by another user since it was read."));
 }
 
 bool Limit_Edit::Zacuvaj_Limit() {
@@ -501,8 +544,12 @@ bool Limit_Edit::Zacuvaj_Limit() {
             tip = vidovi.Value(QStringLiteral("Sifra")).toLongLong();
             break;
         }
-    if (Nov_Zapis) Tabela_Limit.AddNew();
-    else Tabela_Limit.Edit();
+    if (Nov_Zapis) {
+        Tabela_Limit.AddNew();
+    } else {
+        FindShownLimit();
+        Tabela_Limit.Edit();
+    }
     try {
         Tabela_Limit.Fields(QStringLiteral("Tip_na_izvor")) = tip;
         Tabela_Limit.Fields(QStringLiteral("Izvor")) = Text4->text();
@@ -515,9 +562,21 @@ bool Limit_Edit::Zacuvaj_Limit() {
         }
         Tabela_Limit.Update();
     } catch (...) {
-        Tabela_Limit.CancelUpdate();
+        if (Tabela_Limit.EditMode() != dao::dbEditNone) Tabela_Limit.CancelUpdate();
         throw;
     }
+    // The row is stored: the grid is to show it, and the record set is read
+    // again, so that later finds see the rows other programs added.
+    if (Nov_Zapis) {
+        shown_ = -1;
+        platform::ReportAndReturn(
+            [&] {
+                Tabela_Limit.setBookmark(Tabela_Limit.LastModified());
+                shown_ = Tabela_Limit.Value(QStringLiteral("Sifra")).toLongLong();
+            },
+            [](const platform::RuntimeError &) {});
+    }
+    platform::ReportAndReturn([&] { requeryLimits(); }, [](const platform::RuntimeError &) {});
     return true;
 }
 
@@ -546,17 +605,17 @@ void Limit_Edit::Command3_Click() {
     platform::ResumeNext on([](const platform::RuntimeError &e) {
         platform::ReportError(QStringLiteral("Limit_Edit_Command3_Click"), e);
     });
-    bool ima = false;
-    on([&] { ima = Tabela_Limit.isValid() && !(Tabela_Limit.BOF() && Tabela_Limit.Eof()); });
-    if (!ima) return;
-    // The record set leaves the deleted row, so that the next find walks
-    // from a row that is there.
+    // Only a limit shown can be deleted, and only as the window shows it.
+    if (shown_ < 0) return;
+    QPointer<Limit_Edit> self(this);
     on([&] {
+        FindShownLimit();
         Tabela_Limit.Delete();
-        Tabela_Limit.Requery();
     });
-    on([&] { prikaziDisplay(); });
-    on([&] { Namesti_Koloni(); });
+    // Read again, so that the next find sees the rows as stored.
+    if (self) on([&] { requeryLimits(); });
+    if (self) on([&] { prikaziDisplay(); });
+    if (self) on([&] { Namesti_Koloni(); });
 }
 
 // The date and time fields.

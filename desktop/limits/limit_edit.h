@@ -10,6 +10,13 @@
 // The window keeps the call database it read from and writes there; the
 // fixed start is built from the fields' values (never from regional text),
 // and the amount is read as the box shows it and stored as an exact Currency.
+//
+// Other programs may add, change and delete limits while the window is open.
+// A save of a change and a delete find the limit shown by its number in the
+// table as stored then: one no longer stored is error 3167, one whose values
+// differ from those the window showed is error 3197; nothing is written and
+// the window shows what is stored. The record set is read again after each
+// save and delete.
 #pragma once
 
 #include "platform/boundgrid.h"
@@ -56,6 +63,13 @@ public:
     dao::Recordset Tabela_Limit;
     bool Nov_Zapis = false;
     QString SQL_Prikaz;
+
+    // Puts Tabela_Limit on the limit shown, read again from the table: error
+    // 3167 when it is no longer stored (or none is shown), 3197 when its
+    // values are no longer those the window showed.
+    void FindShownLimit();
+    // The number of the limit shown, -1 when none is.
+    qint64 ShownLimit() const { return shown_; }
 
     // Events.
     void Form_Load();
@@ -106,15 +120,23 @@ protected:
 
 private:
     void napraviKontroli();
-    void prikaziDisplay();
+    // Runs the display query again and shows the limit with this number, or
+    // the first one when it is not listed.
+    void prikaziDisplay(qint64 sifra = -1);
     void poKopcinja(bool uredi);
     bool zacuvuva() const;
     void fieldsEnabled(bool enabled);
+    // Reads Tabela_Limit again and notes the database's data version then.
+    void requeryLimits();
 
     EntryFields *polinja_;
     dao::Database baza_;
     QString jazik_; // the name column of Limit_Tip_na_Izvor for the current language
     bool aktiviran_ = false;
+    // The limit the fields show: its number and the values the window read.
+    qint64 shown_ = -1;
+    QVariantList shownValues_;
+    qint64 procitano_ = -1; // the data version when Tabela_Limit was read
 };
 
 } // namespace kolvex

@@ -146,8 +146,8 @@ CheckOutcome CheckLimits(dao::Database &db, const CheckProgress &progress) {
         try {
             if (pole == kinds.constEnd() || !start) {
                 // Nothing to sum: the last spending and check time stay.
-                note.Execute({kvshared::Citaj_Poraka(pole == kinds.constEnd() ? 357 : 356), l.sifra});
-                ++out.skipped;
+                if (note.Execute({kvshared::Citaj_Poraka(pole == kinds.constEnd() ? 357 : 356), l.sifra}) == 0) ++out.gone;
+                else ++out.skipped;
             } else {
                 platform::Currency suma;
                 {
@@ -162,8 +162,11 @@ CheckOutcome CheckLimits(dao::Database &db, const CheckProgress &progress) {
                         throw;
                     }
                 }
-                store.Execute({QVariant::fromValue(suma), PeriodDescription(l.periodKind, *start), CheckTime(now), l.sifra});
-                ++out.checked;
+                // Written by the limit's number: a limit deleted meanwhile is
+                // passed over.
+                if (store.Execute({QVariant::fromValue(suma), PeriodDescription(l.periodKind, *start), CheckTime(now), l.sifra}) == 0)
+                    ++out.gone;
+                else ++out.checked;
             }
         } catch (const platform::RuntimeError &e) {
             fail(e);

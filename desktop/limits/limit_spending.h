@@ -49,8 +49,9 @@ struct CheckProgress {
     std::function<void(long)> started;
     // After each limit; false stops the check there.
     std::function<bool()> next;
-    // Asked often while a sum runs; true abandons that sum (the limit keeps
-    // its values) and stops the check.
+    // Asked often while a sum runs (its statement open): true abandons that
+    // sum (the limit keeps its values) and stops the check. It must not let
+    // the message loop run.
     std::function<bool()> interrupted;
 };
 
@@ -59,13 +60,16 @@ struct CheckOutcome {
     long checked = 0;  // new spending stored
     long skipped = 0;  // no valid period or source kind: only the comment written
     long failed = 0;   // a sum or its write failed: the row is as it was
+    long gone = 0;     // deleted meanwhile (by another program): passed over
     std::optional<platform::RuntimeError> firstFailure;
     bool cancelled = false;
 };
 
 // Checks every limit of the database in the table's order, at the clock's
-// time (platform::Now()) of each. Failures of single limits are counted and
-// the first one kept; reading the limits or the kinds failing is thrown.
+// time (platform::Now()) of each. Each result is written into the row of
+// the limit's number, so a limit deleted meanwhile is passed over. Failures
+// of single limits are counted and the first one kept; reading the limits
+// or the kinds failing is thrown.
 CheckOutcome CheckLimits(dao::Database &db, const CheckProgress &progress = {});
 
 // How the list marks a limit's spending, both amounts compared as they are

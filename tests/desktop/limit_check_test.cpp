@@ -511,3 +511,79 @@ TEST_F(LimitCheck, NoLimitsShowsTheMessageAndNoWindow) {
 }
 
 } // namespace
+
+namespace {
+
+// The window closed or deleted, or the command chosen again, from inside
+// the check's first yield: the check stops or refuses, nothing crashes, no
+// window of that check stays, and the command works again afterwards.
+TEST_F(LimitCheck, TheCheckSurvivesWhatHappensWhileItYields) {
+    call("2005-03-11", "09:00:00", "201", "1");
+    const long a = limit(1, "201", "7"), b = limit(1, "201", "7");
+    MDIForma *g = shell_fixture::ShowMainWindow(5);
+    enum What { Close, Delete, Again };
+    for (What what : {Close, Delete, Again}) {
+        SCOPED_TRACE(int(what));
+        platform::ScriptedResponder ui;
+        if (what == Again) ui.thenOk();
+        bool ran = false;
+        QTimer::singleShot(0, g, [&] {
+            ran = true;
+            Limit_Check *f = Limit_Check::Otvorena();
+            ASSERT_TRUE(f);
+            EXPECT_TRUE(f->Proveruva());
+            if (what == Close) f->close();
+            else if (what == Delete) delete f;
+            else g->meniAlatiLimitProverka_Click();
+        });
+        g->meniAlatiLimitProverka_Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(ran);
+        if (what == Again) {
+            EXPECT_EQ(ui.texts(), QStringList{msg(190)});
+            ASSERT_TRUE(Limit_Check::Otvorena());
+            EXPECT_EQ(g->MdiArea->subWindowList().size(), 1);
+            EXPECT_EQ(Limit_Check::Otvorena()->MSHFlexGrid1->rowCount(), 2);
+            EXPECT_EQ(stored(b).proverka, "03-12-2005 10:00:00");
+        } else {
+            EXPECT_TRUE(ui.texts().isEmpty());
+            EXPECT_FALSE(Limit_Check::Otvorena());
+            EXPECT_TRUE(g->MdiArea->subWindowList().isEmpty());
+            // Stopped after the first limit at the latest.
+            EXPECT_EQ(stored(b).proverka, "01-01-2000 00:00:00");
+        }
+        g->MdiArea->closeAllSubWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // The program goes on: the command checks and shows the window.
+    g->meniAlatiLimitProverka_Click();
+    ASSERT_TRUE(Limit_Check::Otvorena());
+    EXPECT_EQ(stored(a).suma.value<Currency>(), money("1"));
+    EXPECT_EQ(stored(b).proverka, "03-12-2005 10:00:00");
+}
+
+// A limit deleted by another program while the check runs is passed over;
+// no other row gets its results.
+TEST_F(LimitCheck, ALimitDeletedMeanwhileIsPassedOver) {
+    call("2005-03-11", "09:00:00", "201", "1");
+    call("2005-03-11", "09:00:00", "202", "2");
+    const long a = limit(1, "201", "7"), b = limit(1, "202", "7"), c = limit(1, "202", "7");
+    int steps = 0;
+    limits::CheckProgress progress;
+    progress.next = [&] {
+        if (++steps == 1) {
+            dao::Database other = dao::OpenDatabase(CallDatabase::calls, false, false, ";PWD=" + fixture::CallsPassword());
+            other.Execute("DELETE FROM Limit WHERE Sifra = " + QString::number(b));
+            other.Close();
+        }
+        return true;
+    };
+    const limits::CheckOutcome outcome = check(progress);
+    EXPECT_EQ(outcome.checked, 2);
+    EXPECT_EQ(outcome.gone, 1);
+    EXPECT_EQ(stored(a).suma.value<Currency>(), money("1"));
+    EXPECT_EQ(stored(c).suma.value<Currency>(), money("2"));
+    EXPECT_EQ(raw(CallDatabase::calls, "SELECT count(*) FROM \"Limit\""), "2");
+}
+
+} // namespace

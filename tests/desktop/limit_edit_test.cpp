@@ -13,6 +13,7 @@
 #include "platform/updown.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -541,6 +542,101 @@ TEST_F(LimitEditor, TheQueriesRunOnTheLimitTable) {
     EXPECT_TRUE(r.texts()[0].startsWith("Limit_Edit_Form_Activate. Error number 3265")) << r.texts()[0].toStdString();
     EXPECT_EQ(f->DBGrid1->boundModel()->rowCount(), 0);
     EXPECT_EQ(buttons(), Browse); // the window stays; End closes it
+}
+
+// Another program adds, changes and deletes limits while the window is
+// open: a save or delete writes only into the limit shown, as the window
+// showed it; otherwise it is refused with a message, writes nothing and the
+// window shows what is stored.
+TEST_F(LimitEditor, WritesGoOnlyIntoTheLimitShownAsItWasRead) {
+    struct Case {
+        const char *name;
+        const char *other;   // what the other program does after the window showed limit 2
+        bool remove;         // Delete, else Change and Save
+        long refused;        // 0: written
+        QStringList after;   // the stored limits
+    };
+    const QString a = "1|201|5|3|", b = "2|7|10|2|", c = "3|9|1|4|";
+    const Case cases[] = {
+        {"neighbour added", "INSERT INTO \"Limit\" (Tip_na_izvor, Izvor, Iznos, Tip_na_period) VALUES (4, 'D', 1, 3)", false, 0,
+         {a, "2|7|77|2|", c, "4|D|1|3|"}},
+        {"neighbour deleted", "DELETE FROM \"Limit\" WHERE Sifra = 1", false, 0, {"2|7|77|2|", c}},
+        {"neighbour changed", "UPDATE \"Limit\" SET Iznos = 3 WHERE Sifra = 3", false, 0, {a, "2|7|77|2|", "3|9|3|4|"}},
+        {"check wrote it", "UPDATE \"Limit\" SET Tekovna_suma = 3, Komentar = 'x' WHERE Sifra = 2", false, 0,
+         {a, "2|7|77|2|", c}},
+        {"deleted, then another added", "DELETE FROM \"Limit\" WHERE Sifra = 2; INSERT INTO \"Limit\" (Tip_na_izvor, "
+         "Izvor, Iznos, Tip_na_period) VALUES (4, 'D', 1, 3)", false, 3167, {a, c, "4|D|1|3|"}},
+        {"changed", "UPDATE \"Limit\" SET Izvor = '8' WHERE Sifra = 2", false, 3197, {a, "2|8|10|2|", c}},
+        {"neighbour added, delete", "INSERT INTO \"Limit\" (Tip_na_izvor, Izvor, Iznos, Tip_na_period) VALUES (4, 'D', 1, 3)",
+         true, 0, {a, c, "4|D|1|3|"}},
+        {"deleted, delete", "DELETE FROM \"Limit\" WHERE Sifra = 2", true, 3167, {a, c}},
+        {"changed, delete", "UPDATE \"Limit\" SET Iznos = 11 WHERE Sifra = 2", true, 3197, {a, "2|7|11|2|", c}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        raw("DELETE FROM \"Limit\"; DELETE FROM sqlite_sequence WHERE name = 'Limit';");
+        addLimit("1, '201', 5, 3, NULL");
+        addLimit("2, '7', 10, 2, NULL");
+        addLimit("3, '9', 1, 4, NULL");
+        open();
+        selectRow(1);
+        ASSERT_EQ(f->Text4->text(), "7");
+        if (!k.remove) {
+            f->Command2_Click();
+            f->Text5->setText("77");
+        }
+        raw(k.other);
+        platform::ScriptedResponder r;
+        if (k.refused) r.thenOk();
+        k.remove ? f->Command3_Click() : f->Command2_Click();
+        EXPECT_EQ(stored(), k.after);
+        if (k.refused) {
+            ASSERT_EQ(r.texts().size(), 1);
+            const QString proc = k.remove ? "Limit_Edit_Command3_Click" : "Limit_Edit_Command2_Click";
+            EXPECT_TRUE(r.texts()[0].startsWith(proc + ". Error number " + QString::number(k.refused) + ". "))
+                << r.texts()[0].toStdString();
+            if (k.refused == 3167) EXPECT_EQ(r.texts()[0], proc + ". Error number 3167. Record is deleted.");
+        }
+        // Back in Browse, the grid lists what is stored and the fields show
+        // its current row as stored.
+        EXPECT_EQ(buttons(), Browse);
+        EXPECT_EQ(f->DBGrid1->boundModel()->rowCount(), k.after.size());
+        if (!k.remove && !k.refused) EXPECT_EQ(f->Text5->text(), "77");
+        const QStringList now = stored();
+        const QString shown = f->Text4->text();
+        EXPECT_TRUE(std::any_of(now.begin(), now.end(), [&](const QString &row) { return row.section('|', 1, 1) == shown; }))
+            << shown.toStdString();
+        // The next save writes into the row shown, also one added by the
+        // other program.
+        selectRow(int(k.after.size()) - 1);
+        f->Command2_Click();
+        f->Text4->setText("last");
+        f->Command2_Click();
+        QStringList expected = k.after;
+        expected.last() = expected.last().section('|', 0, 0) + "|last|" + expected.last().section('|', 2);
+        EXPECT_EQ(stored(), expected);
+        f.reset();
+    }
+}
+
+// A new limit saved while another program adds one is the limit shown after
+// the save; the other's is listed too.
+TEST_F(LimitEditor, ANewLimitIsShownAfterSaveWhenAnotherWasAddedMeanwhile) {
+    addLimit("1, '201', 5, 3, NULL");
+    open();
+    f->Command1_Click();
+    fill("Extension", "300", "1");
+    addLimit("2, '7', 10, 2, NULL");
+    f->Command2_Click();
+    EXPECT_EQ(stored(), QStringList({"1|201|5|3|", "2|7|10|2|", "1|300|1|1|2000-01-01 00:00:00"}));
+    EXPECT_EQ(f->DBGrid1->boundModel()->rowCount(), 3);
+    EXPECT_EQ(f->Text4->text(), "300");
+    addLimit("2, '8', 10, 2, NULL");
+    f->Command2_Click();
+    f->Text5->setText("2");
+    f->Command2_Click();
+    EXPECT_EQ(stored()[2], "1|300|2|1|2000-01-01 00:00:00");
+    EXPECT_EQ(stored()[3], "2|8|10|2|");
 }
 
 TEST_F(LimitEditor, TheToolsCommandShowsTheEditorModal) {
