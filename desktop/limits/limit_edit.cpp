@@ -40,9 +40,6 @@ QString text(const QVariant &v) { return v.isNull() ? QString() : v.toString(); 
 constexpr std::pair<const char *, DisplayColumn> kShownColumns[] = {
     {"Tip_na_izvor", Kind}, {"Izvor", Source}, {"Iznos", Amount}, {"Tip_na_period", PeriodKind}, {"Period", PeriodStart}};
 
-// Another program changed the row since the window read it.
-constexpr long kRecordChanged = 3197;
-
 bool sameValue(const QVariant &a, const QVariant &b) {
     const bool nullA = !a.isValid() || a.isNull(), nullB = !b.isValid() || b.isNull();
     return nullA || nullB ? nullA == nullB : a.toString() == b.toString();
@@ -481,7 +478,7 @@ void Limit_Edit::Command2_Click() {
     QPointer<Limit_Edit> self(this);
     platform::ReportAndReturn([&] { zacuvano = Zacuvaj_Limit(); },
                               [&](const platform::RuntimeError &e) {
-                                  promeneto = e.Number == dao::errRecordDeleted || e.Number == kRecordChanged;
+                                  promeneto = e.Number == dao::errRecordDeleted || e.Number == dao::errDataChanged;
                                   platform::ReportError(QStringLiteral("Limit_Edit_Command2_Click"), e);
                               });
     if (!self || (!zacuvano && !promeneto)) return;
@@ -517,7 +514,7 @@ void Limit_Edit::FindShownLimit() {
     for (size_t i = 0; i < std::size(kShownColumns); ++i)
         if (int(i) >= shownValues_.size() ||
             !sameValue(Tabela_Limit.Value(QLatin1String(kShownColumns[i].first)), shownValues_[int(i)]))
-            throw dao::Error(kRecordChanged, QStringLiteral("The record was changed by another user since it was read."));
+            throw dao::DataChangedError();
 }
 
 bool Limit_Edit::Zacuvaj_Limit() {
