@@ -571,6 +571,15 @@ std::vector<std::shared_ptr<Conn>> gIdle;
 QHash<QString, QString> gKnownPasswords;
 // (canonical path, password hash) pairs already verified in this process.
 QHash<QString, QString> gVerified;
+// A link as a file keeps it in dao_links: its name, the linked file's path
+// and the table there.
+struct Link {
+    QString name, path, source;
+};
+// Links this process attaches to every connection to a file it may not
+// write (by the file's canonical path), kept nowhere else and gone when the
+// process ends (TableDefs::AppendForSession).
+QHash<QString, std::vector<Link>> gSessionLinks;
 
 constexpr int kMaxIdle = 8;
 
@@ -661,26 +670,39 @@ void attachLinks(Conn &c) {
     const quint64 generation = gLinksGeneration.load();
     if (c.linksGeneration == generation) return;
     c.linksGeneration = generation;
+    std::vector<Link> links;
     sqlite3_stmt *st = nullptr;
     const int prepared = sqlite3_prepare_v2(c.db(), "SELECT name, dbpath, source FROM dao_links", -1, &st, nullptr);
     const StatementHandle owner(st);
     if (prepared != SQLITE_OK) {
         // A file without links; anything else (a lock) is looked at again
         // at the next opening.
-        if (!QString::fromUtf8(sqlite3_errmsg(c.db())).startsWith(QLatin1String("no such table"))) c.linksGeneration = 0;
-        return;
+        if (!QString::fromUtf8(sqlite3_errmsg(c.db())).startsWith(QLatin1String("no such table"))) {
+            c.linksGeneration = 0;
+            return;
+        }
+    } else {
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            links.push_back({QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))),
+                             QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))),
+                             QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)))});
+        }
+        if (rc != SQLITE_DONE) {
+            c.linksGeneration = 0;
+            return;
+        }
     }
-    struct Link { QString name, path, source; };
-    std::vector<Link> links;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        links.push_back({QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))),
-                         QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))),
-                         QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)))});
+    // The links of this run, under the names the file does not define.
+    std::vector<Link> session;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        session = gSessionLinks.value(c.path);
     }
-    if (rc != SQLITE_DONE) {
-        c.linksGeneration = 0;
-        return;
+    for (const Link &s : session) {
+        bool defined = false;
+        for (const Link &l : links) defined = defined || l.name.compare(s.name, Qt::CaseInsensitive) == 0;
+        if (!defined) links.push_back(s);
     }
     // Links dropped through another connection go away here too.
     for (const QString &name : c.attached.keys()) {
@@ -1131,6 +1153,13 @@ TableDefs Database::TableDefs_() const { return TableDefs(d); }
 
 namespace {
 
+// Drops a link of this run from a file's list (gMutex held).
+void forgetSessionLink(const QString &file, const QString &name) {
+    auto it = gSessionLinks.find(file);
+    if (it == gSessionLinks.end()) return;
+    std::erase_if(it.value(), [&](const Link &l) { return l.name.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
 [[noreturn]] void itemNotFound() { throw Error(errItemNotFound, QStringLiteral("Item not found in this collection.")); }
 
 std::vector<TableDef> listDefs(DatabaseImpl &db) {
@@ -1177,26 +1206,58 @@ bool TableDefs::Contains(const QString &name) const {
     return false;
 }
 
-void TableDefs::Append(const TableDef &def) {
+namespace {
+
+// What Append and AppendForSession share: the definition checked, its link
+// attached to this connection and the password remembered. The linked
+// file's path.
+QString attachNewLink(const TableDefs &defs, DatabaseImpl &db, const TableDef &def) {
     if (def.Name.isEmpty() || !def.isLinked())
         throw Error(3264, QStringLiteral("No field defined--cannot append TableDef or Index."));
-    if (Contains(def.Name)) throw Error(errObjectExists, QStringLiteral("Object '%1' already exists.").arg(def.Name));
+    if (defs.Contains(def.Name)) throw Error(errObjectExists, QStringLiteral("Object '%1' already exists.").arg(def.Name));
     const QString path = DatabaseFromConnect(def.Connect);
     const QString password = PasswordFromConnect(def.Connect);
-    Conn &c = *db_->conn;
-    db_->db();
-    AttachLink(c, def.Name, path, def.SourceTableName, password);
+    db.db();
+    AttachLink(*db.conn, def.Name, path, def.SourceTableName, password);
     RememberPassword(path, password);
-    // The file keeps where the link points, never the password.
-    Exec(c.db(), QStringLiteral("CREATE TABLE IF NOT EXISTS dao_links (name TEXT PRIMARY KEY COLLATE NOCASE, dbpath TEXT NOT NULL, source TEXT NOT NULL)"));
-    Stmt st(c.db(), QStringLiteral("INSERT INTO dao_links (name, dbpath, source) VALUES (?, ?, ?)"));
-    st.bind(1, def.Name);
-    st.bind(2, path);
-    st.bind(3, def.SourceTableName);
-    const int rc = sqlite3_step(st.st);
-    if (rc != SQLITE_DONE) {
+    return path;
+}
+
+} // namespace
+
+void TableDefs::Append(const TableDef &def) {
+    const QString path = attachNewLink(*this, *db_, def);
+    Conn &c = *db_->conn;
+    // The file keeps where the link points, never the password. A file
+    // that refuses it (read-only, locked) keeps this connection without it.
+    try {
+        Exec(c.db(), QStringLiteral("CREATE TABLE IF NOT EXISTS dao_links (name TEXT PRIMARY KEY COLLATE NOCASE, dbpath TEXT NOT NULL, source TEXT NOT NULL)"));
+        Stmt st(c.db(), QStringLiteral("INSERT INTO dao_links (name, dbpath, source) VALUES (?, ?, ?)"));
+        st.bind(1, def.Name);
+        st.bind(2, path);
+        st.bind(3, def.SourceTableName);
+        const int rc = sqlite3_step(st.st);
+        if (rc != SQLITE_DONE) ThrowSqlite(c.db(), rc, QStringLiteral("dao_links"));
+    } catch (...) {
         DetachLink(c, def.Name);
-        ThrowSqlite(c.db(), rc, QStringLiteral("dao_links"));
+        throw;
+    }
+    // The file's own link replaces one of this run.
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        forgetSessionLink(c.path, def.Name);
+    }
+    linksChangedHere(c);
+    ForgetSchema(c);
+}
+
+void TableDefs::AppendForSession(const TableDef &def) {
+    const QString path = attachNewLink(*this, *db_, def);
+    Conn &c = *db_->conn;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        forgetSessionLink(c.path, def.Name);
+        gSessionLinks[c.path].push_back({def.Name, path, def.SourceTableName});
     }
     linksChangedHere(c);
     ForgetSchema(c);

@@ -185,6 +185,12 @@ public:
     TableDef Item(const QString &name) const; // 3265 when absent
     bool Contains(const QString &name) const;
     void Append(const TableDef &def);  // linked tables only; 3012 when the name exists
+    // A link for this process's run alone, written nowhere: for a file it
+    // may not write. Every connection of the process to the file attaches
+    // it, under a name the file does not define itself; it is no member of
+    // the collection (Item and Delete do not see it) and goes when the
+    // process ends. Append of the same name replaces it.
+    void AppendForSession(const TableDef &def);
     void Delete(const QString &name);  // 3265 when absent
     void Refresh() {}
 private:

@@ -97,10 +97,19 @@ std::vector<Token> tokenize(const QString &s) {
     return out;
 }
 
+// A text as an SQLite literal. SQLite reads a statement only up to its
+// first NUL, so a text holding NULs is written as its pieces joined with
+// char(0) in their places, in brackets: the same value, byte for byte,
+// wherever a literal may stand.
 QString quoteString(const QString &s) {
-    QString r = s;
-    r.replace('\'', "''");
-    return '\'' + r + '\'';
+    auto plain = [](QString r) {
+        r.replace('\'', "''");
+        return '\'' + r + '\'';
+    };
+    if (!s.contains(QChar(0))) return plain(s);
+    QStringList pieces;
+    for (const QString &piece : s.split(QChar(0))) pieces << plain(piece);
+    return '(' + pieces.join(QStringLiteral(" || char(0) || ")) + ')';
 }
 
 // A Jet date or time literal (#m/d/yyyy#, #h:m:s#, #m/d/yyyy h:m:s#, and the

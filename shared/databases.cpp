@@ -214,9 +214,22 @@ void Definiraj_Linkovi_kon_Tabeli(const LockedTableQuestion &tryAgain) {
     });
     dao::Database db;
     bool deleted = true;
+    // The link keeps the main database's path; its password is given here,
+    // at every attaching, and never stored with the link.
+    auto link = [&] {
+        Kreiraj_Link_kon_Tabela(db, Ime_na_Linkot, ";DATABASE=" + state().Pateka_Glavna_Baza + MainDatabaseConnect(),
+                                QStringLiteral("Telefonski_imenik"));
+    };
     on([&] { db = Otvori_Baza_na_Razgovori(); });
-    // A file this user cannot write (an archive) keeps the link it has.
-    if (db.isValid() && !db.Updatable()) return;
+    // A file this user cannot write (an archive) keeps the link it has; one
+    // without it gets the link for this run, so its calls still join the
+    // phone book.
+    if (db.isValid() && !db.Updatable()) {
+        on([&] {
+            if (!db.TableDefs_().Contains(Ime_na_Linkot)) link();
+        });
+        return;
+    }
     // The phone book sorts its names as the call database does.
     try {
         dao::Database glavna = OpenMainDatabase(false);
@@ -231,15 +244,7 @@ void Definiraj_Linkovi_kon_Tabeli(const LockedTableQuestion &tryAgain) {
     // stays, and every opening attaches it.
     if (!deleted) return;
     on([&] { db = Otvori_Baza_na_Razgovori(); });
-    on([&] {
-        // The link keeps the main database's path; its password is given
-        // here, at every attaching, and never stored with the link.
-        WhileLocked(tryAgain, [&] {
-            Kreiraj_Link_kon_Tabela(db, Ime_na_Linkot,
-                                    ";DATABASE=" + state().Pateka_Glavna_Baza + MainDatabaseConnect(),
-                                    QStringLiteral("Telefonski_imenik"));
-        });
-    });
+    on([&] { WhileLocked(tryAgain, link); });
     on([&] { db.Close(); });
 }
 
@@ -248,7 +253,9 @@ void Kreiraj_Link_kon_Tabela(dao::Database &db, const QString &ime, const QStrin
     dao::TableDef td = db.CreateTableDef(ime);
     td.Connect = konekcija;
     td.SourceTableName = izvor;
-    db.TableDefs_().Append(td);
+    // A file this user may not write cannot keep it: it holds for this run.
+    if (db.Updatable()) db.TableDefs_().Append(td);
+    else db.TableDefs_().AppendForSession(td);
 }
 
 bool Izbrisi_Tabela_od_Baza(dao::Database &db, const QString &ime, const LockedTableQuestion &tryAgain) {
