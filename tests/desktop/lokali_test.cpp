@@ -804,8 +804,9 @@ TEST_F(LokaliYields, TheCloseBoxDuringAFillOrADrop) {
         answers.thenOk(QString(c.name).contains("F5 after") ? 1 : 0);
         postClose(f);
         c.work(f);
-        QTest::qWait(20);
+        // Gone within the work, at one of its yields.
         EXPECT_FALSE(window);
+        QTest::qWait(20);
         EXPECT_FALSE(Lokali::Otvorena());
         EXPECT_TRUE(g->slikaOpen->isEnabled());
         expectEveryParentStored();
