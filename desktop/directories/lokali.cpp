@@ -48,36 +48,36 @@ QString poSifra(long sifra) { return "Sifra=" + QString::number(sifra); }
 // Catalogue messages: a department not found, one that still holds
 // something, an extension not found, a move below itself; an extension
 // number empty, too long, another extension's.
-constexpr long PorakaNemaSektor = 556, PorakaSektorNePrazen = 557, PorakaNemaLokal = 558, PorakaCiklus = 559;
-constexpr long PorakaPrazenBroj = 600, PorakaDolgBroj = 601, PorakaDrugBroj = 602;
+constexpr long kMsgNoDepartment = 556, kMsgDepartmentNotEmpty = 557, kMsgNoExtension = 558, kMsgCycle = 559;
+constexpr long kMsgEmptyNumber = 600, kMsgLongNumber = 601, kMsgTakenNumber = 602;
 
 // A message of the catalogue, with the value it is about after it when one
 // is given ("... <value>").
-QString tekstNa(long poraka, const QString &vrednost = QString()) {
-    QString tekst = kvshared::Citaj_Poraka(poraka);
-    if (!vrednost.isNull()) tekst += " <" + vrednost + '>';
+QString messageText(long message, const QString &value = QString()) {
+    QString tekst = kvshared::Citaj_Poraka(message);
+    if (!value.isNull()) tekst += " <" + value + '>';
     return tekst;
 }
 
 // The number an extension's node stands for, as stored (the node carries
 // it); for a node without one, the number part of its key.
-QString lokalNa(const QTreeWidgetItem *node) {
+QString extensionOf(const QTreeWidgetItem *node) {
     const QVariant v = node ? node->data(0, Jazli::ValueRole) : QVariant();
     return v.isValid() ? v.toString() : broj(Jazli::KeyOf(node));
 }
 
 // A typed extension number that no table is asked about: nothing but
 // spaces, or longer than the table takes once trimmed. 0 when neither.
-long odbienBroj(const QString &vneseno) {
-    const QString broj = vneseno.trimmed();
-    if (broj.isEmpty()) return PorakaPrazenBroj;
-    return broj.size() > MaxLokal ? PorakaDolgBroj : 0;
+long refusedNumber(const QString &typed) {
+    const QString broj = typed.trimmed();
+    if (broj.isEmpty()) return kMsgEmptyNumber;
+    return broj.size() > MaxLokal ? kMsgLongNumber : 0;
 }
 
 // Whether a row of Lokali other than the one whose number is stored as own
 // (Null for none) has the number once both are trimmed: the two would
 // share a node key.
-bool drugLokal(dao::Database &db, const QString &broj, const QVariant &own) {
+bool numberTaken(dao::Database &db, const QString &broj, const QVariant &own) {
     dao::Recordset rs = db.OpenRecordset(QStringLiteral("select Lokal from Lokali where Lokal Is Not Null"), dao::dbOpenSnapshot);
     bool ima = false;
     for (; !rs.Eof() && !ima; rs.MoveNext()) {
@@ -88,7 +88,7 @@ bool drugLokal(dao::Database &db, const QString &broj, const QVariant &own) {
     return ima;
 }
 
-bool imaSektor(dao::Database &db, long sifra) {
+bool departmentExists(dao::Database &db, long sifra) {
     dao::Recordset rs = db.OpenRecordset("select Sifra from Sektori where " + poSifra(sifra), dao::dbOpenSnapshot);
     const bool ima = !rs.Eof();
     rs.Close();
@@ -280,7 +280,7 @@ bool Lokali::Lokali_Load() {
 
 void Lokali::Napolni_Drvo() {
     QPointer<Lokali> self(this);
-    BusyMark zafaten(this, zafaten_);
+    BusyMark mark(this, busy_);
     Drvo1->setUpdatesEnabled(false);
     jazli_.Clear();
     dropHighlight_.clear();
@@ -294,31 +294,31 @@ void Lokali::Napolni_Drvo() {
     if (self) Drvo1->setUpdatesEnabled(true);
 }
 
-bool Lokali::odbijZafaten() {
-    if (!Zafaten()) return false;
+bool Lokali::refuseWhileBusy() {
+    if (!Busy()) return false;
     platform::MsgBox(kvshared::Citaj_Poraka(190));
     return true;
 }
 
-void Lokali::napolniPodocna() {
+void Lokali::refillSoon() {
     // Not inside the event that asked: a label edit is still being
     // committed, a drop still delivered. A job under way is waited for.
     QTimer::singleShot(10, this, [this] {
-        if (Zafaten()) napolniPodocna();
+        if (Busy()) refillSoon();
         else platform::RunEventProcedure(QStringLiteral("Napolni_Drvo_so_Lokali"), [this] { Napolni_Drvo(); });
     });
 }
 
-bool Lokali::uredi(const QString &procedura, long tivko, const Proverka &telo, dao::Database *ostavi) {
-    Odluka odluka;
+bool Lokali::editInTransaction(const QString &procedure, long silent, const Check &body, dao::Database *keepOpen) {
+    Verdict verdict;
     dao::Database db;
-    const bool bezGreska = platform::ReportAndReturn(
+    const bool noError = platform::ReportAndReturn(
         [&] {
             db = otvori();
             db.BeginTrans();
             try {
-                odluka = telo(db);
-                if (odluka.poraka) db.Rollback();
+                verdict = body(db);
+                if (verdict.message) db.Rollback();
                 else db.CommitTrans();
             } catch (...) {
                 try {
@@ -332,20 +332,21 @@ bool Lokali::uredi(const QString &procedura, long tivko, const Proverka &telo, d
         [&](const platform::RuntimeError &e) {
             // No box while the database is held.
             if (db.isValid()) db.Close();
-            if (e.Number != tivko) platform::ReportError(procedura, e);
+            if (e.Number != silent) platform::ReportError(procedure, e);
         });
-    if (bezGreska && !odluka.poraka && ostavi) {
-        *ostavi = db;
+    if (noError && !verdict.message && keepOpen) {
+        *keepOpen = db;
         return true;
     }
     if (db.isValid()) db.Close();
-    if (!bezGreska) return false;
-    if (!odluka.poraka) return true;
+    if (!noError) return false;
+    if (!verdict.message) return true;
     QPointer<Lokali> self(this);
-    platform::MsgBox(tekstNa(odluka.poraka, odluka.vrednost));
+    platform::MsgBox(messageText(verdict.message, verdict.value));
     // The tree showed a row that is gone or a place that is no longer so.
-    const bool zastareno = odluka.poraka == PorakaNemaSektor || odluka.poraka == PorakaNemaLokal || odluka.poraka == PorakaCiklus;
-    if (self && zastareno) napolniPodocna();
+    const long m = verdict.message;
+    const bool stale = m == kMsgNoDepartment || m == kMsgNoExtension || m == kMsgCycle;
+    if (self && stale) refillSoon();
     return false;
 }
 
@@ -371,7 +372,7 @@ void Lokali::Form_Resize() {
 
 void Lokali::Form_KeyUp(int keyCode) {
     if (keyCode == platform::vbKeyF5) {
-        if (odbijZafaten()) return;
+        if (refuseWhileBusy()) return;
         QPointer<Lokali> self(this);
         Napolni_Drvo();
         if (self) DBGrid1->viewport()->update();
@@ -391,23 +392,23 @@ void Lokali::Form_DragOver() { Timer1->stop(); }
 
 void Lokali::DBGrid1_BeforeUpdate(int *cancel) {
     const bool nov = DBGrid1->AddingNewRow();
-    const QString vneseno = DBGrid1->Columns(0).Value().toString();
-    const QVariant zacuvan = DBGrid1->Columns(0).StoredValue();
+    const QString typed = DBGrid1->Columns(0).Value().toString();
+    const QVariant stored = DBGrid1->Columns(0).StoredValue();
     // A number that stays as stored keeps its text (calls join on it); a
     // typed one is stored trimmed, and refused as the tree refuses it.
-    QString lokal = vneseno;
-    if (nov || vneseno != zacuvan.toString()) {
-        lokal = vneseno.trimmed();
+    QString lokal = typed;
+    if (nov || typed != stored.toString()) {
+        lokal = typed.trimmed();
         if (lokal.isEmpty() && !nov) {
             // An emptied number keeps the one the row has.
-            Star_Lokal = zacuvan.toString();
+            Star_Lokal = stored.toString();
             lokal = Star_Lokal;
             Star_Lokal.clear();
         } else {
-            long odbien = odbienBroj(vneseno);
-            if (!odbien && drugLokal(Data1->Database, lokal, zacuvan)) odbien = PorakaDrugBroj;
-            if (odbien) {
-                platform::MsgBox(tekstNa(odbien, odbien == PorakaPrazenBroj ? QString() : vneseno));
+            long refusal = refusedNumber(typed);
+            if (!refusal && numberTaken(Data1->Database, lokal, stored)) refusal = kMsgTakenNumber;
+            if (refusal) {
+                platform::MsgBox(messageText(refusal, refusal == kMsgEmptyNumber ? QString() : typed));
                 *cancel = 1;
                 return;
             }
@@ -423,7 +424,7 @@ void Lokali::Pecati() { PrintDirectory(ExtensionsPrintout(), Data1->Recordset())
 void Lokali::Drvo1_NodeClick(QTreeWidgetItem *node) {
     const QString key = Jazli::KeyOf(node);
     if (tabela(key) != QLatin1String("Lokali") || broj(key).isEmpty()) return;
-    const QString lokal = lokalNa(node);
+    const QString lokal = extensionOf(node);
     platform::ResumeNext on([](const platform::RuntimeError &e) {
         if (e.Number == dao::errRecordDeleted) return;
         platform::ReportError(QStringLiteral("Lokali_Drvo1_NodeClick"), e);
@@ -445,13 +446,13 @@ void Lokali::Kreiraj_Nov_Sektor() {
     QTreeWidgetItem *s = Drvo1->currentItem();
     const QString key = Jazli::KeyOf(s);
     if (!s || !key.contains(QLatin1Char('_')) || tabela(key) != QLatin1String("Sektori")) return;
-    if (odbijZafaten()) return;
+    if (refuseWhileBusy()) return;
     const long n = broj(key).toLong();
     long sifra = 0;
     QString opis;
-    const QString procedura = QStringLiteral("Kreiraj_Nov_Sektor");
-    const bool zapisan = uredi(procedura, 0, [&](dao::Database &db) -> Odluka {
-        if (n != 0 && !imaSektor(db, n)) return {PorakaNemaSektor};
+    const QString procedure = QStringLiteral("Kreiraj_Nov_Sektor");
+    const bool written = editInTransaction(procedure, 0, [&](dao::Database &db) -> Verdict {
+        if (n != 0 && !departmentExists(db, n)) return {kMsgNoDepartment};
         dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Sektori"), dao::dbOpenDynaset);
         rs.AddNew();
         rs.Fields(QStringLiteral("Opis")) = kvshared::Citaj_Poraka(554);
@@ -463,31 +464,31 @@ void Lokali::Kreiraj_Nov_Sektor() {
         rs.Close();
         return {};
     });
-    if (!zapisan) return;
+    if (!written) return;
     platform::ReportAndReturn([&] { jazli_.Add(key, "Sektori_" + QString::number(sifra), opis, 2, 3); },
-                              [&](const platform::RuntimeError &e) { platform::ReportError(procedura, e); });
+                              [&](const platform::RuntimeError &e) { platform::ReportError(procedure, e); });
 }
 
 void Lokali::Brisi_Sektor() {
     const QString key = Jazli::KeyOf(Drvo1->currentItem());
     if (!key.contains(QLatin1Char('_')) || tabela(key) != QLatin1String("Sektori")) return;
-    if (odbijZafaten()) return;
+    if (refuseWhileBusy()) return;
     const long n = broj(key).toLong();
     // "Sektori_0" holds the top-level departments and the extensions whose
     // department is 0; no row has the number 0.
-    const bool izbrisan = uredi(QStringLiteral("Brisi_Sektor"), dao::errNoCurrentRecord, [&](dao::Database &db) -> Odluka {
+    const auto check = [&](dao::Database &db) -> Verdict {
         dao::Recordset rs = db.OpenRecordset("select * from Sektori where Sopstvenik=" + QString::number(n), dao::dbOpenSnapshot);
         const bool podsektori = !rs.Eof();
         rs.Close();
-        if (podsektori || !DepartmentExtensions(db, n).isEmpty()) return {PorakaSektorNePrazen};
+        if (podsektori || !DepartmentExtensions(db, n).isEmpty()) return {kMsgDepartmentNotEmpty};
         rs = db.OpenRecordset(QStringLiteral("select * from Sektori"), dao::dbOpenDynaset);
         rs.FindFirst(poSifra(n));
-        if (rs.NoMatch()) return {PorakaNemaSektor};
+        if (rs.NoMatch()) return {kMsgNoDepartment};
         rs.Delete();
         rs.Close();
         return {};
-    });
-    if (!izbrisan) return;
+    };
+    if (!editInTransaction(QStringLiteral("Brisi_Sektor"), dao::errNoCurrentRecord, check)) return;
     if (Vlecen_Jazol == key) Vlecen_Jazol.clear();
     setDropHighlight(QString());
     jazli_.Remove(jazol(key));
@@ -502,43 +503,43 @@ void Lokali::Drvo1_AfterLabelEdit(int &cancel, QString &v) {
         cancel = -1;
         return;
     }
-    if ((t == QLatin1String("Lokali") || t == QLatin1String("Sektori")) && odbijZafaten()) {
+    if ((t == QLatin1String("Lokali") || t == QLatin1String("Sektori")) && refuseWhileBusy()) {
         cancel = -1;
         return;
     }
-    const QString procedura = QStringLiteral("Lokali_Drvo1_AfterLabelEdit");
+    const QString procedure = QStringLiteral("Lokali_Drvo1_AfterLabelEdit");
     if (t == QLatin1String("Lokali")) {
-        const QString stari = lokalNa(s), nov = v.trimmed();
-        if (v == stari) return;
+        const QString oldNumber = extensionOf(s), newNumber = v.trimmed();
+        if (v == oldNumber) return;
         // Refused before anything is written: empty, or too long for the
         // table; in the transaction: another extension's number (also one
         // that differs only in spaces around it), or a row gone meanwhile.
-        if (const long odbien = odbienBroj(v)) {
+        if (const long refusal = refusedNumber(v)) {
             cancel = -1;
-            platform::MsgBox(tekstNa(odbien, odbien == PorakaPrazenBroj ? QString() : v));
+            platform::MsgBox(messageText(refusal, refusal == kMsgEmptyNumber ? QString() : v));
             return;
         }
-        const bool zapisan = uredi(procedura, dao::errRecordDeleted, [&](dao::Database &db) -> Odluka {
-            if (drugLokal(db, nov, stari)) return {PorakaDrugBroj, v};
+        const bool written = editInTransaction(procedure, dao::errRecordDeleted, [&](dao::Database &db) -> Verdict {
+            if (numberTaken(db, newNumber, oldNumber)) return {kMsgTakenNumber, v};
             dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Lokali"), dao::dbOpenDynaset);
-            rs.FindFirst(poLokal(stari));
-            if (rs.NoMatch()) return {PorakaNemaLokal};
+            rs.FindFirst(poLokal(oldNumber));
+            if (rs.NoMatch()) return {kMsgNoExtension};
             rs.Edit();
-            rs.Fields(QStringLiteral("Lokal")) = nov;
+            rs.Fields(QStringLiteral("Lokal")) = newNumber;
             rs.Update();
             rs.Close();
             return {};
         });
-        QTreeWidgetItem *jazol_ = jazol(key);
-        if (!zapisan || !jazol_) {
+        QTreeWidgetItem *item = jazol(key);
+        if (!written || !item) {
             cancel = -1;
             return;
         }
         // The node shows the number as stored, under the key of that number.
-        const QString kluc = jazli_.ExtensionKey(nov, jazol_);
-        jazli_.SetKey(jazol_, kluc);
-        jazol_->setData(0, Jazli::ValueRole, nov);
-        v = nov;
+        const QString kluc = jazli_.ExtensionKey(newNumber, item);
+        jazli_.SetKey(item, kluc);
+        item->setData(0, Jazli::ValueRole, newNumber);
+        v = newNumber;
         if (Vlecen_Jazol == key) Vlecen_Jazol = kluc;
         if (dropHighlight_ == key) dropHighlight_ = kluc;
     } else if (t == QLatin1String("Sektori")) {
@@ -547,17 +548,17 @@ void Lokali::Drvo1_AfterLabelEdit(int &cancel, QString &v) {
             cancel = -1;
             return;
         }
-        const bool zapisan = uredi(procedura, dao::errRecordDeleted, [&](dao::Database &db) -> Odluka {
+        const bool written = editInTransaction(procedure, dao::errRecordDeleted, [&](dao::Database &db) -> Verdict {
             dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Sektori"), dao::dbOpenDynaset);
             rs.FindFirst(poSifra(sifra));
-            if (rs.NoMatch()) return {PorakaNemaSektor};
+            if (rs.NoMatch()) return {kMsgNoDepartment};
             rs.Edit();
             rs.Fields(QStringLiteral("Opis")) = v;
             rs.Update();
             rs.Close();
             return {};
         });
-        if (!zapisan) cancel = -1;
+        if (!written) cancel = -1;
     }
 }
 
@@ -628,15 +629,15 @@ void Lokali::Timer1_Timer() {
 
 void Lokali::Drvo1_DragDrop() {
     QPointer<Lokali> self(this);
-    if (!odbijZafaten()) {
+    if (!refuseWhileBusy()) {
         QTreeWidgetItem *d = jazol(dropHighlight_), *s = jazol(Vlecen_Jazol);
         if (!d || !s) {
             setDropHighlight(QString());
         } else {
             // Nodes are held by key from here: a department's drop yields
             // while it puts the department's content back.
-            BusyMark zafaten(this, zafaten_);
-            const QString ks = Jazli::KeyOf(s), kd = Jazli::KeyOf(d), lokal = lokalNa(s);
+            BusyMark mark(this, busy_);
+            const QString ks = Jazli::KeyOf(s), kd = Jazli::KeyOf(d), lokal = extensionOf(s);
             if (ks.contains(QLatin1Char('_')) && kd.contains(QLatin1Char('_'))) {
                 const QString ts = tabela(ks), td = tabela(kd), ns = broj(ks), nd = broj(kd);
                 if (ts == QLatin1String("Lokali") && td == QLatin1String("Lokali")) {
@@ -657,18 +658,19 @@ void Lokali::Drvo1_DragDrop() {
 }
 
 void Lokali::premestiLokal(const QString &ks, const QString &kd, const QString &lokal, long sektor) {
-    const bool zapisan = uredi(QStringLiteral("Lokali_Drvo1_DragDrop"), dao::errRecordDeleted, [&](dao::Database &db) -> Odluka {
+    const auto check = [&](dao::Database &db) -> Verdict {
         dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Lokali"), dao::dbOpenDynaset);
         rs.FindFirst(poLokal(lokal));
-        if (rs.NoMatch()) return {PorakaNemaLokal};
-        if (sektor != 0 && !imaSektor(db, sektor)) return {PorakaNemaSektor};
+        if (rs.NoMatch()) return {kMsgNoExtension};
+        if (sektor != 0 && !departmentExists(db, sektor)) return {kMsgNoDepartment};
         rs.Edit();
         rs.Fields(QStringLiteral("Sektor")) = qlonglong(sektor);
         rs.Update();
         rs.Close();
         return {};
-    });
-    if (zapisan) jazli_.MoveTo(jazol(ks), jazol(kd));
+    };
+    if (editInTransaction(QStringLiteral("Lokali_Drvo1_DragDrop"), dao::errRecordDeleted, check))
+        jazli_.MoveTo(jazol(ks), jazol(kd));
 }
 
 void Lokali::premestiSektor(const QString &ks, const QString &kd, long ns, long nd) {
@@ -680,17 +682,18 @@ void Lokali::premestiSektor(const QString &ks, const QString &kd, long ns, long 
     // the target's chain of parents (each visited once, so a damaged table
     // cannot loop) not reaching the department.
     dao::Database db;
-    const bool zapisan = uredi(
+    const bool written = editInTransaction(
         QStringLiteral("Lokali_Drvo1_DragDrop"), dao::errRecordDeleted,
-        [&](dao::Database &baza) -> Odluka {
-            dao::Recordset rs = baza.OpenRecordset(QStringLiteral("select * from Sektori"), dao::dbOpenDynaset);
+        [&](dao::Database &conn) -> Verdict {
+            dao::Recordset rs = conn.OpenRecordset(QStringLiteral("select * from Sektori"), dao::dbOpenDynaset);
             rs.FindFirst(poSifra(ns));
-            if (rs.NoMatch() || (nd != 0 && !imaSektor(baza, nd))) return {PorakaNemaSektor};
+            if (rs.NoMatch() || (nd != 0 && !departmentExists(conn, nd))) return {kMsgNoDepartment};
             QSet<long> poseteni;
             for (long p = nd; p != 0 && !poseteni.contains(p);) {
-                if (p == ns) return {PorakaCiklus};
+                if (p == ns) return {kMsgCycle};
                 poseteni.insert(p);
-                dao::Recordset r = baza.OpenRecordset("select Sopstvenik from Sektori where " + poSifra(p), dao::dbOpenSnapshot);
+                dao::Recordset r =
+                    conn.OpenRecordset("select Sopstvenik from Sektori where " + poSifra(p), dao::dbOpenSnapshot);
                 p = r.Eof() ? 0 : r.Value(QStringLiteral("Sopstvenik")).toLongLong();
                 r.Close();
             }
@@ -702,7 +705,7 @@ void Lokali::premestiSektor(const QString &ks, const QString &kd, long ns, long 
         },
         &db);
     QTreeWidgetItem *s = jazol(ks);
-    if (!zapisan || !s || !jazol(kd)) {
+    if (!written || !s || !jazol(kd)) {
         if (db.isValid()) db.Close();
         return;
     }

@@ -83,7 +83,7 @@ public:
     // The tree filled again from the window's database (F5).
     void Napolni_Drvo();
     // A fill or a drop under way.
-    bool Zafaten() const { return zafaten_ > 0; }
+    bool Busy() const { return busy_ > 0; }
     // The database the window was opened on.
     QString Pateka() const { return pateka_; }
 
@@ -102,23 +102,23 @@ protected:
 private:
     // What a tree edit's checks decided: 0 when it may be written, else the
     // message that refuses it, with the value named after it where given.
-    struct Odluka {
-        Odluka(long p = 0, const QString &v = QString()) : poraka(p), vrednost(v) {}
-        long poraka;
-        QString vrednost;
+    struct Verdict {
+        Verdict(long p = 0, const QString &v = QString()) : message(p), value(v) {}
+        long message;
+        QString value;
     };
-    using Proverka = std::function<Odluka(dao::Database &)>;
+    using Check = std::function<Verdict(dao::Database &)>;
 
     dao::Database otvori() const;
     QTreeWidgetItem *jazol(const QString &key) const { return key.isEmpty() ? nullptr : jazli_.Item(key); }
     void setDropHighlight(const QString &key);
     // A tree edit in one transaction (see above); true when it was written.
-    // The database is handed on open in *ostavi when asked, else closed.
-    bool uredi(const QString &procedura, long tivko, const Proverka &telo, dao::Database *ostavi = nullptr);
+    // The database is handed on open in *keepOpen when asked, else closed.
+    bool editInTransaction(const QString &procedure, long silent, const Check &body, dao::Database *keepOpen = nullptr);
     // True (after message 190) while a fill or a drop is under way.
-    bool odbijZafaten();
+    bool refuseWhileBusy();
     // The tree filled again once the current event is done.
-    void napolniPodocna();
+    void refillSoon();
     void premestiLokal(const QString &ks, const QString &kd, const QString &lokal, long sektor);
     void premestiSektor(const QString &ks, const QString &kd, long ns, long nd);
 
@@ -126,7 +126,7 @@ private:
     QString dropHighlight_;
     QString pateka_, konekcija_;
     bool vlece_ = false;
-    int zafaten_ = 0;
+    int busy_ = 0;
 };
 
 } // namespace kolvex

@@ -54,31 +54,32 @@ QString tekstNaSektor(const QVariant &opis) {
 
 // A fill's hold on its tree across a yield: the widget still there and not
 // cleared since the fill began.
-class Drzi {
+class TreeHold {
 public:
-    explicit Drzi(Jazli &drvo) : drvo_(drvo.Tree()), jazli_(&drvo), generacija_(drvo.Generation()) {}
+    explicit TreeHold(Jazli &drvo) : tree_(drvo.Tree()), nodes_(&drvo), generation_(drvo.Generation()) {}
     // Lets the message loop run; false when the tree is no longer ours.
-    bool Popusti() {
+    bool Yield() {
         platform::DoEvents();
-        return drvo_ && jazli_->Generation() == generacija_;
+        return tree_ && nodes_->Generation() == generation_;
     }
 
 private:
-    QPointer<QTreeWidget> drvo_;
-    Jazli *jazli_;
-    int generacija_;
+    QPointer<QTreeWidget> tree_;
+    Jazli *nodes_;
+    int generation_;
 };
 
 // The departments of a query, each with its text.
-QList<QPair<long, QString>> sektori(dao::Database &db, const QString &sql) {
-    QList<QPair<long, QString>> lista;
+QList<QPair<long, QString>> departmentsOf(dao::Database &db, const QString &sql) {
+    QList<QPair<long, QString>> list;
     redovi(db, sql, [&](dao::Recordset &rs) {
-        lista.append({rs.Value(QStringLiteral("Sifra")).toLongLong(), tekstNaSektor(rs.Value(QStringLiteral("Opis")))});
+        list.append({rs.Value(QStringLiteral("Sifra")).toLongLong(), tekstNaSektor(rs.Value(QStringLiteral("Opis")))});
     });
-    return lista;
+    return list;
 }
 
-bool dodadiSektor(Jazli &drvo, Drzi &drzi, dao::Database &db, const QString &parent, long sektor, QSet<long> &poseteni) {
+bool dodadiSektor(Jazli &drvo, TreeHold &hold, dao::Database &db, const QString &parent, long sektor,
+                  QSet<long> &poseteni) {
     if (poseteni.contains(sektor)) return true;
     poseteni.insert(sektor);
     platform::ResumeNext on(javi("Dodadi_Sektor_na_Drvo", {errKeyNotUnique}));
@@ -91,14 +92,14 @@ bool dodadiSektor(Jazli &drvo, Drzi &drzi, dao::Database &db, const QString &par
     });
     for (const QString &lokal : lokali) {
         on([&] { drvo.AddExtension(parent, lokal, lokal.isEmpty() ? kvshared::Citaj_Poraka(459) : lokal); });
-        if (!drzi.Popusti()) return false;
+        if (!hold.Yield()) return false;
     }
     QList<QPair<long, QString>> podsektori;
-    on([&] { podsektori = sektori(db, "select * from Sektori where Sopstvenik = " + QString::number(sektor)); });
+    on([&] { podsektori = departmentsOf(db, "select * from Sektori where Sopstvenik = " + QString::number(sektor)); });
     for (const auto &[sifra, tekst] : podsektori) {
         const QString kluc = "Sektori_" + QString::number(sifra);
         on([&] { drvo.Add(parent, kluc, tekst, 2, 3); });
-        if (!dodadiSektor(drvo, drzi, db, kluc, sifra, poseteni) || !drzi.Popusti()) return false;
+        if (!dodadiSektor(drvo, hold, db, kluc, sifra, poseteni) || !hold.Yield()) return false;
     }
     return true;
 }
@@ -181,15 +182,15 @@ QTreeWidgetItem *Jazli::Add(const QString &parent, const QString &key, const QSt
 QTreeWidgetItem *Jazli::Item(const QString &key) const { return kluci_.value(key); }
 
 QString Jazli::ExtensionKey(const QString &lokal, const QTreeWidgetItem *own) const {
-    const QString osnova = "Lokali_" + lokal.trimmed();
-    auto slobodno = [&](const QString &k) {
+    const QString base = "Lokali_" + lokal.trimmed();
+    auto free = [&](const QString &k) {
         const QTreeWidgetItem *i = kluci_.value(k);
         return !i || i == own;
     };
-    if (slobodno(osnova) && osnova != QLatin1String("Lokali_0")) return osnova;
+    if (free(base) && base != QLatin1String("Lokali_0")) return base;
     for (int n = 2;; ++n) {
-        const QString k = osnova + QStringLiteral(" #") + QString::number(n);
-        if (slobodno(k)) return k;
+        const QString k = base + QStringLiteral(" #") + QString::number(n);
+        if (free(k)) return k;
     }
 }
 
@@ -232,7 +233,7 @@ void Jazli::MoveTo(QTreeWidgetItem *item, QTreeWidgetItem *parent) {
 }
 
 void Jazli::Clear() {
-    ++generacija_;
+    ++generation_;
     kluci_.clear();
     if (drvo_) drvo_->clear();
 }
@@ -248,14 +249,14 @@ bool Napolni_Drvo_so_Lokali(Jazli &drvo, const QString &parent) {
     platform::ResumeNext on(javi("Napolni_Drvo_so_Lokali"));
     dao::Database db;
     on([&] { db = kvshared::OpenCallDatabaseOrRaise(); });
-    const bool cel = Napolni_Drvo_so_Lokali(drvo, parent, db);
+    const bool whole = Napolni_Drvo_so_Lokali(drvo, parent, db);
     if (db.isValid()) db.Close();
-    return cel;
+    return whole;
 }
 
 bool Napolni_Drvo_so_Lokali(Jazli &drvo, const QString &parent, dao::Database &db) {
     using kvshared::Citaj_Poraka;
-    Drzi drzi(drvo);
+    TreeHold hold(drvo);
     platform::ResumeNext on(javi("Napolni_Drvo_so_Lokali"));
     on([&] { drvo.Add(parent, QStringLiteral("Lokali"), Citaj_Poraka(551), parent.isEmpty() ? 1 : 4); });
     on([&] { drvo.Add(QStringLiteral("Lokali"), QStringLiteral("Lokali_0"), Citaj_Poraka(552), 4); });
@@ -274,14 +275,14 @@ bool Napolni_Drvo_so_Lokali(Jazli &drvo, const QString &parent, dao::Database &d
     on([&] { drvo.Add(QStringLiteral("Lokali"), QStringLiteral("Sektori_0"), Citaj_Poraka(553), 5); });
     QList<QPair<long, QString>> vrvni;
     on([&] {
-        vrvni = sektori(db, QStringLiteral("select * from Sektori where Sopstvenik = 0 or Sopstvenik Is NULL or Sopstvenik "
-                                           "NOT IN (select Sifra from Sektori)"));
+        vrvni = departmentsOf(db, QStringLiteral("select * from Sektori where Sopstvenik = 0 or Sopstvenik Is NULL or "
+                                                 "Sopstvenik NOT IN (select Sifra from Sektori)"));
     });
     QSet<long> poseteni;
     for (const auto &[sifra, tekst] : vrvni) {
         const QString kluc = "Sektori_" + QString::number(sifra);
         on([&] { drvo.Add(QStringLiteral("Sektori_0"), kluc, tekst, 2, 3); });
-        if (!dodadiSektor(drvo, drzi, db, kluc, sifra, poseteni) || !drzi.Popusti()) return false;
+        if (!dodadiSektor(drvo, hold, db, kluc, sifra, poseteni) || !hold.Yield()) return false;
     }
     on([&] { drvo.EnsureVisible(QStringLiteral("Lokali_0")); });
     return true;
@@ -291,15 +292,15 @@ bool Dodadi_Sektor_na_Drvo(Jazli &drvo, const QString &parent, long sektor) {
     platform::ResumeNext on(javi("Dodadi_Sektor_na_Drvo"));
     dao::Database db;
     on([&] { db = kvshared::OpenCallDatabaseOrRaise(); });
-    const bool cel = !db.isValid() || Dodadi_Sektor_na_Drvo(drvo, parent, sektor, db);
+    const bool whole = !db.isValid() || Dodadi_Sektor_na_Drvo(drvo, parent, sektor, db);
     if (db.isValid()) db.Close();
-    return cel;
+    return whole;
 }
 
 bool Dodadi_Sektor_na_Drvo(Jazli &drvo, const QString &parent, long sektor, dao::Database &db) {
-    Drzi drzi(drvo);
+    TreeHold hold(drvo);
     QSet<long> poseteni;
-    return dodadiSektor(drvo, drzi, db, parent, sektor, poseteni);
+    return dodadiSektor(drvo, hold, db, parent, sektor, poseteni);
 }
 
 } // namespace kolvex

@@ -49,7 +49,7 @@ class Jazli {
 public:
     explicit Jazli(QTreeWidget *drvo, QList<QIcon> sliki = {}) : drvo_(drvo), sliki_(std::move(sliki)) {}
     QTreeWidget *Tree() const { return drvo_; }
-    int Generation() const { return generacija_; }
+    int Generation() const { return generation_; }
     // Adds a child of the node parent ("" for the top level); error 35602
     // when the key exists, 35601 when the parent does not.
     QTreeWidgetItem *Add(const QString &parent, const QString &key, const QString &text, int image, int selectedImage = 0);
@@ -79,7 +79,7 @@ private:
     QPointer<QTreeWidget> drvo_;
     QList<QIcon> sliki_;
     QHash<QString, QTreeWidgetItem *> kluci_;
-    int generacija_ = 0;
+    int generation_ = 0;
 };
 
 // The fillers yield to the message loop as they go. Each returns false when

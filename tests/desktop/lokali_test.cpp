@@ -764,7 +764,7 @@ TEST_F(LokaliYields, ASecondRunDuringAFillOrADropIsRefused) {
         c.during();
         c.work();
         EXPECT_EQ(answers.texts(), c.messages);
-        EXPECT_FALSE(f->Zafaten());
+        EXPECT_FALSE(f->Busy());
         f->Form_KeyUp(platform::vbKeyF5);
         EXPECT_EQ(nodes(f), kAllNodes);
     }
