@@ -1,8 +1,10 @@
-// The extensions window over 2,000 extensions in 200 departments (ten at the
-// top, each with nineteen below it, ten extensions in each): its opening
-// (row set, grid and the whole tree), and a drop of a department holding
-// 50 extensions under another department (the row written and its branch
-// read again).
+// The extensions window over 2,000 extensions in 300 departments (thirty at
+// the top, each with nine below it, six or seven extensions in each): its
+// opening until it is painted (row set, grid and the whole tree, which
+// yields to the message loop at every node; counter: the slowest opening),
+// and a drop of a department holding 50 extensions under another
+// department (checked and written in one transaction, its branch read
+// again).
 #include "program_folder.h"
 #include "desktop/directories/lokali.h"
 #include "desktop/state.h"
@@ -11,6 +13,7 @@
 #include "shared/databases.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -19,19 +22,21 @@ void fill() {
     dao::Database db = kvshared::OpenCallDatabaseOrRaise();
     db.Execute(QStringLiteral("DELETE FROM Lokali"));
     db.Execute(QStringLiteral("DELETE FROM Sektori"));
-    int lokal = 1000;
-    for (int s = 1; s <= 200; ++s) {
-        const int roditel = s <= 10 ? 0 : (s - 1) % 10 + 1;
+    db.BeginTrans();
+    for (int s = 1; s <= 300; ++s) {
+        const int roditel = s <= 30 ? 0 : (s - 1) % 30 + 1;
         db.Execute(QStringLiteral("INSERT INTO Sektori (Sifra, Opis, Sopstvenik) VALUES (%1, 'Department %1', %2)").arg(s).arg(roditel));
-        for (int i = 0; i < 10; ++i, ++lokal)
-            db.Execute(QStringLiteral("INSERT INTO Lokali (Lokal, Kod, Opis, Sektor) VALUES ('%1', 'K%1', 'Extension %1', %2)")
-                           .arg(lokal)
-                           .arg(s));
     }
-    // Department 201, top level, with 50 extensions, is the one dragged.
-    db.Execute(QStringLiteral("INSERT INTO Sektori (Sifra, Opis, Sopstvenik) VALUES (201, 'Moved', 0)"));
+    int lokal = 1000;
+    for (int i = 0; i < 2000; ++i, ++lokal)
+        db.Execute(QStringLiteral("INSERT INTO Lokali (Lokal, Kod, Opis, Sektor) VALUES ('%1', 'K%1', 'Extension %1', %2)")
+                       .arg(lokal)
+                       .arg(i % 300 + 1));
+    // Department 301, top level, with 50 extensions, is the one dragged.
+    db.Execute(QStringLiteral("INSERT INTO Sektori (Sifra, Opis, Sopstvenik) VALUES (301, 'Moved', 0)"));
     for (int i = 0; i < 50; ++i, ++lokal)
-        db.Execute(QStringLiteral("INSERT INTO Lokali (Lokal, Kod, Sektor) VALUES ('%1', 'K%1', 201)").arg(lokal));
+        db.Execute(QStringLiteral("INSERT INTO Lokali (Lokal, Kod, Sektor) VALUES ('%1', 'K%1', 301)").arg(lokal));
+    db.CommitTrans();
     db.Close();
 }
 
@@ -39,16 +44,21 @@ void BM_OpenExtensionsWindow(benchmark::State &st) {
     bench::ProgramFolder folder;
     folder.LogIn(5);
     fill();
+    double slowest = 0;
     for (auto _ : st) {
+        QElapsedTimer t;
+        t.start();
         auto *f = new kolvex::Lokali;
         f->Lokali_Load();
         f->show();
         f->repaint();
+        slowest = std::max(slowest, t.nsecsElapsed() / 1e6);
         st.PauseTiming();
         delete f;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         st.ResumeTiming();
     }
+    st.counters["slowest_ms"] = slowest;
 }
 
 void BM_DropDepartmentWith50Extensions(benchmark::State &st) {
@@ -62,7 +72,7 @@ void BM_DropDepartmentWith50Extensions(benchmark::State &st) {
     int cel = 1;
     for (auto _ : st) {
         st.PauseTiming();
-        f.Vlecen_Jazol = QStringLiteral("Sektori_201");
+        f.Vlecen_Jazol = QStringLiteral("Sektori_301");
         cel = cel % 10 + 1;
         QTreeWidgetItem *d = f.Jazli_().Item("Sektori_" + QString::number(cel));
         f.Drvo1->scrollToItem(d);

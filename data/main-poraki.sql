@@ -302,6 +302,8 @@ INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (553, 'Сектори', '
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (554, 'Нов сектор', 'New department');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (556, 'Секторот не е пронајден во базата.', 'The department was not found in the database.');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (557, 'Секторот не може да се избрише додека содржи подсектори или локали.', 'The department cannot be deleted while it holds sub-departments or extensions.');
+INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (558, 'Локалот не е пронајден во базата.', 'The extension was not found in the database.');
+INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (559, 'Секторот не може да се премести под самиот себе или под свој подсектор.', 'A department cannot be moved below itself or below one of its sub-departments.');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (561, 'разговори', 'calls');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (563, 'Услови на пребарувањето:', 'Search conditions:');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (564, 'Период од', 'Period from');

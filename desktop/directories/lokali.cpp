@@ -2,6 +2,7 @@
 
 #include "desktop/directories/directoryprint.h"
 
+#include "desktop/shell/form14.h"
 #include "desktop/shell/lockedtable.h"
 #include "desktop/shell/mdiforma.h"
 #include "desktop/shell/users.h"
@@ -43,6 +44,56 @@ QString broj(const QString &key) {
 
 QString poLokal(const QString &lokal) { return "Lokal=" + Navodnici(lokal); }
 QString poSifra(long sifra) { return "Sifra=" + QString::number(sifra); }
+
+// Catalogue messages: a department not found, one that still holds
+// something, an extension not found, a move below itself; an extension
+// number empty, too long, another extension's.
+constexpr long kMsgNoDepartment = 556, kMsgDepartmentNotEmpty = 557, kMsgNoExtension = 558, kMsgCycle = 559;
+constexpr long kMsgEmptyNumber = 600, kMsgLongNumber = 601, kMsgTakenNumber = 602;
+
+// A message of the catalogue, with the value it is about after it when one
+// is given ("... <value>").
+QString messageText(long message, const QString &value = QString()) {
+    QString tekst = kvshared::Citaj_Poraka(message);
+    if (!value.isNull()) tekst += " <" + value + '>';
+    return tekst;
+}
+
+// The number an extension's node stands for, as stored (the node carries
+// it); for a node without one, the number part of its key.
+QString extensionOf(const QTreeWidgetItem *node) {
+    const QVariant v = node ? node->data(0, Jazli::ValueRole) : QVariant();
+    return v.isValid() ? v.toString() : broj(Jazli::KeyOf(node));
+}
+
+// A typed extension number that no table is asked about: nothing but
+// spaces, or longer than the table takes once trimmed. 0 when neither.
+long refusedNumber(const QString &typed) {
+    const QString broj = typed.trimmed();
+    if (broj.isEmpty()) return kMsgEmptyNumber;
+    return broj.size() > MaxLokal ? kMsgLongNumber : 0;
+}
+
+// Whether a row of Lokali other than the one whose number is stored as own
+// (Null for none) has the number once both are trimmed: the two would
+// share a node key.
+bool numberTaken(dao::Database &db, const QString &broj, const QVariant &own) {
+    dao::Recordset rs = db.OpenRecordset(QStringLiteral("select Lokal from Lokali where Lokal Is Not Null"), dao::dbOpenSnapshot);
+    bool ima = false;
+    for (; !rs.Eof() && !ima; rs.MoveNext()) {
+        const QString l = rs.Value(QStringLiteral("Lokal")).toString();
+        ima = l.trimmed() == broj && (own.isNull() || l != own.toString());
+    }
+    rs.Close();
+    return ima;
+}
+
+bool departmentExists(dao::Database &db, long sifra) {
+    dao::Recordset rs = db.OpenRecordset("select Sifra from Sektori where " + poSifra(sifra), dao::dbOpenSnapshot);
+    const bool ima = !rs.Eof();
+    rs.Close();
+    return ima;
+}
 
 // The tree's pictures 1 to 5: root, department, selected department,
 // extension (and the group without department), the departments group.
@@ -124,7 +175,7 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override {
         auto *e = qobject_cast<QLineEdit *>(editor);
         if (!e) return;
-        const QString v = e->text();
+        QString v = e->text();
         int cancel = 0;
         platform::RunEventProcedure(QStringLiteral("Lokali_Drvo1_AfterLabelEdit"),
                                     [&] { owner_->Drvo1_AfterLabelEdit(cancel, v); });
@@ -211,8 +262,9 @@ bool Lokali::Lokali_Load() {
     if (otkazano) return false;
     on([&] {
         setWindowTitle(Citaj_Poraka(431));
-        // Typed values are cut to the table's widths before they are written.
-        const int sirini[3] = {MaxLokal, MaxKod, MaxOpis};
+        // Code and description are cut to the table's widths before they are
+        // written; a number too long is refused (DBGrid1_BeforeUpdate).
+        const int sirini[3] = {0, MaxKod, MaxOpis};
         for (int i = 0; i < 3 && i < DBGrid1->ColumnCount(); ++i) {
             DBGrid1->Columns(i).setCaption(Citaj_Poraka(432 + i));
             DBGrid1->boundModel()->column(i).maxLength = sirini[i];
@@ -227,6 +279,8 @@ bool Lokali::Lokali_Load() {
 }
 
 void Lokali::Napolni_Drvo() {
+    QPointer<Lokali> self(this);
+    BusyMark mark(this, busy_);
     Drvo1->setUpdatesEnabled(false);
     jazli_.Clear();
     dropHighlight_.clear();
@@ -237,7 +291,63 @@ void Lokali::Napolni_Drvo() {
         Napolni_Drvo_so_Lokali(jazli_, QString(), db);
         db.Close();
     }
-    Drvo1->setUpdatesEnabled(true);
+    if (self) Drvo1->setUpdatesEnabled(true);
+}
+
+bool Lokali::refuseWhileBusy() {
+    if (!Busy()) return false;
+    platform::MsgBox(kvshared::Citaj_Poraka(190));
+    return true;
+}
+
+void Lokali::refillSoon() {
+    // Not inside the event that asked: a label edit is still being
+    // committed, a drop still delivered. A job under way is waited for.
+    QTimer::singleShot(10, this, [this] {
+        if (Busy()) refillSoon();
+        else platform::RunEventProcedure(QStringLiteral("Napolni_Drvo_so_Lokali"), [this] { Napolni_Drvo(); });
+    });
+}
+
+bool Lokali::editInTransaction(const QString &procedure, long silent, const Check &body, dao::Database *keepOpen) {
+    Verdict verdict;
+    dao::Database db;
+    const bool noError = platform::ReportAndReturn(
+        [&] {
+            db = otvori();
+            db.BeginTrans();
+            try {
+                verdict = body(db);
+                if (verdict.message) db.Rollback();
+                else db.CommitTrans();
+            } catch (...) {
+                try {
+                    db.Rollback();
+                } catch (...) {
+                    // Closing the connection rolls back what is left.
+                }
+                throw;
+            }
+        },
+        [&](const platform::RuntimeError &e) {
+            // No box while the database is held.
+            if (db.isValid()) db.Close();
+            if (e.Number != silent) platform::ReportError(procedure, e);
+        });
+    if (noError && !verdict.message && keepOpen) {
+        *keepOpen = db;
+        return true;
+    }
+    if (db.isValid()) db.Close();
+    if (!noError) return false;
+    if (!verdict.message) return true;
+    QPointer<Lokali> self(this);
+    platform::MsgBox(messageText(verdict.message, verdict.value));
+    // The tree showed a row that is gone or a place that is no longer so.
+    const long m = verdict.message;
+    const bool stale = m == kMsgNoDepartment || m == kMsgNoExtension || m == kMsgCycle;
+    if (self && stale) refillSoon();
+    return false;
 }
 
 void Lokali::Form_Activate() {
@@ -262,8 +372,10 @@ void Lokali::Form_Resize() {
 
 void Lokali::Form_KeyUp(int keyCode) {
     if (keyCode == platform::vbKeyF5) {
+        if (refuseWhileBusy()) return;
+        QPointer<Lokali> self(this);
         Napolni_Drvo();
-        DBGrid1->viewport()->update();
+        if (self) DBGrid1->viewport()->update();
     } else if (keyCode == platform::vbKeyDelete && focusWidget() == Drvo1) {
         Brisi_Sektor();
     }
@@ -279,32 +391,29 @@ void Lokali::Form_DragOver() { Timer1->stop(); }
 // The grid.
 
 void Lokali::DBGrid1_BeforeUpdate(int *cancel) {
-    using kvshared::Citaj_Poraka;
     const bool nov = DBGrid1->AddingNewRow();
-    QString lokal = DBGrid1->Columns(0).Value().toString();
-    const QString zacuvan = DBGrid1->Columns(0).StoredValue().toString();
-    if (lokal.isEmpty()) {
-        if (nov) {
-            // A new extension needs its number.
-            platform::MsgBox(Citaj_Poraka(600));
-            *cancel = 1;
-            return;
+    const QString typed = DBGrid1->Columns(0).Value().toString();
+    const QVariant stored = DBGrid1->Columns(0).StoredValue();
+    // A number that stays as stored keeps its text (calls join on it); a
+    // typed one is stored trimmed, and refused as the tree refuses it.
+    QString lokal = typed;
+    if (nov || typed != stored.toString()) {
+        lokal = typed.trimmed();
+        if (lokal.isEmpty() && !nov) {
+            // An emptied number keeps the one the row has.
+            Star_Lokal = stored.toString();
+            lokal = Star_Lokal;
+            Star_Lokal.clear();
+        } else {
+            long refusal = refusedNumber(typed);
+            if (!refusal && numberTaken(Data1->Database, lokal, stored)) refusal = kMsgTakenNumber;
+            if (refusal) {
+                platform::MsgBox(messageText(refusal, refusal == kMsgEmptyNumber ? QString() : typed));
+                *cancel = 1;
+                return;
+            }
         }
-        // An emptied number keeps the one the row has.
-        Star_Lokal = zacuvan;
-        DBGrid1->Columns(0).setValue(Star_Lokal);
-        lokal = Star_Lokal;
-        Star_Lokal.clear();
-    }
-    if (nov || lokal != zacuvan) {
-        dao::Recordset drug = Data1->Database.OpenRecordset("select Lokal from Lokali where " + poLokal(lokal), dao::dbOpenSnapshot);
-        const bool ima = !drug.Eof();
-        drug.Close();
-        if (ima) {
-            platform::MsgBox(Citaj_Poraka(602) + " <" + lokal + ">");
-            *cancel = 1;
-            return;
-        }
+        DBGrid1->Columns(0).setValue(lokal);
     }
     // An extension without a code shows its number.
     if (DBGrid1->Columns(1).Value().toString().isEmpty()) DBGrid1->Columns(1).setValue(lokal);
@@ -314,8 +423,8 @@ void Lokali::Pecati() { PrintDirectory(ExtensionsPrintout(), Data1->Recordset())
 
 void Lokali::Drvo1_NodeClick(QTreeWidgetItem *node) {
     const QString key = Jazli::KeyOf(node);
-    const QString n = broj(key);
-    if (tabela(key) != QLatin1String("Lokali") || n.isEmpty()) return;
+    if (tabela(key) != QLatin1String("Lokali") || broj(key).isEmpty()) return;
+    const QString lokal = extensionOf(node);
     platform::ResumeNext on([](const platform::RuntimeError &e) {
         if (e.Number == dao::errRecordDeleted) return;
         platform::ReportError(QStringLiteral("Lokali_Drvo1_NodeClick"), e);
@@ -323,7 +432,7 @@ void Lokali::Drvo1_NodeClick(QTreeWidgetItem *node) {
     on([&] {
         dao::Recordset rs = Data1->Recordset();
         if (!rs.isValid()) return;
-        rs.FindFirst(poLokal(n));
+        rs.FindFirst(poLokal(lokal));
         if (rs.NoMatch()) return;
         const QModelIndex i = DBGrid1->model()->index(int(rs.AbsolutePosition()), 0);
         DBGrid1->setCurrentIndex(i);
@@ -334,75 +443,58 @@ void Lokali::Drvo1_NodeClick(QTreeWidgetItem *node) {
 // The tree.
 
 void Lokali::Kreiraj_Nov_Sektor() {
-    platform::ReportAndReturn(
-        [&] {
-            QTreeWidgetItem *s = Drvo1->currentItem();
-            const QString key = Jazli::KeyOf(s);
-            if (!s || !key.contains(QLatin1Char('_')) || tabela(key) != QLatin1String("Sektori")) return;
-            const long n = broj(key).toLong();
-            dao::Database db = otvori();
-            dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Sektori"), dao::dbOpenDynaset);
-            rs.AddNew();
-            rs.Fields(QStringLiteral("Opis")) = kvshared::Citaj_Poraka(554);
-            rs.Fields(QStringLiteral("Sopstvenik")) = qlonglong(n);
-            rs.Update();
-            rs.setBookmark(rs.LastModified());
-            const long sifra = rs.Value(QStringLiteral("Sifra")).toLongLong();
-            const QString opis = rs.Value(QStringLiteral("Opis")).toString();
-            rs.Close();
-            db.Close();
-            jazli_.Add(key, "Sektori_" + QString::number(sifra), opis, 2, 3);
-        },
-        [](const platform::RuntimeError &e) { platform::ReportError(QStringLiteral("Kreiraj_Nov_Sektor"), e); });
-}
-
-void Lokali::Brisi_Sektor() {
-    using kvshared::Citaj_Poraka;
     QTreeWidgetItem *s = Drvo1->currentItem();
     const QString key = Jazli::KeyOf(s);
     if (!s || !key.contains(QLatin1Char('_')) || tabela(key) != QLatin1String("Sektori")) return;
+    if (refuseWhileBusy()) return;
     const long n = broj(key).toLong();
-    platform::ResumeNext on([](const platform::RuntimeError &e) {
-        if (e.Number == dao::errNoCurrentRecord) return;
-        platform::ReportError(QStringLiteral("Brisi_Sektor"), e);
-    });
-    dao::Database db;
-    if (!on([&] { db = otvori(); })) return;
-    bool podsektori = false, lokali = false;
-    on([&] {
-        dao::Recordset rs = db.OpenRecordset("select * from Sektori where Sopstvenik=" + QString::number(n), dao::dbOpenSnapshot);
-        podsektori = !rs.Eof();
+    long sifra = 0;
+    QString opis;
+    const QString procedure = QStringLiteral("Kreiraj_Nov_Sektor");
+    const bool written = editInTransaction(procedure, 0, [&](dao::Database &db) -> Verdict {
+        if (n != 0 && !departmentExists(db, n)) return {kMsgNoDepartment};
+        dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Sektori"), dao::dbOpenDynaset);
+        rs.AddNew();
+        rs.Fields(QStringLiteral("Opis")) = kvshared::Citaj_Poraka(554);
+        rs.Fields(QStringLiteral("Sopstvenik")) = qlonglong(n);
+        rs.Update();
+        rs.setBookmark(rs.LastModified());
+        sifra = rs.Value(QStringLiteral("Sifra")).toLongLong();
+        opis = rs.Value(QStringLiteral("Opis")).toString();
         rs.Close();
+        return {};
     });
-    on([&] { lokali = !Vrati_Lokali_od_Sektor(db, QStringLiteral("Izvor"), n).isEmpty(); });
-    bool nema = false, izbrisan = false;
-    if (!podsektori && !lokali) {
-        on([&] {
-            dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Sektori"), dao::dbOpenDynaset);
-            rs.FindFirst(poSifra(n));
-            if (rs.NoMatch()) {
-                nema = true;
-            } else {
-                rs.Delete();
-                izbrisan = true;
-            }
-            rs.Close();
-        });
-    }
-    on([&] { db.Close(); });
-    if (izbrisan) {
-        if (Vlecen_Jazol == key) Vlecen_Jazol.clear();
-        setDropHighlight(QString());
-        jazli_.Remove(s);
-    } else if (nema) {
-        platform::MsgBox(Citaj_Poraka(556));
-    } else if (podsektori || lokali) {
-        platform::MsgBox(Citaj_Poraka(557));
-    }
+    if (!written) return;
+    platform::ReportAndReturn([&] { jazli_.Add(key, "Sektori_" + QString::number(sifra), opis, 2, 3); },
+                              [&](const platform::RuntimeError &e) { platform::ReportError(procedure, e); });
 }
 
-void Lokali::Drvo1_AfterLabelEdit(int &cancel, const QString &v) {
-    using kvshared::Citaj_Poraka;
+void Lokali::Brisi_Sektor() {
+    const QString key = Jazli::KeyOf(Drvo1->currentItem());
+    if (!key.contains(QLatin1Char('_')) || tabela(key) != QLatin1String("Sektori")) return;
+    if (refuseWhileBusy()) return;
+    const long n = broj(key).toLong();
+    // "Sektori_0" holds the top-level departments and the extensions whose
+    // department is 0; no row has the number 0.
+    const auto check = [&](dao::Database &db) -> Verdict {
+        dao::Recordset rs = db.OpenRecordset("select * from Sektori where Sopstvenik=" + QString::number(n), dao::dbOpenSnapshot);
+        const bool podsektori = !rs.Eof();
+        rs.Close();
+        if (podsektori || !DepartmentExtensions(db, n).isEmpty()) return {kMsgDepartmentNotEmpty};
+        rs = db.OpenRecordset(QStringLiteral("select * from Sektori"), dao::dbOpenDynaset);
+        rs.FindFirst(poSifra(n));
+        if (rs.NoMatch()) return {kMsgNoDepartment};
+        rs.Delete();
+        rs.Close();
+        return {};
+    };
+    if (!editInTransaction(QStringLiteral("Brisi_Sektor"), dao::errNoCurrentRecord, check)) return;
+    if (Vlecen_Jazol == key) Vlecen_Jazol.clear();
+    setDropHighlight(QString());
+    jazli_.Remove(jazol(key));
+}
+
+void Lokali::Drvo1_AfterLabelEdit(int &cancel, QString &v) {
     QTreeWidgetItem *s = Drvo1->currentItem();
     if (!s) return;
     const QString key = Jazli::KeyOf(s);
@@ -411,56 +503,43 @@ void Lokali::Drvo1_AfterLabelEdit(int &cancel, const QString &v) {
         cancel = -1;
         return;
     }
-    platform::ResumeNext on([](const platform::RuntimeError &e) {
-        if (e.Number == dao::errRecordDeleted) return;
-        platform::ReportError(QStringLiteral("Lokali_Drvo1_AfterLabelEdit"), e);
-    });
+    if ((t == QLatin1String("Lokali") || t == QLatin1String("Sektori")) && refuseWhileBusy()) {
+        cancel = -1;
+        return;
+    }
+    const QString procedure = QStringLiteral("Lokali_Drvo1_AfterLabelEdit");
     if (t == QLatin1String("Lokali")) {
-        if (v == n) return;
-        // The number is refused before anything is written: empty, too long
-        // for the table, or another extension's (also one that differs only
-        // in spaces around it, which would give the same node key).
-        const QString kluc = "Lokali_" + v.trimmed();
-        QString odbien;
-        if (v.trimmed().isEmpty()) odbien = Citaj_Poraka(600);
-        else if (v.size() > MaxLokal) odbien = Citaj_Poraka(601) + " <" + v + ">";
-        else if (jazli_.Item(kluc) && jazli_.Item(kluc) != s) odbien = Citaj_Poraka(602) + " <" + v + ">";
-        dao::Database db;
-        if (odbien.isEmpty() && !on([&] { db = otvori(); })) {
+        const QString oldNumber = extensionOf(s), newNumber = v.trimmed();
+        if (v == oldNumber) return;
+        // Refused before anything is written: empty, or too long for the
+        // table; in the transaction: another extension's number (also one
+        // that differs only in spaces around it), or a row gone meanwhile.
+        if (const long refusal = refusedNumber(v)) {
             cancel = -1;
+            platform::MsgBox(messageText(refusal, refusal == kMsgEmptyNumber ? QString() : v));
             return;
         }
-        if (odbien.isEmpty()) {
-            on([&] {
-                dao::Recordset drug = db.OpenRecordset("select Lokal from Lokali where " + poLokal(v), dao::dbOpenSnapshot);
-                if (!drug.Eof()) odbien = Citaj_Poraka(602) + " <" + v + ">";
-                drug.Close();
-            });
-        }
-        if (!odbien.isEmpty()) {
-            if (db.isValid()) db.Close();
-            cancel = -1;
-            platform::MsgBox(odbien);
-            return;
-        }
-        bool zapisan = false;
-        on([&] {
+        const bool written = editInTransaction(procedure, dao::errRecordDeleted, [&](dao::Database &db) -> Verdict {
+            if (numberTaken(db, newNumber, oldNumber)) return {kMsgTakenNumber, v};
             dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Lokali"), dao::dbOpenDynaset);
-            rs.FindFirst(poLokal(n));
-            if (!rs.NoMatch()) {
-                rs.Edit();
-                rs.Fields(QStringLiteral("Lokal")) = v;
-                rs.Update();
-                zapisan = true;
-            }
+            rs.FindFirst(poLokal(oldNumber));
+            if (rs.NoMatch()) return {kMsgNoExtension};
+            rs.Edit();
+            rs.Fields(QStringLiteral("Lokal")) = newNumber;
+            rs.Update();
             rs.Close();
+            return {};
         });
-        on([&] { db.Close(); });
-        if (!zapisan) {
+        QTreeWidgetItem *item = jazol(key);
+        if (!written || !item) {
             cancel = -1;
             return;
         }
-        jazli_.SetKey(s, kluc);
+        // The node shows the number as stored, under the key of that number.
+        const QString kluc = jazli_.ExtensionKey(newNumber, item);
+        jazli_.SetKey(item, kluc);
+        item->setData(0, Jazli::ValueRole, newNumber);
+        v = newNumber;
         if (Vlecen_Jazol == key) Vlecen_Jazol = kluc;
         if (dropHighlight_ == key) dropHighlight_ = kluc;
     } else if (t == QLatin1String("Sektori")) {
@@ -469,18 +548,17 @@ void Lokali::Drvo1_AfterLabelEdit(int &cancel, const QString &v) {
             cancel = -1;
             return;
         }
-        on([&] {
-            dao::Database db = otvori();
+        const bool written = editInTransaction(procedure, dao::errRecordDeleted, [&](dao::Database &db) -> Verdict {
             dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Sektori"), dao::dbOpenDynaset);
             rs.FindFirst(poSifra(sifra));
-            if (!rs.NoMatch()) {
-                rs.Edit();
-                rs.Fields(QStringLiteral("Opis")) = v;
-                rs.Update();
-            }
+            if (rs.NoMatch()) return {kMsgNoDepartment};
+            rs.Edit();
+            rs.Fields(QStringLiteral("Opis")) = v;
+            rs.Update();
             rs.Close();
-            db.Close();
+            return {};
         });
+        if (!written) cancel = -1;
     }
 }
 
@@ -502,8 +580,11 @@ void Lokali::Drvo1_MouseMove(int button, int, float, float) {
     podatoci->setData(DragFormat, Vlecen_Jazol.toUtf8());
     drag->setMimeData(podatoci);
     drag->setPixmap(s->icon(0).pixmap(16, 16));
+    QPointer<Lokali> self(this);
     vlece_ = true;
     drag->exec(Qt::MoveAction);
+    // The drag ran the message loop: the window may have gone.
+    if (!self) return;
     vlece_ = false;
     // A drag that ends anywhere ends the scrolling.
     Timer1->stop();
@@ -547,108 +628,110 @@ void Lokali::Timer1_Timer() {
 }
 
 void Lokali::Drvo1_DragDrop() {
-    QTreeWidgetItem *d = jazol(dropHighlight_), *s = jazol(Vlecen_Jazol);
-    if (!d || !s) {
-        setDropHighlight(QString());
-        Vlecen_Jazol.clear();
-        Timer1->stop();
-        return;
-    }
-    const QString ks = Jazli::KeyOf(s), kd = Jazli::KeyOf(d);
-    if (ks.contains(QLatin1Char('_')) && kd.contains(QLatin1Char('_'))) {
-        const QString ts = tabela(ks), td = tabela(kd), ns = broj(ks), nd = broj(kd);
-        if (ts == QLatin1String("Lokali") && td == QLatin1String("Lokali")) {
-            // Only the group of extensions without a department takes an
-            // extension; another extension's node takes nothing.
-            if (kd == QLatin1String("Lokali_0")) premestiLokal(s, d, ns, 0);
-        } else if (ts == QLatin1String("Lokali") && td == QLatin1String("Sektori")) {
-            if (!nd.isEmpty()) premestiLokal(s, d, ns, nd.toLong());
-        } else if (ts == QLatin1String("Sektori") && td == QLatin1String("Sektori")) {
-            if (!nd.isEmpty() && nd != ns) premestiSektor(s, d, ns.toLong(), nd.toLong());
+    QPointer<Lokali> self(this);
+    if (!refuseWhileBusy()) {
+        QTreeWidgetItem *d = jazol(dropHighlight_), *s = jazol(Vlecen_Jazol);
+        if (!d || !s) {
+            setDropHighlight(QString());
+        } else {
+            // Nodes are held by key from here: a department's drop yields
+            // while it puts the department's content back.
+            BusyMark mark(this, busy_);
+            const QString ks = Jazli::KeyOf(s), kd = Jazli::KeyOf(d), lokal = extensionOf(s);
+            if (ks.contains(QLatin1Char('_')) && kd.contains(QLatin1Char('_'))) {
+                const QString ts = tabela(ks), td = tabela(kd), ns = broj(ks), nd = broj(kd);
+                if (ts == QLatin1String("Lokali") && td == QLatin1String("Lokali")) {
+                    // Only the group of extensions without a department takes
+                    // an extension; another extension's node takes nothing.
+                    if (kd == QLatin1String("Lokali_0")) premestiLokal(ks, kd, lokal, 0);
+                } else if (ts == QLatin1String("Lokali") && td == QLatin1String("Sektori")) {
+                    if (!nd.isEmpty()) premestiLokal(ks, kd, lokal, nd.toLong());
+                } else if (ts == QLatin1String("Sektori") && td == QLatin1String("Sektori")) {
+                    if (!nd.isEmpty() && nd != ns) premestiSektor(ks, kd, ns.toLong(), nd.toLong());
+                }
+            }
         }
     }
+    if (!self) return;
     Vlecen_Jazol.clear();
     Timer1->stop();
 }
 
-void Lokali::premestiLokal(QTreeWidgetItem *s, QTreeWidgetItem *d, const QString &ns, long sektor) {
-    platform::ResumeNext on([](const platform::RuntimeError &e) {
-        if (e.Number == dao::errRecordDeleted) return;
-        platform::ReportError(QStringLiteral("Lokali_Drvo1_DragDrop"), e);
-    });
-    bool zapisan = false;
-    on([&] {
-        dao::Database db = otvori();
+void Lokali::premestiLokal(const QString &ks, const QString &kd, const QString &lokal, long sektor) {
+    const auto check = [&](dao::Database &db) -> Verdict {
         dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Lokali"), dao::dbOpenDynaset);
-        rs.FindFirst(poLokal(ns));
-        if (!rs.NoMatch()) {
-            rs.Edit();
-            rs.Fields(QStringLiteral("Sektor")) = qlonglong(sektor);
-            rs.Update();
-            zapisan = true;
-        }
+        rs.FindFirst(poLokal(lokal));
+        if (rs.NoMatch()) return {kMsgNoExtension};
+        if (sektor != 0 && !departmentExists(db, sektor)) return {kMsgNoDepartment};
+        rs.Edit();
+        rs.Fields(QStringLiteral("Sektor")) = qlonglong(sektor);
+        rs.Update();
         rs.Close();
-        db.Close();
-    });
-    if (zapisan) jazli_.MoveTo(s, d);
+        return {};
+    };
+    if (editInTransaction(QStringLiteral("Lokali_Drvo1_DragDrop"), dao::errRecordDeleted, check))
+        jazli_.MoveTo(jazol(ks), jazol(kd));
 }
 
-void Lokali::premestiSektor(QTreeWidgetItem *s, QTreeWidgetItem *d, long ns, long nd) {
-    platform::ResumeNext on([](const platform::RuntimeError &e) {
-        if (e.Number == dao::errRecordDeleted) return;
-        platform::ReportError(QStringLiteral("Lokali_Drvo1_DragDrop"), e);
-    });
+void Lokali::premestiSektor(const QString &ks, const QString &kd, long ns, long nd) {
+    // Below itself or below one of its own sub-departments as the tree
+    // shows it: refused without a word.
+    for (const QTreeWidgetItem *p = jazol(kd); p; p = p->parent())
+        if (p == jazol(ks)) return;
+    // In the transaction the rows decide: both departments still there, and
+    // the target's chain of parents (each visited once, so a damaged table
+    // cannot loop) not reaching the department.
     dao::Database db;
-    if (!on([&] { db = otvori(); })) return;
-    // The department may not go below itself: the drop target's chain of
-    // parents (each visited once, so a damaged table cannot loop) must not
-    // reach it.
-    bool podSebe = false;
-    on([&] {
-        QSet<long> poseteni;
-        for (long p = nd; p != 0 && !poseteni.contains(p); ) {
-            if (p == ns) {
-                podSebe = true;
-                break;
+    const bool written = editInTransaction(
+        QStringLiteral("Lokali_Drvo1_DragDrop"), dao::errRecordDeleted,
+        [&](dao::Database &conn) -> Verdict {
+            dao::Recordset rs = conn.OpenRecordset(QStringLiteral("select * from Sektori"), dao::dbOpenDynaset);
+            rs.FindFirst(poSifra(ns));
+            if (rs.NoMatch() || (nd != 0 && !departmentExists(conn, nd))) return {kMsgNoDepartment};
+            QSet<long> poseteni;
+            for (long p = nd; p != 0 && !poseteni.contains(p);) {
+                if (p == ns) return {kMsgCycle};
+                poseteni.insert(p);
+                dao::Recordset r =
+                    conn.OpenRecordset("select Sopstvenik from Sektori where " + poSifra(p), dao::dbOpenSnapshot);
+                p = r.Eof() ? 0 : r.Value(QStringLiteral("Sopstvenik")).toLongLong();
+                r.Close();
             }
-            poseteni.insert(p);
-            dao::Recordset rs = db.OpenRecordset("select Sopstvenik from Sektori where " + poSifra(p), dao::dbOpenSnapshot);
-            p = rs.Eof() ? 0 : rs.Value(QStringLiteral("Sopstvenik")).toLongLong();
-            rs.Close();
-        }
-    });
-    if (podSebe) {
-        db.Close();
-        return;
-    }
-    bool zapisan = false;
-    on([&] {
-        dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Sektori"), dao::dbOpenDynaset);
-        rs.FindFirst(poSifra(ns));
-        if (!rs.NoMatch()) {
             rs.Edit();
             rs.Fields(QStringLiteral("Sopstvenik")) = qlonglong(nd);
             rs.Update();
-            zapisan = true;
-        }
-        rs.Close();
-    });
-    if (zapisan) {
-        const QString key = Jazli::KeyOf(s), text = s->text(0);
-        const int slika = s->data(0, Jazli::ImageRole).toInt(), izbrana = s->data(0, Jazli::SelectedImageRole).toInt();
-        const bool izbran = Drvo1->currentItem() == s;
-        Drvo1->setUpdatesEnabled(false);
-        if (dropHighlight_ == key) dropHighlight_.clear();
-        jazli_.Remove(s);
-        on([&] {
-            QTreeWidgetItem *nov = jazli_.Add(Jazli::KeyOf(d), key, text, slika, izbrana);
-            Dodadi_Sektor_na_Drvo(jazli_, key, ns, db);
-            nov->setExpanded(false);
-            if (izbran) Drvo1->setCurrentItem(nov);
-        });
-        Drvo1->setUpdatesEnabled(true);
+            rs.Close();
+            return {};
+        },
+        &db);
+    QTreeWidgetItem *s = jazol(ks);
+    if (!written || !s || !jazol(kd)) {
+        if (db.isValid()) db.Close();
+        return;
     }
-    on([&] { db.Close(); });
+    const QString text = s->text(0);
+    const int slika = s->data(0, Jazli::ImageRole).toInt(), izbrana = s->data(0, Jazli::SelectedImageRole).toInt();
+    const bool izbran = Drvo1->currentItem() == s;
+    QPointer<Lokali> self(this);
+    Drvo1->setUpdatesEnabled(false);
+    if (dropHighlight_ == ks) dropHighlight_.clear();
+    jazli_.Remove(s);
+    platform::ResumeNext on([](const platform::RuntimeError &e) {
+        if (e.Number == dao::errRecordDeleted) return;
+        platform::ReportError(QStringLiteral("Lokali_Drvo1_DragDrop"), e);
+    });
+    // The department's content comes back below it; this yields.
+    on([&] {
+        jazli_.Add(kd, ks, text, slika, izbrana);
+        Dodadi_Sektor_na_Drvo(jazli_, ks, ns, db);
+    });
+    db.Close();
+    if (!self) return;
+    if (QTreeWidgetItem *nov = jazol(ks)) {
+        nov->setExpanded(false);
+        if (izbran) Drvo1->setCurrentItem(nov);
+    }
+    Drvo1->setUpdatesEnabled(true);
 }
 
 // Events.
@@ -684,9 +767,13 @@ void Lokali::Prikazi(MDIForma *glavna) {
         if (auto *okno = qobject_cast<QMdiSubWindow *>(f->parentWidget())) glavna->MdiArea->setActiveSubWindow(okno);
         return;
     }
-    auto *f = new Lokali;
+    QPointer<Lokali> f = new Lokali;
     f->setAttribute(Qt::WA_DeleteOnClose);
-    if (!f->Lokali_Load()) {
+    const bool ucitan = f->Lokali_Load();
+    // The load's tree fill yields: nothing of the window is touched before
+    // it is known to be there.
+    if (!f) return;
+    if (!ucitan) {
         // Cancel at a locked table: the window goes at once; the command
         // carries on.
         otvorena = nullptr;

@@ -7,11 +7,20 @@
 // The window keeps the call database it was opened on: its grid writes
 // through the row set it read, and every tree edit opens that same file
 // again, whatever the open command has chosen since.
+//
+// A tree edit checks, in the transaction that writes it, that the rows it
+// touches are still there and that a move makes no cycle; a refusal is told
+// once the database is closed, and the tree is filled again when it showed
+// what is no longer so. The fill and a department's drop yield to the
+// message loop: meanwhile a second fill, drop or edit is refused (message
+// 190), and the window may go (it is deleted on close), so nothing is
+// touched after a yield before the window and the tree are checked again.
 #pragma once
 
 #include "desktop/shell/departments.h"
 #include "platform/boundgrid.h"
 
+#include <functional>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWidget>
@@ -59,7 +68,8 @@ public:
 
     void DBGrid1_BeforeUpdate(int *cancel);
     void Drvo1_NodeClick(QTreeWidgetItem *node);
-    void Drvo1_AfterLabelEdit(int &cancel, const QString &newString);
+    // newString comes back as the node shows it (a number as stored).
+    void Drvo1_AfterLabelEdit(int &cancel, QString &newString);
     // Pointer positions in twips from the tree's top left corner.
     void Drvo1_MouseDown(int button, int shift, float x, float y);
     void Drvo1_MouseMove(int button, int shift, float x, float y);
@@ -72,6 +82,8 @@ public:
     Jazli &Jazli_() { return jazli_; }
     // The tree filled again from the window's database (F5).
     void Napolni_Drvo();
+    // A fill or a drop under way.
+    bool Busy() const { return busy_ > 0; }
     // The database the window was opened on.
     QString Pateka() const { return pateka_; }
 
@@ -88,16 +100,33 @@ protected:
     void dragMoveEvent(QDragMoveEvent *e) override;
 
 private:
+    // What a tree edit's checks decided: 0 when it may be written, else the
+    // message that refuses it, with the value named after it where given.
+    struct Verdict {
+        Verdict(long p = 0, const QString &v = QString()) : message(p), value(v) {}
+        long message;
+        QString value;
+    };
+    using Check = std::function<Verdict(dao::Database &)>;
+
     dao::Database otvori() const;
     QTreeWidgetItem *jazol(const QString &key) const { return key.isEmpty() ? nullptr : jazli_.Item(key); }
     void setDropHighlight(const QString &key);
-    void premestiLokal(QTreeWidgetItem *s, QTreeWidgetItem *d, const QString &ns, long sektor);
-    void premestiSektor(QTreeWidgetItem *s, QTreeWidgetItem *d, long ns, long nd);
+    // A tree edit in one transaction (see above); true when it was written.
+    // The database is handed on open in *keepOpen when asked, else closed.
+    bool editInTransaction(const QString &procedure, long silent, const Check &body, dao::Database *keepOpen = nullptr);
+    // True (after message 190) while a fill or a drop is under way.
+    bool refuseWhileBusy();
+    // The tree filled again once the current event is done.
+    void refillSoon();
+    void premestiLokal(const QString &ks, const QString &kd, const QString &lokal, long sektor);
+    void premestiSektor(const QString &ks, const QString &kd, long ns, long nd);
 
     Jazli jazli_;
     QString dropHighlight_;
     QString pateka_, konekcija_;
     bool vlece_ = false;
+    int busy_ = 0;
 };
 
 } // namespace kolvex

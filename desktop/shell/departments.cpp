@@ -52,49 +52,74 @@ QString tekstNaSektor(const QVariant &opis) {
     return t.isEmpty() ? kvshared::Citaj_Poraka(459) : t;
 }
 
-void dodadiSektor(Jazli &drvo, dao::Database &db, const QString &parent, long sektor, QSet<long> &poseteni) {
-    if (poseteni.contains(sektor)) return;
+// A fill's hold on its tree across a yield: the widget still there and not
+// cleared since the fill began.
+class TreeHold {
+public:
+    explicit TreeHold(Jazli &drvo) : tree_(drvo.Tree()), nodes_(&drvo), generation_(drvo.Generation()) {}
+    // Lets the message loop run; false when the tree is no longer ours.
+    bool Yield() {
+        platform::DoEvents();
+        return tree_ && nodes_->Generation() == generation_;
+    }
+
+private:
+    QPointer<QTreeWidget> tree_;
+    Jazli *nodes_;
+    int generation_;
+};
+
+// The departments of a query, each with its text.
+QList<QPair<long, QString>> departmentsOf(dao::Database &db, const QString &sql) {
+    QList<QPair<long, QString>> list;
+    redovi(db, sql, [&](dao::Recordset &rs) {
+        list.append({rs.Value(QStringLiteral("Sifra")).toLongLong(), tekstNaSektor(rs.Value(QStringLiteral("Opis")))});
+    });
+    return list;
+}
+
+bool dodadiSektor(Jazli &drvo, TreeHold &hold, dao::Database &db, const QString &parent, long sektor,
+                  QSet<long> &poseteni) {
+    if (poseteni.contains(sektor)) return true;
     poseteni.insert(sektor);
     platform::ResumeNext on(javi("Dodadi_Sektor_na_Drvo", {errKeyNotUnique}));
+    // The rows are read through before the first yield: no record set is
+    // held while other events run.
+    QStringList lokali;
     on([&] {
-        redovi(db, "select * from Lokali where Sektor = " + QString::number(sektor), [&](dao::Recordset &rs) {
-            const QString lokal = rs.Value(QStringLiteral("Lokal")).toString();
-            on([&] { drvo.Add(parent, "Lokali_" + lokal.trimmed(), lokal.isEmpty() ? kvshared::Citaj_Poraka(459) : lokal, 4); });
-            platform::DoEvents();
-        });
+        redovi(db, "select * from Lokali where Sektor = " + QString::number(sektor),
+               [&](dao::Recordset &rs) { lokali << rs.Value(QStringLiteral("Lokal")).toString(); });
     });
+    for (const QString &lokal : lokali) {
+        on([&] { drvo.AddExtension(parent, lokal, lokal.isEmpty() ? kvshared::Citaj_Poraka(459) : lokal); });
+        if (!hold.Yield()) return false;
+    }
     QList<QPair<long, QString>> podsektori;
-    on([&] {
-        redovi(db, "select * from Sektori where Sopstvenik = " + QString::number(sektor), [&](dao::Recordset &rs) {
-            podsektori.append({rs.Value(QStringLiteral("Sifra")).toLongLong(), tekstNaSektor(rs.Value(QStringLiteral("Opis")))});
-        });
-    });
+    on([&] { podsektori = departmentsOf(db, "select * from Sektori where Sopstvenik = " + QString::number(sektor)); });
     for (const auto &[sifra, tekst] : podsektori) {
         const QString kluc = "Sektori_" + QString::number(sifra);
         on([&] { drvo.Add(parent, kluc, tekst, 2, 3); });
-        dodadiSektor(drvo, db, kluc, sifra, poseteni);
-        platform::DoEvents();
+        if (!dodadiSektor(drvo, hold, db, kluc, sifra, poseteni) || !hold.Yield()) return false;
     }
-}
-
-// The extension numbers of a department and its sub-departments, as stored.
-QStringList departmentExtensions(dao::Database &db, long sektor) {
-    QStringList lokali;
-    platform::ResumeNext on(javi("Vrati_Lokali_od_Sektor"));
-    on([&] {
-        QSet<long> poseteni;
-        prosetaj(db, sektor, poseteni, [&](dao::Recordset &rs) {
-            const QString l = rs.Value(QStringLiteral("Lokal")).toString();
-            if (!l.isEmpty()) lokali << l;
-        });
-    });
-    return lokali;
+    return true;
 }
 
 } // namespace
 
+QStringList DepartmentExtensions(dao::Database &db, long sektor) {
+    QStringList lokali;
+    QSet<long> poseteni;
+    prosetaj(db, sektor, poseteni, [&](dao::Recordset &rs) {
+        const QString l = rs.Value(QStringLiteral("Lokal")).toString();
+        if (!l.isEmpty()) lokali << l;
+    });
+    return lokali;
+}
+
 QString Vrati_Lokali_od_Sektor(dao::Database &db, const QString &pole, long sektor) {
-    QStringList lokali = departmentExtensions(db, sektor);
+    QStringList lokali;
+    platform::ResumeNext on(javi("Vrati_Lokali_od_Sektor"));
+    on([&] { lokali = DepartmentExtensions(db, sektor); });
     if (lokali.isEmpty()) return QString();
     for (QString &l : lokali) l = Navodnici(l);
     return pole + " IN (" + lokali.join(QLatin1String(", ")) + ')';
@@ -156,6 +181,25 @@ QTreeWidgetItem *Jazli::Add(const QString &parent, const QString &key, const QSt
 
 QTreeWidgetItem *Jazli::Item(const QString &key) const { return kluci_.value(key); }
 
+QString Jazli::ExtensionKey(const QString &lokal, const QTreeWidgetItem *own) const {
+    const QString base = "Lokali_" + lokal.trimmed();
+    auto free = [&](const QString &k) {
+        const QTreeWidgetItem *i = kluci_.value(k);
+        return !i || i == own;
+    };
+    if (free(base) && base != QLatin1String("Lokali_0")) return base;
+    for (int n = 2;; ++n) {
+        const QString k = base + QStringLiteral(" #") + QString::number(n);
+        if (free(k)) return k;
+    }
+}
+
+QTreeWidgetItem *Jazli::AddExtension(const QString &parent, const QString &lokal, const QString &text) {
+    QTreeWidgetItem *item = Add(parent, ExtensionKey(lokal), text, 4);
+    item->setData(0, ValueRole, lokal);
+    return item;
+}
+
 QString Jazli::KeyOf(const QTreeWidgetItem *item) { return item ? item->data(0, KeyRole).toString() : QString(); }
 
 bool Jazli::SetKey(QTreeWidgetItem *item, const QString &key) {
@@ -189,8 +233,9 @@ void Jazli::MoveTo(QTreeWidgetItem *item, QTreeWidgetItem *parent) {
 }
 
 void Jazli::Clear() {
+    ++generation_;
     kluci_.clear();
-    drvo_->clear();
+    if (drvo_) drvo_->clear();
 }
 
 void Jazli::EnsureVisible(const QString &key) {
@@ -200,59 +245,62 @@ void Jazli::EnsureVisible(const QString &key) {
     drvo_->scrollToItem(item);
 }
 
-void Napolni_Drvo_so_Lokali(Jazli &drvo, const QString &parent) {
+bool Napolni_Drvo_so_Lokali(Jazli &drvo, const QString &parent) {
     platform::ResumeNext on(javi("Napolni_Drvo_so_Lokali"));
     dao::Database db;
     on([&] { db = kvshared::OpenCallDatabaseOrRaise(); });
-    Napolni_Drvo_so_Lokali(drvo, parent, db);
+    const bool whole = Napolni_Drvo_so_Lokali(drvo, parent, db);
     if (db.isValid()) db.Close();
+    return whole;
 }
 
-void Napolni_Drvo_so_Lokali(Jazli &drvo, const QString &parent, dao::Database &db) {
+bool Napolni_Drvo_so_Lokali(Jazli &drvo, const QString &parent, dao::Database &db) {
     using kvshared::Citaj_Poraka;
+    TreeHold hold(drvo);
     platform::ResumeNext on(javi("Napolni_Drvo_so_Lokali"));
     on([&] { drvo.Add(parent, QStringLiteral("Lokali"), Citaj_Poraka(551), parent.isEmpty() ? 1 : 4); });
     on([&] { drvo.Add(QStringLiteral("Lokali"), QStringLiteral("Lokali_0"), Citaj_Poraka(552), 4); });
+    // A department or a parent that is gone counts as none, so that no row
+    // drops out of reach.
     on([&] {
-        redovi(db, QStringLiteral("select * from Lokali where Sektor = 0 or Sektor Is NULL"), [&](dao::Recordset &rs) {
-            const QString lokal = rs.Value(QStringLiteral("Lokal")).toString();
-            if (lokal.isEmpty()) return;
-            on([&] { drvo.Add(QStringLiteral("Lokali_0"), "Lokali_" + lokal.trimmed(), lokal, 4); });
-        });
+        redovi(db,
+               QStringLiteral("select * from Lokali where Sektor = 0 or Sektor Is NULL or Sektor NOT IN (select Sifra from "
+                              "Sektori)"),
+               [&](dao::Recordset &rs) {
+                   const QString lokal = rs.Value(QStringLiteral("Lokal")).toString();
+                   if (lokal.isEmpty()) return;
+                   on([&] { drvo.AddExtension(QStringLiteral("Lokali_0"), lokal, lokal); });
+               });
     });
     on([&] { drvo.Add(QStringLiteral("Lokali"), QStringLiteral("Sektori_0"), Citaj_Poraka(553), 5); });
     QList<QPair<long, QString>> vrvni;
     on([&] {
-        redovi(db, QStringLiteral("select * from Sektori where Sopstvenik = 0 or Sopstvenik Is NULL"), [&](dao::Recordset &rs) {
-            vrvni.append({rs.Value(QStringLiteral("Sifra")).toLongLong(), tekstNaSektor(rs.Value(QStringLiteral("Opis")))});
-        });
+        vrvni = departmentsOf(db, QStringLiteral("select * from Sektori where Sopstvenik = 0 or Sopstvenik Is NULL or "
+                                                 "Sopstvenik NOT IN (select Sifra from Sektori)"));
     });
     QSet<long> poseteni;
     for (const auto &[sifra, tekst] : vrvni) {
         const QString kluc = "Sektori_" + QString::number(sifra);
         on([&] { drvo.Add(QStringLiteral("Sektori_0"), kluc, tekst, 2, 3); });
-        dodadiSektor(drvo, db, kluc, sifra, poseteni);
-        platform::DoEvents();
+        if (!dodadiSektor(drvo, hold, db, kluc, sifra, poseteni) || !hold.Yield()) return false;
     }
     on([&] { drvo.EnsureVisible(QStringLiteral("Lokali_0")); });
+    return true;
 }
 
-void Dodadi_Sektor_na_Drvo(Jazli &drvo, const QString &parent, long sektor) {
+bool Dodadi_Sektor_na_Drvo(Jazli &drvo, const QString &parent, long sektor) {
     platform::ResumeNext on(javi("Dodadi_Sektor_na_Drvo"));
-    on([&] {
-        dao::Database db = kvshared::OpenCallDatabaseOrRaise();
-        QSet<long> poseteni;
-        dodadiSektor(drvo, db, parent, sektor, poseteni);
-        db.Close();
-    });
+    dao::Database db;
+    on([&] { db = kvshared::OpenCallDatabaseOrRaise(); });
+    const bool whole = !db.isValid() || Dodadi_Sektor_na_Drvo(drvo, parent, sektor, db);
+    if (db.isValid()) db.Close();
+    return whole;
 }
 
-void Dodadi_Sektor_na_Drvo(Jazli &drvo, const QString &parent, long sektor, dao::Database &db) {
-    platform::ResumeNext on(javi("Dodadi_Sektor_na_Drvo"));
-    on([&] {
-        QSet<long> poseteni;
-        dodadiSektor(drvo, db, parent, sektor, poseteni);
-    });
+bool Dodadi_Sektor_na_Drvo(Jazli &drvo, const QString &parent, long sektor, dao::Database &db) {
+    TreeHold hold(drvo);
+    QSet<long> poseteni;
+    return dodadiSektor(drvo, hold, db, parent, sektor, poseteni);
 }
 
 } // namespace kolvex

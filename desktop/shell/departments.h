@@ -13,10 +13,9 @@
 #include <QHash>
 #include <QIcon>
 #include <QList>
+#include <QPointer>
 #include <QString>
-
-class QTreeWidget;
-class QTreeWidgetItem;
+#include <QTreeWidget>
 
 namespace kolvex {
 
@@ -29,16 +28,37 @@ QString Vrati_Kodovi_od_Sektor(long sektor);
 // database it was opened on).
 QString Vrati_Lokali_od_Sektor(dao::Database &db, const QString &pole, long sektor);
 QString Vrati_Kodovi_od_Sektor(dao::Database &db, long sektor);
+// The extension numbers of a department and its sub-departments as stored
+// (the empty ones left out); a failure is the caller's to handle.
+QStringList DepartmentExtensions(dao::Database &db, long sektor);
 
 // A tree widget's nodes by key, as the fill adds them: a node carries its
 // key, and its image and selected image as indices into the icons given.
+// An extension's node also carries its number as stored (ValueRole): its
+// key is "Lokali_" + the number without the spaces around it, and where
+// that key is taken (the group "Lokali_0" by the number "0", or another
+// number equal after trimming) a form that no trimmed number and no group
+// gives: the same followed by " #" and a count from 2. Every row is thus
+// found through the node's value, never by reading its key back.
+//
+// Clear counts a generation: a job that yields while it holds nodes checks
+// afterwards that the tree widget is still there (a QPointer of its own,
+// since the nodes may go with their window) and that the generation is the
+// one it began with.
 class Jazli {
 public:
     explicit Jazli(QTreeWidget *drvo, QList<QIcon> sliki = {}) : drvo_(drvo), sliki_(std::move(sliki)) {}
+    QTreeWidget *Tree() const { return drvo_; }
+    int Generation() const { return generation_; }
     // Adds a child of the node parent ("" for the top level); error 35602
     // when the key exists, 35601 when the parent does not.
     QTreeWidgetItem *Add(const QString &parent, const QString &key, const QString &text, int image, int selectedImage = 0);
     QTreeWidgetItem *Item(const QString &key) const;
+    // The key for an extension's node (see above); own: a node that may
+    // keep the key it has.
+    QString ExtensionKey(const QString &lokal, const QTreeWidgetItem *own = nullptr) const;
+    // Adds an extension's node with its key and its stored number.
+    QTreeWidgetItem *AddExtension(const QString &parent, const QString &lokal, const QString &text);
     void EnsureVisible(const QString &key);
     // The key a node carries.
     static QString KeyOf(const QTreeWidgetItem *item);
@@ -48,7 +68,7 @@ public:
     void Remove(QTreeWidgetItem *item);
     // Moves a node (with what is below it) to be the last child of another.
     void MoveTo(QTreeWidgetItem *item, QTreeWidgetItem *parent);
-    // Removes every node.
+    // Removes every node; a new generation.
     void Clear();
     // ValueRole: the row a node stands for, where a window keeps it beside
     // the key (an access code, a line; Null for the calls without one).
@@ -56,16 +76,24 @@ public:
                          ValueRole = Qt::UserRole + 3;
 
 private:
-    QTreeWidget *drvo_;
+    QPointer<QTreeWidget> drvo_;
     QList<QIcon> sliki_;
     QHash<QString, QTreeWidgetItem *> kluci_;
+    int generation_ = 0;
 };
 
-// Adds the whole extension and department tree below the parent key.
-void Napolni_Drvo_so_Lokali(Jazli &drvo, const QString &parent);
-void Napolni_Drvo_so_Lokali(Jazli &drvo, const QString &parent, dao::Database &db);
+// The fillers yield to the message loop as they go. Each returns false when
+// it ended early because its tree widget went or was cleared meanwhile (the
+// caller's nodes and the Jazli may be gone then: the caller checks its own
+// window before it touches them), true when it went through.
+//
+// Adds the whole extension and department tree below the parent key. A
+// department whose parent is missing shows at the top, under "Sektori_0",
+// and an extension whose department is missing under "Lokali_0".
+bool Napolni_Drvo_so_Lokali(Jazli &drvo, const QString &parent);
+bool Napolni_Drvo_so_Lokali(Jazli &drvo, const QString &parent, dao::Database &db);
 // Adds the extensions and sub-departments of a department below a node.
-void Dodadi_Sektor_na_Drvo(Jazli &drvo, const QString &parent, long sektor);
-void Dodadi_Sektor_na_Drvo(Jazli &drvo, const QString &parent, long sektor, dao::Database &db);
+bool Dodadi_Sektor_na_Drvo(Jazli &drvo, const QString &parent, long sektor);
+bool Dodadi_Sektor_na_Drvo(Jazli &drvo, const QString &parent, long sektor, dao::Database &db);
 
 } // namespace kolvex

@@ -12,7 +12,9 @@
 #include "platform/keys.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMdiSubWindow>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -72,7 +74,8 @@ protected:
     int rename(Lokali *f, const QString &key, const QString &text) {
         f->Drvo1->setCurrentItem(node(f, key));
         int cancel = 0;
-        f->Drvo1_AfterLabelEdit(cancel, text);
+        QString shown = text;
+        f->Drvo1_AfterLabelEdit(cancel, shown);
         return cancel;
     }
     // The grid's row of an extension number.
@@ -131,9 +134,10 @@ TEST_F(LokaliWindow, LoadsTheGridAndTheTreeWithTheMainWindowStates) {
     EXPECT_FALSE(g->meniProzori->isVisible());
 }
 
-// The grid's save rules: each value cut to its width, an emptied number
-// keeps the old one, an empty code takes the number, a number another
-// extension has is refused with its value named.
+// The grid's save rules: code and description cut to their widths, a
+// typed number stored trimmed, an emptied number keeps the old one, an
+// empty code takes the number; a number too long or another extension's
+// (also once trimmed) is refused with its value named, as the tree does.
 TEST_F(LokaliWindow, GridSaveRules) {
     struct Case {
         const char *name;
@@ -144,12 +148,17 @@ TEST_F(LokaliWindow, GridSaveRules) {
     };
     const QString opis60 = QString(60, 'o');
     const Case cases[] = {
-        {"number cut to 8", 0, "123456789012", "12345678", "R1", "Reception", ""},
+        {"number over 8 refused", 0, "123456789012", "101", "R1", "Reception", msg(601) + " <123456789012>"},
+        {"number stored trimmed", 0, "  105 ", "105", "R1", "Reception", ""},
+        {"8 once trimmed", 0, " 12345678 ", "12345678", "R1", "Reception", ""},
+        {"the number 0", 0, "0", "0", "R1", "Reception", ""},
+        {"spaces only keep the old", 0, "   ", "101", "R1", "Reception", ""},
         {"code cut to 25", 1, QString(30, 'k'), "101", QString(25, 'k'), "Reception", ""},
         {"description cut to 50", 2, opis60, "101", "R1", QString(50, 'o'), ""},
         {"emptied number keeps the old", 0, "", "101", "R1", "Reception", ""},
         {"emptied code takes the number", 1, "", "101", "101", "Reception", ""},
         {"another extension's number", 0, "102", "101", "R1", "Reception", msg(602) + " <102>"},
+        {"another's once trimmed", 0, " 102 ", "101", "R1", "Reception", msg(602) + " < 102 >"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,8 +204,8 @@ TEST_F(LokaliWindow, NewRowLineAddsExtensionsWithoutDepartment) {
     }
     EXPECT_EQ(value("SELECT COUNT(*) FROM Lokali"), "4");
     EXPECT_TRUE(setCell(f, nova, 0, "  205"));
-    EXPECT_EQ(value("SELECT Kod FROM Lokali WHERE Lokal = '  205'"), "  205");
-    EXPECT_EQ(value("SELECT Sektor FROM Lokali WHERE Lokal = '  205'"), "<null>");
+    EXPECT_EQ(value("SELECT Kod FROM Lokali WHERE Lokal = '205'"), "205");
+    EXPECT_EQ(value("SELECT Sektor FROM Lokali WHERE Lokal = '205'"), "<null>");
     EXPECT_EQ(f->DBGrid1->boundModel()->records(), 5);
     EXPECT_TRUE(f->DBGrid1->boundModel()->isNewRowLine(5));
     // After F5 it shows among the extensions without a department.
@@ -485,6 +494,331 @@ TEST_F(LokaliWindow, AGridSaveAtALockedTableAsks) {
         EXPECT_EQ(m->data(m->index(gridRow(f, "101"), 2), Qt::EditRole).toString(), "Desk");
     }
     dao::SetBusyTimeout(3000);
+}
+
+// Extension numbers the tree keys cannot tell apart by themselves: "0"
+// (the group "Lokali_0" has that number part) and " 102" beside "102".
+// Each is a node of its own, and every handler reaches its own row.
+TEST_F(LokaliWindow, NumbersThatShareAKeyStayApart) {
+    dao::Database db = calls();
+    db.Execute("INSERT INTO Lokali (Lokal, Kod, Opis, Sektor) VALUES ('0', 'Z', 'Zero', 4), (' 102', 'S', 'Spaced', 2), "
+               "('102 ', 'T', 'Trailing', 0)");
+    db.Close();
+    // No box at the fill: an unexpected one fails the test.
+    Lokali *f = open();
+    ASSERT_TRUE(f);
+    f->resize(600, 900);
+    QHash<QString, QString> keyOf; // stored number -> node key
+    for (auto *n : f->Drvo1->findItems("*", Qt::MatchWildcard | Qt::MatchRecursive)) {
+        const QVariant v = n->data(0, kolvex::Jazli::ValueRole);
+        if (v.isValid()) keyOf.insert(v.toString(), kolvex::Jazli::KeyOf(n));
+    }
+    ASSERT_EQ(keyOf.size(), 7);
+    EXPECT_NE(keyOf.value("0"), "Lokali_0");
+    EXPECT_EQ(QSet<QString>(keyOf.cbegin(), keyOf.cend()).size(), 7);
+    // One of the three numbers 102 has the plain key, whichever came first.
+    EXPECT_TRUE(node(f, "Lokali_102"));
+    EXPECT_EQ(parentKey(f, keyOf.value("0")), "Sektori_4");
+    EXPECT_EQ(parentKey(f, keyOf.value(" 102")), "Sektori_2");
+    EXPECT_EQ(parentKey(f, keyOf.value("102 ")), "Lokali_0");
+    EXPECT_EQ(node(f, "Lokali_0")->text(0), msg(552));
+
+    // A click finds the row of the node, not another one of the same key.
+    for (const QString &lokal : {QString("0"), QString(" 102"), QString("102 ")}) {
+        f->Drvo1_NodeClick(node(f, keyOf.value(lokal)));
+        EXPECT_EQ(f->DBGrid1->currentIndex().row(), gridRow(f, lokal)) << lokal.toStdString();
+    }
+    // A drop moves the row of the node dragged.
+    drag(f, keyOf.value(" 102"), "Sektori_3");
+    EXPECT_EQ(value("SELECT Sektor FROM Lokali WHERE Lokal = ' 102'"), "3");
+    EXPECT_EQ(value("SELECT Sektor FROM Lokali WHERE Lokal = '102'"), "1");
+    drag(f, keyOf.value("0"), "Lokali_0");
+    EXPECT_EQ(value("SELECT Sektor FROM Lokali WHERE Lokal = '0'"), "0");
+    // A renumbering writes the node's own row, trimmed, and the node takes
+    // the key and value of the new number; a number equal to another once
+    // trimmed is refused.
+    {
+        platform::ScriptedResponder answers;
+        answers.thenOk();
+        EXPECT_EQ(rename(f, keyOf.value("0"), "102"), -1);
+        EXPECT_EQ(answers.texts(), QStringList{msg(602) + " <102>"});
+    }
+    QString shown = " 105 ";
+    f->Drvo1->setCurrentItem(node(f, keyOf.value(" 102")));
+    int cancel = 0;
+    f->Drvo1_AfterLabelEdit(cancel, shown);
+    EXPECT_EQ(cancel, 0);
+    EXPECT_EQ(shown, "105");
+    EXPECT_EQ(value("SELECT Kod FROM Lokali WHERE Lokal = '105'"), "S");
+    EXPECT_EQ(value("SELECT Kod FROM Lokali WHERE Lokal = '102'"), "R2");
+    ASSERT_TRUE(node(f, "Lokali_105"));
+    EXPECT_EQ(node(f, "Lokali_105")->data(0, kolvex::Jazli::ValueRole).toString(), "105");
+    EXPECT_EQ(rename(f, keyOf.value("0"), "0"), 0); // unchanged: nothing written
+    EXPECT_EQ(value("SELECT Kod FROM Lokali WHERE Lokal = '0'"), "Z");
+
+    // In the grid: a row whose number stays keeps its stored text when
+    // another column is edited.
+    EXPECT_TRUE(setCell(f, gridRow(f, "102 "), 2, "Desk"));
+    EXPECT_EQ(value("SELECT Opis FROM Lokali WHERE Lokal = '102 '"), "Desk");
+    // F5 shows the same nodes again, without a box.
+    f->Form_KeyUp(platform::vbKeyF5);
+    EXPECT_TRUE(node(f, "Lokali_105"));
+    EXPECT_EQ(parentKey(f, "Lokali_105"), "Sektori_3");
+}
+
+// Rows whose department or parent is gone (a file may hold some) show at
+// the top, where they can be reached and moved.
+TEST_F(LokaliWindow, RowsWithAMissingParentShowAtTheTopAndMove) {
+    dao::Database db = calls();
+    db.Execute("INSERT INTO Sektori (Sifra, Opis, Sopstvenik) VALUES (5, 'Orphan', 99), (6, 'Below orphan', 5)");
+    db.Execute("INSERT INTO Lokali (Lokal, Kod, Sektor) VALUES ('501', 'O', 77), ('601', 'B', 6)");
+    db.Close();
+    Lokali *f = open();
+    ASSERT_TRUE(f);
+    f->resize(600, 900);
+    EXPECT_EQ(parentKey(f, "Sektori_5"), "Sektori_0");
+    EXPECT_EQ(parentKey(f, "Sektori_6"), "Sektori_5");
+    EXPECT_EQ(parentKey(f, "Lokali_601"), "Sektori_6");
+    EXPECT_EQ(parentKey(f, "Lokali_501"), "Lokali_0");
+    drag(f, "Sektori_5", "Sektori_1");
+    EXPECT_EQ(value("SELECT Sopstvenik FROM Sektori WHERE Sifra = 5"), "1");
+    EXPECT_EQ(parentKey(f, "Sektori_5"), "Sektori_1");
+    EXPECT_EQ(parentKey(f, "Lokali_601"), "Sektori_6");
+    drag(f, "Lokali_501", "Sektori_5");
+    EXPECT_EQ(value("SELECT Sektor FROM Lokali WHERE Lokal = '501'"), "5");
+}
+
+// Every tree edit against rows changed meanwhile through another
+// connection: nothing is written, a message says why (shown only once the
+// window holds no transaction: another connection can write while it is
+// up), and the tree is filled again where it showed what is no longer so.
+TEST_F(LokaliWindow, EditsOfRowsChangedElsewhereAreRefused) {
+    struct Case {
+        const char *name;
+        const char *elsewhere;            // SQL run on another connection
+        std::function<void(Lokali *)> edit;
+        long message;
+        const char *check, *stored;       // a value that stayed as it was
+        const char *gone;                 // a node the tree filled again no longer has
+        QString named = QString();        // the value the message names
+    };
+    auto dropOf = [this](const char *from, const char *to) { return [=, this](Lokali *f) { drag(f, from, to); }; };
+    auto renameOf = [this](const char *key, const char *text) {
+        return [=, this](Lokali *f) { EXPECT_EQ(rename(f, key, text), -1); };
+    };
+    auto onNode = [this](const char *key, void (Lokali::*op)()) {
+        return [=, this](Lokali *f) {
+            f->Drvo1->setCurrentItem(node(f, key));
+            (f->*op)();
+        };
+    };
+    const Case cases[] = {
+        {"extension onto a department gone", "DELETE FROM Sektori WHERE Sifra = 4", dropOf("Lokali_104", "Sektori_4"), 556,
+         "SELECT Sektor FROM Lokali WHERE Lokal = '104'", "0", "Sektori_4"},
+        {"extension gone", "DELETE FROM Lokali WHERE Lokal = '104'", dropOf("Lokali_104", "Sektori_4"), 558,
+         "SELECT COUNT(*) FROM Lokali WHERE Sektor = 4", "0", "Lokali_104"},
+        {"department onto a department gone", "DELETE FROM Sektori WHERE Sifra = 4", dropOf("Sektori_3", "Sektori_4"), 556,
+         "SELECT Sopstvenik FROM Sektori WHERE Sifra = 3", "2", "Sektori_4"},
+        {"department gone", "DELETE FROM Sektori WHERE Sifra = 3", dropOf("Sektori_3", "Sektori_4"), 556,
+         "SELECT COUNT(*) FROM Sektori WHERE Sopstvenik = 4", "0", "Sektori_3"},
+        {"department onto one moved below it", "UPDATE Sektori SET Sopstvenik = 2 WHERE Sifra = 4",
+         dropOf("Sektori_1", "Sektori_4"), 559, "SELECT Sopstvenik FROM Sektori WHERE Sifra = 1", "0", ""},
+        {"rename of a department gone", "DELETE FROM Sektori WHERE Sifra = 4", renameOf("Sektori_4", "Finansii"), 556,
+         "SELECT COUNT(*) FROM Sektori WHERE Opis = 'Finansii'", "0", "Sektori_4"},
+        {"renumber of an extension gone", "DELETE FROM Lokali WHERE Lokal = '104'", renameOf("Lokali_104", "900"), 558,
+         "SELECT COUNT(*) FROM Lokali WHERE Lokal = '900'", "0", "Lokali_104"},
+        {"renumber to a number added meanwhile", "INSERT INTO Lokali (Lokal, Sektor) VALUES ('900 ', 0)",
+         renameOf("Lokali_104", " 900"), 602, "SELECT COUNT(*) FROM Lokali WHERE Lokal = '104'", "1", nullptr, " 900"},
+        {"new department below one gone", "DELETE FROM Sektori WHERE Sifra = 4", onNode("Sektori_4", &Lokali::Kreiraj_Nov_Sektor),
+         556, "SELECT COUNT(*) FROM Sektori", "3", "Sektori_4"},
+        {"delete of a department gone", "DELETE FROM Sektori WHERE Sifra = 4", onNode("Sektori_4", &Lokali::Brisi_Sektor), 556,
+         "SELECT COUNT(*) FROM Sektori", "3", "Sektori_4"},
+        {"delete of a department filled meanwhile", "UPDATE Lokali SET Sektor = 4 WHERE Lokal = '104'",
+         onNode("Sektori_4", &Lokali::Brisi_Sektor), 557, "SELECT COUNT(*) FROM Sektori WHERE Sifra = 4", "1", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Lokali *f = open();
+        ASSERT_TRUE(f);
+        f->resize(600, 900);
+        f->Drvo1->expandAll();
+        {
+            dao::Database db = calls();
+            db.Execute(c.elsewhere);
+            db.Close();
+        }
+        // The responder tries to write through its own connection while the
+        // box is up.
+        QStringList texts;
+        bool free = false;
+        const platform::Responder previous = platform::CurrentResponder();
+        platform::SetResponder([&](const platform::Prompt &p) {
+            texts << p.text;
+            sqlite3 *other = nullptr;
+            sqlite3_open_v2(CallDatabase::calls.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
+            free = sqlite3_exec(other, "BEGIN IMMEDIATE; ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK;
+            sqlite3_close(other);
+            return platform::Answer::Button(platform::vbOK);
+        });
+        const int generation = f->Jazli_().Generation();
+        c.edit(f);
+        platform::SetResponder(previous);
+        EXPECT_EQ(texts, QStringList{msg(c.message) + (c.named.isNull() ? QString() : " <" + c.named + ">")});
+        EXPECT_TRUE(free);
+        EXPECT_EQ(value(c.check), c.stored);
+        const bool refill = c.gone;
+        EXPECT_EQ(QTest::qWaitFor([&] { return f->Jazli_().Generation() != generation; }, refill ? 2000 : 100), refill);
+        // Filled again, the tree shows what is stored.
+        if (refill && *c.gone) EXPECT_FALSE(node(f, c.gone));
+        if (c.message == 559) EXPECT_EQ(parentKey(f, "Sektori_4"), "Sektori_2");
+        qobject_cast<QMdiSubWindow *>(f->parentWidget())->close();
+        QApplication::processEvents();
+        // Back to the fixture's rows for the next case.
+        dao::Database db = calls();
+        db.Execute("DELETE FROM Sektori");
+        db.Execute("DELETE FROM Lokali");
+        db.Execute("INSERT INTO Sektori (Sifra, Opis, Sopstvenik) VALUES (1, 'Prodazba', 0), (2, 'Magacin', 1), "
+                   "(3, 'Nabavka', 2), (4, 'Uprava', Null)");
+        db.Execute("INSERT INTO Lokali (Lokal, Kod, Opis, Sektor) VALUES ('101', 'R1', 'Reception', 1), "
+                   "('102', 'R2', Null, 1), ('103', 'M1', Null, 2), ('104', Null, Null, 0)");
+        db.Close();
+    }
+}
+
+// The window over 2,000 extensions in 300 departments (30 at the top, each
+// with nine below it), where a fill and a department's drop yield to the
+// message loop many times: events posted before them arrive meanwhile.
+class LokaliYields : public LokaliWindow {
+protected:
+    void SetUp() override {
+        LokaliWindow::SetUp();
+        dao::Database db = calls();
+        db.Execute("DELETE FROM Lokali");
+        db.Execute("DELETE FROM Sektori");
+        db.BeginTrans();
+        for (int s = 1; s <= 300; ++s) {
+            const int parent = s <= 30 ? 0 : (s - 1) % 30 + 1;
+            db.Execute(QString("INSERT INTO Sektori (Sifra, Opis, Sopstvenik) VALUES (%1, 'D%1', %2)").arg(s).arg(parent));
+        }
+        for (int l = 0; l < 2000; ++l)
+            db.Execute(QString("INSERT INTO Lokali (Lokal, Kod, Sektor) VALUES ('%1', 'K%1', %2)").arg(1000 + l).arg(l % 300 + 1));
+        db.CommitTrans();
+        db.Close();
+    }
+    int nodes(Lokali *f) { return int(f->Drvo1->findItems("*", Qt::MatchWildcard | Qt::MatchRecursive).size()); }
+    static constexpr int kAllNodes = 1 + 2 + 300 + 2000;
+    // Posted now, delivered at the next yield.
+    static void postF5(QWidget *w) { QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, Qt::Key_F5, Qt::NoModifier)); }
+    static void postClose(Lokali *f) { QMetaObject::invokeMethod(f->parentWidget(), "close", Qt::QueuedConnection); }
+    // A department's drop onto another by their keys.
+    void dropOnto(Lokali *f, const QString &from, const QString &to) {
+        f->Vlecen_Jazol = from;
+        QTreeWidgetItem *d = node(f, to);
+        f->Drvo1->scrollToItem(d);
+        const QPoint p = f->Drvo1->visualItemRect(d).center();
+        f->Drvo1_DragOver(platform::toTwips(p.x()), platform::toTwips(p.y()));
+        f->Drvo1_DragDrop();
+    }
+    void expectEveryParentStored() {
+        EXPECT_EQ(value("SELECT COUNT(*) FROM Sektori WHERE Sopstvenik <> 0 AND Sopstvenik NOT IN (SELECT Sifra FROM Sektori)"), "0");
+    }
+};
+
+TEST_F(LokaliYields, ASecondRunDuringAFillOrADropIsRefused) {
+    Lokali *f = open();
+    ASSERT_TRUE(f);
+    ASSERT_EQ(nodes(f), kAllNodes);
+    struct Case {
+        const char *name;
+        std::function<void()> during; // posted before the work begins
+        std::function<void()> work;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {"F5 during F5", [&] { postF5(f); }, [&] { f->Form_KeyUp(platform::vbKeyF5); }, {msg(190)}},
+        {"F5 during a drop", [&] { postF5(f); }, [&] { dropOnto(f, "Sektori_1", "Sektori_2"); }, {msg(190)}},
+        {"a drop and a label edit during F5",
+         [&] {
+             // At the fill's first yield: a department and one of its
+             // extensions are in the tree by then.
+             QTimer::singleShot(0, f, [&] {
+                 QString department, extension;
+                 for (auto *n : f->Drvo1->findItems("*", Qt::MatchWildcard | Qt::MatchRecursive)) {
+                     const QString key = kolvex::Jazli::KeyOf(n);
+                     if (key.startsWith("Sektori_") && key != "Sektori_0") department = key;
+                     if (key.startsWith("Lokali_1")) extension = key;
+                 }
+                 ASSERT_FALSE(department.isEmpty() || extension.isEmpty());
+                 f->Vlecen_Jazol = extension;
+                 f->Drvo1_DragDrop();
+                 EXPECT_EQ(rename(f, department, "x"), -1);
+                 f->Drvo1->setCurrentItem(nullptr);
+             });
+         },
+         [&] { f->Form_KeyUp(platform::vbKeyF5); }, {msg(190), msg(190)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::ScriptedResponder answers;
+        answers.thenOk(int(c.messages.size()));
+        c.during();
+        c.work();
+        EXPECT_EQ(answers.texts(), c.messages);
+        EXPECT_FALSE(f->Busy());
+        f->Form_KeyUp(platform::vbKeyF5);
+        EXPECT_EQ(nodes(f), kAllNodes);
+    }
+    EXPECT_EQ(value("SELECT Sopstvenik FROM Sektori WHERE Sifra = 1"), "2");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM Sektori WHERE Opis = 'x'"), "0");
+    expectEveryParentStored();
+}
+
+// The close box while the tree fills or a department's drop puts its
+// content back: the window goes, the program goes on, and the window
+// opens again whole.
+TEST_F(LokaliYields, TheCloseBoxDuringAFillOrADrop) {
+    struct Case {
+        const char *name;
+        std::function<void(Lokali *)> work;
+    };
+    const Case cases[] = {
+        {"during F5", [](Lokali *f) { f->Form_KeyUp(platform::vbKeyF5); }},
+        {"during F5 with a second F5 after it",
+         [](Lokali *f) {
+             postF5(f);
+             f->Form_KeyUp(platform::vbKeyF5);
+         }},
+        {"during a drop", [this](Lokali *f) { dropOnto(f, "Sektori_3", "Sektori_4"); }},
+        {"during a drop with F5 after it",
+         [this](Lokali *f) {
+             postF5(f);
+             dropOnto(f, "Sektori_4", "Sektori_5");
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Lokali *f = open();
+        ASSERT_TRUE(f);
+        QPointer<Lokali> window(f);
+        platform::ScriptedResponder answers;
+        answers.thenOk(QString(c.name).contains("F5 after") ? 1 : 0);
+        postClose(f);
+        c.work(f);
+        // Gone within the work, at one of its yields.
+        EXPECT_FALSE(window);
+        QTest::qWait(20);
+        EXPECT_FALSE(Lokali::Otvorena());
+        EXPECT_TRUE(g->slikaOpen->isEnabled());
+        expectEveryParentStored();
+        answers.clear();
+        f = open();
+        ASSERT_TRUE(f);
+        EXPECT_EQ(nodes(f), kAllNodes);
+        qobject_cast<QMdiSubWindow *>(f->parentWidget())->close();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(value("SELECT Sopstvenik FROM Sektori WHERE Sifra = 3"), "4");
+    EXPECT_EQ(value("SELECT Sopstvenik FROM Sektori WHERE Sifra = 4"), "5");
 }
 
 } // namespace
