@@ -387,17 +387,31 @@ void Form1::RepairAtLoad() {
 
 void Form1::Command1_Click() {
     if (Snimanjeto_Aktivno()) {
-        // Every character already received is read and stored first: the
-        // port is read until a turn of the event loop brings nothing more.
-        qint64 taken;
-        do {
-            taken = Comm1->Received();
-            platform::DoEvents();
-            Primi_Podatoci();
-        } while (Comm1->PortOpen() && !Comm1->InputHeld() && Comm1->Received() != taken);
-        StoreTimer->stop();
-        StoreQueued();
-        Deaktiviraj_COM_Port();
+        // The switch-off yields. A stop that comes meanwhile (the close box
+        // after an authorised stop, another stop) switches off in its turn:
+        // it finishes the work left, and this one ends at its next step. One
+        // that comes once the port is closed only sets the captions.
+        const unsigned mine = ++SwitchOffs;
+        auto overtaken = [&] { return SwitchOffs != mine; };
+        if (!ClosingPort) {
+            // Every character already received is read and stored first:
+            // the port is read until a turn of the event loop brings nothing
+            // more.
+            qint64 taken;
+            do {
+                taken = Comm1->Received();
+                platform::DoEvents();
+                if (overtaken()) return;
+                Primi_Podatoci();
+            } while (Comm1->PortOpen() && !Comm1->InputHeld() && Comm1->Received() != taken);
+            StoreTimer->stop();
+            StoreQueued();
+            if (overtaken()) return;
+            ClosingPort = true;
+            Deaktiviraj_COM_Port();
+            ClosingPort = false;
+            if (overtaken()) return;
+        }
         Frame1->setEnabled(false);
         Command1->setText(kOff);
         setWindowTitle(QStringLiteral("Orvel Kolvex Sentrel - Deactivated"));

@@ -120,6 +120,10 @@ public:
     bool Port_Izguben = false;
     // When a failed reopening was last written to the debug log.
     QElapsedTimer retryLogged;
+    // Switch-offs begun, and whether one is closing the port (its last
+    // yield): a switch-off that another overtook while it yielded ends.
+    unsigned SwitchOffs = 0;
+    bool ClosingPort = false;
     // The windows its menu opens, while they are open.
     QPointer<QWidget> loginWindow, stopWindow, aboutWindow;
 

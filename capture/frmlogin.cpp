@@ -8,6 +8,7 @@
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QStyle>
 
 namespace sentrel {
@@ -54,6 +55,10 @@ void frmLogin::keyPressEvent(QKeyEvent *e) {
 void frmLogin::Form_Activate() { Text16->setFocus(); }
 
 void frmLogin::OKButton_Click() {
+    // One attempt per opening: the timer stops as the attempt begins, so it
+    // cannot close the window under the attempt's boxes.
+    Timer1->stop();
+    QPointer<frmLogin> self(this);
     const Avtorizacija a = Avtoriziraj(Text16->text(), Text1->text(), QStringLiteral("frmLogin_OKButton_Click"));
     if (a.ishod == Avtorizacija::Dozvoleno) {
         Zapisi_Avtorizacija(QChar('-'), QStringLiteral("Terminal was shown on "), a.korisnik);
@@ -61,9 +66,9 @@ void frmLogin::OKButton_Click() {
     } else {
         platform::MsgBox(Citaj_Poraka(a.ishod == Avtorizacija::Odbieno ? 87 : 131), platform::vbOKOnly, Citaj_Poraka(88));
     }
-    // One attempt per opening: the user chooses the terminal item to retry.
-    Timer1->stop();
-    close();
+    // The user chooses the terminal item to retry. The window may have been
+    // closed while the box was up.
+    if (self) close();
 }
 
 void frmLogin::CancelButton_Click() { close(); }

@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QEvent>
+#include <QPointer>
 #include <QStyle>
 
 namespace sentrel {
@@ -118,18 +119,23 @@ bool Izlez::event(QEvent *e) {
 void Izlez::Form_Activate() { Text16->setFocus(); }
 
 void Izlez::OKButton_Click() {
+    // After an attempt the window waits without a time limit: the timer
+    // stops before the boxes of the attempt, so it cannot close the window
+    // under them.
+    Timer1->stop();
+    QPointer<Izlez> self(this);
     const Avtorizacija a = Avtoriziraj(Text16->text(), Text1->text(), QStringLiteral("Izlez_Command1_Click"));
     if (a.ishod == Avtorizacija::Dozvoleno) {
         Zapisi_Avtorizacija(QChar('*'), QStringLiteral("Orvel Sentrel was terminated on "), a.korisnik);
         StopService(javi(QStringLiteral("Izlez_Command1_Click")));
     } else {
         platform::MsgBox(Citaj_Poraka(a.ishod == Avtorizacija::Odbieno ? 87 : 89), platform::vbOKOnly, Citaj_Poraka(88));
+        // The window may have been closed while the box was up.
+        if (!self) return;
         Text16->clear();
         Text1->clear();
         Text16->setFocus();
     }
-    // After an attempt the window waits without a time limit.
-    Timer1->stop();
 }
 
 void Izlez::CancelButton_Click() { close(); }

@@ -107,7 +107,7 @@ void Export_View(MDIForma &glavna, const QString &format) {
                             if (!p) return {};
                             return {p->Label101->text(), p->Label103->text(), p->Label105->text()};
                         },
-                        [p] { return p && p->IsBusy(); }, [p] { return !p; }});
+                        [p] { return p && p->IsBusy(); }, [p] { return !p || p->IsClosed(); }});
     }
 }
 

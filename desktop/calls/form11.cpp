@@ -177,8 +177,8 @@ void Form11::prebroj() {
                     napredok->Postavi_Cekor(gotovi);
                 }
                 platform::DoEvents();
-                // The count stops at the button, and when the list goes.
-                return napredok && !napredok->Prekinato() && lista;
+                // The count stops at the button, and when the list is closed.
+                return napredok && !napredok->Prekinato() && lista && !lista->Zatvoren();
             });
             uspeh = true;
         },

@@ -512,12 +512,14 @@ void Form3::Command1_Click() {
     s.Tekoven_SQL = r.upit;
     s.Prvo_Otvoranje = false;
     hide();
+    // The list's run yields: this form may go meanwhile.
+    QPointer<Form3> self(this);
     platform::ResumeNext on(handler);
     on([&] { form2->Prikazi(glavna); });
     on([&] {
         if (form2 && form2->FoundNothing()) form2->Form_Unload();
     });
-    zatvori(Accepted);
+    if (self) zatvori(Accepted);
 }
 
 void Form3::Command2_Click() { zatvori(Rejected); }

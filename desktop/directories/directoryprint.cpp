@@ -49,14 +49,14 @@ QString DirectoryRow(const QStringList &values, const QVector<int> &widths) {
     return line;
 }
 
-void PrintDirectory(const Printout &printout, dao::Recordset rs) {
+void PrintDirectory(const Printout &printout, dao::Recordset rs, const std::function<bool()> &alive) {
     using kvshared::Citaj_Poraka;
     platform::PrinterObject &P = platform::Printer();
     bool ended = false;
     platform::ResumeNext on([&](const platform::RuntimeError &e) { ended = ended || PrintoutEndsAt(printout.procedure, e); });
     auto step = [&](auto &&body) {
         on(body);
-        if (!ended) return true;
+        if (!ended && (!alive || alive())) return true;
         P.KillDoc();
         return false;
     };

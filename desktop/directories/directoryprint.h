@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QVector>
+#include <functional>
 
 namespace kolvex {
 
@@ -40,7 +41,9 @@ PrintedHeader DirectoryHeader(const QStringList &captions, double share, int cha
 QString DirectoryRow(const QStringList &values, const QVector<int> &widths);
 
 // Asks for the printer and prints the rows of rs from its first; rs is left
-// past its last row. Every failure is handled inside.
-void PrintDirectory(const Printout &printout, dao::Recordset rs);
+// past its last row. Every failure is handled inside. alive, when given,
+// tells after each step whether the window still stands (its dialog and its
+// boxes let a close in): once it is false the document is abandoned.
+void PrintDirectory(const Printout &printout, dao::Recordset rs, const std::function<bool()> &alive = {});
 
 } // namespace kolvex

@@ -227,7 +227,10 @@ void Imenik::DBGrid1_BeforeUpdate(int *cancel) {
 // ---------------------------------------------------------------------------
 // The printout
 
-void Imenik::Pecati() { PrintDirectory(PhoneBookPrintout(), Data1->Recordset()); }
+void Imenik::Pecati() {
+    QPointer<Imenik> self(this);
+    PrintDirectory(PhoneBookPrintout(), Data1->Recordset(), [self] { return self && !self->closed_; });
+}
 
 // ---------------------------------------------------------------------------
 // Window events
@@ -241,6 +244,7 @@ bool Imenik::eventFilter(QObject *o, QEvent *e) {
 }
 
 void Imenik::closeEvent(QCloseEvent *e) {
+    closed_ = true;
     if (MDIForma *g = MainWindowOf(glavna_))
         platform::RunEventProcedure(QStringLiteral("Imenik_Form_Unload"), [g] { g->Sostojbi.Closed(ChildKind::PhoneBook); });
     // The main database goes with the window.

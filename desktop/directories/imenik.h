@@ -77,6 +77,7 @@ private:
     dao::Recordset openSearch(const QString &text);
     QPointer<MDIForma> glavna_;
     dao::Database baza_;
+    bool closed_ = false; // closed: a printout under way ends
 };
 
 } // namespace kolvex

@@ -531,9 +531,11 @@ void Interaktiven_Pregled::Drvo1_NodeClick(QTreeWidgetItem *Node) {
         });
         condition = extensionList;
     }
+    // The display yields: the window may be gone when it returns.
+    QPointer<Interaktiven_Pregled> self(this);
     if (!condition.isEmpty()) on([&] { Prikazi_Podatoci(condition, kByDateAndTime); });
     else showNothing();
-    Posleden_Jazol = key;
+    if (self) Posleden_Jazol = key;
 }
 
 void Interaktiven_Pregled::showNothing() {

@@ -131,6 +131,8 @@ public:
     QStringList Tekstovi_na_Paneli() const;
     // A display, sort, deletion or print is under way.
     bool IsBusy() const { return busy_ > 0; }
+    // The window was closed (it goes once the job that yields returns).
+    bool IsClosed() const { return closed_; }
     QMdiSubWindow *Frame() const { return frame_; }
     // The current query as its parts (its condition "" before a display).
     const Upit &Query() const { return query_; }

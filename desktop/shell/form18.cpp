@@ -78,15 +78,24 @@ Form18 *Form18::Instanca() {
 bool Potvrdi_Brisenje(QWidget *caller, const QString &razgovor) {
     QPointer<QWidget> povikuvac(caller);
     Form18 *f = Form18::Instanca();
+    // One question at a time: a second one (another window's Delete while
+    // the first waits) would put its call in place of the first and hand its
+    // answer to both.
+    if (f->isVisible()) {
+        platform::MsgBox(kvshared::Citaj_Poraka(190));
+        return false;
+    }
     if (!f->Vcitana()) f->Form_Load();
     QPointer<Form18> forma(f);
+    const bool callerShown = caller && caller->isVisible();
     f->Label3->setText(razgovor);
     f->show();
     f->raise();
     f->activateWindow();
     while (forma && forma->isVisible()) {
-        if (caller && !povikuvac) {
-            // The caller went while it waited: no, and nothing left on screen.
+        if (caller && (!povikuvac || (callerShown && !povikuvac->isVisible()))) {
+            // The caller went or was closed while it waited: no, and nothing
+            // left on screen.
             forma->Tag = QStringLiteral("0");
             forma->hide();
             return false;

@@ -39,9 +39,10 @@ private:
 
 // The caller's side: shows the confirmation modeless, naming the call
 // (date, time, extension, number; "" names none), and lets the message loop
-// run until it is answered. True only for "yes". When the caller goes while
-// it waits the answer is "no" and the window is hidden. The caller must hold
-// no transaction open across this call.
+// run until it is answered. True only for "yes". When the caller goes or is
+// closed while it waits the answer is "no" and the window is hidden. A
+// second question while one waits is refused with message 190 ("no"). The
+// caller must hold no transaction open across this call.
 bool Potvrdi_Brisenje(QWidget *caller, const QString &razgovor = QString());
 // A call as the confirmation names it: its date, time, extension and
 // dialled number, those it has, joined by blanks.

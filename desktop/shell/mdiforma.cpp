@@ -424,6 +424,8 @@ void MDIForma::meniPregledTrosoci_Click() {
 
 void MDIForma::meniPregledRecalculate_Click() {
     if (!Dozvoleno(meniPregledRecalculate->objectName())) return;
+    // A job under way: refused before its question is asked again.
+    if (RepricingRefused()) return;
     if (platform::MsgBox(kvshared::Citaj_Poraka(460), platform::vbOKCancel, kvshared::Citaj_Poraka(461)) != platform::vbOK)
         return;
     QMdiSubWindow *active = MdiArea->activeSubWindow();

@@ -29,14 +29,20 @@ RepricingTarget RepricingTargetOf(QObject *child) {
     return {RepricingCondition(child), invokeText(child, "CallDatabasePath"), invokeText(child, "CallDatabaseConnect")};
 }
 
+bool RepricingRefused() {
+    if (!state().Repricing) return false;
+    platform::MsgBox(kvshared::Citaj_Poraka(190));
+    return true;
+}
+
 void Recalculate_Ceni_na_Razgovori(const QString &uslov, long batchSize) {
     Recalculate_Ceni_na_Razgovori(RepricingTarget{uslov, {}, {}}, batchSize);
 }
 
 void Recalculate_Ceni_na_Razgovori(const RepricingTarget &cel, long batchSize) {
     const QString &uslov = cel.uslov;
-    // One job at a time: the command again while a job yields does nothing.
-    if (state().Repricing) return;
+    // One job at a time: the command again while a job yields is refused.
+    if (RepricingRefused()) return;
     state().Repricing = true;
     const QString proc = QStringLiteral("Recalculate_Ceni_na_Razgovori");
     QPointer<Form14> progress = new Form14;

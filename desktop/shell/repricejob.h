@@ -32,9 +32,12 @@ RepricingTarget RepricingTargetOf(QObject *child);
 // <n>. <description>" and ends the job: the batches committed before it
 // keep their new prices, the failed batch is rolled back whole. An empty
 // selection shows the no-current-record error. Calls that could not be
-// priced are summed up in one box at the end.
+// priced are summed up in one box at the end. A second job while one runs
+// is refused with message 190.
 // Open lists renew their figures at their next activation or sort.
 void Recalculate_Ceni_na_Razgovori(const RepricingTarget &cel, long batchSize = 5000);
+// True, with message 190, while a re-pricing job runs.
+bool RepricingRefused();
 void Recalculate_Ceni_na_Razgovori(const QString &uslov, long batchSize = 5000);
 
 } // namespace kolvex
