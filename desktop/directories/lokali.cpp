@@ -419,7 +419,10 @@ void Lokali::DBGrid1_BeforeUpdate(int *cancel) {
     if (DBGrid1->Columns(1).Value().toString().isEmpty()) DBGrid1->Columns(1).setValue(lokal);
 }
 
-void Lokali::Pecati() { PrintDirectory(ExtensionsPrintout(), Data1->Recordset()); }
+void Lokali::Pecati() {
+    QPointer<Lokali> self(this);
+    PrintDirectory(ExtensionsPrintout(), Data1->Recordset(), [self] { return self && !self->closed_; });
+}
 
 void Lokali::Drvo1_NodeClick(QTreeWidgetItem *node) {
     const QString key = Jazli::KeyOf(node);
@@ -737,6 +740,7 @@ void Lokali::premestiSektor(const QString &ks, const QString &kd, long ns, long 
 // Events.
 
 void Lokali::closeEvent(QCloseEvent *e) {
+    closed_ = true;
     Timer1->stop();
     if (MDIForma *g = state().Glavna)
         platform::RunEventProcedure(QStringLiteral("Lokali_Form_Unload"), [g] { g->Sostojbi.Closed(ChildKind::Extensions); });

@@ -127,6 +127,7 @@ private:
     QString pateka_, konekcija_;
     bool vlece_ = false;
     int busy_ = 0;
+    bool closed_ = false; // closed: a printout under way ends
 };
 
 } // namespace kolvex

@@ -8,6 +8,7 @@
 #include "desktop/calls/form11.h"
 #include "desktop/calls/form3.h"
 #include "desktop/directories/imenik.h"
+#include "desktop/directories/lokali.h"
 #include "desktop/interactive/interaktiven_pregled.h"
 #include "desktop/shell/form14.h"
 #include "desktop/shell/form18.h"
@@ -333,20 +334,42 @@ TEST_F(Yields, RepricingAgainWhileAJobRunsIsRefusedAndAClosedListLeavesTheJobWho
     EXPECT_EQ(db.OpenRecordset("SELECT Count(*) AS n FROM Razgovori WHERE Cena = 99", dao::dbOpenSnapshot).Value("n").toInt(), 0);
 }
 
-TEST_F(Yields, ThePhoneBookClosedInItsPrintDialogPrintsNothing) {
-    g->meniAlatiTelefonskiBroevi_Click();
-    QPointer<kolvex::Imenik> book = kolvex::Imenik::Otvorena();
-    ASSERT_TRUE(book);
-    platform::PrintRecorder recorder;
-    platform::ScriptedResponder ui;
-    ui.then(printDialog());
-    {
-        PromptWithInside inside(platform::Prompt::Print, [&] { frameOf(book)->close(); });
-        book->Pecati();
+TEST_F(Yields, ADirectoryClosedInItsPrintDialogPrintsNothing) {
+    struct Case {
+        const char *name;
+        std::function<QWidget *()> open;
+        std::function<void(QWidget *)> print;
+    };
+    const Case cases[] = {
+        {"phone book",
+         [&]() -> QWidget * {
+             g->meniAlatiTelefonskiBroevi_Click();
+             return kolvex::Imenik::Otvorena();
+         },
+         [](QWidget *w) { static_cast<kolvex::Imenik *>(w)->Pecati(); }},
+        {"extensions",
+         [&]() -> QWidget * {
+             g->meniAlatiLokali_Click();
+             QApplication::processEvents();
+             return kolvex::Lokali::Otvorena();
+         },
+         [](QWidget *w) { static_cast<kolvex::Lokali *>(w)->Pecati(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<QWidget> window = c.open();
+        ASSERT_TRUE(window);
+        platform::PrintRecorder recorder;
+        platform::ScriptedResponder ui;
+        ui.then(printDialog());
+        {
+            PromptWithInside inside(platform::Prompt::Print, [&] { frameOf(window)->close(); });
+            c.print(window);
+        }
+        letEventsIn();
+        EXPECT_FALSE(window);
+        EXPECT_FALSE(anyDocumentSent(recorder));
     }
-    letEventsIn();
-    EXPECT_FALSE(book);
-    EXPECT_FALSE(anyDocumentSent(recorder));
 }
 
 TEST_F(Yields, ASearchFormGoneWhileItsListRunsLeavesTheListShown) {
