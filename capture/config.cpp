@@ -35,7 +35,7 @@ QString Citaj_INI(const QString &kluc, const QString &pateka) {
     } catch (const platform::RuntimeError &e) {
         Zapisi_Greska(QStringLiteral("Citaj_INI"), e.Number, e.Description);
         if (e.Number == platform::errFileNotFound || e.Number == platform::errPathNotFound) {
-            platform::MsgBox("Citaj_INI. INI file does not exist: " + pateka + "\n\nPlease run Prelin.exe", platform::vbOKOnly,
+            platform::MsgBox("Citaj_INI. INI file does not exist: " + pateka + "\n\nPlease run prelin", platform::vbOKOnly,
                              QStringLiteral("Critical error"));
             platform::EndProgram(platform::ExitFatal);
         }

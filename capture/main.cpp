@@ -5,6 +5,7 @@
 #include "capture/debuglog.h"
 #include "capture/form1.h"
 #include "capture/globals.h"
+#include "capture/instance.h"
 #include "capture/izlez.h"
 #include "capture/link.h"
 #include "capture/notice.h"
@@ -61,6 +62,9 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false); // the service lives on in the notification area
     platform::SetAppTitle(QStringLiteral("Sentrel"));
+    // A second service in this folder ends here, before it reads or writes
+    // anything of the folder.
+    sentrel::OnlyServiceInFolder();
     // The service never waits long on a lock: a record that cannot be stored
     // at once waits in the queue instead.
     dao::SetBusyTimeout(500);

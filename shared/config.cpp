@@ -145,7 +145,7 @@ bool Snimi(const QString &key, const QString &value, const QString &path, KeyFor
 
 void Proveri_INI_Datoteka() {
     state().Pateka_INI = platform::JoinPath(platform::AppPath(), QStringLiteral("KVX.INI"));
-    endIfMissing(state().Pateka_INI, QStringLiteral("Main INI file not found. Please run Prelin.exe.\n\n"
+    endIfMissing(state().Pateka_INI, QStringLiteral("Main INI file not found. Please run prelin.\n\n"
                                             "Terminating Orvel Kolvex."));
 }
 

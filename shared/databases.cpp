@@ -182,11 +182,17 @@ void Prasaj_za_Nova_Baza() {
         platform::ReportError(QStringLiteral("Prasaj_za_Nova_Baza"), e);
     });
     // The program's chooser, when it installed one; it stores its choice
-    // under `baza`.
-    on([] {
-        if (state().AskForCallDatabase) state().AskForCallDatabase();
-    });
-    on([] { state().Pateka_Baza_na_Razgovori = Citaj_INI(QStringLiteral("baza"), state().Pateka_INI); });
+    // under `baza`. A chosen file that is no call database was refused with
+    // the chooser's message and the chooser comes again, until a file is
+    // stored or nothing is chosen.
+    CallDatabaseChoice choice = CallDatabaseChoice::Cancelled;
+    do {
+        choice = CallDatabaseChoice::Cancelled;
+        on([&] {
+            if (state().AskForCallDatabase) choice = state().AskForCallDatabase();
+        });
+        on([] { state().Pateka_Baza_na_Razgovori = Citaj_INI(QStringLiteral("baza"), state().Pateka_INI); });
+    } while (choice == CallDatabaseChoice::Refused && !fileThere(state().Pateka_Baza_na_Razgovori));
     if (!fileThere(state().Pateka_Baza_na_Razgovori)) {
         on([] {
             platform::MsgBox(Citaj_Poraka(180) + '\r' + Citaj_Poraka(181), platform::vbOKOnly, Citaj_Poraka(95));

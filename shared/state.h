@@ -10,6 +10,12 @@
 
 namespace kvshared {
 
+// What the program's chooser of the call database did: a file passed its
+// check (and `baza` names it, unless writing the key failed), a chosen file
+// was refused as no call database (the chooser told why), or nothing was
+// chosen.
+enum class CallDatabaseChoice { Chosen, Refused, Cancelled };
+
 struct State {
     // Full paths of the desktop application's configuration file and main
     // database, in the program folder; set by the start-up checks.
@@ -35,11 +41,11 @@ struct State {
     bool Zapisuvaj_Log = false;
 
     // Hooks of the program above the library. AskForCallDatabase lets the
-    // user choose another call database (the desktop's chooser; without it
-    // nothing is asked). CallDatabaseChanged is told the new path after a
+    // user choose another call database and says how that went (the
+    // desktop's chooser; without it nothing is asked). CallDatabaseChanged is told the new path after a
     // choice was stored (the desktop's main window shows it while it is
     // loaded, and clears the hook when it goes).
-    std::function<void()> AskForCallDatabase;
+    std::function<CallDatabaseChoice()> AskForCallDatabase;
     std::function<void(const QString &path)> CallDatabaseChanged;
 
     // Back to the values a program starts with, hooks removed.

@@ -23,20 +23,24 @@ void CommonDialogOpen::Form_Load() {
     kvshared::State &shared = kvshared::state();
     // Only a path that was stored is told on (Snimi reports its own failure).
     bool stored = false;
+    bool chosen = false;
     platform::ReportAndReturn(
         [&] {
             otvori.DialogTitle = kvshared::Citaj_Poraka(360);
             otvori.ShowOpen();
+            chosen = true;
             const QString password =
                 kvshared::Decode(kvshared::Citaj_INI(QStringLiteral("option1"), shared.Pateka_INI, kvshared::KeyForm::Scrambled));
             dao::Database db = dao::OpenDatabase(otvori.FileName, false, false, ";PWD=" + password);
             dao::Recordset rs = db.OpenRecordset(QStringLiteral("Razgovori")); // only as a check
             rs.Close();
             db.Close();
+            Choice = kvshared::CallDatabaseChoice::Chosen;
             stored = kvshared::Snimi(QStringLiteral("baza"), otvori.FileName, shared.Pateka_INI);
         },
-        [](const platform::RuntimeError &e) {
+        [&](const platform::RuntimeError &e) {
             if (e.Number == platform::errCancel) return;
+            if (chosen) Choice = kvshared::CallDatabaseChoice::Refused;
             platform::ReportError(QStringLiteral("CommonDialogForm_Load"),
                                   platform::RuntimeError(e.Number, kvshared::Citaj_Poraka(180)),
                                   platform::ReportForm::NewLine, platform::vbOKOnly, kvshared::Citaj_Poraka(95));
@@ -47,15 +51,17 @@ void CommonDialogOpen::Form_Load() {
 
 void CommonDialogOpen::Form_Activate() { deleteLater(); }
 
-void CommonDialogOpen::Prikazi(bool modal) {
+kvshared::CallDatabaseChoice CommonDialogOpen::Prikazi(bool modal) {
     Q_UNUSED(modal); // the dialog inside is modal either way
     auto *form = new CommonDialogOpen;
     form->Form_Load();
+    const kvshared::CallDatabaseChoice choice = form->Choice;
     form->Form_Activate();
+    return choice;
 }
 
 void InstallCallDatabaseChooser() {
-    kvshared::state().AskForCallDatabase = [] { CommonDialogOpen::Prikazi(true); };
+    kvshared::state().AskForCallDatabase = [] { return CommonDialogOpen::Prikazi(true); };
 }
 
 } // namespace kolvex

@@ -4,6 +4,8 @@
 // CallDatabaseChanged, and closes itself when activated.
 #pragma once
 
+#include "shared/state.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -20,18 +22,22 @@ public:
         void ShowOpen();
     };
     CommonDialog otvori;
+    // What the choice came to, once the window has loaded.
+    kvshared::CallDatabaseChoice Choice = kvshared::CallDatabaseChoice::Cancelled;
 
     explicit CommonDialogOpen(QWidget *parent = nullptr);
     void Form_Load();
     void Form_Activate();
 
     // Shows the window, modal or not: the whole choice happens while it
-    // loads, and it unloads on its first activation.
-    static void Prikazi(bool modal);
+    // loads, and it unloads on its first activation. Returns what the
+    // choice came to.
+    static kvshared::CallDatabaseChoice Prikazi(bool modal);
 };
 
 // Installs the chooser as the shared library's AskForCallDatabase hook (the
-// call database opener shows it, modal, when the configured file is missing).
+// call database opener shows it, modal, when the configured file is missing,
+// and again after a file it refused).
 void InstallCallDatabaseChooser();
 
 } // namespace kolvex

@@ -63,7 +63,7 @@ TEST_F(CaptureConfig, AMissingConfigurationFileEndsTheService) {
     Definiraj_INI_Pateka();
     EXPECT_THROW(Citaj_INI("PBX", Pateka_INI), platform::ProgramEnded);
     ASSERT_EQ(ui.prompts().size(), 1);
-    EXPECT_EQ(ui.texts()[0], "Citaj_INI. INI file does not exist: " + pf.file("KVL.INI") + "\n\nPlease run Prelin.exe");
+    EXPECT_EQ(ui.texts()[0], "Citaj_INI. INI file does not exist: " + pf.file("KVL.INI") + "\n\nPlease run prelin");
     EXPECT_EQ(ui.titles()[0], "Critical error");
 }
 

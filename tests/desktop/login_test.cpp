@@ -42,7 +42,7 @@ TEST_F(Login, StartupEndsWithoutItsFilesOrACallDatabase) {
         Form10 f;
         EXPECT_THROW(f.Form_Load(), platform::ProgramEnded);
         ASSERT_EQ(ui.prompts().size(), 1);
-        EXPECT_EQ(ui.texts()[0], "Main INI file not found. Please run Prelin.exe.\n\nTerminating Orvel Kolvex.");
+        EXPECT_EQ(ui.texts()[0], "Main INI file not found. Please run prelin.\n\nTerminating Orvel Kolvex.");
         EXPECT_EQ(ui.titles()[0], "Critical error");
         EXPECT_FALSE(f.isVisible());
     }

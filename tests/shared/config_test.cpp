@@ -270,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
     Files, StartupChecks,
     ::testing::Values(
         CheckCase{"Ini", &Proveri_INI_Datoteka, &kvshared::state().Pateka_INI, "KVX.INI",
-                  "Main INI file not found. Please run Prelin.exe.\n\nTerminating Orvel Kolvex."},
+                  "Main INI file not found. Please run prelin.\n\nTerminating Orvel Kolvex."},
         CheckCase{"MainDb", &Proveri_Glavna_Baza, &kvshared::state().Pateka_Glavna_Baza, "RIRA_ZO.MDB",
                   "Main database not found. Terminating Orvel Kolvex."}),
     [](const auto &info) { return std::string(info.param.name); });

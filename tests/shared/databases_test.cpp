@@ -52,6 +52,7 @@ TEST_F(CallDatabase, AMissingFileAsksTheInstalledChooser) {
     kvshared::state().AskForCallDatabase = [&] {
         ++asked;
         Snimi("baza", other, kvshared::state().Pateka_INI);
+        return kvshared::CallDatabaseChoice::Chosen;
     };
     platform::ScriptedResponder ui;
     ui.thenOk();
