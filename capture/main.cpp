@@ -72,5 +72,5 @@ int main(int argc, char **argv) {
     // service in order, as its authorised stop does.
     platform::OnTerminationSignal(sentrel::StopOnSignal);
     sentrel::Main();
-    return app.exec();
+    platform::EndProgram(app.exec());
 }

@@ -11,9 +11,13 @@ int main(int argc, char **argv) {
     platform::BeginProgram(argc, argv);
     QApplication app(argc, argv);
     platform::SetAppTitle(QStringLiteral("Kolvex"));
+    // A system shutdown (SIGTERM), Ctrl+C or a closed terminal end the
+    // program as its Exit command does, also while a box is open or a list
+    // loads: its databases are closed whole.
+    platform::OnTerminationSignal([](int) { platform::EndProgram(platform::ExitNormal); });
     kolvex::InstallCallDatabaseChooser();
     auto *login = new kolvex::Form10;
     login->setAttribute(Qt::WA_DeleteOnClose);
     login->Form_Load();
-    return app.exec();
+    platform::EndProgram(app.exec());
 }

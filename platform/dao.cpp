@@ -18,6 +18,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace dao {
 
@@ -135,7 +136,12 @@ Stmt::Stmt(sqlite3 *db, const QString &sql) {
     }
 }
 
+namespace {
+void forgetOrphans();
+} // namespace
+
 ConnectionHandle OpenHandle(const QString &path, int flags, const QString &context) {
+    forgetOrphans();
     sqlite3 *raw = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, flags, nullptr);
     ConnectionHandle h(raw);
@@ -784,12 +790,12 @@ DatabaseImpl::~DatabaseImpl() {
         std::lock_guard<std::mutex> lock(cancel->mutex);
         cancel->db = nullptr;
     }
-    if (conn && progress) sqlite3_progress_handler(conn->db(), 0, nullptr, nullptr);
+    if (conn && progress && conn->db()) sqlite3_progress_handler(conn->db(), 0, nullptr, nullptr);
     ReturnConnection(std::move(conn));
 }
 
 void ReturnConnection(std::shared_ptr<Conn> conn) {
-    if (!conn) return;
+    if (!conn || !conn->db()) return; // closed at the program's end
     // An unfinished transaction is rolled back, as Jet does when a
     // workspace closes; then the connection waits for the next opening.
     if (!sqlite3_get_autocommit(conn->db())) sqlite3_exec(conn->db(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -798,7 +804,7 @@ void ReturnConnection(std::shared_ptr<Conn> conn) {
 }
 
 sqlite3 *DatabaseImpl::db() const {
-    if (closed || !conn) throw Error(3420, QStringLiteral("Object invalid or no longer set."));
+    if (closed || !conn || !conn->db()) throw Error(3420, QStringLiteral("Object invalid or no longer set."));
     return conn->db();
 }
 
@@ -818,6 +824,103 @@ void ReleaseConnections(const QString &path) {
         }
     }
     // Closing happens outside the lock.
+}
+
+// ---------------------------------------------------------------------------
+// The end of the program
+
+namespace {
+
+// Every connection that exists, pooled or in use.
+std::mutex gOpenMutex;
+std::unordered_set<Conn *> gOpen;
+
+// Statements CloseEveryConnection finalized while an owner still held them:
+// the owner's own finalize passes them over. Forgotten when a connection
+// opens again (the owners have gone by then).
+std::atomic<bool> gHasOrphans{false};
+std::mutex gOrphanMutex;
+std::unordered_set<sqlite3_stmt *> gOrphans;
+
+void forgetOrphans() {
+    if (!gHasOrphans.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::mutex> lock(gOrphanMutex);
+    gOrphans.clear();
+    gHasOrphans = false;
+}
+
+// A connection gives up everything it holds of its file: the canceller
+// stops reaching it, its statements are finalized (the cached ones and any
+// an owner still holds, as a list stopped in the middle by the end) and an
+// open transaction is rolled back.
+void quieten(Conn &c) {
+    sqlite3 *db = c.db();
+    if (!db) return;
+    if (const auto target = c.cancel.lock()) {
+        std::lock_guard<std::mutex> lock(target->mutex);
+        target->db = nullptr;
+    }
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    c.statements.clear();
+    while (sqlite3_stmt *st = sqlite3_next_stmt(db, nullptr)) {
+        {
+            std::lock_guard<std::mutex> lock(gOrphanMutex);
+            gOrphans.insert(st);
+            gHasOrphans = true;
+        }
+        sqlite3_finalize(st);
+    }
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+} // namespace
+
+Conn::Conn() {
+    std::lock_guard<std::mutex> lock(gOpenMutex);
+    gOpen.insert(this);
+}
+
+Conn::~Conn() {
+    std::lock_guard<std::mutex> lock(gOpenMutex);
+    gOpen.erase(this);
+}
+
+void FinalizeOwned(sqlite3_stmt *st) {
+    if (gHasOrphans.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> lock(gOrphanMutex);
+        if (gOrphans.erase(st)) return;
+    }
+    sqlite3_finalize(st);
+}
+
+void CloseEveryConnection() {
+    std::vector<std::shared_ptr<Conn>> idle;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        idle.swap(gIdle);
+    }
+    std::vector<Conn *> open;
+    {
+        std::lock_guard<std::mutex> lock(gOpenMutex);
+        open.assign(gOpen.begin(), gOpen.end());
+    }
+    // First no connection of this process holds a snapshot or a lock that
+    // would stop another one's checkpoint.
+    for (Conn *c : open) quieten(*c);
+    // The log of each file is written back once, by a connection that may
+    // write it; closing the last connection to a file removes the log.
+    QSet<QString> written;
+    for (Conn *c : open) {
+        sqlite3 *db = c->db();
+        if (!db) continue;
+        if (!written.contains(c->path) && sqlite3_db_readonly(db, "main") == 0) {
+            written.insert(c->path);
+            sqlite3_busy_timeout(db, EndCheckpointWaitMs);
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        }
+        c->handle.reset();
+    }
+    idle.clear();
 }
 
 namespace {
@@ -935,6 +1038,7 @@ Database OpenDatabase(const QString &path, bool exclusive, bool readOnly, const 
     db.d->conn = std::move(conn);
     db.d->name = path;
     db.d->cancel->db = db.d->conn->db();
+    db.d->conn->cancel = db.d->cancel;
     return db;
 }
 

@@ -324,11 +324,22 @@ public:
     FileLock &operator=(const FileLock &) = delete;
 private:
     int fd_ = -1;
+    QString path_; // canonical
 };
 
 // Closes the idle connections this process keeps to a file (before a file is
 // replaced or deleted).
 void ReleaseConnections(const QString &path = QString());
+
+// Closes every connection of this process, pooled or in use, when the
+// program ends: each gives up its statements and rolls back an open
+// transaction, then the log of each file is written back into the file
+// (waiting up to EndCheckpointWaitMs for another program's reader or
+// writer) and the connection closed. The last connection of any program to
+// a file removes its -wal and -shm files. A database still held afterwards
+// reports 3420; a later opening opens anew.
+constexpr int EndCheckpointWaitMs = 1000;
+void CloseEveryConnection();
 
 // Sets or clears (empty) the password of a database file.
 void SetPassword(const QString &path, const QString &password);

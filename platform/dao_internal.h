@@ -16,6 +16,7 @@
 namespace dao {
 
 struct Conn;
+struct CancelTarget;
 QString TranslateJetTokens(const QString &jetSql, bool stripQualifiers, const TextColumnTest &isText = {},
                            const TextColumnTest &isBoolean = {});
 // Whether a column name (with its table qualifier, empty when none) names a
@@ -33,13 +34,17 @@ void RegisterJetCollation(sqlite3 *db);
 QString QuoteIdentifier(const QString &name);
 QString QuoteLiteral(const QString &text);
 
+// Finalizes a statement for its owner, unless CloseEveryConnection has
+// finalized it already (its owner was still alive when the program ended).
+void FinalizeOwned(sqlite3_stmt *st);
+
 // Owners of SQLite's handles: a connection is closed, a statement finalized
 // when its owner goes.
 struct CloseConnection {
     void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
 };
 struct FinalizeStatement {
-    void operator()(sqlite3_stmt *st) const { sqlite3_finalize(st); }
+    void operator()(sqlite3_stmt *st) const { FinalizeOwned(st); }
 };
 using ConnectionHandle = std::unique_ptr<sqlite3, CloseConnection>;
 using StatementHandle = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
@@ -60,7 +65,14 @@ struct ColumnInfo {
 
 // An open SQLite connection to one file. It is used by one thread at a time
 // (the thread of the database it serves), so what it keeps needs no lock.
+// Every connection is known to CloseEveryConnection while it exists; once
+// that closed it, its handle is empty and the database it serves reports
+// 3420.
 struct Conn {
+    Conn();
+    ~Conn();
+    Conn(const Conn &) = delete;
+    Conn &operator=(const Conn &) = delete;
     ConnectionHandle handle;
     sqlite3 *db() const { return handle.get(); }
     QString path;      // canonical path
@@ -81,6 +93,8 @@ struct Conn {
     // Statements the layer runs again and again (inserts, seeks), prepared
     // once per connection; finalized before the connection closes.
     std::unordered_map<QString, StatementHandle> statements;
+    // The canceller of the database this connection serves now.
+    std::weak_ptr<CancelTarget> cancel;
 };
 
 // A statement from the connection's cache, reset for the next use when it

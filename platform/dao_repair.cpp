@@ -6,8 +6,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <fcntl.h>
 #include <limits>
+#include <mutex>
 #include <unistd.h>
 
 namespace dao {
@@ -147,6 +149,44 @@ qint64 salvageTable(sqlite3 *src, sqlite3 *dst, const QString &table) {
     return copied;
 }
 
+// Files this process holds with a FileLock, by canonical path.
+std::mutex gLockedMutex;
+QSet<QString> gLocked;
+
+bool lockedHere(const QString &path) {
+    std::lock_guard<std::mutex> lock(gLockedMutex);
+    return gLocked.contains(QFileInfo(path).canonicalFilePath());
+}
+
+// Copies a database through SQLite's online backup: one snapshot of the
+// file with every row committed into its log, whatever other programs write
+// meanwhile. Closing the reader leaves the source and its log as they are.
+// False, and nothing left at dst, when SQLite cannot read the source as a
+// database (a damaged header) or the copy fails.
+bool backupInto(const QString &src, const QString &dst) {
+    const auto removeCopy = [&] {
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(dst + suffix);
+    };
+    try {
+        const ConnectionHandle from = OpenHandle(src, SQLITE_OPEN_READONLY, src);
+        sqlite3_db_config(from.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_busy_timeout(from.get(), BusyTimeout());
+        int rc = SQLITE_ERROR;
+        {
+            const ConnectionHandle to = OpenHandle(dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, dst);
+            if (sqlite3_backup *b = sqlite3_backup_init(to.get(), "main", from.get(), "main")) {
+                rc = sqlite3_backup_step(b, -1);
+                const int finished = sqlite3_backup_finish(b);
+                if (rc == SQLITE_DONE && finished != SQLITE_OK) rc = finished;
+            }
+        }
+        if (rc == SQLITE_DONE) return true;
+    } catch (const Error &) {
+    }
+    removeCopy();
+    return false;
+}
+
 } // namespace
 
 void CheckDatabaseFile(sqlite3 *db, const QString &path) {
@@ -189,10 +229,18 @@ FileLock::FileLock(const QString &path) {
         fd_ = -1;
         inUse(path);
     }
+    path_ = QFileInfo(path).canonicalFilePath();
+    std::lock_guard<std::mutex> lock(gLockedMutex);
+    gLocked.insert(path_);
 }
 
 FileLock::~FileLock() {
-    if (fd_ >= 0) ::close(fd_); // closing the descriptor drops its lock
+    if (fd_ < 0) return;
+    {
+        std::lock_guard<std::mutex> lock(gLockedMutex);
+        gLocked.remove(path_);
+    }
+    ::close(fd_); // closing the descriptor drops its lock
 }
 
 void RepairDatabase(const QString &path) {
@@ -204,14 +252,20 @@ void RepairDatabase(const QString &path) {
 void CompactDatabase(const QString &src, const QString &dst, const QString &srcConnect) {
     if (!QFileInfo::exists(src)) throw Error(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(src));
     if (QFileInfo::exists(dst)) throw Error(3204, QStringLiteral("Database already exists."));
-    // Work on a private copy (with its write-ahead log), so the source is
-    // read without any lock of its own and never changed.
+    checkFileHeader(src, src);
+    // Work on a private copy, so the source is never changed: SQLite's
+    // online backup of it. A file this process holds with a FileLock (which
+    // keeps every other connection out, so file and log stand still and
+    // SQLite could not take its own read lock), or one SQLite cannot read as
+    // it is, is copied as its bytes together with its write-ahead log.
     const QString work = dst + QStringLiteral(".salvage");
     QFile::remove(work);
     QFile::remove(work + "-wal");
     QFile::remove(work + "-shm");
-    if (!QFile::copy(src, work)) inUse(src);
-    if (QFileInfo::exists(src + "-wal")) QFile::copy(src + "-wal", work + "-wal");
+    if (lockedHere(src) || !backupInto(src, work)) {
+        if (!QFile::copy(src, work)) inUse(src);
+        if (QFileInfo::exists(src + "-wal")) QFile::copy(src + "-wal", work + "-wal");
+    }
     auto cleanup = [&] {
         QFile::remove(work);
         QFile::remove(work + "-wal");

@@ -1,6 +1,7 @@
 // Window run-time helpers: the responder and its dialogs, the program
 // folder and the end of the program.
 #include "platform/forms.h"
+#include "platform/dao.h"
 #include "platform/paths.h"
 
 #include "platform/errors.h"
@@ -323,8 +324,10 @@ void CentreOver(QWidget *window, const QWidget *owner) {
 
 void DoEvents() { QCoreApplication::processEvents(); }
 
-
 void EndProgram(int code) {
+    // Every end leaves the databases whole in their files: their logs are
+    // written back and removed, whatever window or loop the end came from.
+    dao::CloseEveryConnection();
     if (const auto hook = endHook())
         hook(code);
     std::fflush(nullptr);

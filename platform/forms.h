@@ -182,7 +182,8 @@ void DoEvents();
 constexpr int ExitNormal = 0;
 constexpr int ExitFatal = 1;
 
-// Ends the program at once, without running any window's closing handlers.
+// Ends the program at once, without running any window's closing handlers,
+// after closing every database connection (dao::CloseEveryConnection).
 // Tests install a hook that throws ProgramEnded instead of exiting.
 struct ProgramEnded { int code; };
 [[noreturn]] void EndProgram(int code = 0);

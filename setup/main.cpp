@@ -24,9 +24,13 @@ int main(int argc, char **argv) {
     platform::BeginProgram(argc, argv);
     QApplication app(argc, argv);
     platform::SetAppTitle(QStringLiteral("Prelin"));
+    // A system shutdown (SIGTERM), Ctrl+C or a closed terminal end the tool
+    // as its Exit does, also while a box is open: its databases are closed
+    // whole.
+    platform::OnTerminationSignal([](int) { platform::EndProgram(platform::ExitNormal); });
     prelin::Definiraj_Pateki();
     prelin::Form10 login;
     login.Form_Load();
     login.show();
-    return app.exec();
+    platform::EndProgram(app.exec());
 }

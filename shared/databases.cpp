@@ -49,8 +49,11 @@ dao::Database Popravi_Baza(const QString &pateka, const QString &konekcija, shor
     // backup of which the file differs only in the header an unfinished
     // repair mended is that original, and is kept.
     if (!fileThere(pateka) || !fileThere(backup) || !dao::DiffersOnlyInMendedHeader(backup, pateka)) {
+        // The backup is the file together with its log: calls committed
+        // into the log and not yet written back are in the backup too.
         removeFile(backup);
         removeFile(backup + "-wal");
+        removeFile(backup + "-shm");
         if (fileThere(pateka)) {
             copyFile(pateka, backup);
             if (QFileInfo::exists(pateka + "-wal")) copyFile(pateka + "-wal", backup + "-wal");
