@@ -516,8 +516,9 @@ bool Form1::TakeReceived(qint64 waiting, const platform::Comm::ReadInto &read) {
     bool durable = false;
     try {
         QByteArray bytes;
-        // Nothing is read when the file cannot take it: the device keeps it.
-        if (!JournalRead(waiting, read, &bytes)) return false;
+        // Nothing is read when neither the file nor (on a line without flow
+        // control) memory can take it: the device keeps it.
+        if (!JournalRead(waiting, read, &bytes, WithoutFlowControl())) return false;
         if (bytes.isEmpty()) return true;
         const QString del = QString::fromLatin1(bytes); // one character a byte
         durable = Obraboti_Bafer(del);
@@ -533,9 +534,12 @@ bool Form1::TakeReceived(qint64 waiting, const platform::Comm::ReadInto &read) {
     } catch (const platform::RuntimeError &e) {
         Report(NoticeService, QStringLiteral("Primi_Podatoci"), e);
     }
-    // What the file could not take holds the port: the device keeps the rest.
-    return durable && AllDurable();
+    // What the file could not take holds the port (the device keeps the
+    // rest) unless memory takes it.
+    return (durable && AllDurable()) || MayRead(WithoutFlowControl());
 }
+
+bool Form1::WithoutFlowControl() const { return Comm1->Handshaking() == platform::comNone; }
 
 void Form1::PortOpened() {
     // Bytes after an opening may begin a new record while a line cut by the
@@ -544,8 +548,8 @@ void Form1::PortOpened() {
 }
 
 void Form1::Primi_Podatoci() {
-    // The port is read only while the queue file takes what comes.
-    Comm1->HoldInput(!AllDurable());
+    // The port is read only while the queue file, or memory, takes what comes.
+    Comm1->HoldInput(!MayRead(WithoutFlowControl()));
     // Whatever the port holds is taken now (TakeReceived makes it durable).
     Comm1->InBufferCount();
     // While a stream comes, its lines gather into full batches (fewer
@@ -621,10 +625,8 @@ void Form1::Timer1_Timer() {
         Obraboti_Redica();
         // Chunks that were held in memory are answered once they are
         // durable, and the port is read again.
-        if (AllDurable()) {
-            AnswerExchange();
-            Comm1->HoldInput(false);
-        }
+        if (AllDurable()) AnswerExchange();
+        Comm1->HoldInput(!MayRead(WithoutFlowControl()));
     });
     if (++Brojac_Period >= 60) {
         Brojac_Period = 0;

@@ -80,6 +80,10 @@ public:
     // queue file, made durable, answered and shown; false holds the port
     // (see Comm).
     bool TakeReceived(qint64 waiting, const platform::Comm::ReadInto &read);
+    // Whether the line has no flow control (handshaking 0): the exchange
+    // cannot be told to wait, so what the queue file cannot take is read
+    // into memory rather than left to overflow the device's buffer.
+    bool WithoutFlowControl() const;
     // Marks where the bytes read after an opening of the port begin.
     void PortOpened();
     // Sends the profile's answers for the chunks received since the last

@@ -5,6 +5,7 @@
 #include "capture/form1.h"
 #include "capture/globals.h"
 #include "capture/notice.h"
+#include "capture/record.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/format.h"
@@ -14,6 +15,7 @@
 #include "shared/credentials.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QPointer>
 #include <QStyle>
@@ -59,16 +61,21 @@ void Zapisi_Avtorizacija(QChar znak, const QString &nastan, const QString &koris
 }
 
 void StopService(const platform::ResumeNext::Handler &onError) {
+    // Well within the 90 seconds a system shutdown waits.
+    const QDeadlineTimer deadline(kStopSeconds * 1000);
     Izlez_Dozvolen = true;
-    // The main window stops recording (storing every line already received)
+    // The main window stops recording (every character received is read)
     // and removes its icon. Without a main window nothing holds the service
     // back; a failing close still ends it.
     bool otkazano = false;
-    if (form1) {
-        platform::ResumeNext on(onError);
-        on([&] { otkazano = form1->Zatvori(); });
-    }
-    if (!otkazano) platform::EndProgram(platform::ExitNormal);
+    platform::ResumeNext on(onError);
+    if (form1) on([&] { otkazano = form1->Zatvori(); });
+    if (otkazano) return;
+    // Every line read is stored before the end, also when the stop came
+    // while a drain was yielding; what the database does not take in time
+    // stays in the queue file.
+    on([&] { StoreBeforeEnd(deadline); });
+    platform::EndProgram(platform::ExitNormal);
 }
 
 void StopOnSignal(int signal) {

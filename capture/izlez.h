@@ -35,10 +35,15 @@ struct Avtorizacija {
 // the master login pass).
 Avtorizacija Avtoriziraj(const QString &ime, const QString &lozinka, const QString &procedura);
 
-// The authorised end of the service: recording switched off (every line
-// already received stored, or safe in the queue), the icon removed, exit
-// code 0. An error of the main window's close goes to onError and the
-// service ends all the same.
+// How long a stop may take to store what the queue holds.
+inline constexpr int kStopSeconds = 20;
+
+// The authorised end of the service: recording switched off (every
+// character received read into the queue), the icon removed, every line
+// read stored within kStopSeconds of the stop (what the database does not
+// take in time stays in the queue file), exit code 0. An error of the main
+// window's close or of the storing goes to onError and the service ends all
+// the same.
 void StopService(const platform::ResumeNext::Handler &onError);
 // SIGTERM, SIGINT or SIGHUP: the service ends as the authorised stop ends
 // it, told in the debug log; failures are notices, never boxes.

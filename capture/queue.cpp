@@ -128,25 +128,28 @@ void syncFolder(const QString &file) {
 
 QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
+// Writes all of bytes at fd's position; errno tells a failure.
+bool writeAll(int fd, const QByteArray &bytes) {
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
 // Writes all of bytes at the end of fd and syncs it (unless sync is false);
 // on failure the file is cut back to its former length so no half entry
 // stays, and errno is kept.
 bool appendAll(int fd, const QByteArray &bytes, bool sync = true) {
     struct stat sb;
     if (::fstat(fd, &sb) != 0) return false;
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int err = n < 0 ? errno : ENOSPC;
-            if (::ftruncate(fd, sb.st_size) == 0) ::fdatasync(fd);
-            errno = err;
-            return false;
-        }
-        done += n;
-    }
-    if (sync && ::fdatasync(fd) != 0) {
+    if (!writeAll(fd, bytes) || (sync && ::fdatasync(fd) != 0)) {
         const int err = errno;
         if (::ftruncate(fd, sb.st_size) == 0) ::fdatasync(fd);
         errno = err;
@@ -177,38 +180,62 @@ qint64 readNumber() {
     return ok ? n : -1;
 }
 
-// Writes the whole queue anew beside the file and renames it over it: every
-// line is then durable. Raises a run-time error when it cannot.
+QString tempPath() { return Pateka_na_Redica() + QStringLiteral(".new"); }
+
+// A compaction's steps are told to the test hook, which may raise to stand
+// for a kill at that point.
+void compactionStep(int n) {
+    if (state().compactionStep) state().compactionStep(n);
+}
+
+// Writes the whole queue anew beside the file, syncs it and renames it over
+// the file, then syncs the folder: every line is then durable, and at every
+// moment the file is either the old one or the new one, whole. Raises a
+// run-time error when it cannot; the old file then stays as it was.
 void rewrite() {
     const QString path = Pateka_na_Redica();
-    const QString temp = path + ".new";
+    const QString temp = tempPath();
     QByteArray bytes = kHeader + QByteArray::number(q().next) + ' ' + (q().checked ? '1' : '0') + '\n';
     TimeText times;
     for (const Zapis_vo_Redica &z : q().lines) bytes += entryLine(z, times);
     if (!q().pendingTail.isEmpty()) bytes += tailLine(q().pendingTail);
     const int fd = ::open(fileName(temp).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) platform::Raise(platform::errPathFileAccess, systemError(errno));
-    if (!appendAll(fd, bytes)) {
-        const int err = errno;
-        ::close(fd);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    auto fail = [&](int err, long number) {
         QFile::remove(temp);
-        platform::Raise(err == ENOSPC || err == EFBIG ? platform::errDiskFull : platform::errDeviceIO, systemError(err));
-    }
-    ::close(fd);
-    if (::rename(fileName(temp).constData(), fileName(path).constData()) != 0) {
+        platform::Raise(number, systemError(err));
+    };
+    auto failWrite = [&] {
         const int err = errno;
-        QFile::remove(temp);
-        platform::Raise(platform::errPathFileAccess, systemError(err));
-    }
+        fail(err, err == ENOSPC || err == EFBIG ? platform::errDiskFull : platform::errDeviceIO);
+    };
+    compactionStep(1); // made, empty
+    const qsizetype half = bytes.size() / 2;
+    if (!writeAll(fd, bytes.left(half))) failWrite();
+    compactionStep(2); // half written
+    if (!writeAll(fd, bytes.mid(half))) failWrite();
+    compactionStep(3); // written, not synced
+    if (::fdatasync(fd) != 0) failWrite();
+    compactionStep(4); // synced, not in place
+    if (::rename(fileName(temp).constData(), fileName(path).constData()) != 0) fail(errno, platform::errPathFileAccess);
+    compactionStep(5); // in place, the folder not synced
     syncFolder(path);
+    compactionStep(6); // the number file not written
+    writeNumber(true);
+    compactionStep(7);
     q().file.close(); // the next entry goes to the new file
     q().unsynced = false;
     for (Zapis_vo_Redica &z : q().lines) z.durable = true;
     q().held = 0;
+    q().holding = false;
+    q().spent = false;
     q().tail = q().pendingTail;
     q().tailDirty = false;
     q().fileSize = bytes.size();
-    writeNumber(true);
 }
 
 void ensureLoaded() {
@@ -228,7 +255,13 @@ void Vcitaj_Redica() {
     q().pendingTail.clear();
     q().tailDirty = false;
     q().held = 0;
+    q().holding = false;
+    q().spent = false;
+    q().startCompaction = 0;
     q().fileSize = 0;
+    // A compaction cut short by a stop left its new file: the old one is
+    // whole (the new one replaces it only once it is).
+    QFile::remove(tempPath());
     const qint64 kept = readNumber();
     q().checked = kept >= 0; // a new file continues after the kept number
     if (kept >= 0) q().next = kept + 1;
@@ -237,6 +270,9 @@ void Vcitaj_Redica() {
     const QByteArray all = f.readAll();
     f.close();
     q().fileSize = all.size();
+    // What an earlier run left is written anew once the database has told
+    // which of its lines are stored.
+    if (!all.isEmpty()) q().startCompaction = 2;
     // An entry whose writing was cut short (no line end after it, or fewer
     // bytes than it counts) never counted as taken; reading stops there.
     qsizetype at = 0;
@@ -323,14 +359,22 @@ bool Dodadi_vo_Redica(const std::vector<std::pair<QString, QDateTime>> &linii, c
         q().tailDirty = q().pendingTail != q().tail;
     }
     if (AllDurable()) return true;
+    // While the file refuses, what comes only joins what is held in memory:
+    // a call without lines (the timer's tick) tries the file again.
+    if (q().holding && (!linii.empty() || tail)) return false;
+    auto refused = [&](const QString &why) {
+        q().holding = true;
+        q().holdError = why;
+        if (error) *error = why;
+        return false;
+    };
 
     if (appendHandle() < 0) {
         try {
             rewrite();
             return true;
         } catch (const platform::RuntimeError &e) {
-            if (error) *error = e.Description;
-            return false;
+            return refused(e.Description);
         }
     }
     // Lines not yet in the file are always the last ones of the queue.
@@ -352,13 +396,11 @@ bool Dodadi_vo_Redica(const std::vector<std::pair<QString, QDateTime>> &linii, c
     }
     if (fileTail != q().pendingTail) bytes += tailLine(q().pendingTail);
     const int fd = appendHandle();
-    if (fd < 0 || !appendAll(fd, bytes)) {
-        if (error) *error = systemError(errno);
-        return false;
-    }
+    if (fd < 0 || !appendAll(fd, bytes)) return refused(systemError(errno));
     for (auto it = firstHeld; it != q().lines.end(); ++it) it->durable = true;
     q().unsynced = false;
     q().held = 0;
+    q().holding = false;
     q().tail = q().pendingTail;
     q().tailDirty = false;
     writeNumber(false);
@@ -375,19 +417,35 @@ QByteArray unreadMarks(qint64 from, qint64 n) {
 
 } // namespace
 
-bool JournalRead(qint64 waiting, const std::function<qint64(char *, qint64)> &read, QByteArray *bytes) {
+namespace {
+
+// Reads what the device holds into memory, as far as the bound allows.
+bool readIntoMemory(qint64 waiting, const std::function<qint64(char *, qint64)> &read, QByteArray *bytes) {
+    const qint64 room = kHeldLimit - HeldCharacters();
+    if (room <= 0) return false;
+    QByteArray buffer(std::min(waiting, room), Qt::Uninitialized);
+    *bytes = buffer.left(read(buffer.data(), buffer.size()));
+    return true;
+}
+
+} // namespace
+
+bool JournalRead(qint64 waiting, const std::function<qint64(char *, qint64)> &read, QByteArray *bytes, bool intoMemory) {
     ensureLoaded();
     bytes->clear();
-    // While lines wait in memory nothing more is read: the device keeps it.
-    if (!AllDurable() || waiting <= 0) return false;
+    if (waiting <= 0) return false;
+    // While lines wait in memory nothing more goes to the file before them:
+    // the device keeps what comes, or, on a line without flow control,
+    // memory takes it.
+    if (!AllDurable()) return intoMemory && readIntoMemory(waiting, read, bytes);
     int fd = appendHandle();
     if (fd < 0) {
         try {
             rewrite(); // the file was removed: written anew first
         } catch (const platform::RuntimeError &) {
-            return false;
+            return intoMemory && readIntoMemory(waiting, read, bytes);
         }
-        if ((fd = appendHandle()) < 0) return false;
+        if ((fd = appendHandle()) < 0) return intoMemory && readIntoMemory(waiting, read, bytes);
     }
     struct stat sb;
     if (::fstat(fd, &sb) != 0) return false;
@@ -398,7 +456,8 @@ bool JournalRead(qint64 waiting, const std::function<qint64(char *, qint64)> &re
     const qint64 start = sb.st_size;
     const QByteArray header = "C\t" + QByteArray::number(waiting) + '\t';
     const qint64 dataAt = start + header.size();
-    if (!appendAll(fd, header + unreadMarks(dataAt, waiting) + '\n', false)) return false;
+    if (!appendAll(fd, header + unreadMarks(dataAt, waiting) + '\n', false))
+        return intoMemory && readIntoMemory(waiting, read, bytes);
     static const qint64 page = ::sysconf(_SC_PAGESIZE);
     const qint64 mapAt = dataAt / page * page;
     const size_t mapLength = size_t(dataAt + waiting - mapAt);
@@ -443,23 +502,37 @@ bool AllDurable() {
     return q().held == 0 && !q().tailDirty && !q().unsynced;
 }
 
+qint64 HeldCharacters() { return q().held + (q().tailDirty ? q().pendingTail.size() : 0); }
+
+bool MayRead(bool intoMemory) { return AllDurable() || (intoMemory && HeldCharacters() < kHeldLimit); }
+
 void Otstrani_do(qint64 broj) {
     ensureLoaded();
     while (!q().lines.empty() && q().lines.front().broj <= broj) {
         if (!q().lines.front().durable) q().held -= q().lines.front().linija.size();
         q().lines.pop_front();
+        q().spent = true;
     }
     // Entries are never taken out of the file one by one: the database's
     // last stored number tells which of them are done. Once nothing waits,
-    // a grown file is written anew.
-    if (q().lines.empty() && !q().tailDirty && q().fileSize > kCompactAt) {
+    // a grown file is written anew; so is the file of an earlier run, at
+    // once (what waits of it stays) and again once nothing waits.
+    const bool empty = q().lines.empty();
+    const bool compact = q().spent && (q().startCompaction == 2 || (empty && (q().startCompaction == 1 || q().fileSize > kCompactAt)));
+    if (compact && !q().tailDirty) {
         try {
             rewrite();
+            q().startCompaction = empty ? 0 : 1;
         } catch (const platform::RuntimeError &) {
             // The old file stays; the database's number keeps its lines from
             // being stored again.
         }
     }
+}
+
+void CompactQueue() {
+    ensureLoaded();
+    if (q().spent) rewrite();
 }
 
 bool CheckNumbering(qint64 posleden) {

@@ -34,25 +34,43 @@ QString SavedTail();
 // Appends lines, and the unfinished line that follows them when tail is
 // given, to the file with one sync. Lines that an earlier call could not
 // write go first. When the file cannot take them (a full disk, a size
-// limit) the lines stay in the queue in memory, not durable, and are
-// written at the next call; false is returned then. The first failure is
-// passed to *error.
+// limit) the lines stay in the queue in memory, not durable, and false is
+// returned, with the failure in *error. While lines are held so, a call
+// with lines (or a tail) only adds them to memory, without a write and
+// without an error; a call with neither tries the file again.
 bool Dodadi_vo_Redica(const std::vector<std::pair<QString, QDateTime>> &linii, const QString *tail = nullptr,
                       QString *error = nullptr);
 // Reads bytes of the serial port straight into the file: appends an entry
 // for `waiting` bytes, marked unread, and has read() put the port's bytes
 // over the marks in the file's pages, so nothing read is ever only in
 // memory. The bytes read are given in *bytes (not synced: the lines cut from
-// them follow with a sync). False, with nothing read, when the file cannot
-// take the entry or lines still wait to be written: the device keeps its
-// bytes.
-bool JournalRead(qint64 waiting, const std::function<qint64(char *, qint64)> &read, QByteArray *bytes);
+// them follow with a sync). When the file cannot take the entry or lines
+// still wait to be written: false, with nothing read, so the device keeps
+// its bytes; or, with intoMemory (a line without flow control, whose
+// exchange cannot be told to wait), the bytes are read into memory, up to
+// kHeldLimit characters held, and their lines wait there for the file.
+bool JournalRead(qint64 waiting, const std::function<qint64(char *, qint64)> &read, QByteArray *bytes,
+                 bool intoMemory = false);
 // Whether everything received so far is in the file (or stored) and synced.
 bool AllDurable();
+// What is held in memory because the file could not take it: a bound of
+// more than an hour of a busy line (9,600 baud is 960 characters a second).
+inline constexpr qint64 kHeldLimit = 8 * 1024 * 1024;
+qint64 HeldCharacters();
+// Whether the port may be read now: everything is durable, or (intoMemory)
+// memory holds less than its bound. Past the bound the port is not read,
+// as with flow control.
+bool MayRead(bool intoMemory);
 
 // Drops the entries numbered up to and including broj (they are stored).
-// When the queue is left empty the file is made small again.
+// When the queue is left empty and the file has grown past 1 MB, the file
+// is made small again. A file loaded from an earlier run is made small at
+// the first call (keeping what waits) and again once nothing waits.
 void Otstrani_do(qint64 broj);
+// Writes the file anew with only what waits, when it holds lines already
+// stored: a new file beside it, synced, renamed over it, the folder synced.
+// Raises a run-time error when it cannot; the old file then stays whole.
+void CompactQueue();
 // The numbering must follow what the database has stored: a file made
 // while the database's last number was unknown (the file and its number
 // file lost) is numbered anew after posleden. Returns true when it was.

@@ -17,10 +17,12 @@
 #include "shared/scramble.h"
 #include "shared/tariffs.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QSet>
+#include <QThread>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -450,7 +452,9 @@ void storeBatch(dao::Database &db) {
         // opened before its first line and closed after its last.
         dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Razgovori"));
         const std::deque<Zapis_vo_Redica> &queue = Redica();
-        for (size_t i = 0; i < queue.size() && int(i) < kBatchLines; ++i) {
+        // Only lines in the queue file are stored: the file's numbering then
+        // always reaches the database's.
+        for (size_t i = 0; i < queue.size() && queue[i].durable && int(i) < kBatchLines; ++i) {
             handle(rs, queue[i], d);
             last = queue[i].broj;
             if (clock.nsecsElapsed() > kBatchNanoseconds) break;
@@ -484,35 +488,50 @@ void waitFor(const platform::RuntimeError &e) {
     Report(NoticeQueued, QStringLiteral("Vnesi_nov_Zapis"), e);
 }
 
+// Whether the front of the queue may be stored: it is in the queue file.
+bool storable() { return !Redica_Prazna() && Redica().front().durable; }
+
+// Stores the queue batch by batch until nothing storable is left or the
+// deadline passes, yielding between batches when asked (never inside one).
+// Raises Transient when the database refuses.
+void storeQueue(bool yield, const QDeadlineTimer &deadline) {
+    dao::Database db = openForStoring();
+    try {
+        const qint64 stored = lastStored(db);
+        CheckNumbering(stored);
+        Otstrani_do(stored); // stored before a stop, not yet out of the file
+    } catch (const platform::RuntimeError &e) {
+        throw Transient{named(e)};
+    }
+    while (storable() && !deadline.hasExpired()) {
+        storeBatch(db);
+        // The window gets its turn between batches, with no transaction open.
+        if (yield && storable()) platform::DoEvents();
+    }
+    db.Close();
+}
+
+// Sets storing's flag and the busy timeout for a while.
+struct Storing {
+    bool draining;
+    int busyTimeout;
+    explicit Storing(int timeout) : draining(state().draining), busyTimeout(dao::BusyTimeout()) {
+        state().draining = true;
+        dao::SetBusyTimeout(timeout);
+    }
+    ~Storing() {
+        state().draining = draining;
+        dao::SetBusyTimeout(busyTimeout);
+    }
+};
+
 void drain() {
-    if (state().draining || Redica_Prazna()) return;
-    state().draining = true;
+    if (state().draining || !storable()) return;
     // A retry after a refusal only looks whether the database takes lines
     // again: it waits on a lock briefly, so the window keeps reading.
-    const int busyTimeout = dao::BusyTimeout();
-    if (state().waiting) dao::SetBusyTimeout(std::min(busyTimeout, 50));
-    struct Guard {
-        int busyTimeout;
-        ~Guard() {
-            state().draining = false;
-            dao::SetBusyTimeout(busyTimeout);
-        }
-    } guard{busyTimeout};
+    Storing storing(state().waiting ? std::min(dao::BusyTimeout(), 50) : dao::BusyTimeout());
     try {
-        dao::Database db = openForStoring();
-        try {
-            const qint64 stored = lastStored(db);
-            CheckNumbering(stored);
-            Otstrani_do(stored); // stored before a stop, not yet out of the file
-        } catch (const platform::RuntimeError &e) {
-            throw Transient{named(e)};
-        }
-        while (!Redica_Prazna()) {
-            storeBatch(db);
-            // The window gets its turn between batches, with no transaction open.
-            if (!Redica_Prazna()) platform::DoEvents();
-        }
-        db.Close();
+        storeQueue(true, QDeadlineTimer(QDeadlineTimer::Forever));
     } catch (const Transient &t) {
         waitFor(t.error);
         return;
@@ -535,7 +554,8 @@ void Vnesi_nov_Zapis(const QString &linija) {
 bool TakeLines(const std::vector<std::pair<QString, QDateTime>> &linii, const QString *tail) {
     QString error;
     if (Dodadi_vo_Redica(linii, tail, &error)) return true;
-    Report(NoticeHeld, QStringLiteral("Vnesi_nov_Zapis"), platform::RuntimeError(platform::errDiskFull, error));
+    // Told when the file refused; what follows joins memory quietly.
+    if (!error.isEmpty()) Report(NoticeHeld, QStringLiteral("Vnesi_nov_Zapis"), platform::RuntimeError(platform::errDiskFull, error));
     return false;
 }
 
@@ -556,6 +576,41 @@ void Obraboti_Redica() {
 }
 
 bool QueueWaiting() { return state().waiting; }
+
+bool StoreBeforeEnd(const QDeadlineTimer &deadline) {
+    // Lines the file could not take are written first: only what the file
+    // holds is stored.
+    if (!AllDurable()) {
+        QString error;
+        if (!Dodadi_vo_Redica({}, nullptr, &error))
+            Report(NoticeHeld, QStringLiteral("StopService"), platform::RuntimeError(platform::errDiskFull, error));
+    }
+    // No yield: nothing else runs until the end. A drain that yielded
+    // between its batches (no transaction open) is overtaken; it never
+    // resumes.
+    platform::RuntimeError refusal(0, QString());
+    while (storable() && !deadline.hasExpired()) {
+        Storing storing(int(std::clamp<qint64>(deadline.remainingTime(), 1, dao::BusyTimeout())));
+        try {
+            storeQueue(false, deadline);
+        } catch (const Transient &t) {
+            refusal = t.error;
+            if (!deadline.hasExpired()) QThread::msleep(50);
+        }
+    }
+    if (!Redica_Prazna()) {
+        Zapisi_Info(QStringLiteral("StopService"),
+                    QString::number(Redica().size()) + " received lines were not stored before the end. " + refusal.Description);
+    }
+    // The file keeps only what waits: the unfinished line, and lines the
+    // database did not take in time.
+    try {
+        CompactQueue();
+    } catch (const platform::RuntimeError &e) {
+        Report(NoticeService, QStringLiteral("StopService"), e);
+    }
+    return Redica_Prazna();
+}
 
 
 QString Tekst_na_Tip() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QString>
 #include <functional>
 #include <utility>
@@ -38,6 +39,13 @@ void Obraboti_Redica();
 
 // Whether the database refused last time: lines wait for the next tick.
 bool QueueWaiting();
+
+// Before the service ends: stores what the queue holds, without yielding,
+// trying again while the database refuses, until the deadline; then makes
+// the queue file small. A drain that yielded between its batches is
+// overtaken. Lines not stored in time stay in the queue file for the next
+// start. Returns whether the queue is empty.
+bool StoreBeforeEnd(const QDeadlineTimer &deadline);
 
 // The tip text for the current counters (at most 63 characters).
 QString Tekst_na_Tip();

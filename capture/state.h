@@ -132,7 +132,15 @@ struct State {
         qint64 fileSize = 0;
         QueueFile file;           // open for appending
         bool unsynced = false;    // bytes written and not yet synced
+        bool holding = false;     // the file refused the last write
+        QString holdError;        // why
+        bool spent = false;       // the file holds lines already stored
+        // Compaction of a file an earlier run left: 2 due now (once the
+        // database told what it stored), 1 due once the queue is empty.
+        int startCompaction = 0;
     } queue;
+    // Tests: called at each step of a compaction of the queue file.
+    std::function<void(int)> compactionStep;
 
     // Storing (record.cpp).
     bool draining = false;

@@ -2,6 +2,7 @@
 // its port COM1 linked to one side of a pseudo-terminal, record lines
 // written into the other side; every valid line must become its row.
 #include "sentrel_fixture.h"
+#include "capture/queue.h"
 #include "platform/dao.h"
 #include "shared/scramble.h"
 
@@ -123,8 +124,9 @@ TEST_F(Sentrel, SigtermStopsTheServiceInOrder) {
     EXPECT_EQ(count(), 4);
     EXPECT_TRUE(logHas("Orvel Sentrel is stopping on SIGTERM."));
     EXPECT_FALSE(logHas("Citaj_INI"));
-    // The unfinished record waits in the queue file for the next start.
-    EXPECT_TRUE(pf.readFile("QUEUE.TXT").contains(record(5, "").left(12)));
+    // The unfinished record waits in the queue file for the next start (the
+    // stop wrote the file anew: its text is escaped there).
+    EXPECT_TRUE(pf.readFile("QUEUE.TXT").contains(sentrel::EscapeLine(record(5, "").left(12)).toLatin1()));
 }
 
 } // namespace

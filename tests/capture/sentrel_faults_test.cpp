@@ -45,12 +45,13 @@ protected:
 
     // The service's settings without the debug log (a burst of 20,000
     // lines would mostly measure the log).
-    void quiet(const char *pbx = "SMDR Tab") {
+    // Handshaking 0 is a line without flow control, as most exchanges print.
+    void quiet(const char *pbx = "SMDR Tab", const char *handshaking = "0") {
         auto s = [](const char *v) { return kvshared::encode(v); };
         pf.writeIni("KVL.INI", {{"option1", kvshared::encode(fixture::CallsPassword())},
                                 {"language", s("English")}, {"PBX", s(pbx)}, {"Debug", s("0")},
                                 {"system", s("1")}, {"system1", s("9600")}, {"system2", s("n")},
-                                {"system3", s("8")}, {"system4", s("1")}, {"system5", s("0")}});
+                                {"system3", s("8")}, {"system4", s("1")}, {"system5", s(handshaking)}});
     }
     // Started, with its port open: a first record is stored.
     void startAndProbe(Pty &pty, qint64 fileLimit = 0) {
@@ -251,6 +252,131 @@ TEST_F(Faults, EveryLineReadBeforeAStopIsARowExactlyOnce) {
     EXPECT_GT(required, 0);
 }
 
+// SIGTERM at seeded random points of full-speed bursts, mostly while the
+// service is storing: after each stop, before the next start, every line
+// the service read is a row exactly once, and the queue file holds no line,
+// only the unfinished one.
+TEST_F(Faults, ASigtermStoresEveryLineReadBeforeTheServiceEnds) {
+    quiet();
+    Pty pty;
+    ASSERT_NO_FATAL_FAILURE(startAndProbe(pty));
+    const int lines = 40000;
+    QByteArray all;
+    std::vector<qint64> starts; // where each line begins
+    for (int i = 0; i < lines; ++i) {
+        starts.push_back(all.size());
+        all += tabRecord(i);
+    }
+    starts.push_back(all.size());
+    const quint32 seed = qEnvironmentVariableIsSet("DRILL_SEED") ? quint32(qEnvironmentVariableIntValue("DRILL_SEED"))
+                                                                 : QRandomGenerator::global()->generate();
+    std::printf("[ figures  ] drill seed %u\n", seed);
+    QRandomGenerator random(seed);
+    QSet<QString> read; // the dialled numbers of the lines read wholly
+    qint64 at = 0;
+    for (int stop = 0; stop < 10; ++stop) {
+        SCOPED_TRACE(stop);
+        if (stop > 0) start();
+        const qint64 from = at;
+        at = feed(pty, all.left(std::min<qint64>(all.size(), at + 20000 + random.bounded(150000))), at);
+        QTest::qWait(int(random.bounded(40)));
+        QElapsedTimer t;
+        t.start();
+        ::kill(pid_t(service.processId()), SIGTERM);
+        ASSERT_TRUE(service.waitForFinished(30000));
+        const qint64 took = t.elapsed();
+        EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(service.exitCode(), 0);
+        const qint64 to = at - readOffUnread(pty).size();
+        for (auto it = std::lower_bound(starts.begin(), starts.end(), from); it + 1 != starts.end() && *(it + 1) <= to; ++it)
+            read.insert(dialedOf(int(it - starts.begin())));
+        const QStringList dialed = column("Dialed");
+        expectEachOnce(dialed);
+        const QSet<QString> stored(dialed.begin(), dialed.end());
+        int missing = 0;
+        for (const QString &d : read) missing += stored.contains(d) ? 0 : 1;
+        EXPECT_EQ(missing, 0) << "lines read and not stored when the service ended";
+        EXPECT_EQ(queued(), 0) << "lines left in the queue file";
+        std::printf("[ figures  ] stop %d: %lld bytes read, %d rows, ended %lld ms after SIGTERM\n", stop,
+                    qlonglong(to - from), int(dialed.size()), qlonglong(took));
+        at = *std::lower_bound(starts.begin(), starts.end(), at);
+    }
+}
+
+// A full disk (a file-size limit) on a line without flow control, while
+// the exchange prints a burst at full speed: the service reads on into
+// memory, so the device never holds the writer back and nothing overflows;
+// once there is room again every line is stored once. The burst (10,000
+// lines, about 650 KB) is more than eleven minutes of a 9,600-baud line: it
+// stands for a disk full for 60 seconds and more.
+TEST_F(Faults, AFullDiskOnALineWithoutFlowControlCostsNoLine) {
+    quiet();
+    Pty pty;
+    const qint64 limit = std::max(QFileInfo(calls).size(), qint64(0)) + 128 * 1024;
+    ASSERT_NO_FATAL_FAILURE(startAndProbe(pty, limit));
+    const int n = 10000;
+    const QByteArray all = burst(n);
+    // The writer never waits long: everything it writes is read.
+    QElapsedTimer stalled;
+    stalled.start();
+    qint64 at = 0;
+    while (at < all.size() && stalled.elapsed() < 3000) {
+        const ssize_t w = ::write(pty.master, all.constData() + at, size_t(std::min<qint64>(4096, all.size() - at)));
+        if (w > 0) {
+            at += w;
+            stalled.restart();
+        } else {
+            QTest::qWait(1);
+        }
+        readAcks(pty);
+    }
+    ASSERT_EQ(at, all.size()) << "the service stopped reading while the disk was full";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return unread(pty) == 0; }, 5000)) << unread(pty);
+    EXPECT_LT(count(), base + n); // the limit held storing back
+    EXPECT_LT(queued(), n);       // and the queue file
+    EXPECT_EQ(service.state(), QProcess::Running);
+    setFileLimit(RLIM_INFINITY);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count() >= base + n; }, 60000)) << count();
+    const QStringList dialed = column("Dialed");
+    ASSERT_EQ(dialed.size(), base + n);
+    expectEachOnce(dialed);
+    for (int i = 0; i < n; ++i) ASSERT_EQ(dialed[base + i], dialedOf(i)) << "out of order at " << i;
+}
+
+// The same full disk, then a kill: what the file took before the disk
+// filled is stored after the start; only lines held in memory are lost, and
+// they are the last ones read.
+TEST_F(Faults, AKillWhileTheDiskIsFullCostsOnlyWhatMemoryHeld) {
+    quiet();
+    Pty pty;
+    const qint64 limit = std::max(QFileInfo(calls).size(), qint64(0)) + 128 * 1024;
+    ASSERT_NO_FATAL_FAILURE(startAndProbe(pty, limit));
+    const int n = 10000;
+    feed(pty, burst(n), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return unread(pty) == 0; }, 5000)) << unread(pty);
+    QTest::qWait(300);
+    killHard();
+    start();
+    // Stored once the count stops growing.
+    QStringList dialed;
+    QElapsedTimer still;
+    still.start();
+    qsizetype last = -1;
+    (void)QTest::qWaitFor([&] {
+        dialed = column("Dialed");
+        if (dialed.size() != last) {
+            last = dialed.size();
+            still.restart();
+        }
+        return still.elapsed() > 1500;
+    }, 30000);
+    expectEachOnce(dialed);
+    const int kept = int(dialed.size()) - base;
+    for (int i = 0; i < kept; ++i) ASSERT_EQ(dialed[base + i], dialedOf(i)) << "a line before the last one stored is lost";
+    std::printf("[ figures  ] a kill while the disk was full: %d of %d lines stored, %d lost with memory\n", kept, n, n - kept);
+    EXPECT_GT(kept, 0);
+}
+
 // The cable pulled after half a line, then a whole new call on the new
 // device: the half line ends at the reopening and the new call is stored
 // exactly.
@@ -360,12 +486,12 @@ TEST_F(Faults, ALongLockQueuesTheBurstAndStoresItInOrderAfter) {
                 qlonglong(queuedIn), qlonglong(t.elapsed()));
 }
 
-// A file-size limit during a burst (as a full disk): nothing is lost, the
-// service does not end, and all is stored once once the limit is lifted.
-// Meanwhile the service reads no more than its queue file takes: the rest
-// waits on the device, and the writer with it.
+// A file-size limit during a burst (as a full disk) on a line with flow
+// control: nothing is lost, the service does not end, and all is stored once
+// once the limit is lifted. Meanwhile the service reads no more than its
+// queue file takes: the rest waits on the device, and the writer with it.
 TEST_F(Faults, AFileSizeLimitHoldsTheBurstUntilThereIsRoomAgain) {
-    quiet();
+    quiet("SMDR Tab", "2");
     Pty pty;
     const qint64 limit = std::max(QFileInfo(calls).size(), qint64(0)) + 128 * 1024;
     ASSERT_NO_FATAL_FAILURE(startAndProbe(pty, limit));
