@@ -598,10 +598,15 @@ FilterPages Interaktiven_Pregled::Pages() const {
 
 std::optional<QString> Interaktiven_Pregled::Izgradi_SQL() {
     std::optional<QString> condition;
-    platform::ReportAndReturn([&] { condition = kolvex::Izgradi_SQL(Pages(), *this); },
-                              [](const platform::RuntimeError &e) {
-                                  platform::ReportError(QStringLiteral("Izgradi_SQL, me"), e, platform::ReportForm::NewLine);
-                              });
+    platform::ReportAndReturn(
+        [&] {
+            bool built = false;
+            const QString c = kolvex::Izgradi_SQL(Pages(), *this, &built);
+            if (built) condition = c;
+        },
+        [](const platform::RuntimeError &e) {
+            platform::ReportError(QStringLiteral("Izgradi_SQL, me"), e, platform::ReportForm::NewLine);
+        });
     return condition;
 }
 
