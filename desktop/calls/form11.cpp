@@ -25,6 +25,11 @@ const QString kStandard = QStringLiteral("Standard");
 QString standard(double v) { return platform::Format(v, kStandard); }
 QString standard(platform::Currency v) { return platform::Format(v, kStandard); }
 
+// A cost or a sum of costs beyond the range of money.
+bool nadvorOdOpseg(const platform::RuntimeError &e) {
+    return e.Number == platform::errOverflow || e.Number == dao::errTypeConversion;
+}
+
 } // namespace
 
 const QString Form11::Pocetna = QStringLiteral("&Presmetaj 0");
@@ -93,7 +98,7 @@ void Form11::Form_Load() {
     // The price of one pulse, from the tariff row "-" of the list's call
     // database; without one (no row, no tariffs, no number) the box reads 0
     // and the count waits for a price.
-    cena_ = 0;
+    double cena = 0;
     platform::ReportAndReturn(
         [&] {
             QMdiSubWindow *okno = glavna_ ? glavna_->MdiArea->activeSubWindow() : nullptr;
@@ -102,27 +107,38 @@ void Form11::Form_Load() {
                                                                          : kvshared::Otvori_Baza_na_Razgovori();
             if (!db.isValid()) return;
             kvshared::Napolni_Tarifi(db);
-            cena_ = kvshared::Cena_na_Impuls();
+            cena = kvshared::Cena_na_Impuls();
         },
         [](const platform::RuntimeError &) {});
-    Text1->setText(standard(cena_));
+    // Shown with two decimals, and used as shown.
+    Text1->setText(standard(cena));
     Command2->setText(Pocetna);
     Command2_Click();
 }
 
 double Form11::Cena() const {
-    // The box shows the kept price until the user types another.
-    if (Text1->text() == standard(cena_)) return cena_;
-    return platform::IsNumeric(Text1->text()) ? platform::CDbl(Text1->text()) : 0.0;
+    // The number the box shows is the price; one too large for a double
+    // counts as none.
+    double cena = 0;
+    platform::ReportAndReturn(
+        [&] {
+            if (platform::IsNumeric(Text1->text())) cena = platform::CDbl(Text1->text());
+        },
+        [](const platform::RuntimeError &) {});
+    return cena;
 }
 
 bool Form11::cenaVoRed(double cena) {
-    if (cena > 0) return true;
+    if (cena > 0 && platform::Currency::FromDouble(cena)) return true;
+    porakaZaCena();
+    return false;
+}
+
+void Form11::porakaZaCena() {
     poraka_ = true;
     platform::MsgBox(kvshared::Citaj_Poraka(137), platform::vbExclamation, kvshared::Citaj_Poraka(130));
     poraka_ = false;
     Text1->setFocus();
-    return false;
 }
 
 void Form11::Command2_Click() {
@@ -136,9 +152,21 @@ void Form11::Command2_Click() {
         prebroj();
         return;
     }
-    // Another price: the costs again from the pulses.
+    // Another price: the costs again from the pulses, all or none (a cost
+    // beyond the range of money refuses the price).
+    std::vector<platform::Currency> trosoci;
+    trosoci.reserve(linii_.size());
+    if (!platform::ReportAndReturn(
+            [&] {
+                for (const ImpulsiNaLinija &l : linii_) trosoci.push_back(TrosokNaImpulsi(l.impulsi, cena));
+            },
+            [&](const platform::RuntimeError &e) {
+                if (!nadvorOdOpseg(e)) throw e;
+                porakaZaCena();
+            }))
+        return;
     for (size_t i = 0; i < linii_.size(); ++i) {
-        linii_[i].trosok = TrosokNaImpulsi(linii_[i].impulsi, cena);
+        linii_[i].trosok = trosoci[i];
         Grid1->item(int(i), 2)->setText(standard(linii_[i].trosok));
     }
     Command2->setText(poraka135_);
@@ -168,7 +196,7 @@ void Form11::prebroj() {
     const Upit upit = lista->Upit_na_Formata;
     const double cena = Cena();
     RezultatNaImpulsi r;
-    bool uspeh = false;
+    bool uspeh = false, odbiena = false;
     platform::ReportAndReturn(
         [&] {
             r = Impulsi_po_Linii(db, upit, cena, [&](long gotovi, long vkupno) {
@@ -182,8 +210,16 @@ void Form11::prebroj() {
             });
             uspeh = true;
         },
-        [](const platform::RuntimeError &e) { platform::ReportError(QStringLiteral("Form11_Command2_Click"), e); });
+        [&](const platform::RuntimeError &e) {
+            odbiena = nadvorOdOpseg(e);
+            if (!odbiena) platform::ReportError(QStringLiteral("Form11_Command2_Click"), e);
+        });
     kraj();
+    // Costs beyond the range of money: the price is refused, nothing counted.
+    if (odbiena) {
+        porakaZaCena();
+        return;
+    }
     if (uspeh && r.prekinato) {
         zatvori_ = true;
         return;
@@ -212,10 +248,14 @@ void Form11::popolniMreza() {
 void Form11::Text1_Change() { Command2->setText(poraka136_); }
 
 void Form11::Text1_LostFocus() {
+    // Rewritten with two decimals (a number too large keeps its text), and
+    // the number then shown is the price.
     const double cena = Cena();
-    const QString tekst = Text1->text() == standard(cena_) ? Text1->text() : standard(cena);
-    if (Text1->text() != tekst) Text1->setText(tekst);
-    if (cena <= 0) cenaVoRed(cena);
+    if (cena <= 0 || platform::Currency::FromDouble(cena)) {
+        const QString tekst = standard(cena);
+        if (Text1->text() != tekst) Text1->setText(tekst);
+    }
+    cenaVoRed(Cena());
 }
 
 void Form11::Form_Activate() {

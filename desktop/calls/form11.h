@@ -5,9 +5,10 @@
 // condition on the list's own call database, and only the charged calls
 // without a stored price are priced (desktop/callmodel/meter.h), under the
 // progress window, whose button stops the count and the window with it.
-// The price of one pulse is kept at full precision; the box shows it with
-// two decimals until the user types another. A price of 0 (or no number) is
-// refused with a message.
+// The price of one pulse is the number the box shows: the tariff's price
+// with two decimals, or what the user typed. A price that is no number above
+// 0 within the range of money, or whose costs leave that range, is refused
+// with a message.
 #pragma once
 
 #include "desktop/callmodel/meter.h"
@@ -48,7 +49,8 @@ public:
     bool Zatvori() const { return zatvori_; }
     // The lines as counted (and costed again), row by row.
     const std::vector<ImpulsiNaLinija> &Linii() const { return linii_; }
-    // The price the next computation uses; 0 when the box holds no number.
+    // The price the next computation uses: the box's number; 0 when it
+    // holds none.
     double Cena() const;
 
     // The caption of the first state (nothing computed yet).
@@ -64,13 +66,13 @@ private:
     void prebroj();            // the count over the active list
     void popolniMreza();
     bool cenaVoRed(double cena); // false (and the message) for a price that cannot be used
+    void porakaZaCena();         // the price message; the focus back to the box
 
     QPointer<MDIForma> glavna_;
     QString poraka135_, poraka136_;
     bool zatvori_ = false;
     bool presmetano_ = false;  // the count has run (the grid holds its lines)
     bool poraka_ = false;      // a message of the window is open
-    double cena_ = 0;          // the kept price at full precision
     std::vector<ImpulsiNaLinija> linii_;
 };
 

@@ -127,6 +127,28 @@ QString Form13::Kriterium() const {
     return uslovi.join(QStringLiteral(" and "));
 }
 
+namespace {
+
+// Jet's "Invalid argument.": a position past the last row.
+constexpr long kInvalidArgument = 3001;
+
+// The full result on the grid's current row (it runs in the list's order),
+// or its first row when the grid has none; false when there is no such row.
+bool naRedot(dao::Recordset &rs, const platform::DBGrid *mreza) {
+    if (!mreza) return true;
+    const int red = mreza->currentIndex().row();
+    try {
+        if (red >= 0) rs.setAbsolutePosition(red);
+        else rs.MoveFirst();
+        return true;
+    } catch (const dao::Error &e) {
+        if (e.Number != kInvalidArgument && e.Number != dao::errNoCurrentRecord) throw;
+        return false;
+    }
+}
+
+} // namespace
+
 void Form13::Command1_Click() {
     QPointer<Form13> self(this);
     platform::ReportAndReturn(
@@ -145,13 +167,11 @@ void Form13::Command1_Click() {
             if (!kriterium.isEmpty()) {
                 if (Command1->text() == kvshared::Citaj_Poraka(159)) {
                     rs.FindFirst(kriterium);
+                } else if (!naRedot(rs, mreza)) {
+                    // No such row any more (the list has become empty or
+                    // shorter): from the first row.
+                    rs.FindFirst(kriterium);
                 } else {
-                    // On from the grid's current row: the full result runs in the list's order.
-                    if (mreza) {
-                        const int red = mreza->currentIndex().row();
-                        if (red >= 0) rs.setAbsolutePosition(red);
-                        else rs.MoveFirst();
-                    }
                     rs.FindNext(kriterium);
                 }
                 if (!rs.NoMatch() && mreza && redovi)

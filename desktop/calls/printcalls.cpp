@@ -91,7 +91,8 @@ void PrintCalls(const CallsPrintout &p) {
         QString conditions;
         if (!step([&] {
                 titleFont(14);
-                P.Print(Citaj_Poraka(120) + QStringLiteral("   "));
+                const QString spaces = QStringLiteral("   ");
+                P.Print(p.SpacesBeforeTitle ? spaces + Citaj_Poraka(120) : Citaj_Poraka(120) + spaces);
             }) ||
             !step([&] {
                 titleFont(10);
@@ -190,10 +191,12 @@ void PrintCalls(const CallsPrintout &p) {
                 P.setFontName(QStringLiteral("Arial"));
                 P.setFontBold(true);
                 P.setFontCharset(shared.Font_Kodna_Strana);
+            }) ||
+            (p.Statistics && !step([&] {
                 P.Print({platform::Tab(2), Citaj_Poraka(122) + u' ' + p.ChargedDuration, platform::Tab(37),
                          Citaj_Poraka(123) + u' ' + p.UnchargedDuration, platform::Tab(69),
                          Citaj_Poraka(124) + u' ' + p.TotalDuration});
-            }) ||
+            })) ||
             !step([&] { P.Print(QStringLiteral(" ")); }) || !step([&] {
                 P.setFontSize(14);
                 P.Print({platform::Tab(2),

@@ -18,6 +18,8 @@ struct CallsPrintout {
     QString Query; // the view's full result (every printable field)
     Uslovi Conditions; // the conditions the printout words
     QString ChargedDuration, UnchargedDuration, TotalDuration; // the three duration captions
+    bool Statistics = true; // the durations line (false: the captions describe no shown calls)
+    bool SpacesBeforeTitle = false; // the first title line's three spaces: before it (the view) or after
     std::function<bool()> Alive; // false once the window went (a box was up)
 };
 

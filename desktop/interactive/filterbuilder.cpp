@@ -78,19 +78,20 @@ QString build(const FilterPages &p, Uslovi &u) {
 
 } // namespace
 
-QString Izgradi_SQL(const FilterPages &pages, Uslovi &uslovi) {
+QString Izgradi_SQL(const FilterPages &pages, Uslovi &uslovi, bool *built) {
     // An error ends the build with the builder's report ("Izgradi_SQL, me,
     // Error number <n>" LF "<description>") and an empty condition; the
     // variables written before it keep their values. Over values the only
     // errors are a price beyond a Double (6) and a missing day (13); no
     // record or object is read, so none is passed over.
     QString uslov;
-    platform::ReportAndReturn([&] { uslov = build(pages, uslovi); },
+    const bool ok = platform::ReportAndReturn([&] { uslov = build(pages, uslovi); },
                               [&](const platform::RuntimeError &e) {
                                   uslov.clear();
                                   platform::ReportError(QStringLiteral("Izgradi_SQL, me"), e,
                                                         platform::ReportForm::CommaNewLine);
                               });
+    if (built) *built = ok;
     return uslov;
 }
 

@@ -346,9 +346,22 @@ void Interaktiven_Pregled::showPanels(const QStringList &texts) {
 }
 
 void Interaktiven_Pregled::Form_Activate() {
-    // Figures of before a re-pricing job give way to the job's prices.
+    // Rows and figures of before a re-pricing job give way to the job's
+    // prices; the grid stays on its call.
     if (hasRows_ && !IsBusy() && repricingJobs_ != state().RepricingJobs) {
         Busy z(this);
+        platform::ReportAndReturn(
+            [&] {
+                const QVariant indeks = Data1->Recordset().Value(QStringLiteral("Indeks"));
+                openResults();
+                showCaptions();
+                Form_Resize();
+                if (indeks.isValid() && !indeks.isNull())
+                    ShowCallInGrid(*DBGrid1, Data1->Recordset(), -1, indeks.toLongLong());
+            },
+            [](const platform::RuntimeError &e) {
+                platform::ReportError(QStringLiteral("Interaktiven_Pregled_Form_Activate"), e);
+            });
         Presmetaj_Statistiki();
     }
     if (MDIForma *g = MainWindowOf(mainWindow_))
@@ -533,9 +546,11 @@ void Interaktiven_Pregled::Drvo1_NodeClick(QTreeWidgetItem *Node) {
     }
     // The display yields: the window may be gone when it returns.
     QPointer<Interaktiven_Pregled> self(this);
-    if (!condition.isEmpty()) on([&] { Prikazi_Podatoci(condition, kByDateAndTime); });
+    bool applied = true;
+    if (!condition.isEmpty()) on([&] { applied = Prikazi_Podatoci(condition, kByDateAndTime); });
     else showNothing();
-    if (self) Posleden_Jazol = key;
+    // A filter that failed leaves the node shown before.
+    if (self && applied) Posleden_Jazol = key;
 }
 
 void Interaktiven_Pregled::showNothing() {
@@ -544,6 +559,7 @@ void Interaktiven_Pregled::showNothing() {
     query_.Uslov.clear();
     query_.Redosled.clear();
     hasRows_ = false;
+    applied_ = *this;
     Data1->setRecordset(dao::Recordset());
     Data2->setRecordset(dao::Recordset());
     showMessage(504);
@@ -580,12 +596,17 @@ FilterPages Interaktiven_Pregled::Pages() const {
     return p;
 }
 
-QString Interaktiven_Pregled::Izgradi_SQL() {
-    QString condition;
-    platform::ReportAndReturn([&] { condition = kolvex::Izgradi_SQL(Pages(), *this); },
-                              [](const platform::RuntimeError &e) {
-                                  platform::ReportError(QStringLiteral("Izgradi_SQL, me"), e, platform::ReportForm::NewLine);
-                              });
+std::optional<QString> Interaktiven_Pregled::Izgradi_SQL() {
+    std::optional<QString> condition;
+    platform::ReportAndReturn(
+        [&] {
+            bool built = false;
+            const QString c = kolvex::Izgradi_SQL(Pages(), *this, &built);
+            if (built) condition = c;
+        },
+        [](const platform::RuntimeError &e) {
+            platform::ReportError(QStringLiteral("Izgradi_SQL, me"), e, platform::ReportForm::NewLine);
+        });
     return condition;
 }
 
@@ -606,9 +627,9 @@ void Interaktiven_Pregled::openResults() {
     Data1->setRecordset(OpenCallView(db, query_));
 }
 
-void Interaktiven_Pregled::Prikazi_Podatoci(const QString &condition, const QString &order) {
+bool Interaktiven_Pregled::Prikazi_Podatoci(const QString &condition, const QString &order) {
     using kvshared::Citaj_Poraka;
-    if (IsBusy()) return;
+    if (IsBusy()) return true;
     Busy z(this);
     QPointer<Interaktiven_Pregled> self(this);
     Napredok progress;
@@ -627,15 +648,22 @@ void Interaktiven_Pregled::Prikazi_Podatoci(const QString &condition, const QStr
         }
     } noRedraw{DBGrid1};
 
-    const QString filter = Izgradi_SQL();
+    const std::optional<QString> built = Izgradi_SQL();
+    if (!built) {
+        // The conditions as the grid shows them.
+        static_cast<Uslovi &>(*this) = applied_;
+        return false;
+    }
+    applied_ = *this;
+    const QString filter = *built;
     query_.Koloni = Vrati_Lista_na_Koloni(false);
     query_.Uslov = filter.isEmpty() ? condition : condition + QStringLiteral(" AND ") + filter;
     query_.Redosled = order;
     hasRows_ = false;
     on([&] { Kopiraj_Koloni(); });
-    if (!advance()) return;
+    if (!advance()) return true;
     on([&] { openResults(); });
-    if (!advance()) return;
+    if (!advance()) return true;
     bool empty = true;
     on([&] {
         dao::Recordset rs = Data1->Recordset();
@@ -647,25 +675,28 @@ void Interaktiven_Pregled::Prikazi_Podatoci(const QString &condition, const QStr
         const QString zero = QStringLiteral("00:00'00\"");
         showPanels({"0 " + Citaj_Poraka(70) + ", " + zero, "0 " + Citaj_Poraka(71) + ", " + zero,
                        Citaj_Poraka(72) + " 0 " + Citaj_Poraka(73) + ", " + zero, Citaj_Poraka(471) + QStringLiteral(" 0.00 ")});
-        return;
+        return true;
     }
     hasRows_ = true;
     Label_Poraka->hide();
     Label_Poraka->clear();
     DBGrid1->show();
     on([&] { DBGrid1->setCurrentIndex(DBGrid1->boundModel()->index(0, 0)); });
-    if (!advance()) return;
-    on([&] {
-        for (int i = 0; i < Koloni.size() && i < DBGrid1->ColumnCount(); ++i)
-        DBGrid1->Columns(i).setCaption(Koloni[i].Naslov);
-    });
-    if (!advance()) return;
+    if (!advance()) return true;
+    on([&] { showCaptions(); });
+    if (!advance()) return true;
     Presmetaj_Statistiki();
-    if (!advance()) return;
+    if (!advance()) return true;
     showPanels(Tekstovi_na_Paneli());
-    if (!advance(4)) return;
+    if (!advance(4)) return true;
     Form_Resize();
     advance();
+    return true;
+}
+
+void Interaktiven_Pregled::showCaptions() {
+    for (int i = 0; i < Koloni.size() && i < DBGrid1->ColumnCount(); ++i)
+        DBGrid1->Columns(i).setCaption(Koloni[i].Naslov);
 }
 
 void Interaktiven_Pregled::Presmetaj_Statistiki() {
@@ -780,8 +811,7 @@ void Interaktiven_Pregled::DBGrid1_HeadClick(int ColIndex) {
         platform::ReportAndReturn([&] { openResults(); }, [](const platform::RuntimeError &) {});
         throw;
     }
-    for (int i = 0; i < Koloni.size() && i < DBGrid1->ColumnCount(); ++i)
-        DBGrid1->Columns(i).setCaption(Koloni[i].Naslov);
+    showCaptions();
     Form_Resize();
     // The same calls, unless something was written since the figures.
     if (hasRows_ && (callDatabase().DataVersion() != dataVersion_ || repricingJobs_ != state().RepricingJobs)) {
@@ -943,6 +973,10 @@ void Interaktiven_Pregled::Pecati() {
     p.ChargedDuration = Label101->text();
     p.UnchargedDuration = Label103->text();
     p.TotalDuration = Label105->text();
+    // The labels keep the figures of a node shown before: on paper only
+    // while they describe the calls printed.
+    p.Statistics = hasRows_;
+    p.SpacesBeforeTitle = true;
     p.Alive = [self] { return self && !self->closed_; };
     PrintCalls(p);
 }

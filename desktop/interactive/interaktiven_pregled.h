@@ -97,10 +97,13 @@ public:
     void Form_Load();
     void Osvezi_Drvo();
     void Drvo1_NodeClick(QTreeWidgetItem *Node);
-    void Prikazi_Podatoci(const QString &uslov, const QString &redosled);
+    // False when the filter pages gave no condition (the error was
+    // reported): the last display stays, grid and conditions alike.
+    bool Prikazi_Podatoci(const QString &uslov, const QString &redosled);
     void Kopiraj_Koloni();
     void Presmetaj_Statistiki();
-    QString Izgradi_SQL();
+    // The filter pages' condition; nothing when it failed (reported).
+    std::optional<QString> Izgradi_SQL();
     FilterPages Pages() const;  // the filter pages' controls as values
     void Ovozmozi_Period();
     void Onevozmozi_Period();
@@ -146,6 +149,7 @@ private:
     class Busy;
     dao::Database callDatabase();
     void openResults();         // Data1 and Data2 on the current query
+    void showCaptions();        // the grid's column captions from the column table
     void showMessage(long poraka); // the grid hidden, the message in its place
     void showPanels(const QStringList &teksti);
     void showNothing();           // a click without a condition: the prompt
@@ -156,6 +160,7 @@ private:
     std::unique_ptr<Jazli> nodes_;
     Upit query_;
     bool hasRows_ = false;      // the grid shows rows of the current query
+    Uslovi applied_;            // the conditions of the last display applied
     bool closed_ = false;
     int busy_ = 0;
     kvshared::KeptCallDatabase database_;

@@ -452,7 +452,7 @@ TEST_F(Interactive, PrintsTheShownCallsWithAnExactTotal) {
     print();
     ASSERT_EQ(recorder.documents().size(), 1);
     const QStringList lines = recorder.documents()[0].lines();
-    EXPECT_EQ(lines.value(0), msg(120) + "   ");
+    EXPECT_EQ(lines.value(0), "   " + msg(120));
     EXPECT_TRUE(lines.contains(msg(563)));
     // Call 3 has no stored price: charged, so it counts with the price
     // re-pricing would store.

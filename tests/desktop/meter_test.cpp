@@ -62,32 +62,33 @@ protected:
     }
 };
 
-TEST_F(Meter, CountsChargedCallsPerLineInTheListsOrderAtTheFullPrice) {
+TEST_F(Meter, CountsChargedCallsPerLineInTheListsOrderAtTheShownPrice) {
     QPointer<kolvex::Form2> list = all();
     ASSERT_TRUE(list);
     Form11 f(g);
     f.Form_Load();
-    // The box shows two decimals; the count used the tariff's full price.
-    EXPECT_EQ(f.Text1->text(), standard(0.13));
-    EXPECT_DOUBLE_EQ(f.Cena(), kPrice);
+    // The box shows two decimals, and the count used the price shown.
+    const double shown = 0.13;
+    EXPECT_EQ(f.Text1->text(), standard(shown));
+    EXPECT_DOUBLE_EQ(f.Cena(), shown);
     EXPECT_EQ(f.Command2->text(), msg(135));
     EXPECT_EQ(f.windowTitle(), msg(130));
 
     const double p6 = pulsesOf(6), p8 = pulsesOf(8);
     ASSERT_GT(p6, 0);
     ASSERT_GT(p8, 0);
-    const Currency c6 = dao::ToCurrency(kPrice * p6), c8 = dao::ToCurrency(kPrice * p8);
+    const Currency c6 = dao::ToCurrency(shown * p6), c8 = dao::ToCurrency(shown * p8);
     // L1: calls 4, 2, 3 with stored prices; L2: call 6 priced (call 1 is
     // incoming); the calls without a line (7 stored, 8 priced) under one row.
     ASSERT_EQ(f.Linii().size(), 3u);
     EXPECT_EQ(f.Grid1->rowCount(), 3);
-    EXPECT_EQ(row(f, 0), QStringList({"L1", standard(14.5 / kPrice), "14.50"}));
+    EXPECT_EQ(row(f, 0), QStringList({"L1", standard(14.5 / shown), "14.50"}));
     EXPECT_EQ(f.Linii()[0].trosok, money("14.5"));
     EXPECT_EQ(row(f, 1), QStringList({"L2", standard(p6), standard(c6)}));
     EXPECT_EQ(f.Linii()[1].trosok, c6);
-    EXPECT_EQ(row(f, 2), QStringList({msg(459), standard(2.25 / kPrice + p8), standard(money("2.25") + c8)}));
+    EXPECT_EQ(row(f, 2), QStringList({msg(459), standard(2.25 / shown + p8), standard(money("2.25") + c8)}));
     EXPECT_EQ(f.Linii()[2].trosok, money("2.25") + c8);
-    EXPECT_NEAR(f.Linii()[2].impulsi, 2.25 / kPrice + p8, 1e-9);
+    EXPECT_NEAR(f.Linii()[2].impulsi, 2.25 / shown + p8, 1e-9);
     // The list's grid is shown again.
     EXPECT_TRUE(list->DBGrid1->isVisibleTo(list));
 }
