@@ -286,6 +286,9 @@ const std::vector<Kind> &kinds() {
         {"short prefix 07", [](auto &s) { classes(s, {8}), s.Text2 = "07"; }},
         {"long prefix", [](auto &s) { classes(s, {8}), s.Text2 = "07123"; }},
         {"short prefix with international", [](auto &s) { classes(s, {8, 4}), s.Text2 = "2"; }},
+        {"prefix with a letter", [](auto &s) { classes(s, {8}), s.Text2 = "0712a"; }},
+        {"prefix with a letter in capitals", [](auto &s) { classes(s, {8}), s.Text2 = "07A"; }},
+        {"prefix with a blank", [](auto &s) { classes(s, {8}), s.Text2 = "0712 3"; }},
         {"duration 1 to 3 minutes", [](auto &s) { duration(s, "0:1:0", "0:3:0"); }},
         {"long calls only", [](auto &s) { duration(s, "0:30:0", "0:0:0"); }},
         {"price 5 to 10", [](auto &s) { price(s, "5", "10"); }},
@@ -445,7 +448,7 @@ BENCHMARK(BM_PrefixAndMonthFirstScreen)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(BM_DepartmentFirstScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SortByColumnFirstScreen)->DenseRange(0, 15)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_RepriceAllCalls)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_SearchKind)->DenseRange(0, 26)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SearchKind)->DenseRange(0, 29)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
