@@ -356,10 +356,19 @@ void BM_SearchKind(benchmark::State &state) {
     QString where = r.upit.Uslov.isEmpty() ? QString() : " WHERE " + translated(r.upit.Uslov);
     // The shell has no Jet patterns (the program registers them): those the
     // translation leaves are written as GLOB, which reads * and character
-    // lists alike.
+    // lists alike; a letter outside a list is written as a list of its two
+    // cases, as LIKE compares letters.
     static const QRegularExpression like(QStringLiteral("(\"?\\w+\"?)\\s+like\\s+'([^']*)'"),
                                          QRegularExpression::CaseInsensitiveOption);
-    where.replace(like, QStringLiteral("\\1 GLOB '\\2'"));
+    for (auto m = like.match(where); m.hasMatch(); m = like.match(where, m.capturedStart() + 1)) {
+        QString glob;
+        bool inList = false;
+        for (QChar c : m.captured(2)) {
+            inList = c == '[' || (inList && c != ']');
+            glob += !inList && c.isLetter() ? QString("[%1%2]").arg(c.toLower(), c.toUpper()) : QString(c);
+        }
+        where.replace(m.capturedStart(), m.capturedLength(), m.captured(1) + " GLOB '" + glob + "'");
+    }
     const QString aggregate = "SELECT Count(*), Sum(Charge=1), Sum(Traenje), Sum(Traenje * (Charge=1)), Sum(Cena) FROM Razgovori";
     std::vector<double> first, totals, shellBest, plainFirst, plainTotals;
     long calls = 0;

@@ -746,18 +746,25 @@ void resultText(sqlite3_context *ctx, const QString &s) {
 // A pattern "*text*" whose text has no pattern character: a search for
 // the text, without folding every row (kept with the statement while the
 // pattern stays the same). A text of no letters is searched in the row's
-// UTF-8 bytes, not even decoded.
+// UTF-8 bytes, not even decoded. asciiLead: the folded pattern up to its
+// first pattern character, when that is ASCII; a row whose first bytes are
+// ASCII and differ from it without regard to case cannot match.
 struct ContainsPattern {
     bool usable = false;
     bool bytes = false;
     QString text;
     QByteArray utf8;
+    QByteArray asciiLead;
 };
 
 const ContainsPattern *containsPattern(sqlite3_context *ctx, sqlite3_value *patternArg) {
     if (auto *known = static_cast<ContainsPattern *>(sqlite3_get_auxdata(ctx, 0))) return known;
     auto *c = new ContainsPattern;
     const QString p = argText(patternArg);
+    const QString lead = p.toCaseFolded().section(QRegularExpression(QStringLiteral("[*?#\\[]")), 0, 0);
+    bool ascii = true;
+    for (QChar ch : lead) ascii = ascii && ch.unicode() < 0x80;
+    if (ascii) c->asciiLead = lead.toLatin1();
     if (p.size() >= 2 && p.startsWith('*') && p.endsWith('*')) {
         c->text = p.mid(1, p.size() - 2);
         c->usable = true;
@@ -787,6 +794,16 @@ void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
                 sqlite3_result_int(ctx, argText(argv[1]).contains(c->text, Qt::CaseInsensitive) ? 1 : 0);
             }
             return;
+        }
+        if (c && !c->asciiLead.isEmpty()) {
+            // Rejected on its first bytes, without decoding the row.
+            const unsigned char *t = sqlite3_value_text(argv[1]);
+            const int n = sqlite3_value_bytes(argv[1]);
+            for (int i = 0; i < c->asciiLead.size() && (i >= n || t[i] < 0x80); ++i)
+                if (i >= n || QChar::toCaseFolded(char32_t(t[i])) != char32_t(c->asciiLead[i])) {
+                    sqlite3_result_int(ctx, 0);
+                    return;
+                }
         }
     }
     QString pattern = argText(argv[0]);
