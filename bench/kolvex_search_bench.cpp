@@ -286,6 +286,9 @@ const std::vector<Kind> &kinds() {
         {"short prefix 07", [](auto &s) { classes(s, {8}), s.Text2 = "07"; }},
         {"long prefix", [](auto &s) { classes(s, {8}), s.Text2 = "07123"; }},
         {"short prefix with international", [](auto &s) { classes(s, {8, 4}), s.Text2 = "2"; }},
+        {"prefix with a letter", [](auto &s) { classes(s, {8}), s.Text2 = "0712a"; }},
+        {"prefix with a letter in capitals", [](auto &s) { classes(s, {8}), s.Text2 = "07A"; }},
+        {"prefix with a blank", [](auto &s) { classes(s, {8}), s.Text2 = "0712 3"; }},
         {"duration 1 to 3 minutes", [](auto &s) { duration(s, "0:1:0", "0:3:0"); }},
         {"long calls only", [](auto &s) { duration(s, "0:30:0", "0:0:0"); }},
         {"price 5 to 10", [](auto &s) { price(s, "5", "10"); }},
@@ -353,10 +356,19 @@ void BM_SearchKind(benchmark::State &state) {
     QString where = r.upit.Uslov.isEmpty() ? QString() : " WHERE " + translated(r.upit.Uslov);
     // The shell has no Jet patterns (the program registers them): those the
     // translation leaves are written as GLOB, which reads * and character
-    // lists alike.
+    // lists alike; a letter outside a list is written as a list of its two
+    // cases, as LIKE compares letters.
     static const QRegularExpression like(QStringLiteral("(\"?\\w+\"?)\\s+like\\s+'([^']*)'"),
                                          QRegularExpression::CaseInsensitiveOption);
-    where.replace(like, QStringLiteral("\\1 GLOB '\\2'"));
+    for (auto m = like.match(where); m.hasMatch(); m = like.match(where, m.capturedStart() + 1)) {
+        QString glob;
+        bool inList = false;
+        for (QChar c : m.captured(2)) {
+            inList = c == '[' || (inList && c != ']');
+            glob += !inList && c.isLetter() ? QString("[%1%2]").arg(c.toLower(), c.toUpper()) : QString(c);
+        }
+        where.replace(m.capturedStart(), m.capturedLength(), m.captured(1) + " GLOB '" + glob + "'");
+    }
     const QString aggregate = "SELECT Count(*), Sum(Charge=1), Sum(Traenje), Sum(Traenje * (Charge=1)), Sum(Cena) FROM Razgovori";
     std::vector<double> first, totals, shellBest, plainFirst, plainTotals;
     long calls = 0;
@@ -445,7 +457,7 @@ BENCHMARK(BM_PrefixAndMonthFirstScreen)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(BM_DepartmentFirstScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SortByColumnFirstScreen)->DenseRange(0, 15)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_RepriceAllCalls)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_SearchKind)->DenseRange(0, 26)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SearchKind)->DenseRange(0, 29)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);

@@ -237,20 +237,60 @@ void rewriteRightJoins(std::vector<Token> &toks) {
     }
 }
 
-// The literal prefix of a pattern "prefix*" whose every character compares
-// alike with and without case folding and orders alike under SQLite's own
-// collations: printable ASCII that is no letter, no pattern character and no
-// blank, and whose successor is no letter. Empty when the pattern has any
-// other form.
-QString literalPrefix(const QString &pattern) {
-    if (pattern.size() < 2 || !pattern.endsWith('*')) return QString();
-    const QString prefix = pattern.left(pattern.size() - 1);
-    for (QChar c : prefix) {
-        const ushort u = c.unicode();
-        if (u <= 0x20 || u >= 0x7F) return QString();
-        if (c.isLetter() || QStringLiteral("*?#[]!@`").contains(c)) return QString();
-    }
-    return prefix;
+// Jet's text order of two UTF-8 texts (below).
+int compareJetText(void *, int na, const void *a, int nb, const void *b);
+
+// Whether a comes after b in Jet's text order.
+bool afterInJetOrder(const QString &a, const QString &b) {
+    const QByteArray x = a.toUtf8(), y = b.toUtf8();
+    return compareJetText(nullptr, int(x.size()), x.constData(), int(y.size()), y.constData()) > 0;
+}
+
+// A character of a pattern's leading part: one that Jet's LIKE matches only
+// by itself. No pattern character, no letter and nothing with a case form
+// (folding makes no other character equal to it), and none outside the
+// Basic Multilingual Plane (looked at one code unit at a time).
+bool matchesOnlyItself(QChar c) {
+    if (c == '*' || c == '?' || c == '#' || c == '[' || c.isSurrogate() || c.isLetter()) return false;
+    const QString s(c);
+    return c.toLower() == c && c.toUpper() == c && c.toTitleCase() == c && s.toCaseFolded() == s;
+}
+
+// The successor of the last character of a leading part: the next code, when
+// it orders after the last character under every collation a text column may
+// have (binary, NOCASE, RTRIM and Jet's, which puts letters after other
+// characters and may put a letter before a character of a higher code).
+std::optional<QChar> successorInEveryOrder(QChar c) {
+    const ushort next = ushort(c.unicode() + 1);
+    if (c.unicode() == 0xFFFF || QChar(next).isSurrogate() || next == ' ') return std::nullopt;
+    if (!afterInJetOrder(QString(QChar(next)), QString(c))) return std::nullopt;
+    return QChar(next);
+}
+
+// The index range of a pattern: every text that Jet's LIKE matches with the
+// pattern lies in [lower, upper) in the order of any collation. The leading
+// part runs up to the first pattern character or letter (LIKE compares
+// letters without case, an index on text by its collation); it is cut back
+// to a last character whose successor orders after it. exact: the range
+// holds no other text either, so it may stand for the pattern (a pattern
+// "prefix*" of printable ASCII without blanks, pattern characters or '@'
+// and '`', whose successors are letters, and with no letter in it: these
+// compare alike under every collation).
+struct PrefixRange {
+    QString lower, upper;
+    bool exact = false;
+};
+std::optional<PrefixRange> prefixRange(const QString &pattern) {
+    qsizetype n = 0;
+    while (n < pattern.size() && matchesOnlyItself(pattern[n])) ++n;
+    std::optional<QChar> next;
+    while (n > 0 && !(next = successorInEveryOrder(pattern[n - 1]))) --n;
+    if (n == 0) return std::nullopt;
+    PrefixRange r{pattern.left(n), pattern.left(n - 1) + *next, false};
+    r.exact = pattern.size() == n + 1 && pattern.back() == '*';
+    for (QChar c : std::as_const(r.lower))
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7F || QStringLiteral("]!@`").contains(c)) r.exact = false;
+    return r;
 }
 
 // The neighbours of token i that are not white space: the index of the one
@@ -288,14 +328,16 @@ ColumnRef columnEndingAt(const std::vector<Token> &toks, long end) {
     return c;
 }
 
-// Rewrites "column LIKE 'prefix*'" as the range "(column >= 'prefix' AND
-// column < 'prefiy')", which an index on the column serves; the registered
-// like() never can. The range selects exactly the rows the pattern does when
-// the column holds text (isText says so for a column name, with its table
-// qualifier when one is written) and the prefix is literal (literalPrefix):
-// a text starts with the prefix exactly when it lies in the range, and Null
-// stays Null. The term must stand alone between AND, OR, NOT or brackets, so
-// no operator binds tighter to the column or the pattern.
+// Rewrites "column LIKE 'pattern'" as "(column >= 'lower' AND column <
+// 'upper' AND column LIKE 'pattern')", the range of the pattern's leading
+// part (prefixRange) kept with the pattern, which an index on the column
+// serves; the registered like() alone never can. A pattern that its range
+// selects exactly ("prefix*" of digits and the like) becomes the range
+// alone. This holds when the column holds text (isText says so for a column
+// name, with its table qualifier when one is written): every text the
+// pattern matches lies in the range, and Null stays Null. The term must
+// stand alone between AND, OR, NOT or brackets, so no operator binds
+// tighter to the column or the pattern.
 void rewritePrefixLikes(std::vector<Token> &toks, const TextColumnTest &isText) {
     if (!isText) return;
     auto opensTerm = [&](long i) {
@@ -316,24 +358,26 @@ void rewritePrefixLikes(std::vector<Token> &toks, const TextColumnTest &isText) 
         if (!isWord(toks[l], "LIKE")) continue;
         const size_t p = nextSolid(toks, l);
         if (p >= toks.size() || toks[p].kind != Tok::String || !closesTerm(nextSolid(toks, p))) continue;
-        const QString prefix = literalPrefix(toks[p].text);
-        if (prefix.isEmpty()) continue;
+        const std::optional<PrefixRange> bounds = prefixRange(toks[p].text);
+        if (!bounds) continue;
         const ColumnRef column = columnEndingAt(toks, prevSolid(toks, long(l)));
         if (column.start < 0 || !opensTerm(prevSolid(toks, column.start)) || !isText(column.qualifier, column.name))
             continue;
         const long start = column.start;
         const long c = prevSolid(toks, long(l));
-        QString upper = prefix;
-        upper[upper.size() - 1] = QChar(upper.back().unicode() + 1);
         const std::vector<Token> name(toks.begin() + start, toks.begin() + c + 1);
         std::vector<Token> range{{Tok::Punct, QStringLiteral("(")}};
         range.insert(range.end(), name.begin(), name.end());
         range.push_back({Tok::Punct, QStringLiteral(" >= ")});
-        range.push_back({Tok::String, prefix});
+        range.push_back({Tok::String, bounds->lower});
         range.push_back({Tok::Punct, QStringLiteral(" AND ")});
         range.insert(range.end(), name.begin(), name.end());
         range.push_back({Tok::Punct, QStringLiteral(" < ")});
-        range.push_back({Tok::String, upper});
+        range.push_back({Tok::String, bounds->upper});
+        if (!bounds->exact) {
+            range.push_back({Tok::Punct, QStringLiteral(" AND ")});
+            range.insert(range.end(), toks.begin() + start, toks.begin() + p + 1);
+        }
         range.push_back({Tok::Punct, QStringLiteral(")")});
         toks.erase(toks.begin() + start, toks.begin() + p + 1);
         toks.insert(toks.begin() + start, range.begin(), range.end());
@@ -373,14 +417,6 @@ std::optional<QVariant> literalValue(const std::vector<Token> &toks, Bound b) {
 // order depends on the column they are compared with: numbers whose order
 // differs as text, against a text column; numeric texts whose order differs
 // as numbers, against a column that may hold numbers; a number and a text.
-int compareJetText(void *, int na, const void *a, int nb, const void *b);
-
-// Whether a comes after b in Jet's text order.
-bool afterInJetOrder(const QString &a, const QString &b) {
-    const QByteArray x = a.toUtf8(), y = b.toUtf8();
-    return compareJetText(nullptr, int(x.size()), x.constData(), int(y.size()), y.constData()) > 0;
-}
-
 std::optional<bool> literalsReversed(const QVariant &lo, const QVariant &hi, std::optional<bool> textColumn) {
     const bool loText = lo.typeId() == QMetaType::QString, hiText = hi.typeId() == QMetaType::QString;
     if (loText != hiText) return std::nullopt;
@@ -710,18 +746,25 @@ void resultText(sqlite3_context *ctx, const QString &s) {
 // A pattern "*text*" whose text has no pattern character: a search for
 // the text, without folding every row (kept with the statement while the
 // pattern stays the same). A text of no letters is searched in the row's
-// UTF-8 bytes, not even decoded.
+// UTF-8 bytes, not even decoded. asciiLead: the folded pattern up to its
+// first pattern character, when that is ASCII; a row whose first bytes are
+// ASCII and differ from it without regard to case cannot match.
 struct ContainsPattern {
     bool usable = false;
     bool bytes = false;
     QString text;
     QByteArray utf8;
+    QByteArray asciiLead;
 };
 
 const ContainsPattern *containsPattern(sqlite3_context *ctx, sqlite3_value *patternArg) {
     if (auto *known = static_cast<ContainsPattern *>(sqlite3_get_auxdata(ctx, 0))) return known;
     auto *c = new ContainsPattern;
     const QString p = argText(patternArg);
+    const QString lead = p.toCaseFolded().section(QRegularExpression(QStringLiteral("[*?#\\[]")), 0, 0);
+    bool ascii = true;
+    for (QChar ch : lead) ascii = ascii && ch.unicode() < 0x80;
+    if (ascii) c->asciiLead = lead.toLatin1();
     if (p.size() >= 2 && p.startsWith('*') && p.endsWith('*')) {
         c->text = p.mid(1, p.size() - 2);
         c->usable = true;
@@ -751,6 +794,16 @@ void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
                 sqlite3_result_int(ctx, argText(argv[1]).contains(c->text, Qt::CaseInsensitive) ? 1 : 0);
             }
             return;
+        }
+        if (c && !c->asciiLead.isEmpty()) {
+            // Rejected on its first bytes, without decoding the row.
+            const unsigned char *t = sqlite3_value_text(argv[1]);
+            const int n = sqlite3_value_bytes(argv[1]);
+            for (int i = 0; i < c->asciiLead.size() && (i >= n || t[i] < 0x80); ++i)
+                if (i >= n || QChar::toCaseFolded(char32_t(t[i])) != char32_t(c->asciiLead[i])) {
+                    sqlite3_result_int(ctx, 0);
+                    return;
+                }
         }
     }
     QString pattern = argText(argv[0]);

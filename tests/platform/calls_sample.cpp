@@ -1,4 +1,5 @@
 #include "calls_sample.h"
+#include "platform/dao_internal.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ QString CreateFromSchema(const QString &folder, const char *schema) {
 QString QueryPlan(const QString &file, const QString &sql) {
     sqlite3 *h = nullptr;
     EXPECT_EQ(sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    dao::RegisterJetCollation(h); // for the columns and indexes in Jet's text order
     sqlite3_stmt *st = nullptr;
     EXPECT_EQ(sqlite3_prepare_v2(h, ("EXPLAIN QUERY PLAN " + sql).toUtf8().constData(), -1, &st, nullptr), SQLITE_OK)
         << sql.toStdString();
