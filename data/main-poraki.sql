@@ -325,3 +325,4 @@ INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (590, 'веќе пост�
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (600, 'Бројот на локалот не смее да биде празен.', 'The extension number must not be empty.');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (601, 'Бројот на локалот може да има најмногу 8 знаци:', 'The extension number may have at most 8 characters:');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (602, 'Друг локал веќе го има бројот', 'Another extension already has the number');
+INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (603, 'Бројките на избраните колони не се сместуваат на страницата ни со најмали букви. Печатете помалку колони или на положена страница.', 'The figures of the chosen columns do not fit the page even in the smallest print. Print fewer columns or in landscape.');

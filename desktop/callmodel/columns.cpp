@@ -2,6 +2,7 @@
 
 #include "desktop/state.h"
 #include "platform/errors.h"
+#include "platform/currency.h"
 #include "platform/format.h"
 #include "shared/catalogue.h"
 #include "shared/config.h"
@@ -10,6 +11,7 @@
 #include <QTime>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kolvex {
 
@@ -48,26 +50,64 @@ struct Pecatenje {
     const char *format;
     const char *poramnuvanje;
     int min, max; // -1 / -2: from the sample date / time
+    int figure;   // what a figure column holds (kText for a text column)
 };
 constexpr int OdDatum = -1, OdVreme = -2;
+// A figure's kind, or for a text field of the call table its declared size.
+constexpr int kText = 0, kDate = -1, kTime = -2, kLong = -3, kMoney = -4, kYesNo = -5;
 const Pecatenje PecatenjeRedovi[BrojKoloni] = {
-    {"Data", 13, "Short Date", "1", OdDatum, OdDatum},
-    {"Vreme", 10, "Long Time", "1", OdVreme, OdVreme},
-    {"Kod", 5, "", "1", 4, 19},
-    {"Destinacija", 5, "", "1", 3, 12},
-    {"Telefonski_broj", 8, "", "1", 2, 36},
-    {"Dialed", 20, "", "1", 2, 36},
-    {"Opis", 14, "", "1", 2, 54},
-    {"Traenje", 7, "", "1", 2, 16},
-    {"Traenje_String", 9, "", "1", 9, 12},
-    {"Traenje_na_Zvonenje", 4, "", "1", 2, 13},
-    {"Ime", 12, "", "1", 2, 34},
-    {"Tip", 12, "", "1", 2, 34},
-    {"Charge", 5, "", "1", 6, 10},
-    {"Centrala", 12, "", "1", 2, 54},
-    {"Cena", 9, "###,###,###,##0.0", "4", 4, 19},
-    {"Indeks", 0, "", "1", 2, 5},
+    {"Data", 13, "Short Date", "1", OdDatum, OdDatum, kDate},
+    {"Vreme", 10, "Long Time", "1", OdVreme, OdVreme, kTime},
+    {"Kod", 5, "", "1", 4, 19, kText},
+    {"Destinacija", 5, "", "1", 3, 12, 8},
+    {"Telefonski_broj", 8, "", "1", 2, 36, 32},
+    {"Dialed", 20, "", "1", 2, 36, 32},
+    {"Opis", 14, "", "1", 2, 54, kText},
+    {"Traenje", 7, "", "1", 2, 16, kLong},
+    {"Traenje_String", 9, "", "1", 9, 12, 9},
+    {"Traenje_na_Zvonenje", 4, "", "1", 2, 13, kLong},
+    {"Ime", 12, "", "1", 2, 34, kText},
+    {"Tip", 12, "", "1", 2, 34, kText},
+    {"Charge", 5, "", "1", 6, 10, kYesNo},
+    {"Centrala", 12, "", "1", 2, 54, kText},
+    {"Cena", 9, "###,###,###,##0.0", "4", 4, 19, kMoney},
+    {"Indeks", 0, "", "1", 2, 5, kLong},
 };
+
+// The widest date of the regional short form: every month, on the days of
+// a week with two-digit days, so that month and day names count too.
+int widestDate() {
+    int widest = 0;
+    for (int month = 1; month <= 12; ++month)
+        for (int day = 22; day <= 28; ++day)
+            widest = std::max(widest, int(platform::FormatShortDate(QDate(2000, month, day)).size()));
+    return widest;
+}
+
+// The widest time of the regional long form, in every hour of the day.
+int widestTime() {
+    int widest = 0;
+    for (int hour = 0; hour < 24; ++hour)
+        widest = std::max(widest, int(platform::FormatLongTime(QTime(hour, 58, 58)).size()));
+    return widest;
+}
+
+// The characters of the widest value a figure column can hold, from its
+// type and format; the layout is in characters of a fixed-pitch font.
+int figureWidth(const Pecatenje &p, int date, int time) {
+    const QString format = QLatin1String(p.format);
+    switch (p.figure) {
+    case kText: return 0;
+    case kDate: return date;
+    case kTime: return time;
+    case kLong: return int(QString::number(std::numeric_limits<qint32>::min()).size());
+    case kMoney:
+        return int(platform::Format(platform::Currency::FromUnits(std::numeric_limits<qint64>::min()), format).size());
+    case kYesNo:
+        return int(std::max(platform::Format(QVariant(true), format).size(), platform::Format(QVariant(false), format).size()));
+    default: return p.figure;
+    }
+}
 
 // Marks the rows a mask selects, from the highest bit down; a mask of 2^16
 // or more selects every row, as the rest never falls below a power of two.
@@ -136,8 +176,8 @@ QString Vrati_Lista_na_Koloni(bool siteKoloni) {
 
 void Definiraj_Koloni_za_Pecatenje() {
     const long long mask = MaskaOdTekst(kvshared::Citaj_INI(QStringLiteral("Print"), kvshared::state().Pateka_INI));
-    const int D = int(platform::FormatShortDate(QDate(2001, 1, 1)).size());
-    const int T = int(platform::FormatLongTime(QTime(12, 1, 1)).size());
+    const int D = widestDate();
+    const int T = widestTime();
     QVector<KolonaPecatenje> koloni(BrojKoloni);
     for (int i = 0; i < BrojKoloni; ++i) {
         const Pecatenje &p = PecatenjeRedovi[i];
@@ -149,6 +189,7 @@ void Definiraj_Koloni_za_Pecatenje() {
         const int sample = p.min == OdDatum ? D : p.min == OdVreme ? T : 0;
         k.MinSirina = sample ? sample + 1 : p.min;
         k.MaxSirina = sample ? sample + 4 : p.max;
+        k.Figura = figureWidth(p, D, T);
     }
     for (int i = 0; i < BrojKoloni; ++i) koloni[i].Naslov = kvshared::Citaj_Poraka(Poraki[i]);
     if (mask != 0) walkMask(mask, [&](int i, bool on) { koloni[i].Vidliva = on && koloni[i].Tezina > 0 ? 1 : 0; });

@@ -34,6 +34,7 @@ struct KolonaPecatenje {
     int Sirina = 0;     // printed width in characters, set by printing
     QString Poramnuvanje; // "1" general, "4" right
     int MinSirina = 0, MaxSirina = 0;
+    int Figura = 0;     // characters of the widest figure; 0 for a text column
 };
 
 // The models as the program holds them (members of kolvex::State).

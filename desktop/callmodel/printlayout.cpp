@@ -13,11 +13,14 @@ namespace {
 constexpr int kMostSpaces = 500;
 const QString kPriceField = QStringLiteral("Cena");
 
+// The narrowest text column: a character, the mark of a cut and a space.
+
 // A text padded to width characters, the spaces before it when right.
 QString padded(const QString &text, int width, bool right) {
     const QString spaces(width - int(text.size()), u' ');
     return right ? spaces + text : text + spaces;
 }
+
 
 } // namespace
 
@@ -28,7 +31,11 @@ int CharactersPerLine(const std::function<double(const QString &)> &textWidth, d
     return n - 2;
 }
 
-void Rasporedi_Sirini_na_Koloni(QVector<KolonaPecatenje> &columns, int charactersPerLine) {
+namespace {
+
+// Shares charactersPerLine among the columns by their weights, each within
+// its limits; the widths then add up to the line.
+void shareByWeight(QVector<KolonaPecatenje> &columns, int charactersPerLine) {
     if (columns.isEmpty()) return;
     const long long C = charactersPerLine;
     long long W = 0;
@@ -91,17 +98,53 @@ void Rasporedi_Sirini_na_Koloni(QVector<KolonaPecatenje> &columns, int character
     }
 }
 
-void Rasporedi_Sirini_na_Koloni(const short &Znaci) {
-    Rasporedi_Sirini_na_Koloni(state().Koloni.Vidlivi_Koloni_Pecatenje, Znaci);
+} // namespace
+
+QString CellText(const QString &text, int width, bool right) {
+    if (width < 2) return QString();
+    if (width > text.size()) return padded(text, width, right);
+    return CutText(text, width - 1) + u' ';
+}
+
+QString CutText(const QString &text, int width) {
+    if (text.size() <= width) return text;
+    if (width <= 0) return QString();
+    return text.left(width - 1) + kCutMark;
+}
+
+bool Rasporedi_Sirini_na_Koloni(QVector<KolonaPecatenje> &columns, int charactersPerLine) {
+    // Each figure its widest value (or its caption when that is wider) and
+    // a space; the texts what is left.
+    int figures = 0, leastTexts = 0;
+    QVector<KolonaPecatenje> texts;
+    for (KolonaPecatenje &k : columns) {
+        if (k.Figura > 0) {
+            k.Sirina = std::max(k.Figura, int(k.Naslov.size())) + 1;
+            figures += k.Sirina;
+        } else {
+            texts << k;
+            texts.last().MinSirina = std::max(k.MinSirina, kNarrowestText);
+            texts.last().MaxSirina = std::max(k.MaxSirina, texts.last().MinSirina);
+            leastTexts += texts.last().MinSirina;
+        }
+    }
+    if (figures + leastTexts > charactersPerLine) return false;
+    shareByWeight(texts, charactersPerLine - figures);
+    int t = 0;
+    for (KolonaPecatenje &k : columns)
+        if (k.Figura <= 0) k.Sirina = texts[t++].Sirina;
+    // Without texts the last column takes the rest of the line.
+    if (texts.isEmpty() && !columns.isEmpty()) columns.last().Sirina += charactersPerLine - figures;
+    return true;
+}
+
+bool Rasporedi_Sirini_na_Koloni(const short &Znaci) {
+    return Rasporedi_Sirini_na_Koloni(state().Koloni.Vidlivi_Koloni_Pecatenje, Znaci);
 }
 
 QString PrintHeaderLine(const QVector<KolonaPecatenje> &columns) {
     QString line;
-    for (const KolonaPecatenje &k : columns) {
-        const int w = k.Sirina;
-        if (w > k.Naslov.size()) line += padded(k.Naslov, w, k.Pole == kPriceField);
-        else if (w > 0) line += k.Naslov.left(w - 1) + u' ';
-    }
+    for (const KolonaPecatenje &k : columns) line += CellText(k.Naslov, k.Sirina, k.Pole == kPriceField);
     return line;
 }
 
@@ -109,9 +152,15 @@ QString PrintCell(const KolonaPecatenje &column, const QVariant &value) {
     const int w = column.Sirina;
     if (w <= 0) return QString();
     if (!value.isValid() || value.isNull()) return QString(w, u' ');
-    const QString text = platform::Format(value, column.Format);
-    if (w > text.size()) return padded(text, w, column.Poramnuvanje == QLatin1String("4"));
-    return w >= 2 ? text.left(w - 1) + u' ' : QString();
+    return CellText(platform::Format(value, column.Format), w, column.Poramnuvanje == QLatin1String("4"));
+}
+
+double FittingBodySize(double size, const std::function<bool(double)> &fitsAt) {
+    for (double s = std::max(size, kSmallestBodySize);; s -= 0.5) {
+        s = std::max(s, kSmallestBodySize);
+        if (fitsAt(s)) return s;
+        if (s <= kSmallestBodySize) return 0;
+    }
 }
 
 bool PrintoutEndsAt(const QString &procedure, const platform::RuntimeError &e) {

@@ -22,26 +22,53 @@ namespace kolvex {
 // printableWidth.
 int CharactersPerLine(const std::function<double(const QString &)> &textWidth, double printableWidth);
 
-// Shares charactersPerLine among the columns by their weights, each within
-// its minimum and maximum width, and writes each column's printed width
-// (Sirina). The widths then add up to charactersPerLine; a column whose
-// share rounds to 0 keeps 0 (left out of every line). Nothing happens to an
-// empty table.
-void Rasporedi_Sirini_na_Koloni(QVector<KolonaPecatenje> &columns, int charactersPerLine);
+// The mark that ends a cut text; the printer's fonts all have it.
+inline constexpr char16_t kCutMark = u'~';
+// A text in at most width characters: as it is when it fits, else its
+// first width - 1 characters and the cut mark.
+QString CutText(const QString &text, int width);
+// A cell of width characters: the text and at least one space (the spaces
+// before it when right), or the text cut to width - 1 characters and a
+// space; nothing below 2.
+QString CellText(const QString &text, int width, bool right = false);
+// The narrowest text column: a character, the cut mark and a space.
+inline constexpr int kNarrowestText = 3;
+
+// Writes each column's printed width (Sirina): a figure column (Figura
+// above 0) its widest figure, or its caption when that is wider, and a
+// space, so that no figure is ever cut;
+// the text columns share the rest of the line by their weights, each within
+// its minimum and maximum width (at least 3: a character, the cut mark and
+// a space), and the widths add up to charactersPerLine; a text column whose
+// share rounds to 0 keeps 0 (left out of every line). Without text columns
+// the last column takes the rest. False, and the widths are not to be used,
+// when the figures and the narrowest texts do not fit the line.
+bool Rasporedi_Sirini_na_Koloni(QVector<KolonaPecatenje> &columns, int charactersPerLine);
 // The same on the program's table of printed columns, built just before.
-void Rasporedi_Sirini_na_Koloni(const short &Znaci);
+bool Rasporedi_Sirini_na_Koloni(const short &Znaci);
 
 // The column captions laid out in their printed widths: a caption shorter
 // than its width padded with spaces (before it for the price column, after
-// it for the others), a longer one cut to width - 1 characters and a space.
+// it for the others), a longer one cut (CutText) to width - 1 characters
+// and a space.
 QString PrintHeaderLine(const QVector<KolonaPecatenje> &columns);
 
 // One cell of a call line: a Null value as many spaces as the column is
 // wide; otherwise the value formatted with the column's format (its plain
 // text without one; a yes/no value "True" or "False"), padded to the width
-// (on the left for right-aligned columns), or cut to width - 1 characters
-// and a space, or nothing in a column narrower than 2.
+// (on the left for right-aligned columns), or cut (CutText) to width - 1
+// characters and a space, or nothing in a column narrower than 2. A figure
+// column is laid out wide enough for its every value.
 QString PrintCell(const KolonaPecatenje &column, const QVariant &value);
+
+// The smallest body size a printout steps down to.
+inline constexpr double kSmallestBodySize = 4;
+// The message of a printout whose figures do not fit the page at that size.
+inline constexpr long kMsgFiguresDoNotFit = 603;
+// The largest body size from size down by half points to the smallest at
+// which fitsAt (which sets the size and lays out the columns) answers true;
+// 0 when there is none.
+double FittingBodySize(double size, const std::function<bool(double)> &fitsAt);
 
 // A printout's answer to an error in one of its steps: true when the
 // printout ends there. A cancelled dialog ends it silently, a printer that

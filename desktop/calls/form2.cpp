@@ -679,7 +679,7 @@ QString Form2::Dodadi_String(const QString &String1, const QString &String2) {
 
 namespace {
 
-constexpr double kSmallestBodySize = 4, kLargestBodySize = 12, kOtherBodySize = 8.5;
+constexpr double kLargestBodySize = 12, kOtherBodySize = 8.5;
 
 } // namespace
 

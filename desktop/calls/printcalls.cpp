@@ -61,14 +61,26 @@ void PrintCalls(const CallsPrintout &p) {
             P.setScaleMode(platform::vbMillimeters);
             pageWidth = platform::RoundHalfEven(P.ScaleWidth());
         }) ||
-        !step([&] {
-            P.setFontName(QStringLiteral("Courier New"));
-            P.setFontSize(bodySize);
-            P.setFontBold(false);
-            perLine = CharactersPerLine([&](const QString &t) { return P.TextWidth(t); }, pageWidth);
-        }) ||
         !step([&] { rows = kvshared::Citaj_INI(QStringLiteral("PrintCallsList"), shared.Pateka_INI) != QLatin1String("0"); }) ||
-        !step([] { Definiraj_Koloni_za_Pecatenje(); }) || !step([&] { Rasporedi_Sirini_na_Koloni(short(perLine)); }))
+        !step([] { Definiraj_Koloni_za_Pecatenje(); }))
+        return;
+    // The body size steps down until every figure of the rows fits whole;
+    // when none does, nothing is printed.
+    bool fits = true;
+    if (!step([&] {
+            P.setFontName(QStringLiteral("Courier New"));
+            P.setFontBold(false);
+            auto layOut = [&](double size) {
+                P.setFontSize(size);
+                perLine = CharactersPerLine([&](const QString &t) { return P.TextWidth(t); }, pageWidth);
+                // A device that gave no page is left to fail at its first line.
+                return Rasporedi_Sirini_na_Koloni(short(perLine)) || !rows || pageWidth <= 0;
+            };
+            bodySize = FittingBodySize(bodySize, layOut);
+            fits = bodySize > 0;
+            if (!fits) platform::MsgBox(Citaj_Poraka(kMsgFiguresDoNotFit));
+        }) ||
+        !fits)
         return;
     const QVector<KolonaPecatenje> columns = state().Koloni.Vidlivi_Koloni_Pecatenje;
     const QString header = QStringLiteral(" ") + PrintHeaderLine(columns);

@@ -11,32 +11,62 @@
 
 namespace kolvex {
 
+namespace {
+
+// The declared sizes of the number columns: the phone book's number, the
+// extension's number.
+constexpr int kPhoneNumberSize = 32, kExtensionNumberSize = 8;
+
+} // namespace
+
 Printout PhoneBookPrintout() {
-    return {QStringLiteral("Imenik.Pecati"), 233, {{231, QStringLiteral("Broj")}, {232, QStringLiteral("Opis")}}, 1.0 / 3};
+    return {QStringLiteral("Imenik.Pecati"),
+            233,
+            {{231, QStringLiteral("Broj"), kPhoneNumberSize}, {232, QStringLiteral("Opis")}},
+            1.0 / 3};
 }
 
 Printout ExtensionsPrintout() {
     return {QStringLiteral("Lokali.Pecati"),
             436,
-            {{432, QStringLiteral("Lokal")}, {433, QStringLiteral("Kod")}, {434, QStringLiteral("Opis")}},
+            {{432, QStringLiteral("Lokal"), kExtensionNumberSize}, {433, QStringLiteral("Kod")}, {434, QStringLiteral("Opis")}},
             1.0 / 4};
 }
 
-PrintedHeader DirectoryHeader(const QStringList &captions, double share, int charactersPerLine) {
+PrintedHeader DirectoryHeader(const QStringList &captions, const QVector<int> &figures, double share,
+                              int charactersPerLine) {
     PrintedHeader h;
+    const int n = int(captions.size());
+    if (n == 0) return h;
+    auto figure = [&](int i) { return figures.value(i) > 0; };
+    // A figure column is as wide as its widest figure, or its caption when
+    // that is wider, and a space.
+    auto figureWidth = [&](int i) { return std::max(figures.value(i), int(captions[i].size())) + 1; };
+    // The room of the texts, and their shares of it: a leading text its
+    // share, the last column the rest of the whole.
+    int room = charactersPerLine, texts = 0;
+    double shares = 0;
+    for (int i = 0; i < n; ++i) {
+        if (figure(i)) {
+            room -= figureWidth(i);
+        } else {
+            ++texts;
+            shares += i + 1 < n ? share : std::max(0.0, 1.0 - share * (n - 1));
+        }
+    }
+    h.fits = room >= texts * kNarrowestText;
     int used = 0;
-    for (int i = 0; i + 1 < captions.size(); ++i) {
-        const QString &c = captions[i];
-        const long long spaces = platform::RoundHalfEvenLL(charactersPerLine * share - double(c.size()));
-        const QString cell = c + (spaces > 0 ? QString(int(spaces), u' ') : QString());
-        h.text += cell;
-        h.widths << int(cell.size());
-        used += int(cell.size());
+    for (int i = 0; i + 1 < n; ++i) {
+        int w = figureWidth(i);
+        if (!figure(i)) {
+            const long long s = shares > 0 ? platform::RoundHalfEvenLL(room * share / shares) : 0;
+            w = int(std::max<long long>(s, kNarrowestText));
+        }
+        h.widths << w;
+        used += w;
     }
-    if (!captions.isEmpty()) {
-        h.text += captions.back();
-        h.widths << charactersPerLine - used;
-    }
+    h.widths << charactersPerLine - used;
+    h.text = DirectoryRow(captions, h.widths);
     return h;
 }
 
@@ -44,7 +74,7 @@ QString DirectoryRow(const QStringList &values, const QVector<int> &widths) {
     QString line;
     for (int i = 0; i < values.size() && i < widths.size(); ++i) {
         const int w = std::max(0, widths[i]);
-        line += i + 1 < widths.size() ? values[i].left(w).leftJustified(w, u' ') : values[i].left(w);
+        line += i + 1 < widths.size() ? CellText(values[i], w) : CutText(values[i], w);
     }
     return line;
 }
@@ -82,16 +112,31 @@ void PrintDirectory(const Printout &printout, dao::Recordset rs, const std::func
         !step([&] {
             P.setScaleMode(platform::vbMillimeters);
             pageWidth = platform::RoundHalfEven(P.ScaleWidth());
-        }) ||
-        !step([&] {
-            bodyFont();
-            perLine = CharactersPerLine([&](const QString &t) { return P.TextWidth(t); }, pageWidth);
         }))
         return;
 
     QStringList captions;
-    for (const PrintedColumn &c : printout.columns) captions << Citaj_Poraka(c.caption);
-    const PrintedHeader header = DirectoryHeader(captions, printout.share, perLine);
+    QVector<int> figures;
+    for (const PrintedColumn &c : printout.columns) figures << c.figure;
+    // The body size steps down until every figure fits whole; when none
+    // does, nothing is printed.
+    PrintedHeader header;
+    if (!step([&] {
+            for (const PrintedColumn &c : printout.columns) captions << Citaj_Poraka(c.caption);
+        }) ||
+        !step([&] {
+            bodyFont();
+            bodySize = FittingBodySize(bodySize, [&](double size) {
+                P.setFontSize(size);
+                perLine = CharactersPerLine([&](const QString &t) { return P.TextWidth(t); }, pageWidth);
+                header = DirectoryHeader(captions, figures, printout.share, perLine);
+                // A device that gave no page is left to fail at its first line.
+                return header.fits || pageWidth <= 0;
+            });
+            if (bodySize <= 0) platform::MsgBox(Citaj_Poraka(kMsgFiguresDoNotFit));
+        }) ||
+        bodySize <= 0)
+        return;
     const QString rule = QStringLiteral(" ") + QString(std::max(0, perLine), u'-');
 
     for (int copy = 1; copy <= dialog.copies; ++copy) {

@@ -16,28 +16,35 @@ namespace kolvex {
 struct PrintedColumn {
     long caption; // message number
     QString field;
+    int figure = 0; // the characters of its widest figure; 0 for a text
 };
 
 struct Printout {
     QString procedure;              // "Imenik.Pecati": the prefix of its error messages
     long title;                     // message of the first title line
     QVector<PrintedColumn> columns; // the leading columns, then the last one
-    double share;                   // of the line, for each leading column
+    double share;                   // of the texts' room, for each leading text column
 };
 
 Printout PhoneBookPrintout();
 Printout ExtensionsPrintout();
 
 // The header of a list at a number of characters per line, and the width of
-// each column: a leading caption followed by the spaces that fill its share
-// (rounded half to even; none when the caption is as long), the last caption
-// as it is, the last column the rest of the line.
+// each column: a figure column its widest figure (or its caption when that
+// is wider) and a space, so that no
+// figure is cut; the text columns share the rest, a leading one its share
+// of it (rounded half to even, at least kNarrowestText), the last column
+// what is left of the line. The captions are laid out as the rows are.
+// fits is false when the figures and the narrowest texts do not fit.
 struct PrintedHeader {
     QString text;
     QVector<int> widths;
+    bool fits = true;
 };
-PrintedHeader DirectoryHeader(const QStringList &captions, double share, int charactersPerLine);
-// One row: each leading value cut and padded to its width, the last one cut.
+PrintedHeader DirectoryHeader(const QStringList &captions, const QVector<int> &figures, double share,
+                              int charactersPerLine);
+// One row: each leading value padded to its width after at least one space,
+// the last one as it is; a value too long is cut and ends with the cut mark.
 QString DirectoryRow(const QStringList &values, const QVector<int> &widths);
 
 // Asks for the printer and prints the rows of rs from its first; rs is left

@@ -243,25 +243,30 @@ TEST_F(PhoneBook, DoubleClickOpensOneMorePresetSearchForEachClick) {
 // ---------------------------------------------------------------------------
 // The printed lists
 
-TEST(DirectoryPrintLayout, SharesOfTheLineRoundHalfToEven) {
+TEST(DirectoryPrintLayout, FiguresWholeTextsShareTheRestRoundedHalfToEven) {
     const struct {
         QStringList captions;
+        QVector<int> figures;
         double share;
         int perLine;
         QVector<int> widths;
+        bool fits;
     } cases[] = {
-        {{"Lokal", "Broj", "Opis"}, 0.25, 98, {25, 24, 49}}, // 19.5 -> 20, 20.5 -> 20
-        {{"Broj1", "Opis"}, 1.0 / 3, 97, {32, 65}},          // 27.33 -> 27
-        {{"A very long caption here", "Opis"}, 1.0 / 3, 30, {24, 6}}, // no spaces after a long one
+        {{"Lokal", "Kod", "Opis"}, {8, 0, 0}, 0.25, 98, {9, 30, 59}, true}, // 89 * 1/3 = 29.67
+        {{"A", "B", "C"}, {0, 0, 0}, 0.25, 98, {24, 24, 50}, true},         // 24.5 -> 24
+        {{"Broj", "Opis"}, {32, 0}, 1.0 / 3, 97, {33, 64}, true},
+        {{"Broj", "Opis"}, {32, 0}, 1.0 / 3, 36, {33, 3}, true},            // the narrowest text
+        {{"Broj", "Opis"}, {32, 0}, 1.0 / 3, 35, {33, 2}, false},
     };
     for (const auto &c : cases) {
-        const kolvex::PrintedHeader h = kolvex::DirectoryHeader(c.captions, c.share, c.perLine);
+        SCOPED_TRACE(c.perLine);
+        const kolvex::PrintedHeader h = kolvex::DirectoryHeader(c.captions, c.figures, c.share, c.perLine);
         EXPECT_EQ(h.widths, c.widths);
-        EXPECT_TRUE(h.text.endsWith(c.captions.back()));
+        EXPECT_EQ(h.fits, c.fits);
     }
-    // Values cut to their columns; an empty leading value is spaces, an
-    // empty last one nothing.
-    EXPECT_EQ(kolvex::DirectoryRow({"123456789", "", "Name"}, {5, 3, 2}), "12345   Na");
+    // Values cut to their columns with the mark, a space after each leading
+    // one; an empty leading value is spaces, an empty last one nothing.
+    EXPECT_EQ(kolvex::DirectoryRow({"123456789", "", "Name"}, {5, 3, 2}), "123~    N~");
     EXPECT_EQ(kolvex::DirectoryRow({"1", "x", ""}, {2, 2, 10}), "1 x ");
 }
 

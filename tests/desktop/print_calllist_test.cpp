@@ -32,32 +32,38 @@ KolonaPecatenje column(int weight, int min, int max, const QString &caption = {}
     return k;
 }
 
-TEST(PrintLayout, WidthDistributionSharesTheLineWithinTheLimits) {
+TEST(PrintLayout, FiguresGetTheirWidestValueAndTextsShareTheRest) {
     struct Case {
         const char *name;
-        QVector<int> weights, mins, maxs;
+        QVector<int> weights, mins, maxs, figures;
         int perLine;
+        bool fits;
         QVector<int> widths;
     } cases[] = {
-        // 12, 12, 28 with 8 spare: the first two stay at their maximum, the
-        // third takes 4, and as the last column the remaining 4.
-        {"spare handed out", {13, 10, 20}, {9, 9, 2}, {12, 12, 36}, 60, {12, 12, 36}},
-        // 9, 9, 9 with 7 overdrawn: the third gives 5, then 2 more as the last.
-        {"overdraft taken back", {13, 10, 20}, {9, 9, 2}, {12, 12, 36}, 20, {9, 9, 2}},
+        // Texts alone: 12, 12, 28 with 8 spare: the first two stay at their
+        // maximum, the third takes 4, and as the last column the remaining 4.
+        {"spare handed out", {13, 10, 20}, {9, 9, 2}, {12, 12, 36}, {0, 0, 0}, 60, true, {12, 12, 36}},
         // A share that rounds to 0 stays 0: the column is left out.
-        {"share of nothing", {1, 100}, {5, 2}, {10, 200}, 10, {0, 10}},
-        // Raised to its minimum and left there by the handing out: the
-        // final correction cuts the last printed column to the line.
-        {"final correction cuts", {1}, {10}, {20}, 5, {5}},
-        // The last column takes what is left beyond its maximum.
-        {"last column beyond its maximum", {1}, {1}, {3}, 10, {10}},
-        {"exact shares", {1, 1}, {1, 1}, {10, 10}, 10, {5, 5}},
+        {"share of nothing", {1, 100}, {5, 2}, {10, 200}, {0, 0}, 10, true, {0, 10}},
+        {"exact shares", {1, 1}, {3, 3}, {10, 10}, {0, 0}, 10, true, {5, 5}},
+        // A figure of 10 takes 11 whatever its weight; the texts share 29.
+        {"figure first", {13, 10, 20}, {2, 2, 2}, {2, 30, 30}, {10, 0, 0}, 40, true, {11, 10, 19}},
+        // Figures alone: the last one takes the rest of the line.
+        {"figures alone", {1, 1}, {1, 1}, {1, 1}, {4, 6}, 20, true, {5, 15}},
+        // 11 for the figure and 3 for each text (a character, the mark and
+        // a space) do not fit 16.
+        {"no room", {1, 1, 1}, {1, 1, 1}, {9, 9, 9}, {10, 0, 0}, 16, false, {}},
+        {"just room", {1, 1, 1}, {1, 1, 1}, {9, 9, 9}, {10, 0, 0}, 17, true, {11, 3, 3}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QVector<KolonaPecatenje> columns;
-        for (int i = 0; i < c.weights.size(); ++i) columns << column(c.weights[i], c.mins[i], c.maxs[i]);
-        kolvex::Rasporedi_Sirini_na_Koloni(columns, c.perLine);
+        for (int i = 0; i < c.weights.size(); ++i) {
+            columns << column(c.weights[i], c.mins[i], c.maxs[i]);
+            columns.last().Figura = c.figures[i];
+        }
+        ASSERT_EQ(kolvex::Rasporedi_Sirini_na_Koloni(columns, c.perLine), c.fits);
+        if (!c.fits) continue;
         QVector<int> widths;
         int sum = 0;
         for (const KolonaPecatenje &k : columns) {
@@ -67,6 +73,11 @@ TEST(PrintLayout, WidthDistributionSharesTheLineWithinTheLimits) {
         EXPECT_EQ(widths, c.widths);
         EXPECT_EQ(sum, c.perLine);
     }
+    // A caption wider than the figure widens the column to it.
+    QVector<KolonaPecatenje> captioned = {column(1, 1, 1, "Duration (s)"), column(1, 1, 40)};
+    captioned[0].Figura = 5;
+    ASSERT_TRUE(kolvex::Rasporedi_Sirini_na_Koloni(captioned, 30));
+    EXPECT_EQ(captioned[0].Sirina, 13);
 }
 
 TEST(PrintLayout, CharactersPerLineIsOneLessThanTheSpacesThatFit) {
@@ -80,13 +91,13 @@ TEST(PrintLayout, CharactersPerLineIsOneLessThanTheSpacesThatFit) {
 
 TEST(PrintLayout, HeaderAndRowCellsFitTheirWidths) {
     // Captions: shorter ones padded (the price column's on the left), longer
-    // ones cut to width - 1 and a space, a width of 1 a lone space.
+    // ones cut with the mark to width - 1 and a space, a width of 1 nothing.
     QVector<KolonaPecatenje> header = {column(1, 1, 9, "Duration9", "Traenje"), column(1, 1, 9, "Price", "Cena"),
                                        column(1, 1, 9, "Number", "Dialed"), column(1, 1, 9, "Type", "Tip"),
                                        column(1, 1, 9, "Gone", "Centrala")};
     const int widths[] = {6, 8, 8, 1, 0};
     for (int i = 0; i < header.size(); ++i) header[i].Sirina = widths[i];
-    EXPECT_EQ(kolvex::PrintHeaderLine(header), "Durat    PriceNumber   ");
+    EXPECT_EQ(kolvex::PrintHeaderLine(header), "Dura~    PriceNumber  ");
 
     const QString price = "###,###,###,##0.0";
     struct Case {
@@ -99,8 +110,8 @@ TEST(PrintLayout, HeaderAndRowCellsFitTheirWidths) {
          "    12.5"},
         {column(1, 1, 9, {}, "Cena", price, "4"), 8, QVariant(), "        "},
         {column(1, 1, 9, {}, "Cena", price, "4"), 8, QVariant::fromValue(platform::Currency::FromUnits(12345678900000)),
-         "1,234,5 "},
-        {column(1, 1, 9, {}, "Dialed"), 5, QString("0038923"), "0038 "},
+         "1,234,~ "},
+        {column(1, 1, 9, {}, "Dialed"), 5, QString("0038923"), "003~ "},
         {column(1, 1, 9, {}, "Dialed"), 9, QString("0038923"), "0038923  "},
         {column(1, 1, 9, {}, "Dialed"), 1, QString("0038923"), ""},
         {column(1, 1, 9, {}, "Dialed"), 0, QVariant(), ""},
@@ -176,8 +187,9 @@ TEST_F(PrintCallList, TheReportOfAListLineByLine) {
     EXPECT_TRUE(d.ended);
     const QStringList lines = d.lines();
 
-    // A4 at the delivered body size (message 533 = "10"): 92 characters.
-    const int perLine = 92;
+    // A4 from the delivered body size (message 533 = "10") down to 5 pt,
+    // where every column's figures fit: 185 characters.
+    const int perLine = 185;
     const QVector<KolonaPecatenje> &columns = kolvex::state().Koloni.Vidlivi_Koloni_Pecatenje;
     ASSERT_EQ(columns.size(), 15);
     int sum = 0;
@@ -221,7 +233,7 @@ TEST_F(PrintCallList, TheReportOfAListLineByLine) {
     EXPECT_EQ(lines.value(19), msg(411));
     EXPECT_EQ(lines.size(), 20);
 
-    // Fonts: titles Arial bold, body Courier New 10, statistics Arial bold at
+    // Fonts: titles Arial bold, body Courier New 5, statistics Arial bold at
     // the body size, the total Arial bold 14.
     auto fontOf = [&](int line) {
         for (const platform::PrintedText &t : d.texts)
@@ -233,8 +245,8 @@ TEST_F(PrintCallList, TheReportOfAListLineByLine) {
         const char *font;
         double size;
         bool bold;
-    } fonts[] = {{0, "Arial", 14, true},  {1, "Arial", 10, true},       {2, "Courier New", 10, false},
-                 {6, "Courier New", 10, false}, {9, "Courier New", 10, false}, {16, "Arial", 10, true},
+    } fonts[] = {{0, "Arial", 14, true},  {1, "Arial", 10, true},       {2, "Courier New", 5, false},
+                 {6, "Courier New", 5, false}, {9, "Courier New", 5, false}, {16, "Arial", 5, true},
                  {18, "Arial", 14, true}, {19, "Arial", 10, true}};
     for (const auto &e : fonts) {
         const platform::PrintedText t = fontOf(e.line);
@@ -255,29 +267,39 @@ TEST_F(PrintCallList, TheReportOfAListLineByLine) {
 TEST_F(PrintCallList, WidthsAndCharactersPerLineFollowThePageAndTheBodySize) {
     const QPointer<Form2> f = all();
     ASSERT_TRUE(f);
+    // Date, dialled number and price fit every page below at its size;
+    // every column needs a smaller size, down by half points.
+    const char *const few = "16417", *const every = "0";
     const struct {
         const char *name;
         QSizeF page;
         int orientation;
         const char *size533;
+        const char *mask;
         double bodySize;
         int perLine;
     } cases[] = {
-        {"A4 at 10 pt", {210, 297}, platform::vbPRORPortrait, "10", 10, 92},
-        {"A4 at 8.5 pt", {210, 297}, platform::vbPRORPortrait, "8.5", 8.5, 108},
-        {"A4 landscape at 10 pt", {210, 297}, platform::vbPRORLandscape, "10", 10, 133},
-        {"A4 landscape at 8,5 pt", {210, 297}, platform::vbPRORLandscape, "8,5", 8.5, 156},
-        {"80 spaces fit", {182.7, 297}, platform::vbPRORPortrait, "10", 10, 79},
-        {"A3 landscape at 8.5 pt", {420, 297}, platform::vbPRORPortrait, "8.5", 8.5, 225},
+        {"A4 at 10 pt", {210, 297}, platform::vbPRORPortrait, "10", few, 10, 92},
+        {"A4 at 8.5 pt", {210, 297}, platform::vbPRORPortrait, "8.5", few, 8.5, 108},
+        {"A4 landscape at 10 pt", {210, 297}, platform::vbPRORLandscape, "10", few, 10, 133},
+        {"A4 landscape at 8,5 pt", {210, 297}, platform::vbPRORLandscape, "8,5", few, 8.5, 156},
+        {"80 spaces fit", {182.7, 297}, platform::vbPRORPortrait, "10", few, 10, 79},
+        {"A3 landscape at 8.5 pt", {420, 297}, platform::vbPRORPortrait, "8.5", few, 8.5, 225},
         // Outside 4 to 12, or no number: 8.5.
-        {"size 14", {210, 297}, platform::vbPRORPortrait, "14", 8.5, 108},
-        {"size 3", {210, 297}, platform::vbPRORPortrait, "3", 8.5, 108},
-        {"no number", {210, 297}, platform::vbPRORPortrait, "large", 8.5, 108},
-        {"size 4", {210, 297}, platform::vbPRORPortrait, "4", 4, 231},
-        {"size 9", {210, 297}, platform::vbPRORPortrait, "9", 9, 102},
+        {"size 14", {210, 297}, platform::vbPRORPortrait, "14", few, 8.5, 108},
+        {"size 3", {210, 297}, platform::vbPRORPortrait, "3", few, 8.5, 108},
+        {"no number", {210, 297}, platform::vbPRORPortrait, "large", few, 8.5, 108},
+        {"size 4", {210, 297}, platform::vbPRORPortrait, "4", few, 4, 231},
+        {"size 9", {210, 297}, platform::vbPRORPortrait, "9", few, 9, 102},
+        // Every column: A4 portrait steps down to 5 pt, landscape to 7 pt.
+        {"every column on A4 at 10 pt", {210, 297}, platform::vbPRORPortrait, "10", every, 5, 185},
+        {"every column on A4 at 9 pt", {210, 297}, platform::vbPRORPortrait, "9", every, 5, 185},
+        {"every column on A4 landscape", {210, 297}, platform::vbPRORLandscape, "10", every, 7, 190},
+        {"every column on a narrow page", {182.7, 297}, platform::vbPRORPortrait, "10", every, 4, 199},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        kvshared::Snimi("Print", c.mask, kvshared::state().Pateka_INI);
         kvshared::Snimi_Poraka(533, c.size533);
         platform::PrintRecorder recorder(c.page);
         print(printDialog("calls.pdf", 1, c.orientation));
@@ -308,7 +330,8 @@ TEST_F(PrintCallList, PrintMaskChoosesTheColumnsAndOneWithoutAPrintableColumnPri
     const struct {
         const char *mask;
         int columns;
-    } cases[] = {{"16417", 3}, {"16384", 1}, {"32768", 15}, {"-3", 15}, {"0", 15}};
+        int perLine; // every column steps down to 5 pt
+    } cases[] = {{"16417", 3, 92}, {"16384", 1, 92}, {"32768", 15, 185}, {"-3", 15, 185}, {"0", 15, 185}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.mask);
         kvshared::Snimi("Print", c.mask, ini);
@@ -316,7 +339,7 @@ TEST_F(PrintCallList, PrintMaskChoosesTheColumnsAndOneWithoutAPrintableColumnPri
         print(printDialog()); // no error box: the script would fail
         ASSERT_EQ(recorder.documents().size(), 1);
         EXPECT_EQ(kolvex::state().Koloni.Vidlivi_Koloni_Pecatenje.size(), c.columns);
-        EXPECT_TRUE(recorder.documents()[0].lines().contains(" " + QString(92, '-')));
+        EXPECT_TRUE(recorder.documents()[0].lines().contains(" " + QString(c.perLine, '-')));
     }
     // Date, dialled number and price: the price of call 2 at the line's end.
     kvshared::Snimi("Print", "16417", ini);
@@ -474,7 +497,7 @@ TEST_F(PrintCallList, APdfReadsBackWithTheScreensRowsStatisticsAndTotal) {
         platform::BoundModel *m = f->DBGrid1->boundModel();
         m->fetchAll();
         ASSERT_EQ(m->rowCount(), c.calls);
-        ASSERT_EQ(lines.value(int(lines.indexOf(header)) + 1), QString(92, QChar(u'-')));
+        ASSERT_EQ(lines.value(int(lines.indexOf(header)) + 1), QString(185, QChar(u'-')));
         const int first = int(lines.indexOf(header)) + 2;
         for (int r = 0; r < c.calls; ++r) {
             const QString line = lines.value(first + r);

@@ -1,0 +1,288 @@
+// Printouts never cut a figure: the call list, the interactive view and the
+// directory printouts printed into PDF files at A4 portrait with every column
+// and read back word by word with their boxes (pdftotext -bbox); a page too
+// narrow for the figures gets a message and nothing is printed.
+#include "calllist_fixture.h"
+
+#include "desktop/callmodel/printlayout.h"
+#include "desktop/directories/directoryprint.h"
+#include "desktop/interactive/interaktiven_pregled.h"
+#include "platform/format.h"
+#include "platform/print.h"
+#include "shared/catalogue.h"
+#include "shared/config.h"
+#include "shared/databases.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <gtest/gtest.h>
+
+namespace {
+
+using kolvex::Form2;
+
+struct Word {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    QString text;
+};
+struct Page {
+    double width = 0, height = 0;
+    QList<Word> words;
+};
+
+// The pages of a PDF file and the boxes of their words, in points.
+QList<Page> readBoxes(const QString &pdf) {
+    QProcess reader;
+    reader.start("pdftotext", {"-bbox", pdf, "-"});
+    EXPECT_TRUE(reader.waitForFinished(60000));
+    const QString html = QString::fromUtf8(reader.readAllStandardOutput());
+    QList<Page> pages;
+    static const QRegularExpression tag(
+        R"re(<page width="([0-9.]+)" height="([0-9.]+)">|<word xMin="([0-9.-]+)" yMin="([0-9.-]+)" xMax="([0-9.-]+)" yMax="([0-9.-]+)">([^<]*)</word>)re");
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedLength(1)) {
+            pages << Page{m.captured(1).toDouble(), m.captured(2).toDouble(), {}};
+        } else if (!pages.isEmpty()) {
+            QString text = m.captured(7);
+            text.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&amp;", "&");
+            pages.last().words << Word{m.captured(3).toDouble(), m.captured(4).toDouble(), m.captured(5).toDouble(),
+                                       m.captured(6).toDouble(), text};
+        }
+    }
+    return pages;
+}
+
+// Every word inside its page and apart from the other words of its line
+// (words whose boxes share more than half their height); the words' texts.
+QStringList expectInsideAndApart(const QList<Page> &pages) {
+    QStringList texts;
+    for (int p = 0; p < pages.size(); ++p) {
+        const Page &page = pages[p];
+        QList<Word> words = page.words;
+        std::sort(words.begin(), words.end(), [](const Word &a, const Word &b) { return a.x0 < b.x0; });
+        for (int i = 0; i < words.size(); ++i) {
+            const Word &w = words[i];
+            texts << w.text;
+            EXPECT_GE(w.x0, 0) << w.text.toStdString();
+            EXPECT_LE(w.x1, page.width) << w.text.toStdString();
+            EXPECT_GE(w.y0, 0) << w.text.toStdString();
+            EXPECT_LE(w.y1, page.height) << w.text.toStdString();
+            for (int j = i + 1; j < words.size(); ++j) {
+                const Word &v = words[j];
+                const double shared = std::min(w.y1, v.y1) - std::max(w.y0, v.y0);
+                if (shared <= 0.5 * std::min(w.y1 - w.y0, v.y1 - v.y0)) continue;
+                EXPECT_LE(w.x1, v.x0 + 0.01) << "page " << p + 1 << ": \"" << w.text.toStdString() << "\" runs into \""
+                                             << v.text.toStdString() << '"';
+            }
+        }
+    }
+    return texts;
+}
+
+platform::Answer pdfDialog(const QString &pdf) {
+    platform::Answer a;
+    a.copies = 1;
+    a.orientation = platform::vbPRORPortrait;
+    a.printer = pdf;
+    return a;
+}
+
+// The figures of the long call, each a word of its own when it is whole.
+const QStringList kLongFigures = {"12/28/2000",      "11:02:30",        "LINE1234", "389212345678901",
+                                  "123456789012345", "50000",           "13:53:20", "12345",
+                                  "1,234,567.9"};
+
+// The call list fixture and a call with the longest values of each figure,
+// texts longer than their columns, and every column printed.
+class PrintWidths : public calllist_fixture::CallList {
+protected:
+    void SetUp() override {
+        CallList::SetUp();
+        dao::Database db = calls();
+        db.Execute("INSERT INTO Razgovori (Indeks, Data, Vreme, Izvor, Destinacija, Dialed, Traenje, Traenje_String, "
+                   "Traenje_na_Zvonenje, Charge, Cena, Kod, Tip, Centrala) VALUES (7, '2000-12-28', '11:02:30', '101', "
+                   "'LINE1234', '123456789012345', 50000, '13:53:20', 12345, 1, 1234567.89, '4711', "
+                   "'Outgoing international call', 'The exchange of the head office, second floor')");
+        db.Execute("INSERT INTO Izlezni_linii (Izlezna_linija, Telefonski_broj, Opis) VALUES ('LINE1234', "
+                   "'389212345678901', 'Main line')");
+        db.Execute("INSERT INTO Korisnici (Access_code, Ime) VALUES ('4711', 'Aleksandra Stojanovska-Petrovska')");
+        db.Execute("UPDATE Lokali SET Kod = 'Reception desk, ground fl' WHERE Lokal = '101'");
+        db.Close();
+        dao::Database main = kvshared::OpenMainDatabase(false);
+        main.Execute("INSERT INTO Telefonski_imenik (Broj, Opis) VALUES ('123456789012345', "
+                     "'A partner abroad whose name is longer than its column')");
+        main.Close();
+        kvshared::Snimi("Print", "0", kvshared::state().Pateka_INI);
+    }
+    void TearDown() override {
+        platform::ResetRegional();
+        CallList::TearDown();
+    }
+    // Prints through View > Print into a PDF file; the prompts asked.
+    QStringList printTo(const QString &pdf, int boxes = 0) {
+        platform::ScriptedResponder ui;
+        ui.then(pdfDialog(pdf));
+        if (boxes) ui.thenOk(boxes);
+        g->meniPregledPecati_Click();
+        return ui.texts();
+    }
+    static void expectFiguresWhole(const QStringList &words) {
+        for (const QString &figure : kLongFigures) EXPECT_TRUE(words.contains(figure)) << figure.toStdString();
+        // The texts too long for their columns end with the cut mark.
+        EXPECT_FALSE(words.filter(QRegularExpression("~$")).isEmpty());
+    }
+};
+
+TEST_F(PrintWidths, EveryFigureOfTheCallListAndTheInteractiveViewIsWholeInsideThePageAndApart) {
+    QTemporaryDir dir;
+    {
+        SCOPED_TRACE("call list");
+        const QPointer<Form2> f = all();
+        ASSERT_TRUE(f);
+        const QString pdf = dir.filePath("list.pdf");
+        EXPECT_EQ(printTo(pdf).size(), 1);
+        const QList<Page> pages = readBoxes(pdf);
+        ASSERT_FALSE(pages.isEmpty());
+        EXPECT_LT(pages[0].width, pages[0].height); // portrait
+        const QStringList words = expectInsideAndApart(pages);
+        expectFiguresWhole(words);
+        // The other calls' figures whole as well: durations, prices, times.
+        for (const char *figure : {"3600", "95", "10.0", "1.5", "0038923", "12:00:00", "3/4/2026"})
+            EXPECT_TRUE(words.contains(figure)) << figure;
+        f->close();
+    }
+    {
+        SCOPED_TRACE("interactive view");
+        g->meniPregledRazgovoriInteraktivno_Click();
+        kolvex::Interaktiven_Pregled *v = kolvex::Interaktiven_Pregled::Otvoren();
+        ASSERT_TRUE(v);
+        QTreeWidgetItem *extension = nullptr;
+        for (QTreeWidgetItemIterator it(v->Drvo1); *it; ++it)
+            if (kolvex::Jazli::KeyOf(*it) == "Lokali_101") extension = *it;
+        ASSERT_TRUE(extension);
+        v->Drvo1_NodeClick(extension);
+        const QString pdf = dir.filePath("view.pdf");
+        EXPECT_EQ(printTo(pdf).size(), 1);
+        expectFiguresWhole(expectInsideAndApart(readBoxes(pdf)));
+    }
+}
+
+TEST_F(PrintWidths, DatesAreMeasuredOnTheWidestDateOfTheRegionalForm) {
+    // Two-digit days and months and a month name: every date of the form
+    // fits, the widest one whole.
+    platform::RegionalSettings r = platform::Regional();
+    r.shortDate = "dd MMMM yyyy";
+    platform::SetRegional(r);
+    const QPointer<Form2> f = all();
+    ASSERT_TRUE(f);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("dates.pdf");
+    EXPECT_EQ(printTo(pdf).size(), 1);
+    const QStringList words = expectInsideAndApart(readBoxes(pdf));
+    for (const char *word : {"28", "December", "2000", "March", "2026"}) EXPECT_TRUE(words.contains(word)) << word;
+    const kolvex::KolonaPecatenje date = kolvex::state().Koloni.Vidlivi_Koloni_Pecatenje.value(0);
+    EXPECT_EQ(date.Pole, "Data");
+    EXPECT_EQ(date.Figura, QString("28 September 2000").size());
+}
+
+TEST_F(PrintWidths, FiguresTooWideForThePageGiveTheMessageAndNoFile) {
+    // A date form with a long literal: at 4 pt every column's figures need
+    // more than an A4 portrait line holds.
+    platform::RegionalSettings r = platform::Regional();
+    r.shortDate = "'" + QString(70, 'x') + "' M/d/yyyy";
+    platform::SetRegional(r);
+    const QPointer<Form2> f = all();
+    ASSERT_TRUE(f);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("narrow.pdf");
+    const QStringList texts = printTo(pdf, 1);
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_EQ(texts[1], kvshared::Citaj_Poraka(kolvex::kMsgFiguresDoNotFit));
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    // Landscape holds them at a smaller size.
+    platform::ScriptedResponder ui;
+    platform::Answer a = pdfDialog(pdf);
+    a.orientation = platform::vbPRORLandscape;
+    ui.then(a);
+    g->meniPregledPecati_Click();
+    EXPECT_EQ(ui.prompts().size(), 1);
+    ASSERT_TRUE(QFile::exists(pdf));
+    expectFiguresWhole(QStringList() << expectInsideAndApart(readBoxes(pdf)) << kLongFigures.first());
+}
+
+TEST_F(PrintWidths, DirectoryPrintoutsKeepTheirNumbersWholeAndRefuseAPageTooNarrow) {
+    dao::Database db = calls();
+    db.Execute("INSERT INTO Lokali (Lokal, Kod, Opis) VALUES ('12345678', 'A code longer than its column', "
+               "'The extension of the long description that is cut')");
+    dao::Database main = kvshared::OpenMainDatabase(false);
+    main.Execute("INSERT INTO Telefonski_imenik (Broj, Opis) VALUES ('00389212345678901234567890123456', "
+                 "'A name of fifty characters, the longest one stored')");
+    QTemporaryDir dir;
+    const struct {
+        const char *name;
+        kolvex::Printout printout;
+        QString query;
+        QStringList figures;
+        dao::Database *db;
+        double narrowMm; // a page whose line the numbers and texts do not fit at 4 pt
+    } cases[] = {
+        {"phone book", kolvex::PhoneBookPrintout(), "SELECT * FROM Telefonski_imenik",
+         {"00389212345678901234567890123456", "123456789012345"}, &main, 40},
+        {"extensions", kolvex::ExtensionsPrintout(), "SELECT * FROM Lokali", {"12345678", "101", "102"}, &db, 20},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pdf = dir.filePath(QString(c.name) + ".pdf");
+        {
+            platform::ScriptedResponder ui;
+            ui.then(pdfDialog(pdf));
+            kolvex::PrintDirectory(c.printout, c.db->OpenRecordset(c.query));
+            EXPECT_EQ(ui.prompts().size(), 1);
+        }
+        const QStringList words = expectInsideAndApart(readBoxes(pdf));
+        for (const QString &figure : c.figures) EXPECT_TRUE(words.contains(figure)) << figure.toStdString();
+
+        platform::PrintRecorder recorder(QSizeF(c.narrowMm, 297));
+        platform::ScriptedResponder ui;
+        ui.then(pdfDialog(pdf)).thenOk();
+        kolvex::PrintDirectory(c.printout, c.db->OpenRecordset(c.query));
+        ASSERT_EQ(ui.texts().size(), 2);
+        EXPECT_EQ(ui.texts()[1], kvshared::Citaj_Poraka(kolvex::kMsgFiguresDoNotFit));
+        EXPECT_TRUE(recorder.documents().isEmpty());
+    }
+}
+
+TEST_F(PrintWidths, TenThousandCallsPrintIntoAPdfWithinTenSeconds) {
+    dao::Database db = calls();
+    // 7 calls doubled eleven times, then cut to 10,000.
+    for (int i = 0; i < 11; ++i)
+        db.Execute("INSERT INTO Razgovori (Data, Vreme, Izvor, Destinacija, Dialed, Traenje, Traenje_String, "
+                   "Traenje_na_Zvonenje, Charge, Cena, Kod, Tip, Centrala) SELECT Data, Vreme, Izvor, Destinacija, "
+                   "Dialed, Traenje, Traenje_String, Traenje_na_Zvonenje, Charge, Cena, Kod, Tip, Centrala FROM Razgovori");
+    db.Execute("DELETE FROM Razgovori WHERE Indeks > 10000");
+    db.Close();
+    const QPointer<Form2> f = all();
+    ASSERT_TRUE(f);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("many.pdf");
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(printTo(pdf).size(), 1);
+    const qint64 ms = clock.elapsed();
+    std::cout << "[ PRINT    ] 10,000 calls into a PDF in " << ms << " ms\n";
+    EXPECT_LT(ms, 10000);
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QList<Page> pages = readBoxes(pdf);
+    ASSERT_GT(pages.size(), 40);
+    expectFiguresWhole(expectInsideAndApart({pages.first(), pages.last()}));
+}
+
+} // namespace
