@@ -187,7 +187,7 @@ TEST_F(Export, AnExportThatEndsUnsavedLeavesNoFile) {
             if (ending == ListClosed && f) f->Form_Unload();
         });
         kolvex::Izvezi_Lista(f);
-        EXPECT_TRUE(yielded);
+        EXPECT_EQ(yielded, ending != SaveCancelled); // the name comes before the rows
         EXPECT_EQ(ui.prompts().size(), 1) << ui.texts().join(" | ").toStdString();
         EXPECT_TRUE(files().isEmpty()) << files().join(", ").toStdString();
         EXPECT_TRUE(kolvex::state().Izvezuvanja.isEmpty());
