@@ -38,6 +38,7 @@ void BM_PrintTenThousandCallsToPdf(benchmark::State &state) {
         platform::ScriptedResponder ui;
         platform::Answer dialog;
         dialog.printer = pdf;
+        dialog.text = pdf; // the dialog agreed to replace the last run's file
         dialog.orientation = 2;
         ui.then(dialog);
         QElapsedTimer t;

@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/paths.h"
+#include "platform/wholefile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -118,14 +119,6 @@ int appendHandle() {
     return f.fd;
 }
 
-void syncFolder(const QString &file) {
-    const int fd = ::open(fileName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 // Writes all of bytes at fd's position; errno tells a failure.
@@ -223,7 +216,7 @@ void rewrite() {
     compactionStep(4); // synced, not in place
     if (::rename(fileName(temp).constData(), fileName(path).constData()) != 0) fail(errno, platform::errPathFileAccess);
     compactionStep(5); // in place, the folder not synced
-    syncFolder(path);
+    platform::SyncFolder(path);
     compactionStep(6); // the number file not written
     writeNumber(true);
     compactionStep(7);

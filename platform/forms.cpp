@@ -5,8 +5,11 @@
 #include "platform/paths.h"
 
 #include "platform/errors.h"
+#include "platform/print.h"
+#include "platform/wholefile.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -16,6 +19,7 @@
 #include <QScreen>
 #include <QGuiApplication>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -142,8 +146,10 @@ Answer showPrintDialog(const Prompt &p) {
     a.orientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1;
     a.printer = printer.printerName();
     if (!printer.outputFileName().isEmpty()) {
-        // A file is always a PDF file; its name says so.
+        // A file is always a PDF file; its name says so. The dialog asked
+        // before replacing the name it gave, not one with a suffix added.
         a.printer = printer.outputFileName();
+        a.text = a.printer;
         if (!a.printer.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
             a.printer += QStringLiteral(".pdf");
     }
@@ -232,10 +238,34 @@ Answer ShowPrinter(const QString &title) {
     Prompt p;
     p.kind = Prompt::Print;
     p.title = title.isEmpty() ? QStringLiteral("Print") : title;
-    const Answer a = Ask(p);
-    if (a.cancelled)
-        Raise(errCancel);
-    return a;
+    for (;;) {
+        const Answer a = Ask(p);
+        if (a.cancelled)
+            Raise(errCancel);
+        if (!a.printer.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+            return a;
+        QStringList set;
+        for (int n = 1; n <= std::max(1, a.copies); ++n)
+            set << PdfDocumentFile(a.printer, n);
+        QStringList existing = ExistingFiles(set);
+        if (!a.text.isEmpty())
+            existing.removeAll(a.text);
+        if (AgreeToReplace(existing))
+            return a;
+    }
+}
+
+bool AgreeToReplace(const QStringList &existing) {
+    if (existing.isEmpty())
+        return true;
+    QStringList names;
+    for (const QString &f : existing)
+        names << QDir::toNativeSeparators(f);
+    const QString text = existing.size() == 1
+                             ? QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(names.first())
+                             : QStringLiteral("These files already exist:\n%1\nDo you want to replace them?")
+                                   .arg(names.join(QLatin1Char('\n')));
+    return MsgBox(text, vbYesNo + vbExclamation + vbDefaultButton2) == vbYes;
 }
 
 static ScriptedResponder::FaultHandler &scriptFaultHandler() {

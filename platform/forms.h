@@ -38,7 +38,8 @@ struct Prompt {
 // The user's answer.
 struct Answer {
     int button = vbOK;     // message boxes
-    QString text;          // input boxes: the text typed; file dialogs: the chosen path
+    QString text;          // input boxes: the text typed; file dialogs: the chosen path;
+                           // print dialogs: the file whose replacing the dialog itself agreed to
     bool cancelled = false; // input boxes, file and print dialogs
     int copies = 1;        // print dialogs
     int orientation = 1;   // print dialogs: 1 portrait, 2 landscape (platform/print.h)
@@ -102,8 +103,14 @@ QString ShowSave(const QString &title, const QString &fileName, const QString &f
                  const QString &directory = QString());
 // The print dialog: the printer chosen (or the PDF file), the copies and the
 // orientation (for platform::Printer().SetDevice and its properties);
-// cancelling raises run-time error 32755 like the file dialogs.
+// cancelling raises run-time error 32755 like the file dialogs. For a PDF
+// file, the files of every copy that exist (platform::PdfDocumentFile) are
+// replaced only when the user agrees, in one question for them all; a No
+// shows the dialog again.
 Answer ShowPrinter(const QString &title = QString());
+// Asks once whether the existing files may be replaced; true when the list
+// is empty or the user agreed.
+bool AgreeToReplace(const QStringList &existing);
 
 // A scripted responder for tests: answers in order and records every prompt.
 // When the script runs out it answers OK / cancels, counts the surprise and

@@ -2,6 +2,7 @@
 #include "platform/print.h"
 
 #include "platform/errors.h"
+#include "platform/wholefile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -10,9 +11,14 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPageLayout>
+#include <QIODevice>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -55,13 +61,66 @@ QPageLayout::Orientation qtOrientation(int orientation) {
     return orientation == vbPRORLandscape ? QPageLayout::Landscape : QPageLayout::Portrait;
 }
 
+// The temporary name of a PDF file being written, beside its target.
+const QString PdfTempPrefix = QStringLiteral(".kolvex-print-");
+const QString PdfTempSuffix = QStringLiteral(".pdf");
+
+// The PDF writer's output: the open temporary file, written in large
+// pieces; the first failure's errno is kept, and nothing more is written.
+class FileSink : public QIODevice {
+public:
+    explicit FileSink(int fd) : fd_(fd) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    ~FileSink() override { flush(); }
+    // Writes out what is held; the errno of the first failure, or 0.
+    int flush() {
+        const char *p = buffer_.constData();
+        qint64 left = buffer_.size();
+        while (error_ == 0 && left > 0) {
+            const ssize_t n = ::write(fd_, p, size_t(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                error_ = errno;
+                break;
+            }
+            p += n;
+            left -= n;
+        }
+        buffer_.clear();
+        return error_;
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override {
+        if (error_ != 0)
+            return -1;
+        buffer_.append(data, size);
+        if (buffer_.size() >= Piece && flush() != 0)
+            return -1;
+        return size;
+    }
+
+private:
+    static constexpr qsizetype Piece = 1 << 16;
+    int fd_;
+    int error_ = 0;
+    QByteArray buffer_;
+};
+
 } // namespace
 
 // The chosen device: a QPrinter (a printer, or a PDF file) and, while a
 // document is open, the painter on it, in twips.
 struct PrinterObject::Device {
-    std::unique_ptr<QPrinter> printer;
+    std::unique_ptr<QPrinter> printer; // a printer of the system
+    QPageLayout pdfLayout;             // a PDF file's page
+    std::unique_ptr<WholeFile> pdfFile; // the open document's file, under its temporary name
+    std::unique_ptr<FileSink> sink;
+    std::unique_ptr<QPdfWriter> pdf;
     std::unique_ptr<QPainter> painter;
+    QPagedPaintDevice *paged() const { return pdf ? static_cast<QPagedPaintDevice *>(pdf.get()) : printer.get(); }
     QString pdfPath;  // the name chosen, for a PDF file
     QString file;     // the file of the open document
     QString drawnFont; // the painter's font, name|bold|twips
@@ -71,7 +130,8 @@ PrinterObject::PrinterObject() = default;
 
 PrinterObject::~PrinterObject() {
     if (out_ && out_->painter) {
-        out_->printer->abort();
+        if (out_->printer)
+            out_->printer->abort();
         out_->painter->end();
     }
 }
@@ -113,19 +173,16 @@ void PrinterObject::SetDevice(const QString &device) {
         return;
     auto d = std::make_unique<Device>();
     if (isPdfName(device)) {
-        d->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        d->printer->setOutputFormat(QPrinter::PdfFormat);
-        d->printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                              QMarginsF(PdfMarginMm, PdfMarginMm, PdfMarginMm, PdfMarginMm),
-                                              QPageLayout::Millimeter));
+        d->pdfLayout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                   QMarginsF(PdfMarginMm, PdfMarginMm, PdfMarginMm, PdfMarginMm), QPageLayout::Millimeter);
         d->pdfPath = device;
     } else {
         const QPrinterInfo info = device.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(device);
         if (info.isNull())
             Raise(errPrinterInfo);
         d->printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+        d->printer->setFullPage(false);
     }
-    d->printer->setFullPage(false);
     out_ = std::move(d);
 }
 
@@ -147,7 +204,7 @@ QSizeF PrinterObject::pageTwips() const {
     }
     if (!out_)
         Raise(errPrinterInfo);
-    QPageLayout layout = out_->printer->pageLayout();
+    QPageLayout layout = out_->printer ? out_->printer->pageLayout() : out_->pdfLayout;
     layout.setOrientation(qtOrientation(orientation_));
     return layout.paintRect(QPageLayout::Point).size() * TwipsPerPoint;
 }
@@ -203,23 +260,40 @@ void PrinterObject::beginDocument() {
         if (!out_)
             Raise(errPrinter);
         Device &d = *out_;
-        if (!d.pdfPath.isEmpty()) {
-            const QFileInfo chosen(d.pdfPath);
-            d.file = documents_ == 0 ? d.pdfPath
-                                     : chosen.path() + QLatin1Char('/') + chosen.completeBaseName() +
-                                           QStringLiteral("-%1.").arg(documents_ + 1) + chosen.suffix();
-            d.printer->setOutputFileName(d.file);
-        }
-        d.printer->setCopyCount(copies_);
-        d.printer->setPageOrientation(qtOrientation(orientation_));
-        d.printer->setDocName(QCoreApplication::applicationName());
         d.drawnFont.clear();
         d.painter = std::make_unique<QPainter>();
-        if (!d.painter->begin(d.printer.get())) {
-            d.painter.reset();
-            Raise(errPrinter);
+        double resolution = 0;
+        if (!d.pdfPath.isEmpty()) {
+            // The document is written beside its file under a temporary
+            // name and takes the file's place when it ends whole.
+            d.file = PdfDocumentFile(d.pdfPath, documents_ + 1);
+            d.pdfFile = std::make_unique<WholeFile>(QFileInfo(d.file).absolutePath(), PdfTempPrefix, PdfTempSuffix);
+            d.sink = std::make_unique<FileSink>(d.pdfFile->fd());
+            d.pdf = std::make_unique<QPdfWriter>(d.sink.get());
+            d.pdf->setResolution(1200);
+            d.pdf->setPageLayout(d.pdfLayout);
+            d.pdf->setPageOrientation(qtOrientation(orientation_));
+            d.pdf->setTitle(QCoreApplication::applicationName());
+            d.pdf->setCreator(QCoreApplication::applicationName());
+            if (!d.painter->begin(d.pdf.get())) {
+                d.painter.reset();
+                d.pdf.reset();
+                d.sink.reset();
+                d.pdfFile.reset();
+                Raise(errPrinter);
+            }
+            resolution = d.pdf->resolution();
+        } else {
+            d.printer->setCopyCount(copies_);
+            d.printer->setPageOrientation(qtOrientation(orientation_));
+            d.printer->setDocName(QCoreApplication::applicationName());
+            if (!d.painter->begin(d.printer.get())) {
+                d.painter.reset();
+                Raise(errPrinter);
+            }
+            resolution = d.printer->resolution();
         }
-        const double perTwip = d.printer->resolution() / 1440.0;
+        const double perTwip = resolution / 1440.0;
         d.painter->scale(perTwip, perTwip);
     }
     open_ = true;
@@ -311,8 +385,8 @@ void PrinterObject::NewPage() {
     if (recording_) {
         recording_->documents_.last().pages = page_ + 1;
     } else {
-        out_->printer->setPageOrientation(qtOrientation(orientation_));
-        if (!out_->printer->newPage())
+        out_->paged()->setPageOrientation(qtOrientation(orientation_));
+        if (!out_->paged()->newPage())
             Raise(errPrinter);
     }
     ++page_;
@@ -337,18 +411,40 @@ void PrinterObject::finishDocument(bool send) {
         return;
     }
     Device &d = *out_;
-    if (!send)
+    if (!send && d.printer)
         d.printer->abort();
-    const bool sent = d.painter->end() && d.printer->printerState() != QPrinter::Error;
+    bool sent = d.painter->end();
     d.painter.reset();
-    if (!send) {
-        if (!d.pdfPath.isEmpty())
-            QFile::remove(d.file);
+    if (d.printer) {
+        sent = sent && d.printer->printerState() != QPrinter::Error;
+        if (!send)
+            return;
+        ++documents_;
+        if (!sent)
+            Raise(errPrinter);
         return;
     }
+    // A PDF file: the temporary file in place of the chosen one when it
+    // was written whole; else it goes, and the file stays as it was.
+    d.pdf.reset();
+    const int err = d.sink->flush();
+    d.sink.reset();
+    const std::unique_ptr<WholeFile> file = std::move(d.pdfFile);
+    if (!send)
+        return;
     ++documents_;
+    if (err != 0)
+        file->Fail(err);
     if (!sent)
         Raise(errPrinter);
+    file->Commit(d.file, true);
+}
+
+QString PdfDocumentFile(const QString &pdf, int n) {
+    if (n <= 1)
+        return pdf;
+    const QFileInfo chosen(pdf);
+    return chosen.path() + QLatin1Char('/') + chosen.completeBaseName() + QStringLiteral("-%1.").arg(n) + chosen.suffix();
 }
 
 PrinterObject &Printer() {

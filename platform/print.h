@@ -195,6 +195,10 @@ private:
 // The program's printer.
 PrinterObject &Printer();
 
+// The file of the n-th document (from 1) printed to the PDF file pdf:
+// pdf itself, then "<name>-2.pdf", "<name>-3.pdf", ...
+QString PdfDocumentFile(const QString &pdf, int n);
+
 // What a PrintRecorder keeps of each text a document draws.
 struct PrintedText {
     int page = 1;         // 1 for the document's first page

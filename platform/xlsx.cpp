@@ -2,6 +2,7 @@
 #include "platform/xlsx.h"
 
 #include "platform/errors.h"
+#include "platform/wholefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <tuple>
 #include <unistd.h>
 #include <vector>
@@ -22,19 +24,6 @@
 namespace platform {
 
 namespace {
-
-// The run-time error for a failed file operation on path in folder: path
-// not found only when the folder itself is missing, a file system that
-// takes no new file is an access error.
-[[noreturn]] void raiseFileError(int err, const QString &path, const QString &folder) {
-    long number = errPathFileAccess;
-    if (err == ENOSPC)
-        number = errDiskFull;
-    else if ((err == ENOENT || err == ENOTDIR) && !QFileInfo(folder).isDir())
-        number = errPathNotFound;
-    Raise(number, ErrorText(number) + QStringLiteral(": ") + QDir::toNativeSeparators(path) + QStringLiteral(" (") +
-                      QString::fromLocal8Bit(std::strerror(err)) + QLatin1Char(')'));
-}
 
 // The run-time error for a failure of the library.
 [[noreturn]] void raiseWriterError(lxw_error error, const QString &path) {
@@ -55,31 +44,18 @@ namespace {
     }
 }
 
-// Gives a finished file the permissions a newly created file of the
-// program gets (0666 less the umask), not the temporary file's 0600.
-void setCreatedFileMode(const QByteArray &path) {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(path.constData(), 0666 & ~mask);
-}
-
-// Moves a finished file from one path to another on the same file system:
-// replacing atomically, or failing with EEXIST when the target exists and
-// may not be replaced. Returns 0 or the errno.
-int moveWithin(const QByteArray &from, const QByteArray &to, bool replace) {
-    if (replace)
-        return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
-    if (::link(from.constData(), to.constData()) == 0) {
-        ::unlink(from.constData());
-        return 0;
+// The cause of a failure of the library that writes files: the errno of
+// the write that failed when it tells one (a full disk, a file-size limit, a
+// refused permission), else the free space of the folder.
+int writeFailure(int err, const QString &folder) {
+    switch (err) {
+    case ENOSPC: case EFBIG: case EDQUOT: case EACCES: case EPERM: case EROFS: return err;
+    default: break;
     }
-    const int err = errno;
-    if (err != EPERM && err != ENOTSUP && err != EMLINK) // a file system without hard links
-        return err;
-    struct stat st;
-    if (::lstat(to.constData(), &st) == 0)
-        return EEXIST;
-    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+    struct statvfs fs;
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) == 0 && fs.f_bavail == 0)
+        return ENOSPC;
+    return 0;
 }
 
 using FormatKey = std::tuple<bool, int, QString, double>;
@@ -94,7 +70,8 @@ struct ColumnState {
 
 struct Workbook::Impl {
     QString folder;
-    QString tempPath;  // the workbook's own file until it is saved
+    std::unique_ptr<WholeFile> file; // the workbook's own file until it is saved
+    QString tempPath;
     QByteArray tmpdir; // kept alive for the library
     lxw_workbook *book = nullptr;
     lxw_worksheet *sheet = nullptr;
@@ -164,8 +141,7 @@ struct Workbook::Impl {
             book = nullptr;
             sheet = nullptr;
         }
-        if (!tempPath.isEmpty())
-            QFile::remove(tempPath);
+        file.reset();
         tempPath.clear();
         finished = false;
         formats.clear();
@@ -174,14 +150,8 @@ struct Workbook::Impl {
 
 Workbook::Workbook(const QString &folder) : d(std::make_unique<Impl>()) {
     d->folder = QDir::cleanPath(folder.isEmpty() ? QDir::tempPath() : folder);
-    if (!QFileInfo(d->folder).isDir())
-        raiseFileError(ENOENT, d->folder, d->folder);
-    QByteArray name = QFile::encodeName(d->folder + QStringLiteral("/.workbook-XXXXXX.xlsx"));
-    const int fd = ::mkstemps(name.data(), 5);
-    if (fd < 0)
-        raiseFileError(errno, d->folder, d->folder);
-    ::close(fd);
-    d->tempPath = QFile::decodeName(name);
+    d->file = std::make_unique<WholeFile>(d->folder, QStringLiteral(".workbook-"), QStringLiteral(".xlsx"));
+    d->tempPath = d->file->tempPath();
 
     d->tmpdir = QFile::encodeName(d->folder);
     lxw_workbook_options options{};
@@ -193,7 +163,7 @@ Workbook::Workbook(const QString &folder) : d(std::make_unique<Impl>()) {
         d->sheet = workbook_add_worksheet(d->book, nullptr);
     if (!d->sheet) {
         d->discard();
-        raiseFileError(EACCES, d->folder, d->folder);
+        RaiseFileError(EACCES, d->folder, d->folder);
     }
 }
 
@@ -243,47 +213,26 @@ void Workbook::SaveAs(const QString &path, bool replaceExisting) {
     if (!d->book && !d->finished)
         Raise(errInvalidCall, QStringLiteral("The workbook is already closed"));
     const QString target = QFileInfo(path).absoluteFilePath();
-    const QByteArray to = QFile::encodeName(target);
-    struct stat st;
-    if (!replaceExisting && ::lstat(to.constData(), &st) == 0)
+    if (!replaceExisting && !ExistingFiles({target}).isEmpty())
         Raise(58, ErrorText(58) + QStringLiteral(": ") + QDir::toNativeSeparators(target));
     if (!d->finished) {
+        errno = 0;
         const lxw_error e = workbook_close(d->book); // frees the workbook whatever the outcome
+        const int err = errno;
         d->book = nullptr;
         d->sheet = nullptr;
         d->formats.clear();
         if (e != LXW_NO_ERROR) {
             const QString temp = d->tempPath;
             d->discard();
+            if (const int cause = writeFailure(err, d->folder))
+                RaiseFileError(cause, temp, d->folder);
             raiseWriterError(e, temp);
         }
         d->finished = true;
-        setCreatedFileMode(QFile::encodeName(d->tempPath));
     }
-    const QByteArray from = QFile::encodeName(d->tempPath);
-    int err = moveWithin(from, to, replaceExisting);
-    if (err == EXDEV) {
-        // Another file system: copy next to the target first, then move.
-        QByteArray staging = QFile::encodeName(QFileInfo(target).absolutePath() + QStringLiteral("/.workbook-XXXXXX.xlsx"));
-        const int fd = ::mkstemps(staging.data(), 5);
-        if (fd < 0)
-            raiseFileError(errno, target, QFileInfo(target).absolutePath());
-        ::close(fd);
-        const QString stagingPath = QFile::decodeName(staging);
-        QFile::remove(stagingPath);
-        const bool copied = QFile::copy(d->tempPath, stagingPath);
-        err = copied ? moveWithin(QFile::encodeName(stagingPath), to, replaceExisting) : EIO;
-        if (err != 0)
-            QFile::remove(stagingPath);
-        else {
-            setCreatedFileMode(to);
-            QFile::remove(d->tempPath);
-        }
-    }
-    if (err == EEXIST)
-        Raise(58, ErrorText(58) + QStringLiteral(": ") + QDir::toNativeSeparators(target));
-    if (err != 0)
-        raiseFileError(err, target, QFileInfo(target).absolutePath());
+    d->file->Commit(target, replaceExisting); // 58 keeps the finished workbook for another path
+    d->file.reset();
     d->tempPath.clear();
     d->finished = false;
 }

@@ -1,11 +1,12 @@
 // The workbook writer: one worksheet of text cells written row by row into
 // an .xlsx file, with cell fonts, column alignments and widths.
 //
-// The file is made before its name is known: the workbook is written to a
-// hidden temporary file in a folder given at creation, in constant-memory
+// The workbook is written to a hidden temporary file (".workbook-XXXXXX.xlsx",
+// see wholefile.h) in a folder given at creation, the target's, in constant-memory
 // mode (each finished row goes to a temporary file in that same folder, so
 // memory stays flat whatever the number of rows), and at the end either
-// SaveAs moves it to the chosen path or Discard removes it. A workbook that
+// SaveAs syncs it and renames it over the chosen path or Discard removes it;
+// the target is never seen half written. A workbook that
 // is destroyed unsaved is discarded: a cancelled export leaves no file.
 //
 //     platform::Workbook book(folder);                 // error 75 if it cannot be made
@@ -25,8 +26,10 @@
 // alignment must be set before any cell of that column is written (cells
 // take it when they are written); setting it later is error 5.
 //
-// Errors are thrown as platform::RuntimeError: 75 (path/file access error)
-// when the temporary or the final file cannot be written or moved, 58 (file
+// Errors are thrown as platform::RuntimeError: 61 (disk full) for a full
+// disk or a file-size limit, 70 (permission denied) for a folder that may
+// not be written, 76 for a missing folder, 75 (path/file access error) when
+// the temporary or the final file cannot be written or moved otherwise, 58 (file
 // already exists) when SaveAs may not replace a file, 9 (subscript out of
 // range) for a row or column beyond the sheet or a row above one already
 // written, 5 for any other failure of the writer or a call after the end.

@@ -171,7 +171,11 @@ bool PrintoutEndsAt(const QString &procedure, const platform::RuntimeError &e) {
         return true;
     }
     if (e.Number != platform::errPrinterInfo) platform::ReportError(procedure, e);
-    return false;
+    switch (e.Number) {
+    case platform::errDiskFull: case platform::errPermissionDenied: case platform::errPathFileAccess:
+    case platform::errPathNotFound: return true;
+    default: return false;
+    }
 }
 
 } // namespace kolvex

@@ -73,8 +73,10 @@ double FittingBodySize(double size, const std::function<bool(double)> &fitsAt);
 // A printout's answer to an error in one of its steps: true when the
 // printout ends there. A cancelled dialog ends it silently, a printer that
 // gives no information lets it go on, a printer error ends it after a
-// "Critical Error" box; any other error is reported as the procedure's and
-// the printout goes on with its next step.
+// "Critical Error" box; a file that cannot be written (a full disk, no
+// permission, no folder) ends it after the procedure's report of its cause;
+// any other error is reported as the procedure's and the printout goes on
+// with its next step.
 bool PrintoutEndsAt(const QString &procedure, const platform::RuntimeError &e);
 
 } // namespace kolvex

@@ -11,6 +11,7 @@
 #include "platform/errors.h"
 #include "platform/format.h"
 #include "platform/forms.h"
+#include "platform/wholefile.h"
 #include "shared/catalogue.h"
 #include "shared/tariffs.h"
 
@@ -46,17 +47,6 @@ void prijavi(const platform::RuntimeError &e) { platform::ReportError(kProcedura
 QString pocetnaPapka() {
     const QString p = state().Papka_na_Izvoz;
     return !p.isEmpty() && QFileInfo(p).isDir() ? p : QDir::homePath();
-}
-
-// The temporary workbook: in the folder the save dialog starts in, so that
-// saving there is a rename; in the system's temporary folder when that one
-// cannot take it.
-std::unique_ptr<platform::Workbook> novaKniga(const QString &papka) {
-    try {
-        return std::make_unique<platform::Workbook>(papka);
-    } catch (const platform::RuntimeError &) {
-        return std::make_unique<platform::Workbook>();
-    }
 }
 
 // The window's caption as a file name: no folder separators.
@@ -195,13 +185,36 @@ void ExportCallView(const ExportSource &izvor, int maxRedovi) {
         },
         prijavi);
 
-    const QString papka = pocetnaPapka();
+    // The file, named whole and agreed before a row is read; cancelling
+    // saves nothing and shows nothing.
+    QString pateka;
+    QString ime = imeNaDatoteka(aktivenNaslov(state().Glavna));
+    QString papka = pocetnaPapka();
+    for (;;) {
+        try {
+            pateka = platform::ShowSave(Citaj_Poraka(550).remove(QLatin1Char('&')), ime,
+                                        QStringLiteral("Microsoft Excel (*.xlsx)"), papka);
+        } catch (const platform::RuntimeError &e) {
+            if (e.Number != platform::errCancel) prijavi(e);
+            return;
+        }
+        if (prekinato()) return;
+        // The dialog asked before replacing the name it gave; a suffix
+        // added here names a file it did not ask about.
+        if (pateka.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) break;
+        pateka += QStringLiteral(".xlsx");
+        if (platform::AgreeToReplace(platform::ExistingFiles({pateka}))) break;
+        ime = QFileInfo(pateka).fileName();
+        papka = QFileInfo(pateka).absolutePath();
+    }
+
     std::unique_ptr<platform::Workbook> kniga;
     platform::Currency vkupno;
     int red = 6;
     const bool napisano = platform::ReportAndReturn(
         [&] {
-            kniga = novaKniga(papka);
+            // Written beside the file, which it replaces when it is whole.
+            kniga = std::make_unique<platform::Workbook>(QFileInfo(pateka).absolutePath());
             const Format naslov = Format().Bold().Font(QStringLiteral("Arial"), 14);
             const Format arial = Format().Bold().Font(QStringLiteral("Arial"), 10);
             kniga->Write(2, 1, Citaj_Poraka(120), naslov);
@@ -251,22 +264,9 @@ void ExportCallView(const ExportSource &izvor, int maxRedovi) {
         prijavi);
     if (!napisano || prekinato()) return; // the workbook goes unsaved: no file
 
-    // The file, named now; cancelling saves nothing and shows nothing.
-    QString pateka;
-    try {
-        pateka = platform::ShowSave(Citaj_Poraka(550).remove(QLatin1Char('&')), imeNaDatoteka(aktivenNaslov(state().Glavna)),
-                                    QStringLiteral("Microsoft Excel (*.xlsx)"), papka);
-    } catch (const platform::RuntimeError &e) {
-        if (e.Number != platform::errCancel) prijavi(e);
-        return;
-    }
-    // The dialog asked before replacing the name it gave; a suffix added
-    // here names a file it did not ask about.
-    const bool dodadeno = QFileInfo(pateka).suffix().isEmpty();
-    if (dodadeno) pateka += QStringLiteral(".xlsx");
     platform::ReportAndReturn(
         [&] {
-            kniga->SaveAs(pateka, !dodadeno);
+            kniga->SaveAs(pateka, true);
             state().Papka_na_Izvoz = QFileInfo(pateka).absolutePath();
         },
         prijavi);

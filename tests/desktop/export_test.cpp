@@ -1,6 +1,6 @@
 // The export of a call list to a workbook, read back as a spreadsheet reader
 // sees it: the report's layout, every row and the exact total; the save
-// dialog asked after the rows, and no file left by a cancel there, by the
+// dialog asked before the rows, and no file left by a cancel there, by the
 // progress window's cancel or by the list closing; the columns of a Print
 // mask that selects none; the row limit; a second export refused.
 #include "calllist_fixture.h"
@@ -179,6 +179,7 @@ TEST_F(Export, AnExportThatEndsUnsavedLeavesNoFile) {
         ASSERT_TRUE(f);
         platform::ScriptedResponder ui;
         if (ending == SaveCancelled) ui.thenCancel();
+        else ui.thenText(out());
         bool yielded = false;
         QTimer::singleShot(0, [&] {
             yielded = true;
@@ -186,8 +187,8 @@ TEST_F(Export, AnExportThatEndsUnsavedLeavesNoFile) {
             if (ending == ListClosed && f) f->Form_Unload();
         });
         kolvex::Izvezi_Lista(f);
-        EXPECT_TRUE(yielded);
-        EXPECT_EQ(ui.prompts().size(), ending == SaveCancelled ? 1 : 0) << ui.texts().join(" | ").toStdString();
+        EXPECT_EQ(yielded, ending != SaveCancelled); // the name comes before the rows
+        EXPECT_EQ(ui.prompts().size(), 1) << ui.texts().join(" | ").toStdString();
         EXPECT_TRUE(files().isEmpty()) << files().join(", ").toStdString();
         EXPECT_TRUE(kolvex::state().Izvezuvanja.isEmpty());
         QApplication::processEvents();
@@ -221,10 +222,10 @@ TEST_F(Export, ASecondExportOfTheSameListWhileOneRunsIsRefused) {
     QPointer<Form2> f = all();
     ASSERT_TRUE(f);
     platform::ScriptedResponder ui;
-    ui.thenOk().thenText(out());
+    ui.thenText(out()).thenOk();
     QTimer::singleShot(0, [&] { kolvex::Izvezi_Lista(f); });
     kolvex::Izvezi_Lista(f);
-    EXPECT_EQ(ui.texts().value(0), msg(190));
+    EXPECT_EQ(ui.texts().value(1), msg(190));
     EXPECT_EQ(ui.prompts().size(), 2);
     EXPECT_EQ(files(), QStringList{"calls.xlsx"});
 }

@@ -160,8 +160,10 @@ TEST_F(Yields, ACallViewGoneDuringItsJobEndsTheJobAndTheProgramGoesOn) {
                         break;
                     }
                     case Export:
+                        ui.thenText(pf.file("gone.xlsx")); // the name comes before the rows
                         QTimer::singleShot(0, end);
                         exportOf(w);
+                        EXPECT_FALSE(QFileInfo::exists(pf.file("gone.xlsx")));
                         break;
                     case Delete:
                         kolvex::state().Nivo_na_Korisnik = 5;
@@ -182,7 +184,7 @@ TEST_F(Yields, ACallViewGoneDuringItsJobEndsTheJobAndTheProgramGoesOn) {
                 EXPECT_FALSE(anyDocumentSent(recorder));
                 EXPECT_TRUE(kolvex::state().Izvezuvanja.isEmpty());
                 EXPECT_EQ(storedCalls(), 6);
-                EXPECT_TRUE(ui.prompts().size() == (job == Print ? 1 : 0)) << ui.texts().join(" | ").toStdString();
+                EXPECT_TRUE(ui.prompts().size() == (job == Print || job == Export ? 1 : 0)) << ui.texts().join(" | ").toStdString();
                 // The program goes on: the main window opens the view again.
                 EXPECT_EQ(g->MdiArea->subWindowList().size(), 0);
             }
@@ -245,10 +247,10 @@ TEST_F(Yields, AJobOfACallViewAskedForAgainWhileItRunsIsRefusedWith190) {
             // Export while the export yields: refused; the first one saves.
             const QString out = pf.file(interactive ? "view.xlsx" : "list.xlsx");
             platform::ScriptedResponder ui;
-            ui.thenOk().thenText(out);
+            ui.thenText(out).thenOk();
             QTimer::singleShot(0, [&] { exportOf(w); });
             exportOf(w);
-            EXPECT_EQ(ui.texts().value(0), msg(190));
+            EXPECT_EQ(ui.texts().value(1), msg(190));
             EXPECT_TRUE(QFileInfo::exists(out));
         }
         {

@@ -338,10 +338,10 @@ TEST(Print, PrinterErrorsAriseWhereTheirCauseLies) {
     EXPECT_EQ(errorOf([&] { p.SetDevice("No printer by this name"); }), errPrinterInfo);
     EXPECT_EQ(errorOf([&] { p.ScaleWidth(); }), errPrinterInfo);
     EXPECT_EQ(errorOf([&] { p.Print("x"); }), errPrinter);
-    // A PDF file that cannot be written: 482 at the first text.
+    // A PDF file in a folder that is not there: 76 at the first text.
     p.SetDevice(dir.filePath("no such folder/calls.pdf"));
     EXPECT_GT(p.ScaleWidth(), 0);
-    EXPECT_EQ(errorOf([&] { p.Print("x"); }), errPrinter);
+    EXPECT_EQ(errorOf([&] { p.Print("x"); }), errPathNotFound);
     // A document abandoned leaves no file; one chosen anew starts again.
     const QString pdf = dir.filePath("killed.pdf");
     p.SetDevice(pdf);

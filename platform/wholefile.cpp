@@ -1,0 +1,223 @@
+// Files written whole or not at all (see wholefile.h).
+#include "platform/wholefile.h"
+
+#include "platform/errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr int RandomLetters = 6; // mkstemps' XXXXXX
+
+QByteArray encoded(const QString &path) { return QFile::encodeName(path); }
+
+// Whether fd is still the file at path (a cleaner may have removed it
+// between its making and its lock).
+bool sameFile(int fd, const QByteArray &path) {
+    struct stat a, b;
+    return ::fstat(fd, &a) == 0 && ::lstat(path.constData(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool ourName(const QString &name, const QString &prefix, const QString &suffix) {
+    if (name.size() != prefix.size() + RandomLetters + suffix.size() || !name.startsWith(prefix) || !name.endsWith(suffix))
+        return false;
+    for (qsizetype i = prefix.size(); i < prefix.size() + RandomLetters; ++i)
+        if (!name[i].isLetterOrNumber() || name[i].unicode() > 127)
+            return false;
+    return true;
+}
+
+// Gives a finished file the permissions a newly created file of the
+// program gets (0666 less the umask), not the temporary file's 0600.
+void setCreatedFileMode(int fd) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+}
+
+// Moves a finished file within a file system: replacing atomically, or
+// failing with EEXIST when the target exists and may not be replaced.
+// Returns 0 or the errno.
+int moveWithin(const QByteArray &from, const QByteArray &to, bool replace) {
+    if (replace)
+        return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+    if (::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
+        return 0;
+    }
+    const int err = errno;
+    if (err != EPERM && err != ENOTSUP && err != EMLINK) // a file system without hard links
+        return err;
+    struct stat st;
+    if (::lstat(to.constData(), &st) == 0)
+        return EEXIST;
+    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+}
+
+bool writeAll(int fd, const char *data, qint64 size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+} // namespace
+
+long FileErrorNumber(int err, const QString &folder) {
+    switch (err) {
+    case ENOSPC: case EFBIG: case EDQUOT: return errDiskFull;
+    case EACCES: case EPERM: case EROFS: return errPermissionDenied;
+    case ENOENT: case ENOTDIR: return QFileInfo(folder).isDir() ? errPathFileAccess : errPathNotFound;
+    default: return errPathFileAccess;
+    }
+}
+
+void RaiseFileError(int err, const QString &path, const QString &folder) {
+    const long number = FileErrorNumber(err, folder);
+    Raise(number, ErrorText(number) + QStringLiteral(": ") + QDir::toNativeSeparators(path) + QStringLiteral(" (") +
+                      QString::fromLocal8Bit(std::strerror(err)) + QLatin1Char(')'));
+}
+
+void RemoveLeftovers(const QString &folder, const QString &prefix, const QString &suffix) {
+    const QStringList names = QDir(folder).entryList({prefix + QLatin1Char('*') + suffix}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (!ourName(name, prefix, suffix))
+            continue;
+        const QByteArray path = encoded(folder + QLatin1Char('/') + name);
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        // A file its writer still holds is not a leftover.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, path))
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+}
+
+void SyncFolder(const QString &file) {
+    const int fd = ::open(encoded(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+QStringList ExistingFiles(const QStringList &files) {
+    QStringList out;
+    for (const QString &f : files) {
+        struct stat st;
+        if (::lstat(encoded(f).constData(), &st) == 0)
+            out << f;
+    }
+    return out;
+}
+
+WholeFile::WholeFile(const QString &folder, const QString &prefix, const QString &suffix)
+    : folder_(QDir::cleanPath(QFileInfo(folder).absoluteFilePath())), prefix_(prefix), suffix_(suffix) {
+    if (!QFileInfo(folder_).isDir())
+        RaiseFileError(ENOENT, folder_, folder_);
+    RemoveLeftovers(folder_, prefix, suffix);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray name = encoded(folder_ + QLatin1Char('/') + prefix + QString(RandomLetters, QLatin1Char('X')) + suffix);
+        const int fd = ::mkstemps(name.data(), int(encoded(suffix).size()));
+        if (fd < 0)
+            RaiseFileError(errno, folder_, folder_);
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, name)) {
+            fd_ = fd;
+            temp_ = QFile::decodeName(name);
+            return;
+        }
+        // Another run took it for a leftover in the instant before the lock.
+        ::close(fd);
+    }
+    RaiseFileError(EEXIST, folder_, folder_);
+}
+
+WholeFile::~WholeFile() { Discard(); }
+
+void WholeFile::Discard() noexcept {
+    if (!temp_.isEmpty())
+        ::unlink(encoded(temp_).constData());
+    temp_.clear();
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+void WholeFile::Fail(int err) {
+    const QString temp = temp_;
+    Discard();
+    RaiseFileError(err, temp.isEmpty() ? folder_ : temp, folder_);
+}
+
+void WholeFile::Write(const char *data, qint64 size) {
+    if (fd_ < 0)
+        Raise(errInvalidCall);
+    if (!writeAll(fd_, data, size))
+        Fail(errno);
+}
+
+void WholeFile::Commit(const QString &target, bool replace) {
+    if (fd_ < 0)
+        Raise(errInvalidCall);
+    const QString to = QFileInfo(target).absoluteFilePath();
+    const QString toFolder = QFileInfo(to).absolutePath();
+    if (!replace && !ExistingFiles({to}).isEmpty())
+        Raise(58, ErrorText(58) + QStringLiteral(": ") + QDir::toNativeSeparators(to));
+    // The temporary file's size may still be unwritten: a full disk shows here.
+    if (::fsync(fd_) != 0)
+        Fail(errno);
+    setCreatedFileMode(fd_);
+    int err = moveWithin(encoded(temp_), encoded(to), replace);
+    if (err == EXDEV) {
+        // Another file system: a copy beside the target first, then the move.
+        WholeFile there(toFolder, prefix_, suffix_);
+        if (::lseek(fd_, 0, SEEK_SET) != 0)
+            Fail(errno);
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                Fail(errno);
+            if (n == 0)
+                break;
+            there.Write(buffer, n);
+        }
+        there.Commit(to, replace);
+        Discard();
+        return;
+    }
+    if (err == EEXIST)
+        Raise(58, ErrorText(58) + QStringLiteral(": ") + QDir::toNativeSeparators(to));
+    if (err != 0)
+        RaiseFileError(err, to, toFolder);
+    temp_.clear(); // in place: nothing to remove
+    Discard();
+    SyncFolder(to);
+    if (toFolder != folder_)
+        SyncFolder(folder_ + QStringLiteral("/."));
+}
+
+} // namespace platform

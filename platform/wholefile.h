@@ -1,0 +1,80 @@
+// Files written whole or not at all.
+//
+// A file the user gets is made under a temporary name of the program's own
+// in the target's folder, then synced, renamed over the target and the
+// folder synced: at every moment the target is either its old content or the
+// new one, whole. The temporary name is hidden and recognisable
+// (".kolvex-print-XXXXXX.pdf", ".workbook-XXXXXX.xlsx"); while its file is
+// being written the process holds a lock on it, so that a run which finds
+// such a file unlocked knows that a killed run left it, and removes it.
+//
+//     platform::WholeFile f(folder, ".kolvex-print-", ".pdf"); // leftovers go, the temporary is made
+//     f.Write(bytes.constData(), bytes.size());                // 61, 70, 75 by their cause
+//     f.Commit(target, true);                                  // synced, in place
+//
+// A WholeFile that goes uncommitted removes its temporary file.
+// All members are to be called from one thread.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+// The run-time error number of a failed file operation by its errno: 61 for
+// a full disk or a file-size limit, 70 for a refused permission or a
+// read-only file system, 76 for a missing folder, 75 otherwise.
+long FileErrorNumber(int err, const QString &folder);
+// Raises that error, its text naming the path and the system's reason.
+[[noreturn]] void RaiseFileError(int err, const QString &path, const QString &folder);
+
+// Removes from folder the files named prefix + six letters or digits +
+// suffix that no live process holds: files a killed run left.
+void RemoveLeftovers(const QString &folder, const QString &prefix, const QString &suffix);
+
+// Syncs the folder that holds file, so that a rename in it is durable.
+void SyncFolder(const QString &file);
+
+// The files of a set that exist now, in order.
+QStringList ExistingFiles(const QStringList &files);
+
+class WholeFile {
+public:
+    // Removes leftovers of the same pattern in folder and makes the
+    // temporary file there; raises by the cause when it cannot.
+    WholeFile(const QString &folder, const QString &prefix, const QString &suffix);
+    ~WholeFile(); // removes an uncommitted temporary file; never throws
+    WholeFile(const WholeFile &) = delete;
+    WholeFile &operator=(const WholeFile &) = delete;
+
+    QString folder() const { return folder_; }
+    QString tempPath() const { return temp_; }
+    // The open temporary file (for a writer that writes through it).
+    int fd() const { return fd_; }
+
+    // Appends bytes; raises by the cause (the temporary file is removed).
+    void Write(const char *data, qint64 size);
+    // Raises the error of a write that failed elsewhere with err, removing
+    // the temporary file.
+    [[noreturn]] void Fail(int err);
+    // Syncs the file and puts it in place of target: replacing an existing
+    // target only when replace is true (58 otherwise, and the temporary file
+    // stays for another try). A target on another file system gets a
+    // temporary file of its own in its folder first. The folders are synced
+    // after. Any other failure raises by its cause and leaves the target as
+    // it was; the temporary file stays for another try unless the failure
+    // was in its own writing (a full disk), which removes it.
+    void Commit(const QString &target, bool replace);
+    bool committed() const { return temp_.isEmpty(); }
+    // Removes the temporary file.
+    void Discard() noexcept;
+
+private:
+    QString folder_;
+    QString prefix_, suffix_;
+    QString temp_;
+    int fd_ = -1;
+};
+
+} // namespace platform

@@ -1,0 +1,103 @@
+// Folders that refuse files, for the drills of files written whole: a
+// file-size limit (a full disk for this process, SIGXFSZ ignored), a small
+// file system that is full, and a folder the program may not write in; and
+// the listing of a folder with its hidden files.
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <csignal>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace file_faults {
+
+// Every entry of folder, hidden ones included.
+inline QStringList entries(const QString &folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+inline QByteArray contentOf(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+inline bool writeFile(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// The process's file-size limit while it lives.
+struct FileLimit {
+    rlimit old{};
+    explicit FileLimit(qint64 bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        const rlimit r{rlim_t(bytes), old.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~FileLimit() { ::setrlimit(RLIMIT_FSIZE, &old); }
+    FileLimit(const FileLimit &) = delete;
+    FileLimit &operator=(const FileLimit &) = delete;
+};
+
+// A folder that refuses new files: a small file system filled up (kind
+// Full), or one that is read-only (kind ReadOnly); made in folder with the
+// given files in it first. Needs mounting (root); otherwise a read-only
+// folder is made by its permissions and a full one is not available.
+class RefusingFolder {
+public:
+    enum Kind { Full, ReadOnly };
+    RefusingFolder(const QString &folder, Kind kind, const QList<std::pair<QString, QByteArray>> &files) : path_(folder) {
+        QDir().mkpath(path_);
+        const QByteArray p = QFile::encodeName(path_);
+        mounted_ = ::mount("tmpfs", p.constData(), "tmpfs", 0, "size=256k") == 0;
+        if (!mounted_ && (kind == Full || ::geteuid() == 0))
+            return;
+        for (const auto &[name, bytes] : files)
+            writeFile(path_ + "/" + name, bytes);
+        if (kind == Full) {
+            // Filled to the last block.
+            QFile filler(path_ + "/filler");
+            if (filler.open(QIODevice::WriteOnly)) {
+                const QByteArray block(4096, 'x');
+                while (filler.write(block) == block.size() && filler.flush()) {}
+            }
+        } else if (mounted_) {
+            ::mount("tmpfs", p.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=256k");
+        } else {
+            ::chmod(p.constData(), 0555);
+        }
+        ready_ = true;
+    }
+    ~RefusingFolder() {
+        const QByteArray p = QFile::encodeName(path_);
+        if (mounted_)
+            ::umount2(p.constData(), MNT_DETACH);
+        else
+            ::chmod(p.constData(), 0755);
+    }
+    RefusingFolder(const RefusingFolder &) = delete;
+    RefusingFolder &operator=(const RefusingFolder &) = delete;
+    bool ready() const { return ready_; }
+    QString path() const { return path_; }
+    // The entries less the filler.
+    QStringList entries() const {
+        QStringList e = file_faults::entries(path_);
+        e.removeAll(QStringLiteral("filler"));
+        return e;
+    }
+
+private:
+    QString path_;
+    bool mounted_ = false;
+    bool ready_ = false;
+};
+
+} // namespace file_faults
