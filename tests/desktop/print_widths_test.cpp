@@ -252,7 +252,7 @@ TEST_F(PrintWidths, DirectoryPrintoutsKeepTheirNumbersWholeAndRefuseAPageTooNarr
 
         platform::PrintRecorder recorder(QSizeF(c.narrowMm, 297));
         platform::ScriptedResponder ui;
-        ui.then(pdfDialog(pdf)).thenOk();
+        ui.then(pdfDialog(dir.filePath(QString(c.name) + "-narrow.pdf"))).thenOk();
         kolvex::PrintDirectory(c.printout, c.db->OpenRecordset(c.query));
         ASSERT_EQ(ui.texts().size(), 2);
         EXPECT_EQ(ui.texts()[1], kvshared::Citaj_Poraka(kolvex::kMsgFiguresDoNotFit));
