@@ -3,6 +3,7 @@
 // yields), a start keeps only what waits, a compaction cut short at any
 // step loses nothing, and a line without flow control reads on into
 // bounded memory while the file refuses.
+#include "common/file_faults.h"
 #include "capture/config.h"
 #include "capture/globals.h"
 #include "capture/link.h"
@@ -248,18 +249,7 @@ TEST_F(QueueStop, TheStopStoresWhatADrainYieldingLeftWithinItsLimit) {
     ASSERT_NO_FATAL_FAILURE(expectRows(n + 20));
 }
 
-// The process's file-size limit for a while (a full disk for the queue
-// file); SIGXFSZ ignored, as the service does.
-struct FileLimit {
-    rlimit old{};
-    explicit FileLimit(qint64 bytes) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &old);
-        const rlimit r{rlim_t(bytes), old.rlim_max};
-        ::setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~FileLimit() { ::setrlimit(RLIMIT_FSIZE, &old); }
-};
+using file_faults::FileLimit;
 
 TEST_F(QueueStop, ALineWithoutFlowControlReadsOnIntoBoundedMemoryWhileTheFileRefuses) {
     auto device = [](const QByteArray &bytes) {
