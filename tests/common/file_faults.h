@@ -4,6 +4,8 @@
 // the listing of a folder with its hidden files.
 #pragma once
 
+#include "platform/errors.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -98,6 +100,20 @@ private:
     QString path_;
     bool mounted_ = false;
     bool ready_ = false;
+};
+
+// The ways a folder refuses a file, each with the error that names it: the
+// table the tests of whole files go through.
+enum Fault { SizeLimit, FullDisk, ReadOnly };
+struct FaultCase {
+    const char *what;
+    Fault fault;
+    long number;
+};
+inline const FaultCase kFaultCases[] = {
+    {"a file-size limit", SizeLimit, platform::errDiskFull},
+    {"a full file system", FullDisk, platform::errDiskFull},
+    {"a read-only folder", ReadOnly, platform::errPermissionDenied},
 };
 
 } // namespace file_faults

@@ -83,17 +83,9 @@ TEST_F(FilesWhole, APrintoutReplacesTheFilesOfItsCopiesOnlyAfterOneQuestion) {
 // A printout and an export that cannot write their file: one report of the
 // cause in the command's form, the old file as it was, nothing beside it.
 TEST_F(FilesWhole, AFullDiskOrARefusingFolderIsReportedByItsCauseAndLeavesTheOldFile) {
-    enum Fault { SizeLimit, FullDisk, ReadOnly };
-    struct Case {
-        const char *what;
-        Fault fault;
-        long number;
-    };
-    const Case cases[] = {
-        {"a file-size limit", SizeLimit, platform::errDiskFull},
-        {"a full file system", FullDisk, platform::errDiskFull},
-        {"a read-only folder", ReadOnly, platform::errPermissionDenied},
-    };
+    using enum file_faults::Fault;
+    using Case = file_faults::FaultCase;
+    const auto &cases = file_faults::kFaultCases;
     struct Command {
         const char *target, *procedure;
         bool print;

@@ -62,17 +62,9 @@ const Writer writers[] = {
 };
 
 TEST(WholeFile, AFileThatCannotBeWrittenNamesItsCauseAndLeavesTheOldFileAlone) {
-    enum Fault { SizeLimit, FullDisk, ReadOnly };
-    struct Case {
-        const char *what;
-        Fault fault;
-        long number;
-    };
-    const Case cases[] = {
-        {"a file-size limit", SizeLimit, platform::errDiskFull},
-        {"a full file system", FullDisk, platform::errDiskFull},
-        {"a read-only folder", ReadOnly, platform::errPermissionDenied},
-    };
+    using enum file_faults::Fault;
+    using Case = file_faults::FaultCase;
+    const auto &cases = file_faults::kFaultCases;
     for (const Writer &w : writers) {
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(w.what) + ", " + c.what);
