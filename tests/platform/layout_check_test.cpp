@@ -38,6 +38,17 @@ template <class W> W *at(QWidget *parent, const char *name, int x, int y, int wi
     return w;
 }
 
+// A scroll area over the window with content twice as wide, a button at
+// its right.
+void wideContent(QWidget *w, Qt::ScrollBarPolicy horizontal) {
+    auto *area = at<QScrollArea>(w, "Scroll", 0, 0, 300, 200);
+    area->setHorizontalScrollBarPolicy(horizontal);
+    auto *content = new QWidget;
+    content->resize(600, 150);
+    at<QPushButton>(content, "Command1", 450, 10, 100, 30)->setText("OK");
+    area->setWidget(content);
+}
+
 QString joined(const QStringList &faults) { return faults.join('\n'); }
 
 struct Case {
@@ -89,25 +100,8 @@ TEST(LayoutCheck, FindsEachKindOfFaultAndNothingElse) {
          "Label1: overlaps Label2 by 60,15 50x15"},
         {"outside the window", [](QWidget *w) { at<QPushButton>(w, "Command1", 250, 10, 100, 30)->setText("OK"); },
          "Command1: at 250,10 100x30 outside"},
-        {"scroll area content reached by scrolling",
-         [](QWidget *w) {
-             auto *area = at<QScrollArea>(w, "Scroll", 0, 0, 300, 200);
-             auto *content = new QWidget;
-             content->resize(600, 150);
-             at<QPushButton>(content, "Command1", 450, 10, 100, 30)->setText("OK");
-             area->setWidget(content);
-         },
-         ""},
-        {"scroll area content no bar reaches",
-         [](QWidget *w) {
-             auto *area = at<QScrollArea>(w, "Scroll", 0, 0, 300, 200);
-             area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-             auto *content = new QWidget;
-             content->resize(600, 150);
-             at<QPushButton>(content, "Command1", 450, 10, 100, 30)->setText("OK");
-             area->setWidget(content);
-         },
-         "outside"},
+        {"scroll area content reached by scrolling", [](QWidget *w) { wideContent(w, Qt::ScrollBarAsNeeded); }, ""},
+        {"scroll area content no bar reaches", [](QWidget *w) { wideContent(w, Qt::ScrollBarAlwaysOff); }, "outside"},
         {"figure cell and heading narrower than their text",
          [](QWidget *w) {
              auto *model = new QStandardItemModel(2, 2, w);
