@@ -309,6 +309,13 @@ TEST_F(InteractiveLayout, Screenshots) {
                 EXPECT_TRUE(g->grab().save(QStringLiteral("%1/Interaktiven_Pregled-%2x%3-page%4-%5.png")
                                                .arg(dir).arg(size.width()).arg(size.height()).arg(page).arg(language)));
             }
+            // A window too narrow for the strip: page 3 scrolled to its end.
+            if (size == kMainWindows[0]) {
+                v->Frame()->resize(platform::twips(v->FilterStripNeeds().width()) + 60, 500);
+                v->FilterScroll->horizontalScrollBar()->setValue(v->FilterScroll->horizontalScrollBar()->maximum());
+                QApplication::processEvents();
+                EXPECT_TRUE(v->Frame()->grab().save(dir + "/Interaktiven_Pregled-narrow-page3-" + language + ".png"));
+            }
             v->Form_Unload();
         }
 }
