@@ -17,7 +17,6 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollArea>
 #include <QScrollBar>
