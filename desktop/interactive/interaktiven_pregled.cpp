@@ -16,19 +16,25 @@
 #include "shared/catalogue.h"
 #include "shared/databases.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QTreeWidget>
 #include <cmath>
 
@@ -70,11 +76,44 @@ bool isBlank(const QVariant &v) { return v.isNull() || v.toString().isEmpty(); }
 // The calls of a column that holds nothing: Null or empty.
 QString blankIn(const QString &lineEdit) { return '(' + lineEdit + " Is Null OR " + lineEdit + " = '')"; }
 
+// The filter strip's frame inside Frame1 (twips): the tab strip 80 from
+// the left and 90 from the top, the pages 100 further in and 320 lower,
+// or under the tab strip where its captions need more; the pages end 110
+// above the tab strip's bottom and the frame 100 below that.
+constexpr int kTabLeft = 80, kTabTop = 90, kTabHeight = 2393;
+int pagesTop(const QTabBar *tabs) {
+    return std::max(kTabTop + 320, kTabTop + platform::toTwips(tabs->sizeHint().height()));
+}
+
+// The selection tree, which tells its window each key press it handled
+// and the node that was current before it.
+class KeyedTree : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+    std::function<void(int key, QTreeWidgetItem *before)> KeyHandled;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override {
+        QTreeWidgetItem *current = currentItem();
+        QTreeWidget::keyPressEvent(e);
+        if (KeyHandled) KeyHandled(e->key(), current);
+    }
+};
+
 } // namespace
 
+// The last job to end shows, from the event loop, the node chosen while it
+// ran.
 class Interaktiven_Pregled::Busy : public BusyMark {
 public:
-    explicit Busy(Interaktiven_Pregled *f) : BusyMark(f, f->busy_) {}
+    explicit Busy(Interaktiven_Pregled *f) : BusyMark(f, f->busy_), f_(f) {}
+    ~Busy() {
+        if (f_ && f_->busy_ == 1 && !f_->pendingNode_.isEmpty())
+            QMetaObject::invokeMethod(f_.data(), [f = f_.data()] { f->showPendingNode(); }, Qt::QueuedConnection);
+    }
+
+private:
+    QPointer<Interaktiven_Pregled> f_;
 };
 
 // ---------------------------------------------------------------------------
@@ -85,8 +124,17 @@ Interaktiven_Pregled::Interaktiven_Pregled(QWidget *parent) : QWidget(parent) {
     resize(platform::twips(12000), platform::twips(7200));
     auto ime = [](QObject *o, const char *name) { o->setObjectName(QLatin1String(name)); };
 
-    Drvo1 = new QTreeWidget(this);
+    auto *tree = new KeyedTree(this);
+    Drvo1 = tree;
     ime(Drvo1, "Drvo1");
+    tree->KeyHandled = [this](int key, QTreeWidgetItem *before) {
+        platform::RunEventProcedure(QStringLiteral("Interaktiven_Pregled_Drvo1_NodeClick"), [&] { treeKey(key, before); });
+    };
+    treeKeyTimer_ = new QTimer(this);
+    treeKeyTimer_->setSingleShot(true);
+    treeKeyTimer_->setInterval(kTreeKeyPause);
+    connect(treeKeyTimer_, &QTimer::timeout, this,
+            platform::EventProcedure("Interaktiven_Pregled_Drvo1_NodeClick", [this] { ShowChosenNode(Drvo1->currentItem()); }));
     Drvo1->setHeaderHidden(true);
     Drvo1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     nodes_ = std::make_unique<Jazli>(Drvo1, treePictures(style()));
@@ -126,86 +174,124 @@ Interaktiven_Pregled::Interaktiven_Pregled(QWidget *parent) : QWidget(parent) {
     hiddenLabel(Frame3, "Label13", QStringLiteral("Vkupno cena:"));
     for (const char *n : {"Label8", "Label11", "Label12"}) hiddenLabel(Frame3, n, QStringLiteral("Vreme:"));
 
-    // The filter pages: a frame with the tab strip and one frame a page.
+    // The filter pages: a frame with the tab strip and one frame a page,
+    // inside a scroll area for a window too narrow for the widest page.
     Frame1 = new QFrame(this);
     ime(Frame1, "Frame1");
-    TabStrip1 = new QTabBar(Frame1);
+    FilterScroll = new QScrollArea(Frame1);
+    ime(FilterScroll, "FilterScroll");
+    FilterScroll->setFrameShape(QFrame::NoFrame);
+    FilterScroll->setWidgetResizable(false);
+    FilterStrip = new QWidget;
+    ime(FilterStrip, "FilterStrip");
+    FilterScroll->setWidget(FilterStrip);
+    TabStrip1 = new QTabBar(FilterStrip);
     ime(TabStrip1, "TabStrip1");
     for (int i = 0; i < 3; ++i) TabStrip1->addTab(QString());
-    // The three tabs share the strip's width, their captions cut to fit.
+    // The three tabs share the strip's width, which holds their captions
+    // whole.
     TabStrip1->setExpanding(true);
     TabStrip1->setUsesScrollButtons(false);
-    TabStrip1->setElideMode(Qt::ElideRight);
+    TabStrip1->setElideMode(Qt::ElideNone);
     for (int i = 1; i <= 3; ++i) {
-        Frame2[i] = new QFrame(Frame1);
+        Frame2[i] = new QFrame(FilterStrip);
         Frame2[i]->setObjectName(QStringLiteral("Frame2_%1").arg(i));
         Frame2[i]->setFrameShape(QFrame::StyledPanel);
         Frame2[i]->hide();
     }
-    auto checkBox = [](QWidget *parent, const char *name, int x, int y) {
-        auto *c = new QCheckBox(parent);
-        c->setObjectName(QLatin1String(name));
-        platform::Place(c, x, y, 255, 255);
-        return c;
+    // Each page lays out its controls in rows, each control at least as
+    // wide as its text.
+    auto page = [](QFrame *frame) {
+        auto *grid = new QGridLayout(frame);
+        grid->setContentsMargins(6, 4, 6, 4);
+        grid->setHorizontalSpacing(6);
+        grid->setVerticalSpacing(2);
+        return grid;
     };
-    auto captionLabel = [](QWidget *parent, const char *name, int x, int y, int w) {
-        auto *l = new QLabel(parent);
-        l->setObjectName(QLatin1String(name));
-        platform::Place(l, x, y, w, 255);
-        return l;
+    auto named = [](auto *control, const char *name) {
+        control->setObjectName(QLatin1String(name));
+        return control;
     };
-    auto dateEdit = [](QWidget *parent, const char *name, int x, int y) {
-        auto *d = new QDateEdit(parent);
-        d->setObjectName(QLatin1String(name));
+    auto checkBox = [&](QFrame *parent, const char *name) { return named(new QCheckBox(parent), name); };
+    auto captionLabel = [&](QFrame *parent, const char *name) { return named(new QLabel(parent), name); };
+    auto dateEdit = [&](QFrame *parent, const char *name) {
+        auto *d = named(new QDateEdit(parent), name);
         d->setCalendarPopup(true);
-        platform::Place(d, x, y, 1500, 315);
         return d;
     };
-    auto timeEdit = [](QWidget *parent, const char *name, int x, int y) {
-        auto *t = new QTimeEdit(parent);
-        t->setObjectName(QLatin1String(name));
+    auto timeEdit = [&](QFrame *parent, const char *name) {
+        auto *t = named(new QTimeEdit(parent), name);
         t->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-        platform::Place(t, x, y, 1200, 315);
         return t;
     };
-    auto lineEdit = [](QWidget *parent, const char *name, int x, int y, int w) {
-        auto *t = new QLineEdit(parent);
-        t->setObjectName(QLatin1String(name));
-        platform::Place(t, x, y, w, 315);
+    auto lineEdit = [&](QFrame *parent, const char *name, int width) {
+        auto *t = named(new QLineEdit(parent), name);
+        t->setMinimumWidth(platform::twips(width));
         return t;
     };
     QFrame *p1 = Frame2[1], *p2 = Frame2[2], *p3 = Frame2[3];
-    Check10 = checkBox(p1, "Check10", 100, 80);
-    Label1 = captionLabel(p1, "Label1", 100, 480, 900);
-    Data_Start1 = dateEdit(p1, "Data_Start1", 100, 740);
-    Vreme_Start1 = timeEdit(p1, "Vreme_Start1", 1650, 740);
-    Label2 = captionLabel(p1, "Label2", 100, 1120, 900);
-    Data_End1 = dateEdit(p1, "Data_End1", 100, 1380);
-    Vreme_End1 = timeEdit(p1, "Vreme_End1", 1650, 1380);
+    QGridLayout *g1 = page(p1);
+    Check10 = checkBox(p1, "Check10");
+    Label1 = captionLabel(p1, "Label1");
+    Data_Start1 = dateEdit(p1, "Data_Start1");
+    Vreme_Start1 = timeEdit(p1, "Vreme_Start1");
+    Label2 = captionLabel(p1, "Label2");
+    Data_End1 = dateEdit(p1, "Data_End1");
+    Vreme_End1 = timeEdit(p1, "Vreme_End1");
+    g1->addWidget(Check10, 0, 0);
+    g1->addWidget(Label1, 1, 0, 1, 2);
+    g1->addWidget(Data_Start1, 2, 0);
+    g1->addWidget(Vreme_Start1, 2, 1);
+    g1->addWidget(Label2, 3, 0, 1, 2);
+    g1->addWidget(Data_End1, 4, 0);
+    g1->addWidget(Vreme_End1, 4, 1);
 
-    Check20 = checkBox(p2, "Check20", 100, 80);
-    Label3 = captionLabel(p2, "Label3", 100, 480, 900);
-    DTPicker3 = timeEdit(p2, "DTPicker3", 1000, 440);
-    Label4 = captionLabel(p2, "Label4", 100, 840, 900);
-    DTPicker4 = timeEdit(p2, "DTPicker4", 1000, 800);
-    Label9 = captionLabel(p2, "Label9", 100, 1200, 900);
-    Text4 = lineEdit(p2, "Text4", 1000, 1160, 1200);
-    Label10 = captionLabel(p2, "Label10", 100, 1560, 900);
-    Text5 = lineEdit(p2, "Text5", 1000, 1520, 1200);
+    QGridLayout *g2 = page(p2);
+    Check20 = checkBox(p2, "Check20");
+    Label3 = captionLabel(p2, "Label3");
+    DTPicker3 = timeEdit(p2, "DTPicker3");
+    Label4 = captionLabel(p2, "Label4");
+    DTPicker4 = timeEdit(p2, "DTPicker4");
+    Label9 = captionLabel(p2, "Label9");
+    Text4 = lineEdit(p2, "Text4", 1200);
+    Label10 = captionLabel(p2, "Label10");
+    Text5 = lineEdit(p2, "Text5", 1200);
+    g2->addWidget(Check20, 0, 0);
+    const std::pair<QLabel *, QWidget *> rows2[] = {{Label3, DTPicker3}, {Label4, DTPicker4}, {Label9, Text4}, {Label10, Text5}};
+    for (int r = 0; r < 4; ++r) {
+        g2->addWidget(rows2[r].first, r + 1, 0);
+        g2->addWidget(rows2[r].second, r + 1, 1);
+    }
 
-    Check30 = checkBox(p3, "Check30", 100, 80);
-    Check[1] = checkBox(p3, "Check1", 100, 440);
-    Label19 = captionLabel(p3, "Label19", 400, 440, 1300);
-    Check[2] = checkBox(p3, "Check2", 100, 800);
-    Label21 = captionLabel(p3, "Label21", 400, 800, 1300);
-    Check[3] = checkBox(p3, "Check3", 100, 1160);
-    Label22 = captionLabel(p3, "Label22", 400, 1160, 1300);
-    Check[4] = checkBox(p3, "Check4", 1750, 440);
-    Label20 = captionLabel(p3, "Label20", 2050, 440, 1800);
-    Check[6] = checkBox(p3, "Check6", 1750, 800);
-    Label24 = captionLabel(p3, "Label24", 2050, 800, 1800);
-    Check[5] = checkBox(p3, "Check5", 1750, 1160);
-    Text2 = lineEdit(p3, "Text2", 2050, 1130, 1000);
+    QGridLayout *g3 = page(p3);
+    Check30 = checkBox(p3, "Check30");
+    Check[1] = checkBox(p3, "Check1");
+    Label19 = captionLabel(p3, "Label19");
+    Check[2] = checkBox(p3, "Check2");
+    Label21 = captionLabel(p3, "Label21");
+    Check[3] = checkBox(p3, "Check3");
+    Label22 = captionLabel(p3, "Label22");
+    Check[4] = checkBox(p3, "Check4");
+    Label20 = captionLabel(p3, "Label20");
+    Check[6] = checkBox(p3, "Check6");
+    Label24 = captionLabel(p3, "Label24");
+    Check[5] = checkBox(p3, "Check5");
+    Text2 = lineEdit(p3, "Text2", 1000);
+    g3->addWidget(Check30, 0, 0);
+    // Two columns of a box and its caption; the prefix box stands beside Check5.
+    const std::pair<QCheckBox *, QWidget *> rows3[][2] = {{{Check[1], Label19}, {Check[4], Label20}},
+                                                          {{Check[2], Label21}, {Check[6], Label24}},
+                                                          {{Check[3], Label22}, {Check[5], Text2}}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c) {
+            g3->addWidget(rows3[r][c].first, r + 1, 2 * c);
+            g3->addWidget(rows3[r][c].second, r + 1, 2 * c + 1);
+        }
+    // Spare room goes right of and below the controls.
+    for (QGridLayout *g : {g1, g2, g3}) {
+        g->setColumnStretch(g->columnCount(), 1);
+        g->setRowStretch(g->rowCount(), 1);
+    }
 
     // A page's controls start disabled, as its unticked switch has them.
     Onevozmozi_Period();
@@ -215,7 +301,7 @@ Interaktiven_Pregled::Interaktiven_Pregled(QWidget *parent) : QWidget(parent) {
     using platform::EventProcedure;
     connect(Drvo1, &QTreeWidget::itemClicked, this,
             EventProcedure("Interaktiven_Pregled_Drvo1_NodeClick",
-                           [this](QTreeWidgetItem *n, int) { Drvo1_NodeClick(n); }));
+                           [this](QTreeWidgetItem *n, int) { ShowChosenNode(n); }));
     connect(DBGrid1, &platform::DBGrid::HeadClick, this,
             EventProcedure("Interaktiven_Pregled_DBGrid1_HeadClick", this, &Interaktiven_Pregled::DBGrid1_HeadClick));
     connect(TabStrip1, &QTabBar::currentChanged, this,
@@ -229,12 +315,10 @@ Interaktiven_Pregled::Interaktiven_Pregled(QWidget *parent) : QWidget(parent) {
     // The incoming rule follows every change of Check6, a caption's click too.
     connect(Check[6], &QCheckBox::toggled, this,
             EventProcedure("Interaktiven_Pregled_Check6_Click", [this](bool) { Check6_Click(); }));
-    for (QObject *o : {static_cast<QObject *>(Label19), static_cast<QObject *>(Label20), static_cast<QObject *>(Label21),
-                       static_cast<QObject *>(Label22), static_cast<QObject *>(Label24), static_cast<QObject *>(Text2)})
-        o->installEventFilter(this);
-    // The window sees the keys before its controls.
-    for (QObject *o : {static_cast<QObject *>(this), static_cast<QObject *>(DBGrid1), static_cast<QObject *>(Drvo1)})
-        o->installEventFilter(this);
+    // The window sees the keys released in any of its controls before the
+    // control does, and the clicks on the class captions and the prefix box.
+    installEventFilter(this);
+    for (QWidget *w : findChildren<QWidget *>()) w->installEventFilter(this);
 }
 
 Interaktiven_Pregled::~Interaktiven_Pregled() = default;
@@ -553,6 +637,37 @@ void Interaktiven_Pregled::Drvo1_NodeClick(QTreeWidgetItem *Node) {
     if (self && applied) Posleden_Jazol = key;
 }
 
+void Interaktiven_Pregled::ShowChosenNode(QTreeWidgetItem *Node) {
+    if (!Node) return;
+    treeKeyTimer_->stop();
+    if (IsBusy()) {
+        pendingNode_ = Jazli::KeyOf(Node);
+        return;
+    }
+    pendingNode_.clear();
+    Drvo1_NodeClick(Node);
+}
+
+void Interaktiven_Pregled::showPendingNode() {
+    if (closed_ || IsBusy() || pendingNode_.isEmpty()) return;
+    QTreeWidgetItem *n = nodes_->Item(pendingNode_);
+    pendingNode_.clear();
+    if (n) platform::RunEventProcedure(QStringLiteral("Interaktiven_Pregled_Drvo1_NodeClick"), [&] { Drvo1_NodeClick(n); });
+}
+
+void Interaktiven_Pregled::treeKey(int key, QTreeWidgetItem *before) {
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        ShowChosenNode(Drvo1->currentItem());
+        break;
+    default:
+        // Moving through the tree shows the node it rests on.
+        if (Drvo1->currentItem() != before) treeKeyTimer_->start();
+    }
+}
+
 void Interaktiven_Pregled::showNothing() {
     // Nothing selected: the prompt, and no query for print, find, export or
     // re-pricing to work on.
@@ -820,13 +935,24 @@ void Interaktiven_Pregled::DBGrid1_HeadClick(int ColIndex) {
     }
 }
 
+bool Interaktiven_Pregled::editsText(const QObject *control) const {
+    for (const QObject *o = control; o && o != this; o = o->parent())
+        if (qobject_cast<const QLineEdit *>(o) || qobject_cast<const QAbstractSpinBox *>(o) ||
+            qobject_cast<const QComboBox *>(o))
+            return true;
+    return false;
+}
+
 bool Interaktiven_Pregled::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::KeyRelease && (watched == this || watched == DBGrid1 || watched == Drvo1)) {
+    // The filter watches only this window and its controls.
+    if (event->type() == QEvent::KeyRelease) {
         auto *k = static_cast<QKeyEvent *>(event);
-        if (!k->isAutoRepeat())
-            platform::RunEventProcedure(QStringLiteral("Interaktiven_Pregled_KeyUp"), [&] {
-                Form_KeyUp(platform::KeyCode(k->key(), k->modifiers()), platform::ShiftState(k->modifiers()));
-            });
+        const int code = platform::KeyCode(k->key(), k->modifiers());
+        // Delete in a box that edits text has edited the text; it deletes
+        // no call.
+        if (!k->isAutoRepeat() && !(code == platform::vbKeyDelete && editsText(watched)))
+            platform::RunEventProcedure(QStringLiteral("Interaktiven_Pregled_KeyUp"),
+                                        [&] { Form_KeyUp(code, platform::ShiftState(k->modifiers())); });
         return true;
     }
     if (event->type() == QEvent::MouseButtonRelease) {
@@ -901,6 +1027,19 @@ void Interaktiven_Pregled::resizeEvent(QResizeEvent *e) {
     platform::RunEventProcedure(QStringLiteral("Interaktiven_Pregled_Resize"), [this] { Form_Resize(); });
 }
 
+QSize Interaktiven_Pregled::FilterStripNeeds() const {
+    using platform::toTwips;
+    int pageW = 0, pageH = 0;
+    for (int i = 1; i <= 3; ++i) {
+        const QSize s = Frame2[i]->minimumSizeHint();
+        pageW = std::max(pageW, toTwips(s.width()));
+        pageH = std::max(pageH, toTwips(s.height()));
+    }
+    const int tabW = std::max(pageW + 220, toTwips(TabStrip1->sizeHint().width()));
+    const int tabH = std::max(kTabHeight, pagesTop(TabStrip1) + pageH + 110 - kTabTop);
+    return {kTabLeft + tabW + 80, tabH + 100};
+}
+
 void Interaktiven_Pregled::Form_Resize() {
     using platform::twips;
     platform::ResumeNext on([](const platform::RuntimeError &e) {
@@ -910,18 +1049,34 @@ void Interaktiven_Pregled::Form_Resize() {
     const int W = platform::toTwips(frame->width()), H = platform::toTwips(frame->height());
     auto positiveOr = [](int v, int previous) { return v > 0 ? v : previous; };
     on([] { Definiraj_Koloni(false); });
-    const int tabH = 2393, frame1H = tabH + 100;
-    int treeW = W / 5, treeH = H / 20 * 11;
+    // The strip is a fifth of the window, wider where a page or the tab
+    // captions need it, up to half the window; a narrower window scrolls it.
+    const QSize need = FilterStripNeeds();
+    const int tabH = need.height() - 100;
+    const int stripW = std::max(W / 5, std::min(need.width(), W / 2));
+    const int stripContentW = std::max(stripW, need.width());
+    int frame1H = need.height();
+    if (stripContentW > stripW) frame1H += platform::toTwips(FilterScroll->horizontalScrollBar()->sizeHint().height());
+    int treeW = stripW, treeH = H / 20 * 11;
     if (H - frame1H - 450 > 0) treeH = H - frame1H - 450;
+    // A title bar higher than the window's measure allows must not push the
+    // strip out of sight.
+    const int inner = platform::toTwips(height());
+    if (treeH + frame1H > inner && inner - frame1H > 0) treeH = inner - frame1H;
     on([&] { Drvo1->setGeometry(0, 0, twips(treeW), twips(treeH)); });
-    on([&] { Frame1->setGeometry(0, twips(treeH), twips(W / 5), twips(frame1H)); });
-    const int tabLeft = 80, tabTop = 90;
-    const int tabW = positiveOr(W / 5 - 160, platform::toTwips(TabStrip1->width()));
-    on([&] { TabStrip1->setGeometry(twips(tabLeft), twips(tabTop), twips(tabW), TabStrip1->sizeHint().height()); });
+    on([&] {
+        Frame1->setGeometry(0, twips(treeH), twips(stripW), twips(frame1H));
+        FilterScroll->setGeometry(0, 0, twips(stripW), twips(frame1H));
+        FilterStrip->resize(twips(stripContentW), twips(need.height()));
+    });
+    const int tabW = positiveOr(stripContentW - 160, platform::toTwips(TabStrip1->width()));
+    on([&] { TabStrip1->setGeometry(twips(kTabLeft), twips(kTabTop), twips(tabW), TabStrip1->sizeHint().height()); });
+    const int top = pagesTop(TabStrip1);
     for (int i = 1; i <= 3; ++i)
         on([&] {
             const int w = positiveOr(tabW - 220, platform::toTwips(Frame2[i]->width()));
-            Frame2[i]->setGeometry(twips(tabLeft + 100), twips(tabTop + 320), twips(w), twips(tabH - 430));
+            const int h = positiveOr(kTabTop + tabH - 110 - top, platform::toTwips(Frame2[i]->height()));
+            Frame2[i]->setGeometry(twips(kTabLeft + 100), twips(top), twips(w), twips(h));
         });
     const int gridLeft = treeW + 20;
     const int gridW = positiveOr(W - treeW - 150, platform::toTwips(DBGrid1->width()));

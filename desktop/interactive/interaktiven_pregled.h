@@ -10,7 +10,13 @@
 // chose since, and re-pricing from the main window works on the view's
 // current selection in that file. A display, sort, deletion or print that
 // yields refuses a second one until it ends; a window closed meanwhile ends
-// the job at its next step.
+// the job at its next step. A node chosen in the tree meanwhile (by click
+// or keyboard) is shown once the job has ended.
+//
+// The filter strip is at least as wide as its widest page and its tab
+// captions need, up to half the window; beyond that it scrolls. Keys
+// released in any control reach Form_KeyUp, except that Delete in a box
+// that edits text only edits the text.
 #pragma once
 
 #include "desktop/callmodel/callstats.h"
@@ -34,8 +40,10 @@ class QDateEdit;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QTabBar;
 class QTimeEdit;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -72,6 +80,8 @@ public:
     platform::DataControl *Data1; // the grid's rows
     platform::DataControl *Data2; // the full result: all sixteen columns, then Izvor (find reads it)
     QFrame *Frame1;
+    QScrollArea *FilterScroll; // fills Frame1; scrolls the strip when the window is too narrow for it
+    QWidget *FilterStrip;      // the scrolled content: the tab strip and the pages
     QTabBar *TabStrip1;
     std::array<QFrame *, 4> Frame2{}; // pages 1 to 3
     QLabel *Label_Poraka, *SQL_String, *SQL_String_Klot;
@@ -130,6 +140,16 @@ public:
     void Form_Activate();
     void Form_Unload();
 
+    // Shows a node chosen in the tree, by click or keyboard; while a job
+    // runs, the last one chosen is shown when the job ends.
+    void ShowChosenNode(QTreeWidgetItem *Node);
+    // How long the tree waits after an arrow, Home, End or page key before
+    // it shows the node; Enter and Space show it at once.
+    static constexpr int kTreeKeyPause = 300; // ms
+    // The width and height (twips) of Frame1 that show every filter page
+    // and every tab caption whole.
+    QSize FilterStripNeeds() const;
+
     // The texts of the main window's panels 1 to 4 from the statistics.
     QStringList Tekstovi_na_Paneli() const;
     // A display, sort, deletion or print is under way.
@@ -154,6 +174,9 @@ private:
     void showPanels(const QStringList &teksti);
     void showNothing();           // a click without a condition: the prompt
     void toggleClass(int broj);     // a class caption's click
+    void treeKey(int key, QTreeWidgetItem *before); // after the tree handled a key press
+    void showPendingNode();         // the node chosen during a job, once it ended
+    bool editsText(const QObject *control) const;
 
     QPointer<MDIForma> mainWindow_;
     QPointer<QMdiSubWindow> frame_;
@@ -163,6 +186,8 @@ private:
     Uslovi applied_;            // the conditions of the last display applied
     bool closed_ = false;
     int busy_ = 0;
+    QString pendingNode_;       // key of a node chosen while a job ran
+    QTimer *treeKeyTimer_ = nullptr;
     kvshared::KeptCallDatabase database_;
     // The data version of baza_ and the count of re-pricing jobs the
     // statistics are of.

@@ -26,6 +26,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -587,13 +589,19 @@ TEST_F(Interactive, LayoutFromTheWindowsOuterSize) {
         v->Frame()->resize(platform::twips(c.W), platform::twips(c.H));
         v->Form_Resize();
         const int W = tw(v->Frame()->width()), H = tw(v->Frame()->height());
-        const int tree = c.tall ? H - 2493 - 450 : H / 20 * 11;
-        EXPECT_NEAR(tw(v->Drvo1->width()), W / 5, 15);
+        // The strip: a fifth of the window, or what its pages need up to
+        // half the window (it scrolls beyond); its frame at least 2493 high.
+        const QSize need = v->FilterStripNeeds();
+        const int strip = std::max(W / 5, std::min(need.width(), W / 2));
+        const int frame1 = need.height() + (strip < need.width() ? tw(v->FilterScroll->horizontalScrollBar()->sizeHint().height()) : 0);
+        EXPECT_GE(need.height(), 2493);
+        const int tree = c.tall ? H - frame1 - 450 : H / 20 * 11;
+        EXPECT_NEAR(tw(v->Drvo1->width()), strip, 15);
         EXPECT_NEAR(tw(v->Drvo1->height()), tree, 15);
         EXPECT_NEAR(tw(v->Frame1->y()), tree, 15);
-        EXPECT_NEAR(tw(v->Frame1->height()), 2493, 15);
-        EXPECT_NEAR(tw(v->DBGrid1->x()), W / 5 + 20, 15);
-        EXPECT_NEAR(tw(v->DBGrid1->width()), W - W / 5 - 150, 15);
+        EXPECT_NEAR(tw(v->Frame1->height()), frame1, 15);
+        EXPECT_NEAR(tw(v->DBGrid1->x()), strip + 20, 15);
+        EXPECT_NEAR(tw(v->DBGrid1->width()), W - strip - 150, 15);
         EXPECT_NEAR(tw(v->DBGrid1->height()), H - 420, 15);
         // The columns share the grid's width less 500 by their relative
         // widths; the index column (width 0) is hidden.
