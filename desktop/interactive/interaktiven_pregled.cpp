@@ -12,6 +12,7 @@
 #include "desktop/state.h"
 #include "platform/clock.h"
 #include "platform/forms.h"
+#include "platform/pickers.h"
 #include "platform/keys.h"
 #include "shared/catalogue.h"
 #include "shared/databases.h"
@@ -159,6 +160,7 @@ Interaktiven_Pregled::Interaktiven_Pregled(QWidget *parent) : QWidget(parent) {
         d->setObjectName(QLatin1String(name));
         d->setCalendarPopup(true);
         platform::Place(d, x, y, 1500, 315);
+        platform::ShowShortDate(d);
         return d;
     };
     auto timeEdit = [](QWidget *parent, const char *name, int x, int y) {
@@ -182,6 +184,9 @@ Interaktiven_Pregled::Interaktiven_Pregled(QWidget *parent) : QWidget(parent) {
     Label2 = captionLabel(p1, "Label2", 100, 1120, 900);
     Data_End1 = dateEdit(p1, "Data_End1", 100, 1380);
     Vreme_End1 = timeEdit(p1, "Vreme_End1", 1650, 1380);
+    // The times of day in the regional long time; the duration pickers keep
+    // a 24-hour count of hours.
+    for (QTimeEdit *t : {Vreme_Start1, Vreme_End1}) platform::ShowLongTime(t);
 
     Check20 = checkBox(p2, "Check20", 100, 80);
     Label3 = captionLabel(p2, "Label3", 100, 480, 900);
