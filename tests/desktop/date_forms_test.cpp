@@ -6,6 +6,7 @@
 #include "desktop/interactive/interaktiven_pregled.h"
 #include "desktop/limits/limit_check.h"
 #include "desktop/limits/limit_edit.h"
+#include "desktop/shell/form18.h"
 #include "desktop/shell/form6.h"
 #include "platform/clock.h"
 #include "platform/format.h"
@@ -44,6 +45,7 @@ const Shown kShown[] = {
     {"Form2.date", "3/1/2026", "1.3.2026"},
     {"Form2.time", "8:00:00 AM", "08:00:00"},
     {"Form2.time (afternoon)", "5:00:00 PM", "17:00:00"},
+    {"Form18.Label3", "3/1/2026 8:00:00 AM 101 070123", "1.3.2026 08:00:00 101 070123"},
     {"Form6.Data_start", "1/1/2026", "1.1.2026"},
     {"Form6.Vreme_end", "5:30:00 PM", "17:30:00"},
     {"Limit_Check.checked", "12/14/2026 11:05:09 PM      ", "14.12.2026 23:05:09      "},
@@ -106,6 +108,11 @@ protected:
             out["Form2.time"] = cell(f->DBGrid1, 0, 1);
             out["Form2.time (afternoon)"] = cell(f->DBGrid1, 4, 1);
             f->Form_Unload();
+        }
+        {
+            dao::Database db = calls();
+            dao::Recordset rs = db.OpenRecordset("SELECT * FROM Razgovori WHERE Indeks = 4", dao::dbOpenSnapshot);
+            out["Form18.Label3"] = kolvex::DescribeCall(rs);
         }
         g->meniPregledPeriodi_Click();
         if (kolvex::Form6 *f = kolvex::Form6::Otvorena()) {
