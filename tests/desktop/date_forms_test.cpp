@@ -2,6 +2,7 @@
 // date and long time wherever no fixed form is laid down, the fixed forms
 // where they are, and stored texts left as they were written.
 #include "calllist_fixture.h"
+#include "common/regional_dates.h"
 #include "desktop/calls/form3.h"
 #include "desktop/interactive/interaktiven_pregled.h"
 #include "desktop/limits/limit_check.h"
@@ -19,19 +20,12 @@
 #include <QTableWidget>
 #include <QTimeEdit>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
-// A day-first regional setting with a 24-hour clock.
-platform::RegionalSettings dayFirst() {
-    platform::RegionalSettings r;
-    r.shortDate = "d.M.yyyy";
-    r.longTime = "HH:mm:ss";
-    r.dateSeparator = '.';
-    return r;
-}
-
-// Window, field, what it shows under the en-US defaults and under dayFirst().
+// Window, field, what it shows under the en-US defaults and under a day-first
+// setting with a 24-hour clock.
 struct Shown {
     const char *field, *enUS, *dayFirst;
 };
@@ -157,7 +151,9 @@ protected:
 TEST_F(DateForms, EachWindowShowsTheRegionalFormsAndKeepsTheFixedOnes) {
     for (const bool regional : {false, true}) {
         SCOPED_TRACE(regional ? "d.M.yyyy, HH:mm:ss" : "en-US");
-        if (regional) platform::SetRegional(dayFirst());
+        // Day first with a 24-hour clock, or the defaults.
+        std::optional<fixture::RegionalDates> dayFirst;
+        if (regional) dayFirst.emplace("d.M.yyyy", "HH:mm:ss");
         const QMap<QString, QString> out = shown();
         for (const Shown &s : kShown)
             EXPECT_EQ(out.value(s.field, "(not shown)"), regional ? s.dayFirst : s.enUS) << s.field;
@@ -184,10 +180,7 @@ TEST_F(DateForms, PickersShowAndReadTheRegionalForms) {
     const QTime time(21, 5, 9);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.shortDate);
-        platform::RegionalSettings r;
-        r.shortDate = c.shortDate;
-        r.longTime = c.longTime;
-        platform::SetRegional(r);
+        const fixture::RegionalDates regional(c.shortDate, c.longTime);
         ASSERT_EQ(platform::FormatShortDate(day), c.date);
         ASSERT_EQ(platform::FormatLongTime(time), c.time);
         QWidget window;
@@ -212,7 +205,6 @@ TEST_F(DateForms, PickersShowAndReadTheRegionalForms) {
         datePicker->findChild<QLineEdit *>()->setText(platform::FormatShortDate(other));
         datePicker->interpretText();
         EXPECT_EQ(datePicker->date(), other);
-        platform::ResetRegional();
     }
 }
 
