@@ -4,6 +4,7 @@
 
 #include <QDateTimeEdit>
 #include <QLocale>
+#include <algorithm>
 
 namespace platform {
 
