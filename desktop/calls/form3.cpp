@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/format.h"
 #include "platform/forms.h"
+#include "platform/pickers.h"
 #include "platform/updown.h"
 #include "shared/catalogue.h"
 #include "shared/databases.h"
@@ -85,8 +86,8 @@ Form3::Form3(QWidget *parent) : QDialog(parent) {
     Data_End1 = new QDateEdit(Frame5);
     platform::Place(Data_End1, 120, 1230, 2040, 345);
     for (QDateEdit *d : {Data_Start1, Data_End1}) {
-        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         d->setCalendarPopup(true);
+        platform::ShowShortDate(d);
     }
     Label3 = label(Frame6, 120, 240, 2040);
     Label4 = label(Frame6, 120, 960, 2040);

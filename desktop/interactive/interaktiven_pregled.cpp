@@ -12,6 +12,7 @@
 #include "desktop/state.h"
 #include "platform/clock.h"
 #include "platform/forms.h"
+#include "platform/pickers.h"
 #include "platform/keys.h"
 #include "shared/catalogue.h"
 #include "shared/databases.h"
@@ -217,6 +218,7 @@ Interaktiven_Pregled::Interaktiven_Pregled(QWidget *parent) : QWidget(parent) {
     auto dateEdit = [&](QFrame *parent, const char *name) {
         auto *d = named(new QDateEdit(parent), name);
         d->setCalendarPopup(true);
+        platform::ShowShortDate(d);
         return d;
     };
     auto timeEdit = [&](QFrame *parent, const char *name) {
@@ -245,6 +247,9 @@ Interaktiven_Pregled::Interaktiven_Pregled(QWidget *parent) : QWidget(parent) {
     g1->addWidget(Label2, 3, 0, 1, 2);
     g1->addWidget(Data_End1, 4, 0);
     g1->addWidget(Vreme_End1, 4, 1);
+    // The times of day in the regional long time; the duration pickers keep
+    // a 24-hour count of hours.
+    for (QTimeEdit *t : {Vreme_Start1, Vreme_End1}) platform::ShowLongTime(t);
 
     QGridLayout *g2 = page(p2);
     Check20 = checkBox(p2, "Check20");

@@ -144,7 +144,8 @@ void Limit_Check::fillList() {
                                 rs.Value(QStringLiteral("Komentar")).toString(),
                                 amount,
                                 spent,
-                                rs.Value(QStringLiteral("Posledna_proverka")).toString() + QStringLiteral("      ")};
+                                limits::CheckTimeShown(rs.Value(QStringLiteral("Posledna_proverka")).toString()) +
+                                    QStringLiteral("      ")};
         MSHFlexGrid1->insertRow(row);
         for (int c = 0; c < ColumnCount; ++c) {
             auto *item = new QTableWidgetItem(cells[c]);

@@ -94,6 +94,21 @@ QString PeriodDescription(int kind, const QDateTime &start) {
 
 QString CheckTime(const QDateTime &moment) { return moment.toString(QStringLiteral("MM-dd-yyyy HH:mm:ss")); }
 
+QString CheckTimeShown(const QString &stored) {
+    // Date and time apart: a time the clock skips in a change to summer
+    // time is still the time that was written.
+    const QStringList parts = stored.split(u' ');
+    if (parts.size() == 2) {
+        const QTime time = QTime::fromString(parts[1], QStringLiteral("HH:mm:ss"));
+        for (const QString form : {QStringLiteral("MM-dd-yyyy"), QStringLiteral("yyyy-MM-dd")}) {
+            const QDate date = QDate::fromString(parts[0], form);
+            if (date.isValid() && time.isValid())
+                return platform::FormatShortDate(date) + u' ' + platform::FormatLongTime(time);
+        }
+    }
+    return stored;
+}
+
 QHash<long, QString> SourceColumns(dao::Database &db) {
     const QStringList columns = db.ColumnNames(QStringLiteral("Razgovori"));
     QHash<long, QString> out;

@@ -37,6 +37,10 @@ QString PeriodDescription(int kind, const QDateTime &start);
 // The moment of a check as stored: "MM-DD-YYYY HH:MM:SS", month first and a
 // 24-hour clock whatever the regional settings.
 QString CheckTime(const QDateTime &moment);
+// A stored check time as the list shows it: the regional short date and long
+// time. A text in neither the stored form nor the canonical date and time
+// form ("YYYY-MM-DD HH:MM:SS") shows as it is stored.
+QString CheckTimeShown(const QString &stored);
 
 // The source kinds (Limit_Tip_na_Izvor) whose Pole names a column of
 // Razgovori: Sifra and that column's name as the table spells it. A Pole

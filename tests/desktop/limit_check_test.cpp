@@ -459,8 +459,8 @@ TEST_F(LimitCheck, TheWindowChecksOnceListsAndMarksTheSpending) {
         EXPECT_EQ(grid->item(r, 6)->font().bold(), rows[r].bold);
         EXPECT_EQ(grid->item(r, 5)->foreground().color(), plain); // only the spending is marked
     }
-    EXPECT_EQ(grid->item(0, 7)->text(), "03-12-2005 10:00:00      ");
-    EXPECT_EQ(grid->item(3, 7)->text(), "01-01-2000 00:00:00      ");
+    EXPECT_EQ(grid->item(0, 7)->text(), "3/12/2005 10:00:00 AM      ");
+    EXPECT_EQ(grid->item(3, 7)->text(), "1/1/2000 12:00:00 AM      ");
     EXPECT_EQ(grid->currentColumn(), 1);
     // The columns share the grid's visible width by the layout rule.
     const int visible = grid->width() - 2 * grid->frameWidth();
