@@ -2,6 +2,8 @@
 
 #include "desktop/shell/users.h"
 #include "platform/dao.h"
+
+#include <QHeaderView>
 #include "platform/forms.h"
 #include "shared/catalogue.h"
 #include "shared/databases.h"
@@ -105,6 +107,12 @@ bool dodadiSektor(Jazli &drvo, TreeHold &hold, dao::Database &db, const QString 
 }
 
 } // namespace
+
+Jazli::Jazli(QTreeWidget *drvo, QList<QIcon> sliki) : drvo_(drvo), sliki_(std::move(sliki)) {
+    QHeaderView *header = drvo->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+}
 
 QStringList DepartmentExtensions(dao::Database &db, long sektor) {
     QStringList lokali;

@@ -47,7 +47,10 @@ QStringList DepartmentExtensions(dao::Database &db, long sektor);
 // one it began with.
 class Jazli {
 public:
-    explicit Jazli(QTreeWidget *drvo, QList<QIcon> sliki = {}) : drvo_(drvo), sliki_(std::move(sliki)) {}
+    // The tree shows every node's text whole: its column is as wide as its
+    // widest shown node, and the tree scrolls sideways when that is wider
+    // than the tree.
+    explicit Jazli(QTreeWidget *drvo, QList<QIcon> sliki = {});
     QTreeWidget *Tree() const { return drvo_; }
     int Generation() const { return generation_; }
     // Adds a child of the node parent ("" for the top level); error 35602

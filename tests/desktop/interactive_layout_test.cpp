@@ -119,6 +119,11 @@ TEST_F(InteractiveLayout, EveryFilterPageWholeAtCommonSizesInBothLanguages) {
             Interaktiven_Pregled *v = open(language, size);
             ASSERT_TRUE(v);
             v->Drvo1_NodeClick(node(*v, "Lokali_101"));
+            // The long department name shows whole; the tree scrolls to it.
+            QTreeWidgetItem *department = node(*v, "Sektori_1");
+            ASSERT_TRUE(department);
+            const int textRoom = v->Drvo1->visualItemRect(department).width() - v->Drvo1->iconSize().width();
+            EXPECT_GE(textRoom, v->Drvo1->fontMetrics().horizontalAdvance(department->text(0)));
             for (int page = 1; page <= 3; ++page) {
                 SCOPED_TRACE(QStringLiteral("%1 %2x%3 page %4").arg(language).arg(size.width()).arg(size.height()).arg(page).toStdString());
                 showPage(*v, page);
