@@ -149,6 +149,20 @@ private:
     MDIForma *owner_;
 };
 
+// A child frame's title bar with the border above it: the frame's top
+// margin, and the step of a cascade.
+int titleBarOf(const QMdiSubWindow *w) {
+    return std::max(w->contentsMargins().top(), w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w));
+}
+
+// The children an arrangement moves: shown and not minimised, bottom to top.
+QList<QMdiSubWindow *> arrangedChildren(const QMdiArea *area, const QMdiSubWindow *except = nullptr) {
+    QList<QMdiSubWindow *> shown;
+    for (QMdiSubWindow *w : area->subWindowList(QMdiArea::StackingOrder))
+        if (w != except && w->isVisible() && !w->isMinimized()) shown << w;
+    return shown;
+}
+
 const char *const PanelTips[] = {"Dojdovni razgovori vo tekovniot pregled", "Pojdovni razgovori vo tekovniot pregled",
                                  "Vkupno razgovori vo tekovniot pregled", "Vkupno trosoci vo tekovniot pregled"};
 
@@ -176,6 +190,11 @@ MDIForma::MDIForma(QWidget *parent) : QMainWindow(parent), Sostojbi(*this) {
     layout->addWidget(Picture5);
     MdiArea = new QMdiArea(centre);
     MdiArea->setObjectName(QStringLiteral("MdiArea"));
+    // A child that cannot be made small enough (or is moved out) is reached
+    // by scrolling; a change of the area's size fits the children into it.
+    MdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    MdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    MdiArea->viewport()->installEventFilter(this);
     layout->addWidget(MdiArea, 1);
     setCentralWidget(centre);
     buildToolStrip();
@@ -337,6 +356,12 @@ void MDIForma::MDIForm_Terminate() {
     });
 }
 
+bool MDIForma::eventFilter(QObject *watched, QEvent *e) {
+    if (e->type() == QEvent::Resize && watched == MdiArea->viewport() && !isMinimized())
+        for (QMdiSubWindow *w : MdiArea->subWindowList()) FitChild(w);
+    return QMainWindow::eventFilter(watched, e);
+}
+
 bool MDIForma::event(QEvent *e) {
     if (e->type() == QEvent::WindowActivate)
         platform::RunEventProcedure(QStringLiteral("MDIForma_MDIForm_Activate"), [this] { MDIForm_Activate(); });
@@ -437,7 +462,16 @@ void MDIForma::meniPregledExport_Click() {
     Export_View(*this, QStringLiteral("Excel"));
 }
 
-void MDIForma::meniProzoriKaskada_Click() { MdiArea->cascadeSubWindows(); }
+void MDIForma::meniProzoriKaskada_Click() {
+    // Each child keeps its size (within the area), one title bar below and
+    // right of the one under it; the top one stays on top.
+    int i = 0;
+    for (QMdiSubWindow *w : arrangedChildren(MdiArea)) {
+        if (w->isMaximized()) w->showNormal();
+        placeInCascade(w, i++);
+        w->raise();
+    }
+}
 
 void MDIForma::meniProzoriSosedno_Click() {
     // One under another, each as wide as the frame.
@@ -567,8 +601,9 @@ void MDIForma::fillWindowsMenu() {
     }
 }
 
-QMdiSubWindow *MDIForma::PrikaziDete(QWidget *child, const QString &activateProcedure, std::function<void()> activate) {
-    QMdiSubWindow *okno = DodajDete(child);
+QMdiSubWindow *MDIForma::PrikaziDete(QWidget *child, const QString &activateProcedure, std::function<void()> activate,
+                                     bool fill) {
+    QMdiSubWindow *okno = DodajDete(child, fill);
     connect(MdiArea, &QMdiArea::subWindowActivated, child,
             platform::EventProcedure(activateProcedure, [okno, activate = std::move(activate)](QMdiSubWindow *w) {
                 if (w == okno) activate();
@@ -578,7 +613,7 @@ QMdiSubWindow *MDIForma::PrikaziDete(QWidget *child, const QString &activateProc
     return okno;
 }
 
-QMdiSubWindow *MDIForma::DodajDete(QWidget *child) {
+QMdiSubWindow *MDIForma::DodajDete(QWidget *child, bool fill) {
     // The child's design size is the size its constructor gave it: the frame
     // goes around that (a child without a layout has no size hint of its own,
     // and its frame would open collapsed to the title bar).
@@ -587,9 +622,43 @@ QMdiSubWindow *MDIForma::DodajDete(QWidget *child) {
     w->setAttribute(Qt::WA_DeleteOnClose);
     // The frame keeps its title bar in its top margin.
     QMargins ramka = w->contentsMargins();
-    ramka.setTop(std::max(ramka.top(), w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w)));
+    ramka.setTop(titleBarOf(w));
     w->resize(dizajn.grownBy(ramka));
+    const QRect area = ChildArea();
+    if (fill && !area.isEmpty()) w->setGeometry(area);
+    else placeInCascade(w, int(arrangedChildren(MdiArea, w).size()));
     return w;
+}
+
+QRect MDIForma::ChildArea() const {
+    // Before the window is shown the viewport has no size of its own yet.
+    return MdiArea->isVisible() ? MdiArea->viewport()->rect() : QRect();
+}
+
+void MDIForma::FitChild(QMdiSubWindow *w) const {
+    const QRect area = ChildArea();
+    if (!w || area.isEmpty() || w->isMinimized() || w->isMaximized()) return;
+    // A frame larger than the area shrinks to it (the child lays itself out
+    // again); one with a larger least size stays so, and the area scrolls.
+    const QSize size = w->size().boundedTo(area.size());
+    if (size != w->size()) w->resize(size);
+    const QPoint at(std::max(area.left(), std::min(w->x(), area.right() + 1 - w->width())),
+                    std::max(area.top(), std::min(w->y(), area.bottom() + 1 - w->height())));
+    if (at != w->pos()) w->move(at);
+}
+
+void MDIForma::placeInCascade(QMdiSubWindow *w, int index) const {
+    // Within the area first: its places depend on its size.
+    FitChild(w);
+    const QRect area = ChildArea();
+    const int step = titleBarOf(w);
+    // The places down the diagonal where the whole frame fits; when they run
+    // out the cascade starts again at the top left corner.
+    int places = 1;
+    if (!area.isEmpty() && step > 0)
+        places += std::max(0, std::min((area.width() - w->width()) / step, (area.height() - w->height()) / step));
+    const int k = index % places;
+    w->move(area.topLeft() + QPoint(k * step, k * step));
 }
 
 // The tool-button strip.

@@ -107,11 +107,22 @@ public:
     QList<PictureButton *> Sliki() const;
 
     // Adds a child window to the frame (the child's own window procedures
-    // switch the states as it becomes active and closes).
-    QMdiSubWindow *DodajDete(QWidget *child);
+    // switch the states as it becomes active and closes). Its frame goes
+    // around its design size, as far as the area allows, at the next cascade
+    // place inside the area; with fill, the frame takes the whole area.
+    QMdiSubWindow *DodajDete(QWidget *child, bool fill = false);
     // Adds a loaded child, calls activate (reported as activateProcedure)
     // whenever its frame becomes active, shows it and makes it active.
-    QMdiSubWindow *PrikaziDete(QWidget *child, const QString &activateProcedure, std::function<void()> activate);
+    QMdiSubWindow *PrikaziDete(QWidget *child, const QString &activateProcedure, std::function<void()> activate,
+                               bool fill = false);
+
+    // The part of the frame the children show in (the MDI area's viewport,
+    // in its own coordinates; empty before the window is laid out).
+    QRect ChildArea() const;
+    // A child's frame no larger than the area and moved inside it, so that
+    // its title bar and close box can be reached; a maximised or minimised
+    // child is left to the area.
+    void FitChild(QMdiSubWindow *child) const;
 
     // Creates, loads and shows the one main window; its first activation
     // runs before this returns.
@@ -119,6 +130,7 @@ public:
 
 protected:
     bool event(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
 private:
@@ -128,6 +140,8 @@ private:
     void showLocks();
     void fillWindowsMenu();
     void setCaption(const QString &path);
+    // Puts a child at the index-th place of a cascade over the area.
+    void placeInCascade(QMdiSubWindow *child, int index) const;
 
     QList<QLabel *> panels_;
     QList<QAction *> inMenu_;
