@@ -639,8 +639,8 @@ void MDIForma::FitChild(QMdiSubWindow *w) const {
     const QRect area = ChildArea();
     if (!w || area.isEmpty() || w->isMinimized() || w->isMaximized()) return;
     // A frame larger than the area shrinks to it (the child lays itself out
-    // again); one with a larger least size stays so, and the area scrolls.
-    const QSize size = w->size().boundedTo(area.size());
+    // again); one whose child asks for more keeps that, and the area scrolls.
+    const QSize size = w->size().boundedTo(area.size()).expandedTo(w->minimumSizeHint());
     if (size != w->size()) w->resize(size);
     const QPoint at(std::max(area.left(), std::min(w->x(), area.right() + 1 - w->width())),
                     std::max(area.top(), std::min(w->y(), area.bottom() + 1 - w->height())));
