@@ -463,12 +463,17 @@ void MDIForma::meniPregledExport_Click() {
 }
 
 void MDIForma::meniProzoriKaskada_Click() {
-    // Each child keeps its size (within the area), one title bar below and
-    // right of the one under it; the top one stays on top.
+    // Each child keeps its size as far as the area below and right of its
+    // place allows, one title bar below and right of the one under it, so
+    // that every title bar shows; the top one stays on top.
+    const QRect area = ChildArea();
     int i = 0;
     for (QMdiSubWindow *w : arrangedChildren(MdiArea)) {
         if (w->isMaximized()) w->showNormal();
-        placeInCascade(w, i++);
+        const QPoint at = cascadePlace(w, i++);
+        QSize size = w->size();
+        if (!area.isEmpty()) size = size.boundedTo(QSize(area.right() + 1 - at.x(), area.bottom() + 1 - at.y()));
+        w->setGeometry(QRect(at, size.expandedTo(w->minimumSizeHint())));
         w->raise();
     }
 }
@@ -625,8 +630,14 @@ QMdiSubWindow *MDIForma::DodajDete(QWidget *child, bool fill) {
     ramka.setTop(titleBarOf(w));
     w->resize(dizajn.grownBy(ramka));
     const QRect area = ChildArea();
-    if (fill && !area.isEmpty()) w->setGeometry(area);
-    else placeInCascade(w, int(arrangedChildren(MdiArea, w).size()));
+    if (fill && !area.isEmpty()) {
+        w->setGeometry(area);
+    } else {
+        // On top of the others: its own title bar is seen wherever it
+        // stands inside the area.
+        w->move(cascadePlace(w, int(arrangedChildren(MdiArea, w).size())));
+        FitChild(w);
+    }
     return w;
 }
 
@@ -647,18 +658,14 @@ void MDIForma::FitChild(QMdiSubWindow *w) const {
     if (at != w->pos()) w->move(at);
 }
 
-void MDIForma::placeInCascade(QMdiSubWindow *w, int index) const {
-    // Within the area first: its places depend on its size.
-    FitChild(w);
+QPoint MDIForma::cascadePlace(const QMdiSubWindow *w, int index) const {
+    // Down the diagonal one title bar at a time, starting again at the top
+    // left corner before a child would keep less than half the area.
     const QRect area = ChildArea();
     const int step = titleBarOf(w);
-    // The places down the diagonal where the whole frame fits; when they run
-    // out the cascade starts again at the top left corner.
-    int places = 1;
-    if (!area.isEmpty() && step > 0)
-        places += std::max(0, std::min((area.width() - w->width()) / step, (area.height() - w->height()) / step));
+    const int places = area.isEmpty() ? 1 : 1 + std::min(area.width(), area.height()) / 2 / step;
     const int k = index % places;
-    w->move(area.topLeft() + QPoint(k * step, k * step));
+    return area.topLeft() + QPoint(k * step, k * step);
 }
 
 // The tool-button strip.

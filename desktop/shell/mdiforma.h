@@ -140,8 +140,8 @@ private:
     void showLocks();
     void fillWindowsMenu();
     void setCaption(const QString &path);
-    // Puts a child at the index-th place of a cascade over the area.
-    void placeInCascade(QMdiSubWindow *child, int index) const;
+    // The index-th place of a cascade over the area.
+    QPoint cascadePlace(const QMdiSubWindow *child, int index) const;
 
     QList<QLabel *> panels_;
     QList<QAction *> inMenu_;

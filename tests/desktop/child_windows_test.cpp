@@ -11,6 +11,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
+#include <QScreen>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QTest>
@@ -121,7 +123,8 @@ TEST_F(ChildWindows, EachChildOpensInsideTheArea) {
 }
 
 // Cascade moves the children down the diagonal, the active one on top, and
-// keeps each one's size; a maximised child comes back to its own size.
+// keeps each one's size as far as the area allows from its place, so that
+// every title bar shows; a maximised child comes back to its own size.
 TEST_F(ChildWindows, CascadeKeepsEachChildsSize) {
     mainAt({1024, 768});
     QMdiSubWindow *calls = opened(list), *ext = opened(lokali), *zones = opened(tariffs);
@@ -130,6 +133,16 @@ TEST_F(ChildWindows, CascadeKeepsEachChildsSize) {
     const QSize before[] = {calls->size(), ext->size(), zones->size()};
     ext->showMaximized();
     g->MdiArea->setActiveSubWindow(zones);
+    // Every title bar's corner is seen: no child above covers it.
+    auto titleBarsCovered = [this] {
+        QStringList covered;
+        const QList<QMdiSubWindow *> stack = g->MdiArea->subWindowList(QMdiArea::StackingOrder);
+        for (int i = 0; i < stack.size(); ++i)
+            for (int j = i + 1; j < stack.size(); ++j)
+                if (stack[j]->geometry().contains(stack[i]->pos() + QPoint(2, 2)))
+                    covered << stack[i]->windowTitle() + " under " + stack[j]->windowTitle();
+        return covered;
+    };
     g->meniProzoriKaskada_Click();
     QApplication::processEvents();
     EXPECT_FALSE(ext->isMaximized());
@@ -137,20 +150,21 @@ TEST_F(ChildWindows, CascadeKeepsEachChildsSize) {
     EXPECT_EQ(ext->size(), before[1]);
     EXPECT_EQ(zones->size(), before[2]);
     EXPECT_EQ(outsideTheArea(), QStringList());
-    // One under another, each title bar below the one before and seen.
+    EXPECT_EQ(titleBarsCovered(), QStringList());
     const QList<QMdiSubWindow *> stack = g->MdiArea->subWindowList(QMdiArea::StackingOrder);
     ASSERT_EQ(stack.size(), 3);
     EXPECT_EQ(stack.last(), zones);
     EXPECT_EQ(g->MdiArea->activeSubWindow(), zones);
-    for (int i = 1; i < stack.size(); ++i) {
-        EXPECT_GT(stack[i]->y(), stack[i - 1]->y());
-        EXPECT_GT(stack[i]->x(), stack[i - 1]->x());
-    }
-    // After a tile, a cascade keeps the tiled sizes.
+    // Tiled children as wide as the area: each narrower only by its place.
     g->meniProzoriSosedno_Click();
     const QSize tiled = calls->size();
     g->meniProzoriKaskada_Click();
-    EXPECT_EQ(calls->size(), tiled);
+    EXPECT_EQ(outsideTheArea(), QStringList());
+    EXPECT_EQ(titleBarsCovered(), QStringList());
+    for (QMdiSubWindow *w : {calls, ext, zones}) {
+        EXPECT_EQ(w->width(), g->ChildArea().width() - w->x()) << w->windowTitle().toStdString();
+        EXPECT_EQ(w->height(), tiled.height()) << w->windowTitle().toStdString();
+    }
 }
 
 // A smaller main window keeps every child inside the area: each moves in,
@@ -287,3 +301,40 @@ TEST_F(ChildWindows, DepartmentNamedByF2DoubleClickAndRightButton) {
 }
 
 } // namespace
+
+// Pictures of the main window with its children for a person to look at,
+// written only when KOLVEX_SHOTS names a folder: at the screen's free size
+// (run under a screen of the size wanted), in both languages, as the
+// children open, tiled, then after a cascade and after the main window
+// shrinks.
+TEST_F(ChildWindows, Screenshots) {
+    const QString dir = qEnvironmentVariable("KOLVEX_SHOTS");
+    if (dir.isEmpty()) GTEST_SKIP() << "KOLVEX_SHOTS is not set";
+    QDir().mkpath(dir);
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    const QString at = QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height());
+    for (const char *language : {"Makedonski", "English"}) {
+        ASSERT_TRUE(kvshared::Snimi("language", kvshared::encode(language), kvshared::state().Pateka_INI,
+                                    kvshared::KeyForm::Scrambled));
+        kvshared::Definiraj_Jazik();
+        delete g;
+        g = shell_fixture::ShowMainWindow(5);
+        mainAt(screen);
+        auto save = [&](const QString &name) {
+            QApplication::processEvents();
+            EXPECT_TRUE(g->grab().save(QStringLiteral("%1/children-%2-%3-%4.png").arg(dir, name, at, language)));
+        };
+        for (const Opening *o : {&list, &view, &lokali, &tariffs}) opened(*o);
+        if (kolvex::Lokali *l = kolvex::Lokali::Otvorena()) l->Drvo1->expandAll();
+        save("opened");
+        g->meniProzoriSosedno_Click();
+        save("tiled");
+        g->meniProzoriKaskada_Click();
+        save("cascade");
+        mainAt(screen * 2 / 3);
+        save("shrunk");
+        g->MdiArea->closeAllSubWindows();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
