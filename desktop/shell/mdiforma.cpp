@@ -629,6 +629,11 @@ QMdiSubWindow *MDIForma::DodajDete(QWidget *child, bool fill) {
     QMargins ramka = w->contentsMargins();
     ramka.setTop(titleBarOf(w));
     w->resize(dizajn.grownBy(ramka));
+    // Restored from minimised or maximised, it comes back inside the area
+    // as the area is now.
+    connect(w, &QMdiSubWindow::windowStateChanged, this, [this, w](Qt::WindowStates, Qt::WindowStates now) {
+        if (!(now & (Qt::WindowMinimized | Qt::WindowMaximized))) FitChild(w);
+    });
     const QRect area = ChildArea();
     if (fill && !area.isEmpty()) {
         w->setGeometry(area);

@@ -198,6 +198,16 @@ TEST_F(ChildWindows, ShrinkingTheMainWindowKeepsTheChildrenInside) {
     mainAt({1024, 768});
     EXPECT_EQ(iv->geometry(), small[0]);
     EXPECT_EQ(ext->geometry(), small[1]);
+
+    // A minimised and a maximised child come back inside the smaller area.
+    ext->setGeometry(QRect(QPoint(200, 150), extSize));
+    ext->showMinimized();
+    iv->showMaximized();
+    mainAt({640, 420});
+    ext->showNormal();
+    iv->showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(outsideTheArea(), QStringList());
 }
 
 // A child that cannot be made as small as the area (it asks for more) is
