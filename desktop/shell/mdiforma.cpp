@@ -358,7 +358,7 @@ void MDIForma::MDIForm_Terminate() {
 
 bool MDIForma::eventFilter(QObject *watched, QEvent *e) {
     if (e->type() == QEvent::Resize && watched == MdiArea->viewport() && !isMinimized())
-        for (QMdiSubWindow *w : MdiArea->subWindowList()) FitChild(w);
+        for (QMdiSubWindow *w : MdiArea->subWindowList()) FitChild(w, true);
     return QMainWindow::eventFilter(watched, e);
 }
 
@@ -632,7 +632,7 @@ QMdiSubWindow *MDIForma::DodajDete(QWidget *child, bool fill) {
     // Restored from minimised or maximised, it comes back inside the area
     // as the area is now.
     connect(w, &QMdiSubWindow::windowStateChanged, this, [this, w](Qt::WindowStates, Qt::WindowStates now) {
-        if (!(now & (Qt::WindowMinimized | Qt::WindowMaximized))) FitChild(w);
+        if (!(now & (Qt::WindowMinimized | Qt::WindowMaximized))) FitChild(w, true);
     });
     const QRect area = ChildArea();
     if (fill && !area.isEmpty()) {
@@ -651,16 +651,26 @@ QRect MDIForma::ChildArea() const {
     return MdiArea->isVisible() ? MdiArea->viewport()->rect() : QRect();
 }
 
-void MDIForma::FitChild(QMdiSubWindow *w) const {
+void MDIForma::FitChild(QMdiSubWindow *w, bool inPlace) const {
     const QRect area = ChildArea();
     if (!w || area.isEmpty() || w->isMinimized() || w->isMaximized()) return;
     // A frame larger than the area shrinks to it (the child lays itself out
     // again); one whose child asks for more keeps that, and the area scrolls.
-    const QSize size = w->size().boundedTo(area.size()).expandedTo(w->minimumSizeHint());
-    if (size != w->size()) w->resize(size);
-    const QPoint at(std::max(area.left(), std::min(w->x(), area.right() + 1 - w->width())),
-                    std::max(area.top(), std::min(w->y(), area.bottom() + 1 - w->height())));
-    if (at != w->pos()) w->move(at);
+    const QSize least = w->minimumSizeHint();
+    const auto fit = [inPlace](int &at, int &length, int from, int room, int leastLength) {
+        const int end = from + room;
+        if (at >= from && at + length <= end) return;
+        if (inPlace && at >= from && end - at >= std::max(leastLength, std::min(length, room / 2))) {
+            length = end - at;
+            return;
+        }
+        length = std::max(leastLength, std::min(length, room));
+        at = std::max(from, std::min(at, end - length));
+    };
+    int x = w->x(), y = w->y(), width = w->width(), height = w->height();
+    fit(x, width, area.left(), area.width(), least.width());
+    fit(y, height, area.top(), area.height(), least.height());
+    if (QRect(x, y, width, height) != w->geometry()) w->setGeometry(x, y, width, height);
 }
 
 QPoint MDIForma::cascadePlace(const QMdiSubWindow *w, int index) const {

@@ -119,10 +119,12 @@ public:
     // The part of the frame the children show in (the MDI area's viewport,
     // in its own coordinates; empty before the window is laid out).
     QRect ChildArea() const;
-    // A child's frame no larger than the area and moved inside it, so that
-    // its title bar and close box can be reached; a maximised or minimised
-    // child is left to the area.
-    void FitChild(QMdiSubWindow *child) const;
+    // A child's frame no larger than the area and inside it, so that its
+    // title bar and close box can be reached: moved in, or with inPlace (the
+    // area got smaller) shrunk where it stands while that leaves it half the
+    // area or its own size, so that a cascade stays one. A maximised or
+    // minimised child is left to the area.
+    void FitChild(QMdiSubWindow *child, bool inPlace = false) const;
 
     // Creates, loads and shows the one main window; its first activation
     // runs before this returns.

@@ -73,6 +73,16 @@ protected:
                               .arg(area.height());
         return faults;
     }
+    // Children whose title bar's corner a child above covers.
+    QStringList titleBarsCovered() const {
+        QStringList covered;
+        const QList<QMdiSubWindow *> stack = g->MdiArea->subWindowList(QMdiArea::StackingOrder);
+        for (int i = 0; i < stack.size(); ++i)
+            for (int j = i + 1; j < stack.size(); ++j)
+                if (stack[j]->geometry().contains(stack[i]->pos() + QPoint(2, 2)))
+                    covered << stack[i]->windowTitle() + " under " + stack[j]->windowTitle();
+        return covered;
+    }
     QString value(const QString &sql) {
         dao::Database db = calls();
         dao::Recordset rs = db.OpenRecordset(sql, dao::dbOpenSnapshot);
@@ -133,16 +143,6 @@ TEST_F(ChildWindows, CascadeKeepsEachChildsSize) {
     const QSize before[] = {calls->size(), ext->size(), zones->size()};
     ext->showMaximized();
     g->MdiArea->setActiveSubWindow(zones);
-    // Every title bar's corner is seen: no child above covers it.
-    auto titleBarsCovered = [this] {
-        QStringList covered;
-        const QList<QMdiSubWindow *> stack = g->MdiArea->subWindowList(QMdiArea::StackingOrder);
-        for (int i = 0; i < stack.size(); ++i)
-            for (int j = i + 1; j < stack.size(); ++j)
-                if (stack[j]->geometry().contains(stack[i]->pos() + QPoint(2, 2)))
-                    covered << stack[i]->windowTitle() + " under " + stack[j]->windowTitle();
-        return covered;
-    };
     g->meniProzoriKaskada_Click();
     QApplication::processEvents();
     EXPECT_FALSE(ext->isMaximized());
@@ -167,25 +167,37 @@ TEST_F(ChildWindows, CascadeKeepsEachChildsSize) {
     }
 }
 
-// A smaller main window keeps every child inside the area: each moves in,
-// and one larger than the new area shrinks to it and lays itself out (the
-// interactive view's grid and filter frame stay in its window). A larger
-// main window again leaves them as they are.
+// A smaller main window keeps every child inside the area: one larger than
+// the room from its place shrinks there while it keeps half the area (so a
+// cascade stays one, every title bar seen), else it moves in; the
+// interactive view filling the area shrinks to it and lays itself out. A
+// larger main window again leaves them as they are; a child restored from
+// minimised or maximised comes back inside.
 TEST_F(ChildWindows, ShrinkingTheMainWindowKeepsTheChildrenInside) {
     mainAt({1440, 900});
-    QMdiSubWindow *iv = opened(view), *ext = opened(lokali);
-    ASSERT_TRUE(iv && ext);
-    const QRect full = g->ChildArea();
-    ext->move(full.right() + 1 - ext->width(), full.bottom() + 1 - ext->height());
+    QMdiSubWindow *iv = opened(view), *ext = opened(lokali), *zones = opened(tariffs);
+    ASSERT_TRUE(iv && ext && zones);
     const QSize extSize = ext->size();
+    g->meniProzoriKaskada_Click();
+    // One in the far corner.
+    const QRect full = g->ChildArea();
+    zones->move(full.right() + 1 - zones->width(), full.bottom() + 1 - zones->height());
+    QMdiSubWindow *const moved[] = {ext, zones};
     const QSize sizes[] = {{1280, 800}, {1024, 768}, {700, 450}};
     for (const QSize &size : sizes) {
         SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        const QSize before[] = {ext->size(), zones->size()};
         mainAt(size);
         const QRect area = g->ChildArea();
         EXPECT_EQ(outsideTheArea(), QStringList());
+        EXPECT_EQ(titleBarsCovered(), QStringList());
+        EXPECT_EQ(iv->pos(), QPoint(0, 0));
         EXPECT_EQ(iv->size(), area.size());
-        EXPECT_EQ(ext->size(), extSize.boundedTo(area.size()));
+        EXPECT_EQ(ext->size(), extSize.boundedTo(area.size() - QSize(ext->x(), ext->y())));
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_GE(moved[i]->width(), std::min(before[i].width(), area.width() / 2));
+            EXPECT_GE(moved[i]->height(), std::min(before[i].height(), area.height() / 2));
+        }
         auto *f = qobject_cast<kolvex::Interaktiven_Pregled *>(iv->widget());
         ASSERT_TRUE(f);
         // Laid out again from the new outer size, as the view's layout takes it.
@@ -194,12 +206,12 @@ TEST_F(ChildWindows, ShrinkingTheMainWindowKeepsTheChildrenInside) {
                 << c->objectName().toStdString() << " " << c->geometry().right() << "," << c->geometry().bottom()
                 << " in " << iv->width() << "x" << iv->height();
     }
-    const QRect small[] = {iv->geometry(), ext->geometry()};
+    const QRect small[] = {iv->geometry(), ext->geometry(), zones->geometry()};
     mainAt({1024, 768});
     EXPECT_EQ(iv->geometry(), small[0]);
     EXPECT_EQ(ext->geometry(), small[1]);
+    EXPECT_EQ(zones->geometry(), small[2]);
 
-    // A minimised and a maximised child come back inside the smaller area.
     ext->setGeometry(QRect(QPoint(200, 150), extSize));
     ext->showMinimized();
     iv->showMaximized();
@@ -315,7 +327,7 @@ TEST_F(ChildWindows, DepartmentNamedByF2DoubleClickAndRightButton) {
 // Pictures of the main window with its children for a person to look at,
 // written only when KOLVEX_SHOTS names a folder: at the screen's free size
 // (run under a screen of the size wanted), in both languages, as the
-// children open, tiled, then after a cascade and after the main window
+// children open, moved about, after a cascade and after the main window
 // shrinks.
 TEST_F(ChildWindows, Screenshots) {
     const QString dir = qEnvironmentVariable("KOLVEX_SHOTS");
@@ -334,15 +346,23 @@ TEST_F(ChildWindows, Screenshots) {
             QApplication::processEvents();
             EXPECT_TRUE(g->grab().save(QStringLiteral("%1/children-%2-%3-%4.png").arg(dir, name, at, language)));
         };
-        for (const Opening *o : {&list, &view, &lokali, &tariffs}) opened(*o);
+        QMdiSubWindow *children[4];
+        int n = 0;
+        for (const Opening *o : {&list, &view, &lokali, &tariffs}) children[n++] = opened(*o);
         if (kolvex::Lokali *l = kolvex::Lokali::Otvorena()) l->Drvo1->expandAll();
         save("opened");
-        g->meniProzoriSosedno_Click();
-        save("tiled");
+        // Moved about as a person would before the cascade.
+        const QRect area = g->ChildArea();
+        children[0]->setGeometry(area.width() / 3, area.height() / 2, area.width() / 2, area.height() / 2);
+        children[2]->move(area.right() + 1 - children[2]->width(), area.bottom() + 1 - children[2]->height());
+        children[3]->move(area.right() + 1 - children[3]->width(), 0);
+        save("before-cascade");
         g->meniProzoriKaskada_Click();
         save("cascade");
         mainAt(screen * 2 / 3);
         save("shrunk");
+        g->MdiArea->setActiveSubWindow(children[1]);
+        save("shrunk-view");
         g->MdiArea->closeAllSubWindows();
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
