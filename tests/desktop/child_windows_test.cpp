@@ -45,10 +45,20 @@ protected:
         CallList::TearDown();
     }
 
-    // The main window at a size, laid out.
+    // The main window at a size, laid out (a window manager grants it a
+    // moment later, and may first replay an earlier request: asked again).
     void mainAt(const QSize &size) {
         g->showNormal();
-        g->resize(size);
+        for (int i = 0; i < 3; ++i) {
+            g->resize(size);
+            if (QTest::qWaitFor(
+                    [&] {
+                        return g->centralWidget()->width() == size.width() &&
+                               g->StatusBar1->geometry().bottom() == size.height() - 1;
+                    },
+                    1000))
+                break;
+        }
         QApplication::processEvents();
     }
     QMdiSubWindow *opened(const Opening &o) {
