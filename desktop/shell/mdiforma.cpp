@@ -677,7 +677,7 @@ QPoint MDIForma::cascadePlace(const QMdiSubWindow *w, int index) const {
     // Down the diagonal one title bar at a time, starting again at the top
     // left corner before a child would keep less than half the area.
     const QRect area = ChildArea();
-    const int step = titleBarOf(w);
+    const int step = std::max(1, titleBarOf(w));
     const int places = area.isEmpty() ? 1 : 1 + std::min(area.width(), area.height()) / 2 / step;
     const int k = index % places;
     return area.topLeft() + QPoint(k * step, k * step);
