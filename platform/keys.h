@@ -16,7 +16,7 @@ enum KeyCodeConstant : int {
     vbKeyDown = 40, vbKeyPrint = 42, vbKeyInsert = 45, vbKeyDelete = 46, vbKeyHelp = 47,
     vbKey0 = 48, vbKey9 = 57, vbKeyA = 65, vbKeyZ = 90,
     vbKeyNumpad0 = 96, vbKeyMultiply = 106, vbKeyAdd = 107, vbKeySubtract = 109, vbKeyDecimal = 110,
-    vbKeyDivide = 111, vbKeyF1 = 112, vbKeyF5 = 116, vbKeyF16 = 127, vbKeyNumlock = 144, vbKeyScrollLock = 145,
+    vbKeyDivide = 111, vbKeyF1 = 112, vbKeyF2 = 113, vbKeyF5 = 116, vbKeyF16 = 127, vbKeyNumlock = 144, vbKeyScrollLock = 145,
 };
 
 // The code of a Qt key (with the keypad modifier, the keypad's own codes);

@@ -117,12 +117,8 @@ void Form2::Prikazi(MDIForma *glavna) {
     QPointer<Form2> self(this);
     glavna_ = glavna;
     if (glavna) {
-        okno_ = glavna->DodajDete(this);
-        // A new list fills the frame (at least its design size), so that its
-        // columns have room.
-        const QSize prostor = glavna->MdiArea->viewport()->size();
-        okno_->resize(std::max(prostor.width(), platform::twips(kSirina)),
-                      std::max(prostor.height(), platform::twips(kVisina)));
+        // A new list fills the frame's area, so that its columns have room.
+        okno_ = glavna->DodajDete(this, true);
         connect(glavna->MdiArea, &QMdiArea::subWindowActivated, this,
                 platform::EventProcedure("Form2_Form_Activate", [this](QMdiSubWindow *w) {
                     if (w && w == okno_ && prikazan_) Form_Activate();

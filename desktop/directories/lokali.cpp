@@ -42,6 +42,12 @@ QString broj(const QString &key) {
     return i < 0 ? QString() : key.mid(i + 1);
 }
 
+// A department's node (not the group of all departments).
+bool departmentNode(const QTreeWidgetItem *node) {
+    const QString key = Jazli::KeyOf(node);
+    return tabela(key) == QLatin1String("Sektori") && !broj(key).isEmpty() && broj(key) != QLatin1String("0");
+}
+
 QString poLokal(const QString &lokal) { return "Lokal=" + Navodnici(lokal); }
 QString poSifra(long sifra) { return "Sifra=" + QString::number(sifra); }
 
@@ -144,6 +150,15 @@ protected:
         platform::RunEventProcedure(QStringLiteral("Lokali_Drvo1_MouseUp"), [&] {
             owner_->Drvo1_MouseUp(buttonOd(e->button()), platform::ShiftState(e->modifiers()), twipsOd(p.x()), twipsOd(p.y()));
         });
+    }
+    void mouseDoubleClickEvent(QMouseEvent *e) override {
+        // On a department the window's handler edits its name; elsewhere the
+        // tree's own double click (a group opens or closes).
+        if (e->button() == Qt::LeftButton && departmentNode(itemAt(e->position().toPoint()))) {
+            platform::RunEventProcedure(QStringLiteral("Lokali_Drvo1_DblClick"), [this] { owner_->Drvo1_DblClick(); });
+            return;
+        }
+        QTreeWidget::mouseDoubleClickEvent(e);
     }
     void dragEnterEvent(QDragEnterEvent *e) override {
         if (e->mimeData()->hasFormat(DragFormat)) e->acceptProposedAction();
@@ -378,6 +393,8 @@ void Lokali::Form_KeyUp(int keyCode) {
         if (self) DBGrid1->viewport()->update();
     } else if (keyCode == platform::vbKeyDelete && focusWidget() == Drvo1) {
         Brisi_Sektor();
+    } else if (keyCode == platform::vbKeyF2 && focusWidget() == Drvo1) {
+        editSelectedLabel();
     }
 }
 
@@ -594,7 +611,14 @@ void Lokali::Drvo1_MouseMove(int button, int, float, float) {
 }
 
 void Lokali::Drvo1_MouseUp(int button, int, float, float) {
-    if (button != 2) return;
+    if (button == 2) editSelectedLabel();
+}
+
+void Lokali::Drvo1_DblClick() {
+    if (departmentNode(Drvo1->currentItem())) editSelectedLabel();
+}
+
+void Lokali::editSelectedLabel() {
     QTreeWidgetItem *s = Drvo1->currentItem();
     if (!s) return;
     s->setFlags(s->flags() | Qt::ItemIsEditable);

@@ -74,6 +74,8 @@ public:
     void Drvo1_MouseDown(int button, int shift, float x, float y);
     void Drvo1_MouseMove(int button, int shift, float x, float y);
     void Drvo1_MouseUp(int button, int shift, float x, float y);
+    // A double click on the selected node: a department's name is edited.
+    void Drvo1_DblClick();
     void Drvo1_DragOver(float x, float y);
     void Drvo1_DragDrop();
     void Timer1_Timer();
@@ -112,6 +114,9 @@ private:
     dao::Database otvori() const;
     QTreeWidgetItem *jazol(const QString &key) const { return key.isEmpty() ? nullptr : jazli_.Item(key); }
     void setDropHighlight(const QString &key);
+    // Opens the selected node's label for editing (the right button's
+    // release, F2 in the tree, a double click on a department).
+    void editSelectedLabel();
     // A tree edit in one transaction (see above); true when it was written.
     // The database is handed on open in *keepOpen when asked, else closed.
     bool editInTransaction(const QString &procedure, long silent, const Check &body, dao::Database *keepOpen = nullptr);

@@ -349,12 +349,9 @@ Interaktiven_Pregled *Interaktiven_Pregled::Prikazi(MDIForma *glavna) {
         f->deleteLater();
         return nullptr;
     }
-    const QSize area = glavna->MdiArea->viewport()->size();
-    f->resize(std::max(area.width(), f->width()), std::max(area.height(), f->height()));
-    f->frame_ =
-        glavna->PrikaziDete(f, QStringLiteral("Interaktiven_Pregled_Form_Activate"), [f] { f->Form_Activate(); });
     // The frame fills the main window's area.
-    if (self && f->frame_ && !area.isEmpty()) f->frame_->resize(area);
+    f->frame_ = glavna->PrikaziDete(
+        f, QStringLiteral("Interaktiven_Pregled_Form_Activate"), [f] { f->Form_Activate(); }, true);
     if (self) f->Form_Activate();
     return self;
 }

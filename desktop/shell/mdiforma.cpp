@@ -149,6 +149,20 @@ private:
     MDIForma *owner_;
 };
 
+// A child frame's title bar with the border above it: the frame's top
+// margin, and the step of a cascade.
+int titleBarOf(const QMdiSubWindow *w) {
+    return std::max(w->contentsMargins().top(), w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w));
+}
+
+// The children an arrangement moves: shown and not minimised, bottom to top.
+QList<QMdiSubWindow *> arrangedChildren(const QMdiArea *area, const QMdiSubWindow *except = nullptr) {
+    QList<QMdiSubWindow *> shown;
+    for (QMdiSubWindow *w : area->subWindowList(QMdiArea::StackingOrder))
+        if (w != except && w->isVisible() && !w->isMinimized()) shown << w;
+    return shown;
+}
+
 const char *const PanelTips[] = {"Dojdovni razgovori vo tekovniot pregled", "Pojdovni razgovori vo tekovniot pregled",
                                  "Vkupno razgovori vo tekovniot pregled", "Vkupno trosoci vo tekovniot pregled"};
 
@@ -176,6 +190,11 @@ MDIForma::MDIForma(QWidget *parent) : QMainWindow(parent), Sostojbi(*this) {
     layout->addWidget(Picture5);
     MdiArea = new QMdiArea(centre);
     MdiArea->setObjectName(QStringLiteral("MdiArea"));
+    // A child that cannot be made small enough (or is moved out) is reached
+    // by scrolling; a change of the area's size fits the children into it.
+    MdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    MdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    MdiArea->viewport()->installEventFilter(this);
     layout->addWidget(MdiArea, 1);
     setCentralWidget(centre);
     buildToolStrip();
@@ -337,6 +356,12 @@ void MDIForma::MDIForm_Terminate() {
     });
 }
 
+bool MDIForma::eventFilter(QObject *watched, QEvent *e) {
+    if (e->type() == QEvent::Resize && watched == MdiArea->viewport() && !isMinimized())
+        for (QMdiSubWindow *w : MdiArea->subWindowList()) FitChild(w, true);
+    return QMainWindow::eventFilter(watched, e);
+}
+
 bool MDIForma::event(QEvent *e) {
     if (e->type() == QEvent::WindowActivate)
         platform::RunEventProcedure(QStringLiteral("MDIForma_MDIForm_Activate"), [this] { MDIForm_Activate(); });
@@ -437,7 +462,21 @@ void MDIForma::meniPregledExport_Click() {
     Export_View(*this, QStringLiteral("Excel"));
 }
 
-void MDIForma::meniProzoriKaskada_Click() { MdiArea->cascadeSubWindows(); }
+void MDIForma::meniProzoriKaskada_Click() {
+    // Each child keeps its size as far as the area below and right of its
+    // place allows, one title bar below and right of the one under it, so
+    // that every title bar shows; the top one stays on top.
+    const QRect area = ChildArea();
+    int i = 0;
+    for (QMdiSubWindow *w : arrangedChildren(MdiArea)) {
+        if (w->isMaximized()) w->showNormal();
+        const QPoint at = cascadePlace(w, i++);
+        QSize size = w->size();
+        if (!area.isEmpty()) size = size.boundedTo(QSize(area.right() + 1 - at.x(), area.bottom() + 1 - at.y()));
+        w->setGeometry(QRect(at, size.expandedTo(w->minimumSizeHint())));
+        w->raise();
+    }
+}
 
 void MDIForma::meniProzoriSosedno_Click() {
     // One under another, each as wide as the frame.
@@ -567,8 +606,9 @@ void MDIForma::fillWindowsMenu() {
     }
 }
 
-QMdiSubWindow *MDIForma::PrikaziDete(QWidget *child, const QString &activateProcedure, std::function<void()> activate) {
-    QMdiSubWindow *okno = DodajDete(child);
+QMdiSubWindow *MDIForma::PrikaziDete(QWidget *child, const QString &activateProcedure, std::function<void()> activate,
+                                     bool fill) {
+    QMdiSubWindow *okno = DodajDete(child, fill);
     connect(MdiArea, &QMdiArea::subWindowActivated, child,
             platform::EventProcedure(activateProcedure, [okno, activate = std::move(activate)](QMdiSubWindow *w) {
                 if (w == okno) activate();
@@ -578,7 +618,7 @@ QMdiSubWindow *MDIForma::PrikaziDete(QWidget *child, const QString &activateProc
     return okno;
 }
 
-QMdiSubWindow *MDIForma::DodajDete(QWidget *child) {
+QMdiSubWindow *MDIForma::DodajDete(QWidget *child, bool fill) {
     // The child's design size is the size its constructor gave it: the frame
     // goes around that (a child without a layout has no size hint of its own,
     // and its frame would open collapsed to the title bar).
@@ -587,9 +627,60 @@ QMdiSubWindow *MDIForma::DodajDete(QWidget *child) {
     w->setAttribute(Qt::WA_DeleteOnClose);
     // The frame keeps its title bar in its top margin.
     QMargins ramka = w->contentsMargins();
-    ramka.setTop(std::max(ramka.top(), w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w)));
+    ramka.setTop(titleBarOf(w));
     w->resize(dizajn.grownBy(ramka));
+    // Restored from minimised or maximised, it comes back inside the area
+    // as the area is now.
+    connect(w, &QMdiSubWindow::windowStateChanged, this, [this, w](Qt::WindowStates, Qt::WindowStates now) {
+        if (!(now & (Qt::WindowMinimized | Qt::WindowMaximized))) FitChild(w, true);
+    });
+    const QRect area = ChildArea();
+    if (fill && !area.isEmpty()) {
+        w->setGeometry(area);
+    } else {
+        // On top of the others: its own title bar is seen wherever it
+        // stands inside the area.
+        w->move(cascadePlace(w, int(arrangedChildren(MdiArea, w).size())));
+        FitChild(w);
+    }
     return w;
+}
+
+QRect MDIForma::ChildArea() const {
+    // Before the window is shown the viewport has no size of its own yet.
+    return MdiArea->isVisible() ? MdiArea->viewport()->rect() : QRect();
+}
+
+void MDIForma::FitChild(QMdiSubWindow *w, bool inPlace) const {
+    const QRect area = ChildArea();
+    if (!w || area.isEmpty() || w->isMinimized() || w->isMaximized()) return;
+    // A frame larger than the area shrinks to it (the child lays itself out
+    // again); one whose child asks for more keeps that, and the area scrolls.
+    const QSize least = w->minimumSizeHint();
+    const auto fit = [inPlace](int &at, int &length, int from, int room, int leastLength) {
+        const int end = from + room;
+        if (at >= from && at + length <= end) return;
+        if (inPlace && at >= from && end - at >= std::max(leastLength, std::min(length, room / 2))) {
+            length = end - at;
+            return;
+        }
+        length = std::max(leastLength, std::min(length, room));
+        at = std::max(from, std::min(at, end - length));
+    };
+    int x = w->x(), y = w->y(), width = w->width(), height = w->height();
+    fit(x, width, area.left(), area.width(), least.width());
+    fit(y, height, area.top(), area.height(), least.height());
+    if (QRect(x, y, width, height) != w->geometry()) w->setGeometry(x, y, width, height);
+}
+
+QPoint MDIForma::cascadePlace(const QMdiSubWindow *w, int index) const {
+    // Down the diagonal one title bar at a time, starting again at the top
+    // left corner before a child would keep less than half the area.
+    const QRect area = ChildArea();
+    const int step = std::max(1, titleBarOf(w));
+    const int places = area.isEmpty() ? 1 : 1 + std::min(area.width(), area.height()) / 2 / step;
+    const int k = index % places;
+    return area.topLeft() + QPoint(k * step, k * step);
 }
 
 // The tool-button strip.

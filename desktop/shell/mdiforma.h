@@ -107,11 +107,24 @@ public:
     QList<PictureButton *> Sliki() const;
 
     // Adds a child window to the frame (the child's own window procedures
-    // switch the states as it becomes active and closes).
-    QMdiSubWindow *DodajDete(QWidget *child);
+    // switch the states as it becomes active and closes). Its frame goes
+    // around its design size, as far as the area allows, at the next cascade
+    // place inside the area; with fill, the frame takes the whole area.
+    QMdiSubWindow *DodajDete(QWidget *child, bool fill = false);
     // Adds a loaded child, calls activate (reported as activateProcedure)
     // whenever its frame becomes active, shows it and makes it active.
-    QMdiSubWindow *PrikaziDete(QWidget *child, const QString &activateProcedure, std::function<void()> activate);
+    QMdiSubWindow *PrikaziDete(QWidget *child, const QString &activateProcedure, std::function<void()> activate,
+                               bool fill = false);
+
+    // The part of the frame the children show in (the MDI area's viewport,
+    // in its own coordinates; empty before the window is laid out).
+    QRect ChildArea() const;
+    // A child's frame no larger than the area and inside it, so that its
+    // title bar and close box can be reached: moved in, or with inPlace (the
+    // area got smaller) shrunk where it stands while that leaves it half the
+    // area or its own size, so that a cascade stays one. A maximised or
+    // minimised child is left to the area.
+    void FitChild(QMdiSubWindow *child, bool inPlace = false) const;
 
     // Creates, loads and shows the one main window; its first activation
     // runs before this returns.
@@ -119,6 +132,7 @@ public:
 
 protected:
     bool event(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
 private:
@@ -128,6 +142,8 @@ private:
     void showLocks();
     void fillWindowsMenu();
     void setCaption(const QString &path);
+    // The index-th place of a cascade over the area.
+    QPoint cascadePlace(const QMdiSubWindow *child, int index) const;
 
     QList<QLabel *> panels_;
     QList<QAction *> inMenu_;
