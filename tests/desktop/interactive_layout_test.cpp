@@ -122,6 +122,8 @@ TEST_F(InteractiveLayout, EveryFilterPageWholeAtCommonSizesInBothLanguages) {
             // The long department name shows whole; the tree scrolls to it.
             QTreeWidgetItem *department = node(*v, "Sektori_1");
             ASSERT_TRUE(department);
+            v->Drvo1->scrollToItem(department);
+            QApplication::processEvents();
             const int textRoom = v->Drvo1->visualItemRect(department).width() - v->Drvo1->iconSize().width();
             EXPECT_GE(textRoom, v->Drvo1->fontMetrics().horizontalAdvance(department->text(0)));
             for (int page = 1; page <= 3; ++page) {
