@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -332,6 +333,11 @@ QLineEdit *LoginBox(QWidget *parent, Echo echo, int maxLength, const std::functi
 
 void Place(QWidget *control, int left, int top, int width, int height) {
     control->setGeometry(twips(left), twips(top), twips(width), twips(height));
+}
+
+QSize OuterSize(const QWidget *window) {
+    if (auto *frame = qobject_cast<const QMdiSubWindow *>(window->parentWidget())) return frame->size();
+    return window->isWindow() ? window->frameGeometry().size() : window->size();
 }
 
 void CentreOnScreen(QWidget *window) { CentreOver(window, nullptr); }

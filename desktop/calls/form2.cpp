@@ -174,6 +174,7 @@ void Form2::Form_Load() {
             r.Sirina = k.Sirina;
             r.Format = k.Format;
             r.Sortiranje = k.Sortiranje;
+            r.Brojka = k.Brojka;
             Koloni_na_Formata << r;
         }
     });
@@ -479,8 +480,17 @@ void Form2::Form_Resize() {
                 k.Prikazana = false;
             }
             if (!k.Format.isEmpty()) kolona.setNumberFormat(k.Format);
+            kolona.setFigure(k.Brojka);
         });
     }
+    // Figures and headings whole: the text columns give them room, and the
+    // widths the grid then reports are the ones a column drag starts from.
+    if (!deli) return;
+    on([&] {
+        DBGrid1->FitColumns();
+        for (int i = 0; i < Koloni_na_Formata.size() && i < DBGrid1->ColumnCount(); ++i)
+            if (Koloni_na_Formata[i].Prikazana) Koloni_na_Formata[i].Tekovna_Sirina = DBGrid1->Columns(i).Width();
+    });
 }
 
 void Form2::resizeEvent(QResizeEvent *e) {

@@ -951,7 +951,10 @@ void Interaktiven_Pregled::Form_Resize() {
                 column.setVisible(false);
             }
             if (!Koloni[i].Format.isEmpty()) column.setNumberFormat(Koloni[i].Format);
+            column.setFigure(Koloni[i].Brojka);
         });
+    // Figures and headings whole: the text columns give them room.
+    on([&] { DBGrid1->FitColumns(); });
 }
 
 // ---------------------------------------------------------------------------
