@@ -1,0 +1,429 @@
+#include "common/layout_check.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDateTime>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOption>
+#include <QStyledItemDelegate>
+#include <QTabBar>
+#include <QTableView>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace layout_check {
+namespace {
+
+QString shown(QString text) {
+    text.replace('\n', ' ').replace('\r', ' ');
+    return text.size() > 30 ? text.left(29) + QChar(0x2026) : text;
+}
+
+// The control's own text, when it has one a person reads.
+QString textOf(const QWidget *w) {
+    if (auto *l = qobject_cast<const QLabel *>(w)) return l->text();
+    if (auto *b = qobject_cast<const QAbstractButton *>(w)) return b->text();
+    if (auto *g = qobject_cast<const QGroupBox *>(w)) return g->title();
+    if (auto *c = qobject_cast<const QComboBox *>(w)) return c->currentText();
+    if (auto *s = qobject_cast<const QAbstractSpinBox *>(w)) return s->text();
+    return {};
+}
+
+QString nameOf(const QWidget *w) {
+    if (!w->objectName().isEmpty()) return w->objectName();
+    const QString text = textOf(w);
+    QString name = QString::fromLatin1(w->metaObject()->className());
+    if (!text.isEmpty()) name += " \"" + shown(text) + '"';
+    return name;
+}
+
+QString size(int w, int h) { return QStringLiteral("%1x%2").arg(w).arg(h); }
+QString rectText(const QRect &r) {
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// The text as drawn: mnemonics shown, rich text as its plain lines.
+QString plain(const QString &text, Qt::TextFormat format) {
+    if (format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text))) {
+        QTextDocument doc;
+        doc.setHtml(text);
+        return doc.toPlainText();
+    }
+    return text;
+}
+
+QSize textSize(const QFontMetrics &fm, const QString &text) {
+    return fm.size(Qt::TextShowMnemonic | Qt::TextExpandTabs, text);
+}
+
+// Widgets whose inner parts are theirs alone: a person sees one control.
+bool isWhole(const QWidget *w) {
+    if (qobject_cast<const QScrollArea *>(w) || qobject_cast<const QMdiArea *>(w)) return false;
+    return qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QComboBox *>(w) ||
+           qobject_cast<const QAbstractScrollArea *>(w) || qobject_cast<const QAbstractButton *>(w) ||
+           qobject_cast<const QTabBar *>(w) || qobject_cast<const QLineEdit *>(w) ||
+           qobject_cast<const QProgressBar *>(w) || qobject_cast<const QMenuBar *>(w) ||
+           qobject_cast<const QLabel *>(w) || qobject_cast<const QScrollBar *>(w) ||
+           qobject_cast<const QStatusBar *>(w);
+}
+
+// A plain frame without children only draws a line or a box behind others.
+bool isDecoration(const QWidget *w) {
+    const QString cls = QString::fromLatin1(w->metaObject()->className());
+    return cls == "QFrame" || cls == "QWidget" || cls == "QStackedWidget" || cls == "QMdiArea" ||
+           qobject_cast<const QScrollArea *>(w) || qobject_cast<const QGroupBox *>(w) ||
+           qobject_cast<const QMdiSubWindow *>(w);
+}
+
+class Checker {
+public:
+    explicit Checker(QWidget *root) : root_(root) {}
+
+    QStringList run() {
+        if (root_->isWindow()) windowOnScreen();
+        collect(root_, nullptr);
+        for (QWidget *w : controls_) text(w);
+        overlaps();
+        for (QMdiSubWindow *child : children_) faults_ += Checker(child).run();
+        return faults_;
+    }
+
+private:
+    struct Control {
+        QWidget *w;
+        const QWidget *scroller; // the scroll content it moves with (none: fixed)
+    };
+    QWidget *root_;
+    QStringList faults_;
+    QList<QWidget *> controls_;
+    QList<Control> leaves_;
+    QList<QMdiSubWindow *> children_;
+
+    void fault(const QWidget *w, const QString &what) { faults_ << nameOf(w) + ": " + what; }
+
+    void windowOnScreen() {
+        QScreen *screen = root_->screen() ? root_->screen() : QGuiApplication::primaryScreen();
+        if (!screen) return;
+        const QRect area = screen->availableGeometry(), frame = root_->frameGeometry();
+        if (!area.contains(frame))
+            fault(root_, "window " + rectText(frame) + " outside the screen " + rectText(area));
+    }
+
+    static bool visibleIn(QWidget *w, QWidget *root) { return w->isVisibleTo(root) && !w->isHidden(); }
+
+    // Walks the visible widgets below `parent`: each one's place, and the
+    // controls a person sees as one.
+    void collect(QWidget *parent, const QWidget *scroller) {
+        for (QObject *o : parent->children()) {
+            auto *w = qobject_cast<QWidget *>(o);
+            if (!w || w->isWindow() || !visibleIn(w, root_)) continue;
+            if (auto *child = qobject_cast<QMdiSubWindow *>(w)) {
+                placed(child);
+                children_ << child;
+                continue;
+            }
+            placed(w);
+            controls_ << w;
+            const QWidget *inner = scroller;
+            if (auto *area = qobject_cast<QScrollArea *>(parent->parentWidget()); area && area->widget() == w)
+                inner = w;
+            bool leaf = isWhole(w);
+            if (!leaf) {
+                leaf = true;
+                for (QObject *c : w->children())
+                    if (auto *cw = qobject_cast<QWidget *>(c); cw && !cw->isWindow() && visibleIn(cw, root_))
+                        leaf = false;
+            }
+            if (leaf) {
+                if (!isDecoration(w)) leaves_ << Control{w, inner};
+            } else if (!isWhole(w)) {
+                collect(w, inner);
+            }
+        }
+    }
+
+    // The part of its parent a child may use: the parent's rectangle, and
+    // in a scroll area's viewport what scrolling reaches.
+    static QRect reach(const QWidget *parent) {
+        QRect r = parent->rect();
+        auto *area = qobject_cast<const QAbstractScrollArea *>(parent->parentWidget());
+        if (!area || area->viewport() != parent) return r;
+        auto extend = [](const QScrollBar *bar, Qt::ScrollBarPolicy policy, int &start, int &length) {
+            if (policy == Qt::ScrollBarAlwaysOff) return;
+            start -= bar->value() - bar->minimum();
+            length += bar->maximum() - bar->minimum();
+        };
+        int x = 0, y = 0, w = r.width(), h = r.height();
+        extend(area->horizontalScrollBar(), area->horizontalScrollBarPolicy(), x, w);
+        extend(area->verticalScrollBar(), area->verticalScrollBarPolicy(), y, h);
+        return {x, y, w, h};
+    }
+
+    void placed(QWidget *w) {
+        const QWidget *parent = w->parentWidget();
+        const QRect space = reach(parent);
+        if (!space.contains(w->geometry()))
+            fault(w, "at " + rectText(w->geometry()) + " outside " + nameOf(parent) + " " + rectText(space));
+    }
+
+    // ---- text ----
+
+    void text(QWidget *w) {
+        if (auto *l = qobject_cast<QLabel *>(w)) return label(l);
+        if (auto *c = qobject_cast<QCheckBox *>(w)) return checkable(c, QStyle::SE_CheckBoxContents);
+        if (auto *r = qobject_cast<QRadioButton *>(w)) return checkable(r, QStyle::SE_RadioButtonContents);
+        if (auto *b = qobject_cast<QPushButton *>(w)) return pushButton(b);
+        if (auto *t = qobject_cast<QToolButton *>(w)) return toolButton(t);
+        if (auto *t = qobject_cast<QTabBar *>(w)) return tabs(t);
+        if (auto *c = qobject_cast<QComboBox *>(w)) return combo(c);
+        if (auto *s = qobject_cast<QAbstractSpinBox *>(w)) return spin(s);
+        if (auto *g = qobject_cast<QGroupBox *>(w)) return group(g);
+        if (auto *v = qobject_cast<QAbstractItemView *>(w)) return view(v);
+    }
+
+    void needs(const QWidget *w, const QString &what, QSize need, QSize has) {
+        if (need.width() > has.width() || need.height() > has.height())
+            fault(w, what + "needs " + size(need.width(), need.height()) + ", has " + size(has.width(), has.height()));
+    }
+
+    void label(QLabel *l) {
+        if (l->text().isEmpty() || !l->pixmap().isNull()) return;
+        const QString text = plain(l->text(), l->textFormat());
+        const int m = l->margin();
+        QRect space = l->contentsRect().adjusted(m, m, -m, -m);
+        if (l->indent() > 0) {
+            if (l->alignment() & (Qt::AlignLeft | Qt::AlignRight)) space.setWidth(space.width() - l->indent());
+            else if (l->alignment() & (Qt::AlignTop | Qt::AlignBottom)) space.setHeight(space.height() - l->indent());
+        }
+        const QFontMetrics fm(l->font());
+        if (l->wordWrap()) {
+            const QRect need = fm.boundingRect(QRect(0, 0, space.width(), 100000),
+                                               Qt::TextWordWrap | Qt::TextShowMnemonic | Qt::TextExpandTabs, text);
+            needs(l, "text \"" + shown(text) + "\" ", {std::max(need.width(), 0), need.height()}, space.size());
+        } else {
+            needs(l, "text \"" + shown(text) + "\" ", textSize(fm, text), space.size());
+        }
+    }
+
+    void checkable(QAbstractButton *b, QStyle::SubElement contents) {
+        if (b->text().isEmpty()) return;
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        opt.text = b->text();
+        const QRect space = b->style()->subElementRect(contents, &opt, b);
+        const QSize text = textSize(b->fontMetrics(), b->text());
+        needs(b, "text \"" + shown(b->text()) + "\" ", text, {space.right() + 1 - space.left(), b->height()});
+    }
+
+    void pushButton(QPushButton *b) {
+        if (b->text().isEmpty()) return;
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        opt.text = b->text();
+        opt.features = b->isDefault() ? QStyleOptionButton::DefaultButton : QStyleOptionButton::None;
+        const QRect space = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
+        QSize need = textSize(b->fontMetrics(), b->text());
+        if (!b->icon().isNull()) need.rwidth() += b->iconSize().width() + 4;
+        needs(b, "text \"" + shown(b->text()) + "\" ", need, space.size());
+    }
+
+    void toolButton(QToolButton *b) {
+        if (b->text().isEmpty() || b->toolButtonStyle() == Qt::ToolButtonIconOnly) return;
+        const int frame = b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
+        QSize need = textSize(b->fontMetrics(), b->text()) + QSize(2 * frame, 2 * frame);
+        if (b->toolButtonStyle() == Qt::ToolButtonTextBesideIcon) need.rwidth() += b->iconSize().width() + 4;
+        if (b->toolButtonStyle() == Qt::ToolButtonTextUnderIcon) need.rheight() += b->iconSize().height();
+        needs(b, "text \"" + shown(b->text()) + "\" ", need, b->size());
+    }
+
+    void group(QGroupBox *g) {
+        if (g->title().isEmpty()) return;
+        const QSize need = textSize(g->fontMetrics(), g->title()) +
+                           QSize(2 * g->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, g) + 8, 0);
+        needs(g, "title \"" + shown(g->title()) + "\" ", need, g->size());
+    }
+
+    void tabs(QTabBar *t) {
+        const int pad = t->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, t);
+        for (int i = 0; i < t->count(); ++i) {
+            if (!t->isTabVisible(i)) continue;
+            const QRect r = t->tabRect(i);
+            const QSize text = textSize(t->fontMetrics(), t->tabText(i));
+            const QString what = "tab \"" + shown(t->tabText(i)) + "\" ";
+            needs(t, what, {text.width() + pad, text.height()}, r.size());
+            if (!t->rect().contains(r)) fault(t, what + "at " + rectText(r) + " outside the bar " + rectText(t->rect()));
+        }
+    }
+
+    void combo(QComboBox *c) {
+        const QString text = c->currentText();
+        if (text.isEmpty()) return;
+        QStyleOptionComboBox opt;
+        opt.initFrom(c);
+        opt.editable = c->isEditable();
+        opt.frame = c->hasFrame();
+        opt.currentText = text;
+        const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+        // A line edit or an item shows its text inside a small margin.
+        const QSize need = textSize(c->fontMetrics(), text) + QSize(4, 0);
+        needs(c, "text \"" + shown(text) + "\" ", need, field.size());
+    }
+
+    void spin(QAbstractSpinBox *s) {
+        const QSize need = s->minimumSizeHint();
+        needs(s, "text \"" + shown(s->text()) + "\" ", need, s->size());
+    }
+
+    // Headings of a view's columns and its figure cells in the rows shown.
+    void view(QAbstractItemView *v) {
+        QAbstractItemModel *model = v->model();
+        if (!model) return;
+        QHeaderView *header = nullptr;
+        auto *table = qobject_cast<QTableView *>(v);
+        auto *tree = qobject_cast<QTreeView *>(v);
+        if (table) header = table->horizontalHeader();
+        if (tree) header = tree->header();
+        if (!header) return;
+        if (!header->isHidden()) headings(v, header);
+        figures(v, header, tree);
+    }
+
+    void headings(const QWidget *v, QHeaderView *h) {
+        QAbstractItemModel *model = h->model();
+        QStyle *style = h->style();
+        const int margin = style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+        const int mark = style->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, h);
+        for (int i = 0; i < h->count(); ++i) {
+            if (h->isSectionHidden(i) || h->sectionSize(i) == 0) continue;
+            const QString text = model->headerData(i, h->orientation(), Qt::DisplayRole).toString();
+            if (text.isEmpty()) continue;
+            const QVariant f = model->headerData(i, h->orientation(), Qt::FontRole);
+            const QFontMetrics fm(f.canConvert<QFont>() ? f.value<QFont>() : h->font());
+            QSize need = fm.size(Qt::TextExpandTabs, text) + QSize(2 * margin, 0);
+            if (h->isSortIndicatorShown() && h->sortIndicatorSection() == i) need.rwidth() += mark + margin;
+            needs(v, "heading \"" + shown(text) + "\" ", need, {h->sectionSize(i), h->height()});
+        }
+    }
+
+    static bool isFigure(const QVariant &value, const QVariant &alignment) {
+        if (alignment.isValid() && (Qt::Alignment(alignment.toInt()) & Qt::AlignRight)) return true;
+        switch (value.metaType().id()) {
+        case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+        case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
+        case QMetaType::Long: case QMetaType::ULong:
+        case QMetaType::QDate: case QMetaType::QTime: case QMetaType::QDateTime:
+            return true;
+        default:
+            // Types of our own that convert to a number (money) count too.
+            return value.metaType().id() >= QMetaType::User && value.canConvert<double>();
+        }
+    }
+
+    void figures(QAbstractItemView *v, QHeaderView *header, QTreeView *tree) {
+        QAbstractItemModel *model = v->model();
+        const int margin = v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1;
+        const QRect port = v->viewport()->rect();
+        QList<QModelIndex> rows;
+        if (tree) {
+            for (QModelIndex i = tree->indexAt(QPoint(0, 0)); i.isValid() && tree->visualRect(i).top() < port.bottom();
+                 i = tree->indexBelow(i))
+                rows << i;
+        } else {
+            const QModelIndex root = v->rootIndex();
+            const int first = std::max(0, v->indexAt(QPoint(0, 0)).row());
+            for (int r = first; r < model->rowCount(root); ++r) {
+                const QModelIndex i = model->index(r, 0, root);
+                if (v->visualRect(i).top() > port.bottom() && r > first) break;
+                if (auto *t = qobject_cast<QTableView *>(v); t && t->isRowHidden(r)) continue;
+                rows << i;
+            }
+        }
+        for (const QModelIndex &row : rows) {
+            for (int c = 0; c < header->count(); ++c) {
+                if (header->isSectionHidden(c) || header->sectionSize(c) == 0) continue;
+                const QModelIndex i = row.siblingAtColumn(c);
+                const QVariant value = i.data(Qt::DisplayRole);
+                if (!value.isValid() || !isFigure(value, i.data(Qt::TextAlignmentRole))) continue;
+                auto *delegate = qobject_cast<QStyledItemDelegate *>(v->itemDelegateForIndex(i));
+                const QString text = delegate ? delegate->displayText(value, v->locale()) : value.toString();
+                if (text.isEmpty()) continue;
+                const QVariant f = i.data(Qt::FontRole);
+                const QFontMetrics fm(f.canConvert<QFont>() ? f.value<QFont>() : v->font());
+                int has = header->sectionSize(c);
+                if (tree && c == header->logicalIndex(0)) {
+                    int depth = 0;
+                    for (QModelIndex p = i.parent(); p.isValid(); p = p.parent()) ++depth;
+                    has -= tree->indentation() * (depth + (tree->rootIsDecorated() ? 1 : 0));
+                }
+                const int need = fm.horizontalAdvance(text) + 2 * margin;
+                if (need > has)
+                    fault(v, QStringLiteral("cell \"%1\" (row %2, \"%3\") needs %4, has %5")
+                                 .arg(shown(text))
+                                 .arg(i.row() + 1)
+                                 .arg(shown(model->headerData(c, Qt::Horizontal).toString()))
+                                 .arg(need)
+                                 .arg(has));
+            }
+        }
+    }
+
+    // ---- overlaps ----
+
+    QRect inRoot(const Control &c) const {
+        QRect r(c.w->mapTo(root_, QPoint(0, 0)), c.w->size());
+        if (c.scroller) return r; // compared with its own content's controls as placed
+        // Clipped by every ancestor.
+        for (QWidget *p = c.w->parentWidget(); p && p != root_; p = p->parentWidget())
+            r &= QRect(p->mapTo(root_, QPoint(0, 0)), p->size());
+        return r;
+    }
+
+    void overlaps() {
+        for (qsizetype i = 0; i < leaves_.size(); ++i) {
+            for (qsizetype j = i + 1; j < leaves_.size(); ++j) {
+                const Control &a = leaves_[i], &b = leaves_[j];
+                QRect ra, rb;
+                if (a.scroller == b.scroller) {
+                    ra = inRoot(a);
+                    rb = inRoot(b);
+                } else {
+                    ra = inRoot({a.w, nullptr});
+                    rb = inRoot({b.w, nullptr});
+                }
+                const QRect both = ra & rb;
+                if (both.isEmpty()) continue;
+                faults_ << nameOf(a.w) + ": overlaps " + nameOf(b.w) + " by " + rectText(both);
+            }
+        }
+    }
+};
+
+} // namespace
+
+QStringList Faults(QWidget *window) {
+    if (!window) return {};
+    window->ensurePolished();
+    return Checker(window).run();
+}
+
+} // namespace layout_check

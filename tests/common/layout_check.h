@@ -1,0 +1,22 @@
+// What a person would see wrong in a shown window: text cut, controls on
+// top of one another, controls out of reach.
+#pragma once
+
+#include <QStringList>
+
+class QWidget;
+
+namespace layout_check {
+
+// What a person would see wrong in a shown window, one line per fault
+// ("<objectName or class>: <what>"): a label, button, check box, radio
+// button, tab caption, header section, spin/date box or combo box showing
+// less than its whole text; a figure cell (a number, date or time in a
+// visible row of a table view) narrower than its text; two visible leaf
+// controls overlapping; a visible control outside what its window shows
+// (content of a scroll area counts where scrolling reaches it). Empty when
+// all is well. The children of an MDI area are looked at as windows of
+// their own, each inside the area's reach.
+QStringList Faults(QWidget *window);
+
+} // namespace layout_check
