@@ -340,6 +340,14 @@ QSize OuterSize(const QWidget *window) {
     return window->isWindow() ? window->frameGeometry().size() : window->size();
 }
 
+void KeepInside(QWidget *control) {
+    const QWidget *parent = control->parentWidget();
+    if (!parent) return;
+    const QRect r = control->geometry();
+    const int w = std::min(r.width(), parent->width() - r.x()), h = std::min(r.height(), parent->height() - r.y());
+    if (w > 0 && h > 0 && (w != r.width() || h != r.height())) control->resize(w, h);
+}
+
 void CentreOnScreen(QWidget *window) { CentreOver(window, nullptr); }
 
 void CentreOver(QWidget *window, const QWidget *owner) {

@@ -457,6 +457,7 @@ void Form2::Form_Resize() {
         const int sirina = W - 135 >= 0 ? platform::twips(W - 135) : DBGrid1->width();
         const int visina = H - 400 >= 0 ? platform::twips(H - 400) : DBGrid1->height();
         DBGrid1->resize(sirina, visina);
+        platform::KeepInside(DBGrid1);
     });
     const long w = std::lround(double(platform::toTwips(DBGrid1->width())) - 500);
     float S = 0;

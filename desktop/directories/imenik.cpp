@@ -160,6 +160,7 @@ void Imenik::Namesti_Data_Grid() {
     if (positive(W - kWidthMargin)) DBGrid1->resize(platform::twips(W - kWidthMargin), DBGrid1->height());
     if (positive(H - kHeightMargin - kGridTop))
         DBGrid1->resize(DBGrid1->width(), platform::twips(H - kHeightMargin - kGridTop));
+    platform::KeepInside(DBGrid1);
     if (DBGrid1->ColumnCount() < 2) return;
     const int w = platform::toTwips(DBGrid1->width());
     if (positive(w / 3)) DBGrid1->Columns(0).setWidth(w / 3);

@@ -134,6 +134,7 @@ void ReferenceGrid::Form_Resize() {
     const int sirina = platform::toTwips(okno.width()) - 135, visina = platform::toTwips(okno.height()) - 400;
     if (sirina > 0) DBGrid1->resize(platform::twips(sirina), DBGrid1->height());
     if (visina > 0) DBGrid1->resize(DBGrid1->width(), platform::twips(visina));
+    platform::KeepInside(DBGrid1);
     const int n = DBGrid1->ColumnCount();
     if (n == 0) return;
     const double W = platform::toTwips(DBGrid1->width());

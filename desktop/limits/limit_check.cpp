@@ -177,6 +177,7 @@ void Limit_Check::Form_Resize() {
     const int width = platform::toTwips(outer.width()) - 135, height = platform::toTwips(outer.height()) - 400;
     if (width > 0) MSHFlexGrid1->resize(platform::twips(width), MSHFlexGrid1->height());
     if (height > 0) MSHFlexGrid1->resize(MSHFlexGrid1->width(), platform::twips(height));
+    platform::KeepInside(MSHFlexGrid1);
     // The columns share the grid's visible width (within its frame and
     // beside its vertical scroll bar when the rows need one), so that no
     // horizontal scroll bar comes for the rounding of a few twips.

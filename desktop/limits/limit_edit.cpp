@@ -1,6 +1,7 @@
 #include "desktop/limits/limit_edit.h"
 
 #include "desktop/limits/datetimefields.h"
+#include "desktop/limits/limit_spending.h"
 #include "platform/currency.h"
 #include "platform/format.h"
 #include "platform/forms.h"
@@ -17,6 +18,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <cmath>
 
 namespace kolvex {
@@ -298,8 +301,28 @@ void Limit_Edit::Namesti_Koloni() {
         DBGrid1->Columns(c).setWidth(width);
         DBGrid1->Columns(c).setCaption(Citaj_Poraka(caption));
     }
-    DBGrid1->Columns(Amount).setNumberFormat(QStringLiteral("#,###,###,###,##0.0"));
+    const QString amountFormat = QStringLiteral("#,###,###,###,##0.0");
+    DBGrid1->Columns(Amount).setNumberFormat(amountFormat);
     for (int c = Kind; c < DisplayColumns; ++c) DBGrid1->Columns(c).setVisible(false);
+    // The code and the amount whole: the kind's name gives them room, then
+    // the grid and the window widen (as far as the screen allows) rather
+    // than scroll.
+    DBGrid1->Columns(Source).setFigure(platform::Figure::OfDigits(limits::LongestSource));
+    DBGrid1->Columns(Amount).setFigure(platform::Figure::Amount(amountFormat));
+    const int beside = DBGrid1->width() - DBGrid1->viewport()->width() +
+                       (DBGrid1->verticalScrollBar()->isVisible() ? 0 : style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    DBGrid1->FitColumns(DBGrid1->width() - beside);
+    int need = beside;
+    for (int c = 0; c < DisplayColumns; ++c)
+        if (DBGrid1->Columns(c).Visible()) need += DBGrid1->columnWidth(c);
+    const QScreen *screen = this->screen();
+    const int room = screen ? screen->availableGeometry().width() - frameGeometry().width() : 0;
+    const int wider = std::min(need - DBGrid1->width(), room);
+    if (wider > 0) {
+        DBGrid1->resize(DBGrid1->width() + wider, DBGrid1->height());
+        OKButton->move(OKButton->x() + wider, OKButton->y());
+        setFixedSize(width() + wider, height());
+    }
 }
 
 // The edit fields.
