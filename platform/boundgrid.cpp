@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <algorithm>
@@ -584,6 +586,29 @@ QVector<int> FitWidths(const QVector<int> &given, const QVector<int> &least, con
         total -= taken;
     }
     return widths;
+}
+
+int ColumnsRoom(const QTableView *view) {
+    const int bar =
+        view->verticalScrollBar()->isVisible() ? 0 : view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    return view->viewport()->width() - bar;
+}
+
+int WidenForColumns(QTableView *view) {
+    const QHeaderView *header = view->horizontalHeader();
+    int need = 0;
+    for (int c = 0; c < header->count(); ++c)
+        if (!header->isSectionHidden(c)) need += header->sectionSize(c);
+    QWidget *dialog = view->window();
+    const QScreen *screen = dialog->screen();
+    const int room = screen ? screen->availableGeometry().width() - dialog->frameGeometry().width() : 0;
+    const int wider = std::min(need - ColumnsRoom(view), room);
+    if (wider <= 0) return 0;
+    view->resize(view->width() + wider, view->height());
+    const QSize size(dialog->width() + wider, dialog->height());
+    if (dialog->minimumSize() == dialog->maximumSize()) dialog->setFixedSize(size);
+    else dialog->resize(size);
+    return wider;
 }
 
 void FitColumns(QTableView *view, const std::function<Figure(int column)> &figureOf, int budget,

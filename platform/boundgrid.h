@@ -242,6 +242,15 @@ int LeastColumnWidth(const QTableView *view, int column, const Figure &figure, c
 // sideways. Text columns show what does not fit cut, with a mark.
 QVector<int> FitWidths(const QVector<int> &given, const QVector<int> &least, const QVector<bool> &figures, int budget);
 
+// The width a view's columns have without a sideways scroll: the view's
+// less its frame, its row headers and a vertical scroll bar.
+int ColumnsRoom(const QTableView *view);
+
+// Widens a view, and the dialog it stands in by as much, by what its
+// visible columns take beyond its room, as far as the dialog's screen
+// allows; returns the pixels added (the caller moves what stands beside).
+int WidenForColumns(QTableView *view);
+
 // Fits the visible columns of a view, whose widths a layout has just set:
 // the budget is what the layout shared among them (the sum of their widths)
 // unless one is given; figureOf tells what a column holds, fontOf (when

@@ -1122,8 +1122,8 @@ QStringList WidestFigures(const Figure &figure) {
         for (const QString &t : times) texts << longest(dates) + QLatin1Char(' ') + t;
         break;
     }
-    case Figure::Long: texts << QString::number(std::numeric_limits<qint32>::min()); break;
-    case Figure::Integer: texts << QString::number(std::numeric_limits<qint16>::min()); break;
+    case Figure::Long: texts << Format(double(std::numeric_limits<qint32>::min()), figure.format); break;
+    case Figure::Integer: texts << Format(double(std::numeric_limits<qint16>::min()), figure.format); break;
     case Figure::Money:
         texts << Format(Currency::FromUnits(std::numeric_limits<qint64>::min()), figure.format)
               << Format(Currency::FromUnits(std::numeric_limits<qint64>::max()), figure.format);

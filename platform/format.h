@@ -141,14 +141,14 @@ QString DurationText(long seconds, bool twoDigits);
 struct Figure {
     enum Kind { None, ShortDate, LongTime, DateTime, Long, Integer, Money, Double, YesNo, Digits };
     Kind kind = None;
-    QString format; // Money, Double, YesNo
+    QString format; // Long, Integer, Money, Double, YesNo
     int size = 0;   // Digits: the declared size
 
     static Figure Text() { return {}; }
     static Figure Date() { return {ShortDate, {}, 0}; }
     static Figure Time() { return {LongTime, {}, 0}; }
     static Figure Moment() { return {DateTime, {}, 0}; } // short date, a space, long time
-    static Figure Whole(Kind wholeKind = Long) { return {wholeKind, {}, 0}; }
+    static Figure Whole(Kind wholeKind = Long, const QString &numberFormat = {}) { return {wholeKind, numberFormat, 0}; }
     static Figure Amount(const QString &numberFormat, Kind amountKind = Money) { return {amountKind, numberFormat, 0}; }
     static Figure Truth(const QString &numberFormat = {}) { return {YesNo, numberFormat, 0}; }
     static Figure OfDigits(int declaredSize) { return {Digits, {}, declaredSize}; }

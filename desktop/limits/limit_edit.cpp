@@ -18,9 +18,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
-#include <QScrollBar>
 #include <cmath>
+#include <limits>
 
 namespace kolvex {
 
@@ -304,25 +303,14 @@ void Limit_Edit::Namesti_Koloni() {
     const QString amountFormat = QStringLiteral("#,###,###,###,##0.0");
     DBGrid1->Columns(Amount).setNumberFormat(amountFormat);
     for (int c = Kind; c < DisplayColumns; ++c) DBGrid1->Columns(c).setVisible(false);
-    // The code and the amount whole: the kind's name gives them room, then
-    // the grid and the window widen (as far as the screen allows) rather
-    // than scroll.
+    // The code and the amount whole: the grid and the window widen for
+    // them as far as the screen allows, then the kind's name gives way.
     DBGrid1->Columns(Source).setFigure(platform::Figure::OfDigits(limits::LongestSource));
     DBGrid1->Columns(Amount).setFigure(platform::Figure::Amount(amountFormat));
-    const int beside = DBGrid1->width() - DBGrid1->viewport()->width() +
-                       (DBGrid1->verticalScrollBar()->isVisible() ? 0 : style()->pixelMetric(QStyle::PM_ScrollBarExtent));
-    DBGrid1->FitColumns(DBGrid1->width() - beside);
-    int need = beside;
-    for (int c = 0; c < DisplayColumns; ++c)
-        if (DBGrid1->Columns(c).Visible()) need += DBGrid1->columnWidth(c);
-    const QScreen *screen = this->screen();
-    const int room = screen ? screen->availableGeometry().width() - frameGeometry().width() : 0;
-    const int wider = std::min(need - DBGrid1->width(), room);
-    if (wider > 0) {
-        DBGrid1->resize(DBGrid1->width() + wider, DBGrid1->height());
-        OKButton->move(OKButton->x() + wider, OKButton->y());
-        setFixedSize(width() + wider, height());
-    }
+    DBGrid1->FitColumns(std::numeric_limits<int>::max());
+    const int wider = platform::WidenForColumns(DBGrid1);
+    OKButton->move(OKButton->x() + wider, OKButton->y());
+    DBGrid1->FitColumns(platform::ColumnsRoom(DBGrid1));
 }
 
 // The edit fields.

@@ -3,6 +3,7 @@
 // their windows. KOLVEX_SHOTS names a folder for pictures of them.
 #include "calllist_fixture.h"
 #include "common/layout_check.h"
+#include "desktop/calls/form11.h"
 #include "desktop/directories/imenik.h"
 #include "desktop/directories/lokali.h"
 #include "desktop/directories/referencegrid.h"
@@ -10,6 +11,9 @@
 #include "desktop/limits/limit_check.h"
 #include "desktop/limits/limit_edit.h"
 #include "desktop/shell/departments.h"
+#include "desktop/shell/form19.h"
+#include "desktop/shell/form6.h"
+#include "desktop/shell/form8.h"
 #include "shared/databases.h"
 
 #include <QApplication>
@@ -72,7 +76,7 @@ Shown child(QWidget *inner, platform::DBGrid *grid) { return {inner->parentWidge
 
 class GridWidths : public calllist_fixture::CallList {
 protected:
-    std::unique_ptr<Limit_Edit> editor;
+    std::unique_ptr<QDialog> dialog; // a dialog window under test
 
     void SetUp() override {
         CallList::SetUp();
@@ -95,12 +99,16 @@ protected:
         db.Execute("INSERT INTO Limit (Tip_na_izvor, Izvor, Iznos, Tip_na_period, Period, Komentar, Tekovna_suma, "
                    "Posledna_proverka) VALUES (3, '123456789', 9876543.21, 4, NULL, '" + kLongName +
                    "', 9876543.21, '12-28-2026 12:00:00'), (1, '101', 9876543.21, 3, NULL, '', 0, '09-28-2026 11:00:00')");
+        db.Execute("INSERT INTO Periodi_na_snimanje VALUES ('2026-12-28', '12:00:00', '2026-09-28', '11:00:00')");
         db.Close();
+        addUser("administrator", "x", 5);
+        calls().Execute("UPDATE Programski_Korisnici SET Opis = '" + kLongName + "'");
+        kolvex::state().Tekoven_Korisnik = "administrator";
         dao::Database main = kvshared::OpenMainDatabase(false);
         main.Execute("INSERT INTO Telefonski_imenik (Broj, Opis) VALUES ('389701234567890', '" + kLongName + "')");
     }
     void TearDown() override {
-        editor.reset();
+        dialog.reset();
         CallList::TearDown();
     }
 
@@ -164,11 +172,40 @@ protected:
                  // The source, the amounts and the time of the check.
                  return Shown{f->parentWidget(), f->MSHFlexGrid1, [](int c) { return c == 3 || c >= 5; }};
              }, true},
+            {"Form6", [](GridWidths &t) {
+                 t.g->meniPregledPeriodi_Click();
+                 Form6 *f = t.g->findChild<Form6 *>();
+                 return child(f, f->DBGrid1);
+             }, true},
             {"Limit_Edit", [](GridWidths &t) {
-                 t.editor = std::make_unique<Limit_Edit>();
-                 t.editor->Form_Load();
-                 t.editor->show();
-                 return Shown{t.editor.get(), t.editor->DBGrid1, boundFigures(t.editor->DBGrid1)};
+                 auto *f = new Limit_Edit;
+                 t.dialog.reset(f);
+                 f->Form_Load();
+                 f->show();
+                 return Shown{f, f->DBGrid1, boundFigures(f->DBGrid1)};
+             }, false},
+            {"Form9", [](GridWidths &t) {
+                 auto *f = new Form9;
+                 t.dialog.reset(f);
+                 f->Form_Load();
+                 f->show();
+                 return Shown{f, f->DBGrid1, boundFigures(f->DBGrid1)};
+             }, false},
+            {"Form19", [](GridWidths &t) {
+                 auto *f = new Form19;
+                 t.dialog.reset(f);
+                 f->Form_Load();
+                 f->show();
+                 return Shown{f, f->DBGrid1, boundFigures(f->DBGrid1)};
+             }, false},
+            {"Form11", [](GridWidths &t) {
+                 t.all();
+                 auto *f = new Form11(t.g);
+                 t.dialog.reset(f);
+                 f->Form_Load();
+                 f->show();
+                 // The pulses and the costs.
+                 return Shown{f, f->Grid1, [](int c) { return c > 0; }};
              }, false},
         };
         return all;
@@ -191,8 +228,8 @@ protected:
                     check(w, s);
                     if (!dir.isEmpty())
                         s.window->grab().save(QString("%1/grid-%2-%3-%4.png").arg(dir, w.name, language).arg(screen.width()));
-                    if (editor) editor.reset();
-                    else g->MdiArea->closeAllSubWindows();
+                    dialog.reset();
+                    g->MdiArea->closeAllSubWindows();
                     QApplication::processEvents();
                 }
             }
