@@ -248,7 +248,8 @@ int ColumnsRoom(const QTableView *view);
 
 // Widens a view, and the dialog it stands in by as much, by what its
 // visible columns take beyond its room, as far as the dialog's screen
-// allows; returns the pixels added (the caller moves what stands beside).
+// allows; returns the pixels added (the columns' room grows by as much;
+// the caller moves what stands beside).
 int WidenForColumns(QTableView *view);
 
 // Fits the visible columns of a view, whose widths a layout has just set:

@@ -307,10 +307,11 @@ void Limit_Edit::Namesti_Koloni() {
     // them as far as the screen allows, then the kind's name gives way.
     DBGrid1->Columns(Source).setFigure(platform::Figure::OfDigits(limits::LongestSource));
     DBGrid1->Columns(Amount).setFigure(platform::Figure::Amount(amountFormat));
+    const int room = platform::ColumnsRoom(DBGrid1);
     DBGrid1->FitColumns(std::numeric_limits<int>::max());
     const int wider = platform::WidenForColumns(DBGrid1);
     OKButton->move(OKButton->x() + wider, OKButton->y());
-    DBGrid1->FitColumns(platform::ColumnsRoom(DBGrid1));
+    DBGrid1->FitColumns(room + wider);
 }
 
 // The edit fields.

@@ -183,10 +183,11 @@ void Form9::Form_Load() {
         const Figure figures[] = {Figure::Date(), Figure::Time(), Figure::OfDigits(kZnaciIzvor), Figure::OfDigits(kZnaciIzvor),
                                   Figure::OfDigits(kZnaciBiran), Figure::Whole(), Figure::Text(), Figure::Amount({})};
         for (int i = 0; i < 8 && i < DBGrid1->ColumnCount(); ++i) DBGrid1->Columns(i).setFigure(figures[i]);
+        const int room = platform::ColumnsRoom(DBGrid1);
         DBGrid1->FitColumns(std::numeric_limits<int>::max());
         const int wider = platform::WidenForColumns(DBGrid1);
         Command2->move(Command2->x() + wider / 2, Command2->y());
-        DBGrid1->FitColumns(platform::ColumnsRoom(DBGrid1));
+        DBGrid1->FitColumns(room + wider);
         platform::CentreOnScreen(this);
     });
 }

@@ -122,6 +122,18 @@ protected:
         QApplication::processEvents();
     }
 
+    // A dialog loaded and shown (not modal, so that the test goes on), with
+    // its bound grid unless another is named.
+    template <class D> Shown shownDialog(D *f, Shown s = {}) {
+        dialog.reset(f);
+        f->Form_Load();
+        f->show();
+        if (!s.window) {
+            if constexpr (requires { f->DBGrid1; }) s = Shown{f, f->DBGrid1, boundFigures(f->DBGrid1)};
+        }
+        return s;
+    }
+
     // Each grid window, opened as its command opens it.
     struct Window {
         const char *name;
@@ -177,35 +189,14 @@ protected:
                  Form6 *f = t.g->findChild<Form6 *>();
                  return child(f, f->DBGrid1);
              }, true},
-            {"Limit_Edit", [](GridWidths &t) {
-                 auto *f = new Limit_Edit;
-                 t.dialog.reset(f);
-                 f->Form_Load();
-                 f->show();
-                 return Shown{f, f->DBGrid1, boundFigures(f->DBGrid1)};
-             }, false},
-            {"Form9", [](GridWidths &t) {
-                 auto *f = new Form9;
-                 t.dialog.reset(f);
-                 f->Form_Load();
-                 f->show();
-                 return Shown{f, f->DBGrid1, boundFigures(f->DBGrid1)};
-             }, false},
-            {"Form19", [](GridWidths &t) {
-                 auto *f = new Form19;
-                 t.dialog.reset(f);
-                 f->Form_Load();
-                 f->show();
-                 return Shown{f, f->DBGrid1, boundFigures(f->DBGrid1)};
-             }, false},
+            {"Limit_Edit", [](GridWidths &t) { return t.shownDialog(new Limit_Edit); }, false},
+            {"Form9", [](GridWidths &t) { return t.shownDialog(new Form9); }, false},
+            {"Form19", [](GridWidths &t) { return t.shownDialog(new Form19); }, false},
             {"Form11", [](GridWidths &t) {
                  t.all();
                  auto *f = new Form11(t.g);
-                 t.dialog.reset(f);
-                 f->Form_Load();
-                 f->show();
                  // The pulses and the costs.
-                 return Shown{f, f->Grid1, [](int c) { return c > 0; }};
+                 return t.shownDialog(f, Shown{f, f->Grid1, [](int c) { return c > 0; }});
              }, false},
         };
         return all;
