@@ -6,6 +6,13 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <algorithm>
+#include <cmath>
+#include <numeric>
 
 namespace platform {
 
@@ -394,6 +401,8 @@ void DBGrid::ColumnRef::setNumberFormat(const QString &format) {
     grid_->model_->column(index_).numberFormat = format;
     grid_->viewport()->update();
 }
+platform::Figure DBGrid::ColumnRef::Figure() const { return grid_->model_->column(index_).figure; }
+void DBGrid::ColumnRef::setFigure(const platform::Figure &figure) { grid_->model_->column(index_).figure = figure; }
 bool DBGrid::ColumnRef::Visible() const { return !grid_->isColumnHidden(index_); }
 void DBGrid::ColumnRef::setVisible(bool visible) { grid_->setColumnHidden(index_, !visible); }
 QVariant DBGrid::ColumnRef::Value() const {
@@ -423,6 +432,13 @@ QString DBGrid::ColumnRef::Text() const {
 
 QFont DBGrid::HeadFont() const { return horizontalHeader()->font(); }
 void DBGrid::setHeadFont(const QFont &font) { horizontalHeader()->setFont(font); }
+
+void DBGrid::FitColumns(int budget) {
+    if (!model_) return;
+    sizing_ = true;
+    platform::FitColumns(this, [this](int c) { return model_->column(c).figure; }, budget);
+    sizing_ = false;
+}
 
 int DBGrid::VisibleRows() const {
     const int h = verticalHeader()->defaultSectionSize();
@@ -507,6 +523,112 @@ void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
     } catch (const dao::Error &e) {
         report(e);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Column widths
+
+int LeastColumnWidth(const QTableView *view, int column, const Figure &figure, const QFont *cellFont) {
+    // A column without a heading (a margin) keeps the width it has.
+    const QHeaderView *header = view->horizontalHeader();
+    const bool headed = header->model() && !header->model()->headerData(column, Qt::Horizontal).toString().isEmpty();
+    int least = headed ? header->sectionSizeHint(column) : header->sectionSize(column);
+    const QStringList texts = WidestFigures(figure);
+    if (texts.isEmpty()) return least;
+    const QFont font = cellFont ? *cellFont : view->font();
+    const QFontMetrics metrics(font);
+    QString widest;
+    int widestAdvance = -1;
+    for (const QString &t : texts) {
+        const int advance = metrics.horizontalAdvance(t);
+        if (advance > widestAdvance) {
+            widestAdvance = advance;
+            widest = t;
+        }
+    }
+    // The cell as the view's delegate sizes it (the text between its
+    // margins), and the grid line beside it.
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.font = font;
+    option.fontMetrics = metrics;
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = widest;
+    const int cell = view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view).width() +
+                     (view->showGrid() ? 1 : 0);
+    return std::max(least, cell);
+}
+
+QVector<int> FitWidths(const QVector<int> &given, const QVector<int> &least, const QVector<bool> &figures, int budget) {
+    const int n = int(given.size());
+    QVector<int> widths(n);
+    long long total = 0;
+    for (int i = 0; i < n; ++i) {
+        widths[i] = std::max(given[i], least[i]);
+        total += widths[i];
+    }
+    // Takes back what lies beyond the budget from the text columns, each in
+    // proportion to its width and down to what it needs.
+    while (total > budget) {
+        long long room = 0;
+        for (int i = 0; i < n; ++i)
+            if (!figures[i] && widths[i] > least[i]) room += widths[i];
+        if (room == 0) break;
+        const long long excess = total - budget;
+        long long taken = 0;
+        for (int i = 0; i < n && taken < excess; ++i) {
+            if (figures[i] || widths[i] <= least[i]) continue;
+            const long long share = std::max(1LL, excess * widths[i] / room);
+            const int t = int(std::min({share, excess - taken, (long long)(widths[i] - least[i])}));
+            widths[i] -= t;
+            taken += t;
+        }
+        total -= taken;
+    }
+    return widths;
+}
+
+int ColumnsRoom(const QTableView *view) {
+    const int bar =
+        view->verticalScrollBar()->isVisible() ? 0 : view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    return view->viewport()->width() - bar;
+}
+
+int WidenForColumns(QTableView *view) {
+    const QHeaderView *header = view->horizontalHeader();
+    int need = 0;
+    for (int c = 0; c < header->count(); ++c)
+        if (!header->isSectionHidden(c)) need += header->sectionSize(c);
+    QWidget *dialog = view->window();
+    const QScreen *screen = dialog->screen();
+    const int room = screen ? screen->availableGeometry().width() - dialog->frameGeometry().width() : 0;
+    const int wider = std::min(need - ColumnsRoom(view), room);
+    if (wider <= 0) return 0;
+    view->resize(view->width() + wider, view->height());
+    const QSize size(dialog->width() + wider, dialog->height());
+    if (dialog->minimumSize() == dialog->maximumSize()) dialog->setFixedSize(size);
+    else dialog->resize(size);
+    return wider;
+}
+
+void FitColumns(QTableView *view, const std::function<Figure(int column)> &figureOf, int budget,
+                const std::function<QFont(int column)> &fontOf) {
+    QHeaderView *header = view->horizontalHeader();
+    QVector<int> columns, given, least;
+    QVector<bool> figures;
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->isSectionHidden(c)) continue;
+        const Figure figure = figureOf(c);
+        columns << c;
+        given << header->sectionSize(c);
+        const QFont font = fontOf ? fontOf(c) : view->font();
+        least << LeastColumnWidth(view, c, figure, &font);
+        figures << figure.isFigure();
+    }
+    if (budget < 0) budget = std::accumulate(given.cbegin(), given.cend(), 0);
+    const QVector<int> widths = FitWidths(given, least, figures, budget);
+    for (int i = 0; i < columns.size(); ++i)
+        if (widths[i] != given[i]) header->resizeSection(columns[i], widths[i]);
 }
 
 // ---------------------------------------------------------------------------

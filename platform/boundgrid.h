@@ -5,12 +5,14 @@
 #pragma once
 
 #include "platform/dao.h"
+#include "platform/format.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>
 #include <QFont>
 #include <QTableView>
 #include <deque>
+#include <functional>
 
 namespace platform {
 
@@ -70,6 +72,7 @@ public:
         int alignment = dbgGeneral;
         QString numberFormat;
         int maxLength = 0; // a typed text is cut to this many characters before it is written; 0: as typed
+        Figure figure;     // what the column holds when it is a column of figures
     };
     Column &column(int index) { return columns_[index]; }
     int records() const { return rows_; }       // rows of records, the new-row line not counted
@@ -149,6 +152,10 @@ public:
         void setNumberFormat(const QString &format);
         bool Visible() const;
         void setVisible(bool visible);
+        // A column of figures gets at least the width of its widest value
+        // when the grid fits its columns (FitColumns).
+        platform::Figure Figure() const;
+        void setFigure(const platform::Figure &figure);
         QString Text() const;         // the current row's cell as shown
         // The cell's value in the current row; in a BeforeUpdate handler,
         // that of the row about to be written, which setValue changes.
@@ -171,6 +178,10 @@ public:
 
     QFont HeadFont() const;
     void setHeadFont(const QFont &font);
+
+    // Fits the widths the program gave the visible columns to their text,
+    // as platform::FitColumns does, with the columns' figures; no ColResize.
+    void FitColumns(int budget = -1);
 
     // The current row, counted from the first visible row, and column.
     int Row() const;
@@ -214,6 +225,39 @@ private:
     bool allowUpdate_ = false, allowAddNew_ = false, allowDelete_ = false;
     bool sizing_ = false; // widths set by the program raise no ColResize
 };
+
+// Column widths that show their text whole. The least width in pixels a
+// column of a table view needs: its heading whole in the heading's font and,
+// for a column of figures, the widest value its figure can take (never read
+// from the rows) whole in the cells' font (cellFont, else the view's). A
+// column without a heading (a margin) keeps the width it has.
+int LeastColumnWidth(const QTableView *view, int column, const Figure &figure, const QFont *cellFont = nullptr);
+
+// Widths fitted to what columns need, from the widths a layout gave them
+// (given), what each needs (least) and which hold figures. Every column
+// gets at least its least width, and a figure column keeps at least what it
+// was given. What that takes beyond the budget is given back by the text
+// columns wider than they need, in proportion to their widths; what still
+// lacks makes the columns wider than the budget, and the view scrolls
+// sideways. Text columns show what does not fit cut, with a mark.
+QVector<int> FitWidths(const QVector<int> &given, const QVector<int> &least, const QVector<bool> &figures, int budget);
+
+// The width a view's columns have without a sideways scroll: the view's
+// less its frame, its row headers and a vertical scroll bar.
+int ColumnsRoom(const QTableView *view);
+
+// Widens a view, and the dialog it stands in by as much, by what its
+// visible columns take beyond its room, as far as the dialog's screen
+// allows; returns the pixels added (the columns' room grows by as much;
+// the caller moves what stands beside).
+int WidenForColumns(QTableView *view);
+
+// Fits the visible columns of a view, whose widths a layout has just set:
+// the budget is what the layout shared among them (the sum of their widths)
+// unless one is given; figureOf tells what a column holds, fontOf (when
+// given) the font its cells may take at their widest.
+void FitColumns(QTableView *view, const std::function<Figure(int column)> &figureOf, int budget = -1,
+                const std::function<QFont(int column)> &fontOf = {});
 
 // The bound combo list (DBCombo): shows ListField of the rows of its
 // RowSource; choosing an entry makes its row the current record, and

@@ -6,9 +6,11 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -1096,6 +1098,49 @@ QString DurationText(long seconds, bool twoDigits) {
     const long secs = seconds % 60;
     auto part = [twoDigits](long n) { return twoDigits ? pad2(n) : QString::number(n); };
     return part(hours) + QLatin1Char(':') + part(minutes) + QLatin1Char('\'') + part(secs) + QLatin1Char('"');
+}
+
+QStringList WidestFigures(const Figure &figure) {
+    QStringList texts;
+    switch (figure.kind) {
+    case Figure::None: break;
+    case Figure::ShortDate:
+        for (int month = 1; month <= 12; ++month)
+            for (int day = 22; day <= 28; ++day) texts << FormatShortDate(QDate(2000, month, day));
+        break;
+    case Figure::LongTime:
+        for (int hour = 0; hour < 24; ++hour) texts << FormatLongTime(QTime(hour, 58, 58));
+        break;
+    case Figure::DateTime: {
+        // Each date beside the longest time and each time beside the
+        // longest date: the widest pair is among them.
+        const QStringList dates = WidestFigures(Figure::Date()), times = WidestFigures(Figure::Time());
+        auto longest = [](const QStringList &list) {
+            return *std::max_element(list.cbegin(), list.cend(), [](const QString &a, const QString &b) { return a.size() < b.size(); });
+        };
+        for (const QString &d : dates) texts << d + QLatin1Char(' ') + longest(times);
+        for (const QString &t : times) texts << longest(dates) + QLatin1Char(' ') + t;
+        break;
+    }
+    case Figure::Long: texts << Format(double(std::numeric_limits<qint32>::min()), figure.format); break;
+    case Figure::Integer: texts << Format(double(std::numeric_limits<qint16>::min()), figure.format); break;
+    case Figure::Money:
+        texts << Format(Currency::FromUnits(std::numeric_limits<qint64>::min()), figure.format)
+              << Format(Currency::FromUnits(std::numeric_limits<qint64>::max()), figure.format);
+        break;
+    case Figure::Double: texts << Format(-std::numeric_limits<double>::max(), figure.format); break;
+    case Figure::YesNo: texts << Format(QVariant(true), figure.format) << Format(QVariant(false), figure.format); break;
+    case Figure::Digits:
+        for (char digit = '0'; digit <= '9'; ++digit) texts << QString(figure.size, QLatin1Char(digit));
+        break;
+    }
+    return texts;
+}
+
+int LongestText(const QStringList &texts) {
+    int longest = 0;
+    for (const QString &t : texts) longest = std::max(longest, int(t.size()));
+    return longest;
 }
 
 } // namespace platform

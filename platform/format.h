@@ -132,4 +132,36 @@ std::optional<QDate> ShortDateValue(const QString &text);
 // without leading zeros (1:2'5").
 QString DurationText(long seconds, bool twoDigits);
 
+// What a column of figures holds, for the width of its widest value, taken
+// from the value's type and format and never from the values stored: a date
+// in the regional short form, a time in the regional long form, a Long or
+// an Integer, money or a Double in a number format, Yes/No in a format, or
+// a code or number kept as text of a declared size (digits). A text column
+// holds no figure.
+struct Figure {
+    enum Kind { None, ShortDate, LongTime, DateTime, Long, Integer, Money, Double, YesNo, Digits };
+    Kind kind = None;
+    QString format; // Long, Integer, Money, Double, YesNo
+    int size = 0;   // Digits: the declared size
+
+    static Figure Text() { return {}; }
+    static Figure Date() { return {ShortDate, {}, 0}; }
+    static Figure Time() { return {LongTime, {}, 0}; }
+    static Figure Moment() { return {DateTime, {}, 0}; } // short date, a space, long time
+    static Figure Whole(Kind wholeKind = Long, const QString &numberFormat = {}) { return {wholeKind, numberFormat, 0}; }
+    static Figure Amount(const QString &numberFormat, Kind amountKind = Money) { return {amountKind, numberFormat, 0}; }
+    static Figure Truth(const QString &numberFormat = {}) { return {YesNo, numberFormat, 0}; }
+    static Figure OfDigits(int declaredSize) { return {Digits, {}, declaredSize}; }
+    bool isFigure() const { return kind != None; }
+};
+// The texts among which the widest value of a figure is, in its type's range
+// and format: every month on the days of a week with two-digit days (month
+// and day names count), every hour of the day, the ends of a number range,
+// both truth values, a declared size of each digit. Which one is widest
+// depends on what measures them (characters, or a font). Empty for text.
+// A Double is taken without a pattern (its general form) when it has none.
+QStringList WidestFigures(const Figure &figure);
+// The characters of the longest of the texts.
+int LongestText(const QStringList &texts);
+
 } // namespace platform

@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -332,6 +333,19 @@ QLineEdit *LoginBox(QWidget *parent, Echo echo, int maxLength, const std::functi
 
 void Place(QWidget *control, int left, int top, int width, int height) {
     control->setGeometry(twips(left), twips(top), twips(width), twips(height));
+}
+
+QSize OuterSize(const QWidget *window) {
+    if (auto *frame = qobject_cast<const QMdiSubWindow *>(window->parentWidget())) return frame->size();
+    return window->isWindow() ? window->frameGeometry().size() : window->size();
+}
+
+void KeepInside(QWidget *control) {
+    const QWidget *parent = control->parentWidget();
+    if (!parent) return;
+    const QRect r = control->geometry();
+    const int w = std::min(r.width(), parent->width() - r.x()), h = std::min(r.height(), parent->height() - r.y());
+    if (w > 0 && h > 0 && (w != r.width() || h != r.height())) control->resize(w, h);
 }
 
 void CentreOnScreen(QWidget *window) { CentreOver(window, nullptr); }

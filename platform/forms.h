@@ -5,6 +5,7 @@
 
 #include "platform/errors.h"
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -175,6 +176,15 @@ template <class C> C *Placed(QWidget *parent, int left, int top, int width, int 
     Place(c, left, top, width, height);
     return c;
 }
+
+// A window's outer size, border and title bar included, from which its
+// layout measures: an MDI child's is that of its sub-window frame. The
+// inside of the window shows less by that frame.
+QSize OuterSize(const QWidget *window);
+// Shrinks a control that reaches past the inside of its parent (a size
+// measured from the outer size where the frame takes more than the margin
+// the layout leaves), so that it ends at the inside's edge.
+void KeepInside(QWidget *control);
 
 // Centres a window on its screen: left = (screen width - window width) / 2,
 // top likewise. CentreOver centres it over another window (its owner) instead,

@@ -2,16 +2,12 @@
 
 #include "desktop/state.h"
 #include "platform/errors.h"
-#include "platform/currency.h"
 #include "platform/format.h"
 #include "shared/catalogue.h"
 #include "shared/config.h"
 
-#include <QDate>
-#include <QTime>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace kolvex {
 
@@ -74,40 +70,24 @@ const Pecatenje PecatenjeRedovi[BrojKoloni] = {
     {"Indeks", 0, "", "1", 2, 5, kLong},
 };
 
-// The widest date of the regional short form: every month, on the days of
-// a week with two-digit days, so that month and day names count too.
-int widestDate() {
-    int widest = 0;
-    for (int month = 1; month <= 12; ++month)
-        for (int day = 22; day <= 28; ++day)
-            widest = std::max(widest, int(platform::FormatShortDate(QDate(2000, month, day)).size()));
-    return widest;
-}
-
-// The widest time of the regional long form, in every hour of the day.
-int widestTime() {
-    int widest = 0;
-    for (int hour = 0; hour < 24; ++hour)
-        widest = std::max(widest, int(platform::FormatLongTime(QTime(hour, 58, 58)).size()));
-    return widest;
+// What a column's figure is, from the print table's kind or declared size.
+platform::Figure figureOf(const Pecatenje &p) {
+    using platform::Figure;
+    const QString format = QLatin1String(p.format);
+    switch (p.figure) {
+    case kText: return Figure::Text();
+    case kDate: return Figure::Date();
+    case kTime: return Figure::Time();
+    case kLong: return Figure::Whole();
+    case kMoney: return Figure::Amount(format);
+    case kYesNo: return Figure::Truth(format);
+    default: return Figure::OfDigits(p.figure);
+    }
 }
 
 // The characters of the widest value a figure column can hold, from its
 // type and format; the layout is in characters of a fixed-pitch font.
-int figureWidth(const Pecatenje &p, int date, int time) {
-    const QString format = QLatin1String(p.format);
-    switch (p.figure) {
-    case kText: return 0;
-    case kDate: return date;
-    case kTime: return time;
-    case kLong: return int(QString::number(std::numeric_limits<qint32>::min()).size());
-    case kMoney:
-        return int(platform::Format(platform::Currency::FromUnits(std::numeric_limits<qint64>::min()), format).size());
-    case kYesNo:
-        return int(std::max(platform::Format(QVariant(true), format).size(), platform::Format(QVariant(false), format).size()));
-    default: return p.figure;
-    }
-}
+int figureWidth(const Pecatenje &p) { return platform::LongestText(platform::WidestFigures(figureOf(p))); }
 
 // Marks the rows a mask selects, from the highest bit down; a mask of 2^16
 // or more selects every row, as the rest never falls below a power of two.
@@ -151,6 +131,7 @@ void Definiraj_Koloni(bool siteKoloni) {
         koloni[i].Sirina = PregledRedovi[i].sirina;
         koloni[i].Format = QLatin1String(PregledRedovi[i].format);
         koloni[i].Sortiranje = QLatin1String(PregledRedovi[i].sortiranje);
+        koloni[i].Brojka = figureOf(PecatenjeRedovi[i]);
     }
     for (int i = 0; i < BrojKoloni; ++i) koloni[i].Naslov = kvshared::Citaj_Poraka(Poraki[i]);
     if (mask == 0) {
@@ -176,8 +157,8 @@ QString Vrati_Lista_na_Koloni(bool siteKoloni) {
 
 void Definiraj_Koloni_za_Pecatenje() {
     const long long mask = MaskaOdTekst(kvshared::Citaj_INI(QStringLiteral("Print"), kvshared::state().Pateka_INI));
-    const int D = widestDate();
-    const int T = widestTime();
+    const int D = platform::LongestText(platform::WidestFigures(platform::Figure::Date()));
+    const int T = platform::LongestText(platform::WidestFigures(platform::Figure::Time()));
     QVector<KolonaPecatenje> koloni(BrojKoloni);
     for (int i = 0; i < BrojKoloni; ++i) {
         const Pecatenje &p = PecatenjeRedovi[i];
@@ -189,7 +170,7 @@ void Definiraj_Koloni_za_Pecatenje() {
         const int sample = p.min == OdDatum ? D : p.min == OdVreme ? T : 0;
         k.MinSirina = sample ? sample + 1 : p.min;
         k.MaxSirina = sample ? sample + 4 : p.max;
-        k.Figura = figureWidth(p, D, T);
+        k.Figura = figureWidth(p);
     }
     for (int i = 0; i < BrojKoloni; ++i) koloni[i].Naslov = kvshared::Citaj_Poraka(Poraki[i]);
     if (mask != 0) walkMask(mask, [&](int i, bool on) { koloni[i].Vidliva = on && koloni[i].Tezina > 0 ? 1 : 0; });

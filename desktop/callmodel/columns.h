@@ -6,6 +6,8 @@
 // into the program's state object and read there by the windows.
 #pragma once
 
+#include "platform/format.h"
+
 #include <QString>
 #include <QVector>
 
@@ -22,6 +24,7 @@ struct KolonaPregled {
     double Sirina = 0;  // relative width; 0: never shown in a grid
     QString Format;     // number format, "" for none
     QString Sortiranje; // ORDER BY list
+    platform::Figure Brojka; // what the column holds when it is a figure (the print model's kind)
 };
 
 // A row of the print model (Koloni_Pecatenje / Vidlivi_Koloni_Pecatenje).

@@ -243,6 +243,14 @@ void Form11::popolniMreza() {
             Grid1->setItem(i, c, item);
         }
     }
+    // The pulses and costs whole in the grid's room (the line gives way);
+    // the captions above stay over their columns.
+    using platform::Figure;
+    const Figure figures[3] = {Figure::Text(), Figure::Whole(Figure::Long, kStandard), Figure::Amount(kStandard)};
+    platform::FitColumns(Grid1, [&](int c) { return figures[c]; }, platform::ColumnsRoom(Grid1));
+    const int left = Grid1->x() + Grid1->frameWidth();
+    Label2->move(left + Grid1->columnViewportPosition(1), Label2->y());
+    Label3->move(left + Grid1->columnViewportPosition(2), Label3->y());
 }
 
 void Form11::Text1_Change() { Command2->setText(poraka136_); }

@@ -170,6 +170,7 @@ void Form2::Form_Load() {
             r.Sirina = k.Sirina;
             r.Format = k.Format;
             r.Sortiranje = k.Sortiranje;
+            r.Brojka = k.Brojka;
             Koloni_na_Formata << r;
         }
     });
@@ -452,6 +453,7 @@ void Form2::Form_Resize() {
         const int sirina = W - 135 >= 0 ? platform::twips(W - 135) : DBGrid1->width();
         const int visina = H - 400 >= 0 ? platform::twips(H - 400) : DBGrid1->height();
         DBGrid1->resize(sirina, visina);
+        platform::KeepInside(DBGrid1);
     });
     const long w = std::lround(double(platform::toTwips(DBGrid1->width())) - 500);
     float S = 0;
@@ -475,8 +477,17 @@ void Form2::Form_Resize() {
                 k.Prikazana = false;
             }
             if (!k.Format.isEmpty()) kolona.setNumberFormat(k.Format);
+            kolona.setFigure(k.Brojka);
         });
     }
+    // Figures and headings whole: the text columns give them room, and the
+    // widths the grid then reports are the ones a column drag starts from.
+    if (!deli) return;
+    on([&] {
+        DBGrid1->FitColumns();
+        for (int i = 0; i < Koloni_na_Formata.size() && i < DBGrid1->ColumnCount(); ++i)
+            if (Koloni_na_Formata[i].Prikazana) Koloni_na_Formata[i].Tekovna_Sirina = DBGrid1->Columns(i).Width();
+    });
 }
 
 void Form2::resizeEvent(QResizeEvent *e) {

@@ -116,6 +116,7 @@ public:
         QString Sortiranje;   // sort expression
         int Tekovna_Sirina = 0; // width after the last layout or resize (twips)
         bool Prikazana = true;  // false once a layout hid it
+        platform::Figure Brojka; // what a column of figures holds
     };
     QVector<Kolona> Koloni_na_Formata;
 

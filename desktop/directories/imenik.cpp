@@ -26,6 +26,8 @@ const QString kSearch =
 
 // Twips of the layout.
 constexpr int kGridTop = 1050, kWidthMargin = 135, kHeightMargin = 400, kLastColumnMargin = 500;
+// The declared size of a phone book number.
+constexpr int kNumberSize = 32;
 
 // A step of a resize: a size that comes out 0 or less is not applied.
 bool positive(int twips) { return twips > 0; }
@@ -153,15 +155,20 @@ void Imenik::Form_Activate() {
 void Imenik::Form_Resize() { Namesti_Data_Grid(); }
 
 void Imenik::Namesti_Data_Grid() {
-    const int W = platform::toTwips(width()), H = platform::toTwips(height());
+    const QSize okno = platform::OuterSize(this);
+    const int W = platform::toTwips(okno.width()), H = platform::toTwips(okno.height());
     if (positive(W - kWidthMargin)) DBGrid1->resize(platform::twips(W - kWidthMargin), DBGrid1->height());
     if (positive(H - kHeightMargin - kGridTop))
         DBGrid1->resize(DBGrid1->width(), platform::twips(H - kHeightMargin - kGridTop));
+    platform::KeepInside(DBGrid1);
     if (DBGrid1->ColumnCount() < 2) return;
     const int w = platform::toTwips(DBGrid1->width());
     if (positive(w / 3)) DBGrid1->Columns(0).setWidth(w / 3);
     const int rest = w - DBGrid1->Columns(0).Width() - kLastColumnMargin;
     if (positive(rest)) DBGrid1->Columns(1).setWidth(rest);
+    // The number whole, in its declared size: the name gives it room.
+    DBGrid1->Columns(0).setFigure(platform::Figure::OfDigits(kNumberSize));
+    DBGrid1->FitColumns();
 }
 
 QString Imenik::SearchPattern(const QString &text) { return QStringLiteral("*") + text + QStringLiteral("*"); }

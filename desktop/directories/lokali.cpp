@@ -372,17 +372,22 @@ void Lokali::Form_Activate() {
 void Lokali::Form_Resize() {
     // Sizes from the window's outer size; a step that would give no size
     // is skipped.
-    const QWidget *okno = qobject_cast<QMdiSubWindow *>(parentWidget()) ? parentWidget() : this;
-    const int W = platform::toTwips(okno->width()), H = platform::toTwips(okno->height());
+    const QSize okno = platform::OuterSize(this);
+    const int W = platform::toTwips(okno.width()), H = platform::toTwips(okno.height());
     const int drvoW = W / 3, visina = H - 400;
     if (visina > 0 && drvoW > 0) Drvo1->setGeometry(0, 0, platform::twips(drvoW), platform::twips(visina));
     const int gridW = W - drvoW - 135;
     if (visina > 0 && gridW > 0) DBGrid1->setGeometry(platform::twips(drvoW), 0, platform::twips(gridW), platform::twips(visina));
+    platform::KeepInside(Drvo1);
+    platform::KeepInside(DBGrid1);
     if (DBGrid1->ColumnCount() < 3 || gridW <= 0) return;
     const int k = gridW / 7;
     DBGrid1->Columns(0).setWidth(k);
     DBGrid1->Columns(1).setWidth(k);
     if (gridW - 2 * k - 500 > 0) DBGrid1->Columns(2).setWidth(gridW - 2 * k - 500);
+    // The extension whole, in its declared size: the texts give it room.
+    DBGrid1->Columns(0).setFigure(platform::Figure::OfDigits(MaxLokal));
+    DBGrid1->FitColumns();
 }
 
 void Lokali::Form_KeyUp(int keyCode) {

@@ -28,21 +28,26 @@ QHash<QString, QPointer<ReferenceGrid>> &open() {
 } // namespace
 
 const ReferenceGridKind &TariffZones() {
-    // Tarifi has no unique key: a prefix may have more than one row.
+    // Tarifi has no unique key: a prefix may have more than one row. A
+    // prefix is a pattern ("=", "-", a trailing "*"): a text.
+    using platform::Figure;
     static const ReferenceGridKind k{"Form12", "select * from Tarifi", 140, {142, 147, 143, 146, 144, 145}, 1, {},
-                                     {8, 5.2, 8, 7, 7}, -1, &make<Form12>};
+                                     {8, 5.2, 8, 7, 7}, -1, &make<Form12>,
+                                     {Figure::Text(), Figure::Text(), Figure::Amount({}, Figure::Double), Figure::Whole(),
+                                      Figure::Amount({}, Figure::Double), Figure::Whole()}};
     return k;
 }
 
 const ReferenceGridKind &UserCodes() {
     static const ReferenceGridKind k{"Form16", "select * from Korisnici", 240, {241, 242, 243}, -1, {15, 30, 50},
-                                     {5, 3}, 0, &make<Form16>};
+                                     {5, 3}, 0, &make<Form16>, {platform::Figure::OfDigits(15)}};
     return k;
 }
 
 const ReferenceGridKind &OutgoingLines() {
     static const ReferenceGridKind k{"Form17", "select [Izlezna_linija], [Telefonski_broj], [Opis] from Izlezni_linii", 260,
-                                     {261, 262, 263}, -1, {8, 32, 100}, {8, 3}, 0, &make<Form17>};
+                                     {261, 262, 263}, -1, {8, 32, 100}, {8, 3}, 0, &make<Form17>,
+                                     {platform::Figure::OfDigits(8), platform::Figure::OfDigits(32)}};
     return k;
 }
 
@@ -125,9 +130,11 @@ void ReferenceGrid::Form_Activate() {
 
 void ReferenceGrid::Form_Resize() {
     // Each step that cannot be applied (a size of 0 or less) is skipped.
-    const int sirina = platform::toTwips(width()) - 135, visina = platform::toTwips(height()) - 400;
+    const QSize okno = platform::OuterSize(this);
+    const int sirina = platform::toTwips(okno.width()) - 135, visina = platform::toTwips(okno.height()) - 400;
     if (sirina > 0) DBGrid1->resize(platform::twips(sirina), DBGrid1->height());
     if (visina > 0) DBGrid1->resize(DBGrid1->width(), platform::twips(visina));
+    platform::KeepInside(DBGrid1);
     const int n = DBGrid1->ColumnCount();
     if (n == 0) return;
     const double W = platform::toTwips(DBGrid1->width());
@@ -139,6 +146,9 @@ void ReferenceGrid::Form_Resize() {
     }
     const int posledna = int(W) - zbir - 500;
     if (posledna > 0) DBGrid1->Columns(n - 1).setWidth(posledna);
+    // Figures and headings whole: the text columns give them room.
+    for (int i = 0; i < int(kind_.figures.size()) && i < n; ++i) DBGrid1->Columns(i).setFigure(kind_.figures[size_t(i)]);
+    DBGrid1->FitColumns();
 }
 
 void ReferenceGrid::DBGrid1_BeforeUpdate(int *) {

@@ -29,6 +29,7 @@ struct ReferenceGridKind {
     std::vector<double> widthDivisors; // columns but the last: W / divisor
     int keyColumn;               // the column of the table's unique key; -1: duplicates allowed
     ReferenceGrid *(*create)(MDIForma *glavna); // the window of the kind
+    std::vector<platform::Figure> figures; // what each column holds; a text column past the end
 };
 
 // The rows: tariff zones, user access codes, outgoing lines.

@@ -1083,7 +1083,10 @@ void Interaktiven_Pregled::Form_Resize() {
     const int gridLeft = treeW + 20;
     const int gridW = positiveOr(W - treeW - 150, platform::toTwips(DBGrid1->width()));
     const int gridH = positiveOr(H - 420, platform::toTwips(DBGrid1->height()));
-    on([&] { DBGrid1->setGeometry(twips(gridLeft), twips(20), twips(gridW), twips(gridH)); });
+    on([&] {
+        DBGrid1->setGeometry(twips(gridLeft), twips(20), twips(gridW), twips(gridH));
+        platform::KeepInside(DBGrid1);
+    });
     on([&] {
         Label_Poraka->adjustSize();
         const int w = platform::toTwips(Label_Poraka->width());
@@ -1108,7 +1111,10 @@ void Interaktiven_Pregled::Form_Resize() {
                 column.setVisible(false);
             }
             if (!Koloni[i].Format.isEmpty()) column.setNumberFormat(Koloni[i].Format);
+            column.setFigure(Koloni[i].Brojka);
         });
+    // Figures and headings whole: the text columns give them room.
+    on([&] { DBGrid1->FitColumns(); });
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "desktop/shell/form14.h"
 #include "desktop/shell/mdiforma.h"
 #include "platform/format.h"
+#include "platform/boundgrid.h"
 #include "platform/forms.h"
 #include "shared/catalogue.h"
 #include "shared/databases.h"
@@ -173,9 +174,11 @@ void Limit_Check::Form_Activate() {
 
 void Limit_Check::Form_Resize() {
     // Each step that cannot be applied (a size of 0 or less) is skipped.
-    const int width = platform::toTwips(this->width()) - 135, height = platform::toTwips(this->height()) - 400;
+    const QSize outer = platform::OuterSize(this);
+    const int width = platform::toTwips(outer.width()) - 135, height = platform::toTwips(outer.height()) - 400;
     if (width > 0) MSHFlexGrid1->resize(platform::twips(width), MSHFlexGrid1->height());
     if (height > 0) MSHFlexGrid1->resize(MSHFlexGrid1->width(), platform::twips(height));
+    platform::KeepInside(MSHFlexGrid1);
     // The columns share the grid's visible width (within its frame and
     // beside its vertical scroll bar when the rows need one), so that no
     // horizontal scroll bar comes for the rounding of a few twips.
@@ -198,6 +201,16 @@ void Limit_Check::Form_Resize() {
         taken += w;
     }
     setWidth(Comment, long(W) - taken);
+    // Figures and headings whole, the spending in the bold it may show: the
+    // text columns give them room.
+    using platform::Figure;
+    const Figure amount = Figure::Amount(limits::AmountFormat);
+    const Figure figures[ColumnCount] = {Figure::Text(), Figure::Text(), Figure::Text(), Figure::OfDigits(limits::LongestSource),
+                                         Figure::Text(), amount, amount, Figure::Moment()};
+    QFont bold = MSHFlexGrid1->font();
+    bold.setBold(true);
+    platform::FitColumns(MSHFlexGrid1, [&](int c) { return figures[c]; }, -1,
+                         [&](int c) { return c == Spent ? bold : MSHFlexGrid1->font(); });
 }
 
 void Limit_Check::Form_Unload() {

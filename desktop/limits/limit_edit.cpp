@@ -1,6 +1,7 @@
 #include "desktop/limits/limit_edit.h"
 
 #include "desktop/limits/datetimefields.h"
+#include "desktop/limits/limit_spending.h"
 #include "platform/currency.h"
 #include "platform/format.h"
 #include "platform/forms.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <cmath>
+#include <limits>
 
 namespace kolvex {
 
@@ -298,8 +300,18 @@ void Limit_Edit::Namesti_Koloni() {
         DBGrid1->Columns(c).setWidth(width);
         DBGrid1->Columns(c).setCaption(Citaj_Poraka(caption));
     }
-    DBGrid1->Columns(Amount).setNumberFormat(QStringLiteral("#,###,###,###,##0.0"));
+    const QString amountFormat = QStringLiteral("#,###,###,###,##0.0");
+    DBGrid1->Columns(Amount).setNumberFormat(amountFormat);
     for (int c = Kind; c < DisplayColumns; ++c) DBGrid1->Columns(c).setVisible(false);
+    // The code and the amount whole: the grid and the window widen for
+    // them as far as the screen allows, then the kind's name gives way.
+    DBGrid1->Columns(Source).setFigure(platform::Figure::OfDigits(limits::LongestSource));
+    DBGrid1->Columns(Amount).setFigure(platform::Figure::Amount(amountFormat));
+    const int room = platform::ColumnsRoom(DBGrid1);
+    DBGrid1->FitColumns(std::numeric_limits<int>::max());
+    const int wider = platform::WidenForColumns(DBGrid1);
+    OKButton->move(OKButton->x() + wider, OKButton->y());
+    DBGrid1->FitColumns(room + wider);
 }
 
 // The edit fields.

@@ -85,4 +85,9 @@ Mark MarkOf(const QString &amountShown, const QString &spendingShown);
 // The form in which the list shows amounts.
 inline const QString AmountFormat = QStringLiteral("#,###,###,##0.00");
 
+// The longest source a limit can match: the declared size of the widest
+// call column a source kind names (the dialled number). Lists give a source
+// that many digits of room.
+constexpr int LongestSource = 32;
+
 } // namespace kolvex::limits

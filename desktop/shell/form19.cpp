@@ -132,6 +132,7 @@ void Form19::Prikazi_Podatoci() {
         for (int i = 2; i <= 5; ++i) DBGrid1->Columns(i).setVisible(false);
         QFont glava = kvshared::Font_na_Jazik(DBGrid1->HeadFont());
         DBGrid1->setHeadFont(glava);
+        DBGrid1->FitColumns(); // the headings whole
         if (DBGrid1->boundModel()->records() > 0) DBGrid1->setRow(0);
     });
 }

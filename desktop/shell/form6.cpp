@@ -68,14 +68,20 @@ void Form6::Form_Activate() {
 }
 
 void Form6::Form_Resize() {
-    const int W = platform::toTwips(width()), H = platform::toTwips(height());
+    const QSize okno = platform::OuterSize(this);
+    const int W = platform::toTwips(okno.width()), H = platform::toTwips(okno.height());
     const int gw = std::max(0, W - 135), gh = std::max(0, H - 400);
     DBGrid1->setGeometry(0, 0, platform::twips(gw), platform::twips(gh));
+    platform::KeepInside(DBGrid1);
     if (DBGrid1->ColumnCount() < 4) return;
     const int k = std::max(0, (gw - 500) / 4);
     for (int i : {0, 1, 3}) DBGrid1->Columns(i).setWidth(k);
     const int ostatok = gw - 500 - DBGrid1->Columns(0).Width() - DBGrid1->Columns(1).Width() - DBGrid1->Columns(3).Width();
     DBGrid1->Columns(2).setWidth(std::max(0, ostatok));
+    // Each period's start and end dates and times whole.
+    for (int i : {0, 2}) DBGrid1->Columns(i).setFigure(platform::Figure::Date());
+    for (int i : {1, 3}) DBGrid1->Columns(i).setFigure(platform::Figure::Time());
+    DBGrid1->FitColumns();
 }
 
 void Form6::Form_Unload() {

@@ -10,10 +10,15 @@
 
 #include <QKeyEvent>
 #include <algorithm>
+#include <limits>
 
 namespace kolvex {
 
 namespace {
+
+// The declared sizes of the call table's extension and line, and of the
+// dialled number.
+constexpr int kZnaciIzvor = 8, kZnaciBiran = 32;
 
 QString kodiraj(const QString &t) {
     try {
@@ -169,6 +174,21 @@ void Form9::Form_Load() {
         kvshared::Postavi_Font_na_Jazik({Command2, DBGrid1});
         kvshared::Postavi_Bold_na_Jazik({Command2, DBGrid1});
         DBGrid1->setHeadFont(kvshared::Font_na_Jazik(DBGrid1->HeadFont()));
+    });
+    // Figures and headings whole: the grid and the window widen for them
+    // as far as the screen allows, then the type of call gives way, and
+    // what still lacks scrolls.
+    on([&] {
+        using platform::Figure;
+        const Figure figures[] = {Figure::Date(), Figure::Time(), Figure::OfDigits(kZnaciIzvor), Figure::OfDigits(kZnaciIzvor),
+                                  Figure::OfDigits(kZnaciBiran), Figure::Whole(), Figure::Text(), Figure::Amount({})};
+        for (int i = 0; i < 8 && i < DBGrid1->ColumnCount(); ++i) DBGrid1->Columns(i).setFigure(figures[i]);
+        const int room = platform::ColumnsRoom(DBGrid1);
+        DBGrid1->FitColumns(std::numeric_limits<int>::max());
+        const int wider = platform::WidenForColumns(DBGrid1);
+        Command2->move(Command2->x() + wider / 2, Command2->y());
+        DBGrid1->FitColumns(room + wider);
+        platform::CentreOnScreen(this);
     });
 }
 

@@ -279,8 +279,10 @@ TEST_F(CallList, ResortKeepsTheFiguresDeletionRenewsThem) {
 TEST_F(CallList, LayoutSharesTheGridsWidthInProportion) {
     QPointer<Form2> f = all();
     ASSERT_TRUE(f);
-    // A window 10135 twips wide, as near as pixels go.
-    f->Okno()->resize(platform::twips(10135) + 1, platform::twips(6000));
+    // A window wide enough for every column's share to hold its widest
+    // figure and its heading, as near as pixels go.
+    constexpr int kWide = 45135;
+    f->Okno()->resize(platform::twips(kWide) + 1, platform::twips(6000));
     f->Form_Resize();
     const int W = platform::toTwips(f->Okno()->width());
     const int grid = platform::toTwips(f->DBGrid1->width());
@@ -318,7 +320,7 @@ TEST_F(CallList, LayoutSharesTheGridsWidthInProportion) {
     f->Form_Resize();
     ASSERT_LT(platform::toTwips(f->Okno()->width()), 135);
     EXPECT_EQ(f->DBGrid1->width(), gridBefore);
-    f->Okno()->resize(platform::twips(10135) + 1, platform::twips(6000));
+    f->Okno()->resize(platform::twips(kWide) + 1, platform::twips(6000));
     f->Form_Resize();
     EXPECT_EQ(f->DBGrid1->Columns(2).Width(), before2);
 }

@@ -582,8 +582,9 @@ TEST_F(Interactive, LayoutFromTheWindowsOuterSize) {
     // outer width and height in twips; the tree's height
     const struct {
         int W, H;
-        bool tall; // room for the filter frame under a tree that fills the rest
-    } sizes[] = {{12000, 9000, true}, {15000, 6000, true}, {12000, 2900, false}};
+        bool tall;   // room for the filter frame under a tree that fills the rest
+        bool shares; // wide enough for every column's share to hold its text
+    } sizes[] = {{12000, 9000, true, false}, {15000, 6000, true, false}, {12000, 2900, false, false}, {60000, 9000, true, true}};
     for (const auto &c : sizes) {
         SCOPED_TRACE(c.H);
         v->Frame()->resize(platform::twips(c.W), platform::twips(c.H));
@@ -609,8 +610,8 @@ TEST_F(Interactive, LayoutFromTheWindowsOuterSize) {
         for (const auto &k : v->Koloni) T += k.Sirina;
         const int w = tw(v->DBGrid1->width()) - 500;
         for (int i = 0; i < v->Koloni.size(); ++i) {
-            if (v->Koloni[i].Sirina > 0) EXPECT_NEAR(v->DBGrid1->Columns(i).Width(), w / T * v->Koloni[i].Sirina, 30) << i;
-            else EXPECT_FALSE(v->DBGrid1->Columns(i).Visible()) << i;
+            if (v->Koloni[i].Sirina <= 0) EXPECT_FALSE(v->DBGrid1->Columns(i).Visible()) << i;
+            else if (c.shares) EXPECT_NEAR(v->DBGrid1->Columns(i).Width(), w / T * v->Koloni[i].Sirina, 30) << i;
         }
     }
 }

@@ -462,7 +462,9 @@ TEST_F(LimitCheck, TheWindowChecksOnceListsAndMarksTheSpending) {
     EXPECT_EQ(grid->item(0, 7)->text(), "3/12/2005 10:00:00 AM      ");
     EXPECT_EQ(grid->item(3, 7)->text(), "1/1/2000 12:00:00 AM      ");
     EXPECT_EQ(grid->currentColumn(), 1);
-    // The columns share the grid's visible width by the layout rule.
+    // The columns share the grid's visible width by the layout rule, in a
+    // window wide enough for every share to hold its text.
+    f->parentWidget()->resize(platform::twips(90000), f->parentWidget()->height());
     const int visible = grid->width() - 2 * grid->frameWidth();
     int total = 0;
     for (int c = 0; c < 8; ++c)
@@ -470,8 +472,10 @@ TEST_F(LimitCheck, TheWindowChecksOnceListsAndMarksTheSpending) {
     EXPECT_LE(total, visible);
     EXPECT_EQ(grid->columnWidth(0), platform::twips(290));
     EXPECT_GE(total, visible - 6);
+    // The shares where they hold the text; the source's code, the amounts
+    // and the time of the check at least their widest value.
     EXPECT_NEAR(grid->columnWidth(2), visible / 7.9, 1.5);
-    EXPECT_NEAR(grid->columnWidth(7), visible / 5.5, 1.5);
+    EXPECT_GE(grid->columnWidth(7), int(visible / 5.5));
     // The state of a child without call statistics.
     for (int i = 1; i <= 4; ++i) EXPECT_FALSE(g->Panel(i)->isEnabled());
     EXPECT_EQ(g->Panel(4)->text(), msg(470));

@@ -194,18 +194,25 @@ TEST_F(RefGrids, LayoutFollowsTheWindowAndSkipsWhatCannotBeApplied) {
     }
     ReferenceGrid *f = open(g, kolvex::TariffZones());
     ASSERT_TRUE(f);
-    f->resize(platform::twips(1000), platform::twips(3000));
-    const int W = platform::toTwips(f->DBGrid1->width());
-    EXPECT_NEAR(W, 865, 15);
+    // The layout measures from the window's outer size: its frame's.
+    QWidget *frame = f->parentWidget();
+    ASSERT_TRUE(frame);
+    frame->setMinimumSize(0, 0);
+    // Wide enough for every share to hold its figures and heading: the
+    // columns take the shares.
+    frame->resize(platform::twips(60000), platform::twips(3000));
+    double W = platform::toTwips(f->DBGrid1->width());
+    EXPECT_NEAR(W, 60000 - 135, 15);
     const double divisors[] = {8, 5.2, 8, 7, 7};
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(f->DBGrid1->Columns(i).Width(), W / divisors[i], 15) << i;
+    frame->resize(platform::twips(1000), platform::twips(3000));
+    W = platform::toTwips(f->DBGrid1->width());
+    EXPECT_NEAR(W, 865, 15);
     int sum = 0;
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_NEAR(f->DBGrid1->Columns(i).Width(), W / divisors[i], 15) << i;
-        sum += f->DBGrid1->Columns(i).Width();
-    }
+    for (int i = 0; i < 5; ++i) sum += f->DBGrid1->Columns(i).Width();
     ASSERT_LT(W - sum - 500, 0);
     const int last = f->DBGrid1->Columns(5).Width();
-    f->resize(platform::twips(900), platform::twips(3000));
+    frame->resize(platform::twips(900), platform::twips(3000));
     EXPECT_EQ(f->DBGrid1->Columns(5).Width(), last); // a negative width is not applied
 }
 

@@ -108,8 +108,8 @@ TEST_F(Windows, RecordingPeriodsOpenAtTheirDesignSize) {
     // The window's own area is its design size, its frame around it.
     EXPECT_EQ(f->size(), QSize(platform::twips(6600), platform::twips(3600)));
     EXPECT_GT(okno->height(), f->height());
-    // Its grid follows the layout rule from that size.
-    EXPECT_NEAR(platform::toTwips(f->DBGrid1->width()), platform::toTwips(f->width()) - 135, 15);
+    // Its grid follows the layout rule from the window's outer size.
+    EXPECT_NEAR(platform::toTwips(f->DBGrid1->width()), platform::toTwips(okno->width()) - 135, 15);
     g->MdiArea->closeAllSubWindows();
 }
 

@@ -1,0 +1,148 @@
+// Column widths that show figures and headings whole: the widest values of
+// each kind of figure, the sharing of a layout's widths, and a table view
+// fitted over long values, looked at by the layout checker.
+#include "common/layout_check.h"
+#include "platform/boundgrid.h"
+#include "platform/format.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::Figure;
+
+TEST(GridWidths, WidestFiguresComeFromTheTypeAndTheRegionalForm) {
+    platform::ResetRegional();
+    const struct {
+        const char *name;
+        Figure figure;
+        QString widest; // the longest text among them
+    } cases[] = {
+        {"short date", Figure::Date(), "12/28/2000"},
+        {"long time", Figure::Time(), "12:58:58 PM"},
+        {"long", Figure::Whole(), "-2147483648"},
+        {"integer", Figure::Whole(Figure::Integer), "-32768"},
+        {"money", Figure::Amount("#,###,###,##0.00"), "-922,337,203,685,477.58"},
+        {"yes/no", Figure::Truth(), "False"},
+        {"digits", Figure::OfDigits(15), "000000000000000"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList texts = platform::WidestFigures(c.figure);
+        EXPECT_TRUE(texts.contains(c.widest)) << texts.join(" | ").toStdString();
+        EXPECT_EQ(platform::LongestText(texts), c.widest.size());
+    }
+    EXPECT_TRUE(platform::WidestFigures(Figure::Text()).isEmpty());
+    // A short date with month names: the longest month counts.
+    platform::RegionalSettings named;
+    named.shortDate = "d MMMM yyyy";
+    platform::SetRegional(named);
+    EXPECT_EQ(platform::LongestText(platform::WidestFigures(Figure::Date())), QString("28 September 2000").size());
+    platform::ResetRegional();
+}
+
+TEST(GridWidths, TextColumnsGiveWayToFiguresAndHeadings) {
+    const struct {
+        const char *name;
+        QVector<int> given, least;
+        QVector<bool> figures;
+        int budget;
+        QVector<int> widths;
+    } cases[] = {
+        {"everything fits", {100, 50, 200}, {60, 40, 30}, {true, true, false}, 350, {100, 50, 200}},
+        {"a figure widens, the text columns pay in proportion",
+         {50, 100, 300},
+         {90, 20, 20},
+         {true, false, false},
+         450,
+         {90, 90, 270}},
+        {"text columns stop at their heading, the rest scrolls",
+         {50, 60, 60},
+         {150, 40, 50},
+         {true, false, false},
+         170,
+         {150, 40, 50}},
+        {"a figure wider than it needs keeps its width", {300, 100}, {50, 80}, {true, false}, 380, {300, 80}},
+        {"a text column narrower than its heading widens", {100, 10}, {50, 40}, {true, false}, 110, {100, 40}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QVector<int> widths = platform::FitWidths(c.given, c.least, c.figures, c.budget);
+        EXPECT_EQ(widths, c.widths);
+    }
+}
+
+// A table of long values: dates, times, money, a 15-digit number and a
+// 9-digit code, each right-aligned as figures are, and a long name.
+class FittedTable : public ::testing::Test {
+protected:
+    QStandardItemModel model{0, 6};
+    QWidget window;
+    QTableView view{&window};
+    const Figure figures[6] = {Figure::Date(), Figure::Time(), Figure::Amount("#,###,###,##0.00"), Figure::OfDigits(15),
+                               Figure::OfDigits(9), Figure::Text()};
+
+    void SetUp() override {
+        model.setHorizontalHeaderLabels({"Date", "Time", "Amount", "Dialled number", "Code", "Name"});
+        view.setModel(&model);
+        window.setGeometry(30, 30, 740, 240);
+        view.setGeometry(10, 10, 700, 200);
+        window.show();
+    }
+    void TearDown() override { platform::ResetRegional(); }
+
+    void addRow(const QStringList &cells) {
+        QList<QStandardItem *> items;
+        for (int c = 0; c < cells.size(); ++c) {
+            auto *item = new QStandardItem(cells[c]);
+            // As a whole number, as bound models give it.
+            if (figures[c].isFigure()) item->setData(int(Qt::AlignRight | Qt::AlignVCenter), Qt::TextAlignmentRole);
+            items << item;
+        }
+        model.appendRow(items);
+    }
+    // Shares of a narrow layout, then the fit.
+    void layOut() {
+        for (int c = 0; c < 6; ++c) view.setColumnWidth(c, 60);
+        view.setColumnWidth(5, 300);
+        platform::FitColumns(&view, [this](int c) { return figures[c]; });
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(FittedTable, FiguresAndHeadingsShowWholeInEitherRegionalForm) {
+    platform::RegionalSettings named;
+    named.shortDate = "dd MMMM yyyy";
+    named.longTime = "HH:mm:ss";
+    for (const platform::RegionalSettings &regional : {platform::RegionalSettings(), named}) {
+        SCOPED_TRACE(regional.shortDate.toStdString());
+        platform::SetRegional(regional);
+        model.removeRows(0, model.rowCount());
+        for (const QTime t : {QTime(12, 0), QTime(11, 0), QTime(23, 59, 59)})
+            addRow({platform::FormatShortDate(QDate(2026, 9, 28)), platform::FormatLongTime(t), "9,876,543.21",
+                    "389701234567890", "123456789", QString(60, 'W')});
+        layOut();
+        EXPECT_EQ(layout_check::Faults(&window), QStringList());
+        // The name gave way, down to its heading at the least.
+        EXPECT_LT(view.columnWidth(5), 300);
+        EXPECT_GE(view.columnWidth(5), view.horizontalHeader()->sectionSizeHint(5));
+        // What the figures took beyond the layout's 600 pixels came from the
+        // name while it had more than its heading.
+        int total = 0;
+        for (int c = 0; c < 6; ++c) total += view.columnWidth(c);
+        if (view.columnWidth(5) > view.horizontalHeader()->sectionSizeHint(5)) EXPECT_EQ(total, 600);
+    }
+}
+
+TEST_F(FittedTable, AColumnWithoutAHeadingKeepsItsWidth) {
+    model.setHorizontalHeaderItem(5, new QStandardItem(QString()));
+    addRow({"1/1/2026", "1:00:00 AM", "1.00", "1", "1", ""});
+    layOut();
+    EXPECT_EQ(view.columnWidth(5), 300);
+}
+
+} // namespace
