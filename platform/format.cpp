@@ -1134,6 +1134,8 @@ QStringList WidestFigures(const Figure &figure) {
         for (char digit = '0'; digit <= '9'; ++digit) texts << QString(figure.size, QLatin1Char(digit));
         break;
     }
+    if (!figure.after.isEmpty())
+        for (QString &t : texts) t += figure.after;
     return texts;
 }
 

@@ -143,6 +143,7 @@ struct Figure {
     Kind kind = None;
     QString format; // Long, Integer, Money, Double, YesNo
     int size = 0;   // Digits: the declared size
+    QString after;  // a text every shown value ends with (a figure's padding)
 
     static Figure Text() { return {}; }
     static Figure Date() { return {ShortDate, {}, 0}; }

@@ -27,6 +27,9 @@ QPointer<Limit_Check> otvorena;
 
 enum Column { Margin, Hidden, SourceKind, Source, Comment, Amount, Spent, LastCheck, ColumnCount };
 
+// The blanks after the time of the last check.
+const QString kCheckTimePadding = QStringLiteral("      ");
+
 } // namespace
 
 Limit_Check *Limit_Check::Otvorena() { return otvorena; }
@@ -146,7 +149,7 @@ void Limit_Check::fillList() {
                                 amount,
                                 spent,
                                 limits::CheckTimeShown(rs.Value(QStringLiteral("Posledna_proverka")).toString()) +
-                                    QStringLiteral("      ")};
+                                    kCheckTimePadding};
         MSHFlexGrid1->insertRow(row);
         for (int c = 0; c < ColumnCount; ++c) {
             auto *item = new QTableWidgetItem(cells[c]);
@@ -205,8 +208,10 @@ void Limit_Check::Form_Resize() {
     // text columns give them room.
     using platform::Figure;
     const Figure amount = Figure::Amount(limits::AmountFormat);
+    Figure checkTime = Figure::Moment();
+    checkTime.after = kCheckTimePadding;
     const Figure figures[ColumnCount] = {Figure::Text(), Figure::Text(), Figure::Text(), Figure::OfDigits(limits::LongestSource),
-                                         Figure::Text(), amount, amount, Figure::Moment()};
+                                         Figure::Text(), amount, amount, checkTime};
     QFont bold = MSHFlexGrid1->font();
     bold.setBold(true);
     platform::FitColumns(MSHFlexGrid1, [&](int c) { return figures[c]; }, -1,
