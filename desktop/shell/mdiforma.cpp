@@ -38,6 +38,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QWindow>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -364,7 +365,12 @@ MDIForma *MDIForma::Prikazi() {
         // At its design size (as far as the screen's free area allows) in the
         // middle of the screen, so that the search form of the first
         // activation is centred over a placed window.
-        if (QScreen *screen = g->screen()) g->resize(g->size().boundedTo(screen->availableGeometry().size()));
+        // The frame counts where the window system knows it before the
+        // window is shown.
+        g->winId();
+        const QMargins frame = g->windowHandle() ? g->windowHandle()->frameMargins() : QMargins();
+        if (QScreen *screen = g->screen())
+            g->resize(g->size().boundedTo(screen->availableGeometry().size().shrunkBy(frame)));
         platform::CentreOnScreen(g);
     }
     g->show();

@@ -271,7 +271,9 @@ private:
             const QSize text = textSize(t->fontMetrics(), t->tabText(i));
             const QString what = "tab \"" + shown(t->tabText(i)) + "\" ";
             needs(t, what, {text.width() + pad, text.height()}, r.size());
-            if (!t->rect().contains(r)) fault(t, what + "at " + rectText(r) + " outside the bar " + rectText(t->rect()));
+            // Tabs may reach over the bar's base line; sideways they must fit.
+            if (r.left() < 0 || r.right() >= t->width())
+                fault(t, what + "at " + rectText(r) + " outside the bar " + rectText(t->rect()));
         }
     }
 
@@ -398,6 +400,13 @@ private:
         return r;
     }
 
+    // A box without text that takes no input, drawn behind the fields it
+    // frames (a date's day, month and year boxes on one background).
+    static bool isBackdrop(const QWidget *w, const QRect &r, const QRect &other) {
+        auto *box = qobject_cast<const QLineEdit *>(w);
+        return box && box->text().isEmpty() && (!box->isEnabled() || box->isReadOnly()) && r.contains(other);
+    }
+
     void overlaps() {
         for (qsizetype i = 0; i < leaves_.size(); ++i) {
             for (qsizetype j = i + 1; j < leaves_.size(); ++j) {
@@ -411,7 +420,7 @@ private:
                     rb = inRoot({b.w, nullptr});
                 }
                 const QRect both = ra & rb;
-                if (both.isEmpty()) continue;
+                if (both.isEmpty() || isBackdrop(a.w, ra, rb) || isBackdrop(b.w, rb, ra)) continue;
                 faults_ << nameOf(a.w) + ": overlaps " + nameOf(b.w) + " by " + rectText(both);
             }
         }
