@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QComboBox;
 class QLineEdit;
 class QWidget;
 
@@ -175,6 +176,16 @@ template <class C> C *Placed(QWidget *parent, int left, int top, int width, int 
     Place(c, left, top, width, height);
     return c;
 }
+
+// Makes a placed control at least `width` pixels wide where its text needs
+// more than its design gave it: what stands to its right moves over, a frame
+// reaching past its right edge widens, and so on up to its window, which
+// widens too.
+void Widen(QWidget *control, int width);
+// The width a combo box needs to show its widest entry, and a text box to
+// show `text` whole.
+int WidthForItems(const QComboBox *combo);
+int WidthForText(const QLineEdit *box, const QString &text);
 
 // Centres a window on its screen: left = (screen width - window width) / 2,
 // top likewise. CentreOver centres it over another window (its owner) instead,

@@ -199,6 +199,23 @@ private:
         if (auto *s = qobject_cast<QAbstractSpinBox *>(w)) return spin(s);
         if (auto *g = qobject_cast<QGroupBox *>(w)) return group(g);
         if (auto *v = qobject_cast<QAbstractItemView *>(w)) return view(v);
+        if (auto *e = qobject_cast<QLineEdit *>(w)) return lineEdit(e);
+    }
+
+    // A box shows its text whole when the text fits inside its frame and
+    // the box's own small margin.
+    void lineEdit(QLineEdit *e) {
+        const QString text = e->displayText();
+        if (text.isEmpty()) return;
+        QStyleOptionFrame opt;
+        opt.initFrom(e);
+        opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+        const QRect space =
+            e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).marginsRemoved(e->textMargins());
+        const QFontMetrics fm(e->font());
+        constexpr int margin = 2; // the box's own, each side
+        // Measured by its ink: a colon in a narrow separator box shows whole.
+        needs(e, "text \"" + shown(text) + "\" ", {fm.boundingRect(text).width() + 2 * margin, fm.height()}, space.size());
     }
 
     void needs(const QWidget *w, const QString &what, QSize need, QSize has) {

@@ -24,7 +24,10 @@
 #include "desktop/shell/form_passcheck.h"
 #include "shell_fixture.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTabBar>
@@ -49,6 +52,8 @@ const std::vector<Expected> kExpected = {
     {"Limit_Edit", "grids", "DBGrid1: cell"},
     {"Lokali", "grids", "outside Lokali"},
     {"Imenik", "grids", "Label2: overlaps DBGrid1"},
+    {"Limit_Edit", "dates", "TextDataSeparator1: text \"/\""},
+    {"Limit_Edit", "dates", "TextDataSeparator2: text \"/\""},
     {"Interaktiven_Pregled", "iv", "TabStrip1: tab"},
     {"Interaktiven_Pregled", "iv", "outside Frame2_1"},
     {"Interaktiven_Pregled", "iv", "Vreme_Start1: text"},
@@ -176,6 +181,17 @@ TEST_F(EveryWindow, MainWindowAndItsChildren) {
         // starts on this screen.
         kolvex::MDIForma *g = shell_fixture::ShowMainWindow(5, [&](kolvex::Form3 *f) {
             look.look(f, "Form3");
+            // Every group ticked, the lists at their longest entries.
+            for (QCheckBox *c : f->findChildren<QCheckBox *>()) c->setChecked(true);
+            for (QComboBox *c : f->findChildren<QComboBox *>()) {
+                int longest = -1;
+                for (int i = 0; i < c->count(); ++i)
+                    if (longest < 0 || c->itemText(i).size() > c->itemText(longest).size()) longest = i;
+                c->setCurrentIndex(longest);
+            }
+            f->Text4->setText("9876543.21");
+            f->Text5->setText("9876543.21");
+            look.look(f, "Form3-all");
             f->Command2_Click();
         });
         look.look(g, "MDIForma");
