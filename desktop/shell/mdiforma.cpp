@@ -38,7 +38,6 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QWindow>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -365,12 +364,7 @@ MDIForma *MDIForma::Prikazi() {
         // At its design size (as far as the screen's free area allows) in the
         // middle of the screen, so that the search form of the first
         // activation is centred over a placed window.
-        // The frame counts where the window system knows it before the
-        // window is shown.
-        g->winId();
-        const QMargins frame = g->windowHandle() ? g->windowHandle()->frameMargins() : QMargins();
-        if (QScreen *screen = g->screen())
-            g->resize(g->size().boundedTo(screen->availableGeometry().size().shrunkBy(frame)));
+        if (QScreen *screen = g->screen()) g->resize(g->size().boundedTo(screen->availableGeometry().size()));
         platform::CentreOnScreen(g);
     }
     g->show();

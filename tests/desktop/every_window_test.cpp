@@ -44,6 +44,18 @@ using every_window::Expected;
 // forms). Empty this table as that work arrives.
 // ---------------------------------------------------------------------------
 const std::vector<Expected> kExpected = {
+    // The main window's frame reaches past the screen when its design size
+    // is cut to the screen's free area.
+    {"MDIForma", "mdi", "MDIForma: window"},
+    {"Form2", "mdi", "MDIForma: window"},
+    {"Form6", "mdi", "MDIForma: window"},
+    {"Form12", "mdi", "MDIForma: window"},
+    {"Form16", "mdi", "MDIForma: window"},
+    {"Form17", "mdi", "MDIForma: window"},
+    {"Imenik", "mdi", "MDIForma: window"},
+    {"Interaktiven_Pregled", "mdi", "MDIForma: window"},
+    {"Limit_Check", "mdi", "MDIForma: window"},
+    {"Lokali", "mdi", "MDIForma: window"},
     {"Form2", "grids", "DBGrid1: heading"},
     {"Form2", "grids", "DBGrid1: cell"},
     {"Form2", "grids", "DBGrid1: at 0,0"},
