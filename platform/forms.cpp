@@ -371,9 +371,10 @@ int WidthForItems(const QComboBox *combo) {
     opt.initFrom(combo);
     opt.editable = combo->isEditable();
     opt.frame = combo->hasFrame();
-    // The box around its edit field, with the field's small margins.
+    // The box around its edit field, where the entry is drawn a pixel in
+    // from each side.
     const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
-    return text + 4 + combo->width() - field.width();
+    return text + 2 + combo->width() - field.width();
 }
 
 int WidthForText(const QLineEdit *box, const QString &text) {

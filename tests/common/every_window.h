@@ -37,9 +37,11 @@ struct Expected {
 class Looker {
 public:
     // `shotsVariable` names the environment variable that, set to a folder,
-    // asks for the pictures.
-    Looker(const char *shotsVariable, std::vector<Expected> expected)
-        : screen_(ScreenName()), shots_(qEnvironmentVariable(shotsVariable)), expected_(std::move(expected)) {
+    // asks for the pictures, each named by the program, screen, window and
+    // language.
+    Looker(const QString &program, const char *shotsVariable, std::vector<Expected> expected)
+        : program_(program), screen_(ScreenName()), shots_(qEnvironmentVariable(shotsVariable)),
+          expected_(std::move(expected)) {
         if (!shots_.isEmpty()) QDir().mkpath(shots_);
     }
 
@@ -56,13 +58,13 @@ public:
                 ADD_FAILURE() << screen_.toStdString() << ' ' << language_.toStdString() << ' ' << name.toStdString()
                               << ": " << f.toStdString();
         if (!shots_.isEmpty())
-            EXPECT_TRUE(w->grab().save(shots_ + "/every-" + screen_ + '-' + name + '-' + language_ + ".png"));
+            EXPECT_TRUE(w->grab().save(shots_ + '/' + program_ + '-' + screen_ + '-' + name + '-' + language_ + ".png"));
     }
 
     int looked = 0;
 
 private:
-    QString screen_, shots_, language_;
+    QString program_, screen_, shots_, language_;
     std::vector<Expected> expected_;
 
     bool expected(const QString &window, const QString &fault) const {

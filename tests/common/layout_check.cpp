@@ -303,8 +303,8 @@ private:
         opt.frame = c->hasFrame();
         opt.currentText = text;
         const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
-        // A line edit or an item shows its text inside a small margin.
-        const QSize need = textSize(c->fontMetrics(), text) + QSize(4, 0);
+        // The style draws the shown entry a pixel in from each side.
+        const QSize need = textSize(c->fontMetrics(), text) + QSize(2, 0);
         needs(c, "text \"" + shown(text) + "\" ", need, field.size());
     }
 

@@ -131,7 +131,7 @@ template <class Dialog, class... Args> std::unique_ptr<Dialog> dialog(Args &&...
 
 TEST_F(EveryWindow, DialogsOfTheShell) {
     EVERY_WINDOW_NEEDS_SCREEN();
-    every_window::Looker look("KOLVEX_SHOTS", kExpected);
+    every_window::Looker look("kolvex", "KOLVEX_SHOTS", kExpected);
     for (const QString lang : every_window::kLanguages) {
         language(lang);
         look.setLanguage(lang);
@@ -185,7 +185,7 @@ TEST_F(EveryWindow, DialogsOfTheShell) {
 
 TEST_F(EveryWindow, MainWindowAndItsChildren) {
     EVERY_WINDOW_NEEDS_SCREEN();
-    every_window::Looker look("KOLVEX_SHOTS", kExpected);
+    every_window::Looker look("kolvex", "KOLVEX_SHOTS", kExpected);
     for (const QString lang : every_window::kLanguages) {
         language(lang);
         look.setLanguage(lang);
