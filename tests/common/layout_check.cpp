@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -346,6 +347,10 @@ private:
 
     static bool isFigure(const QVariant &value, const QVariant &alignment) {
         if (alignment.isValid() && (Qt::Alignment(alignment.toInt()) & Qt::AlignRight)) return true;
+        // Text that reads as a figure: digits with their separators (a
+        // number, code, date or time, "11:00:00 PM").
+        static const QRegularExpression figure(QStringLiteral("^[-+]?\\d[\\d .,:/-]*(\\s?[AaPp][Mm])?$"));
+        if (value.metaType().id() == QMetaType::QString) return figure.match(value.toString().trimmed()).hasMatch();
         switch (value.metaType().id()) {
         case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
         case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
