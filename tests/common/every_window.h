@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTabBar>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <vector>
@@ -47,10 +48,32 @@ public:
 
     void setLanguage(const QString &language) { language_ = language; }
 
-    // Looks at a shown window: its faults fail the test, except the
-    // expected ones; the picture is saved when asked for.
+    // Looks at a shown window and at every page of its tabs: its faults
+    // fail the test, except the expected ones; the pictures are saved when
+    // asked for.
     void look(QWidget *w, const QString &name) {
         ASSERT_TRUE(w) << name.toStdString();
+        lookAtPage(w, name);
+        for (QTabBar *tabs : w->findChildren<QTabBar *>()) {
+            if (!tabs->isVisible()) continue;
+            const int first = tabs->currentIndex();
+            for (int page = 0; page < tabs->count(); ++page) {
+                if (page == first || !tabs->isTabEnabled(page)) continue;
+                tabs->setCurrentIndex(page);
+                const QString bar = tabs->objectName().isEmpty() ? QString() : tabs->objectName() + '-';
+                lookAtPage(w, name + '-' + bar + "page" + QString::number(page + 1));
+            }
+            tabs->setCurrentIndex(first);
+        }
+    }
+
+    int looked = 0;
+
+private:
+    QString program_, screen_, shots_, language_;
+    std::vector<Expected> expected_;
+
+    void lookAtPage(QWidget *w, const QString &name) {
         QApplication::processEvents();
         ++looked;
         for (const QString &f : layout_check::Faults(w))
@@ -61,15 +84,13 @@ public:
             EXPECT_TRUE(w->grab().save(shots_ + '/' + program_ + '-' + screen_ + '-' + name + '-' + language_ + ".png"));
     }
 
-    int looked = 0;
-
-private:
-    QString program_, screen_, shots_, language_;
-    std::vector<Expected> expected_;
-
-    bool expected(const QString &window, const QString &fault) const {
-        for (const Expected &e : expected_)
-            if (window == e.window && fault.contains(QString::fromUtf8(e.fault))) return true;
+    // A window's expected faults are expected on each of its pages.
+    bool expected(const QString &page, const QString &fault) const {
+        for (const Expected &e : expected_) {
+            const QString window = QString::fromUtf8(e.window);
+            if ((page == window || page.startsWith(window + '-')) && fault.contains(QString::fromUtf8(e.fault)))
+                return true;
+        }
         return false;
     }
 };

@@ -26,10 +26,7 @@ TEST_F(EveryWindow, OfTheSetupTool) {
         look.look(&login, "Form10");
         prelin::Form1 &w = load();
         w.show();
-        for (int page = 0; page < w.TabStrip1->count(); ++page) {
-            w.TabStrip1->setCurrentIndex(page);
-            look.look(&w, QStringLiteral("Form1-page%1").arg(page + 1));
-        }
+        look.look(&w, "Form1");
     }
     EXPECT_GT(look.looked, 0);
 }
