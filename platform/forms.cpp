@@ -341,7 +341,7 @@ void Widen(QWidget *control, int width) {
     int dx = width - control->width();
     if (dx <= 0) return;
     for (QWidget *w = control; w; w = w->parentWidget()) {
-        const int oldRight = w->x() + w->width();
+        const int oldLeft = w->x(), oldRight = w->x() + w->width();
         if (w->isWindow()) {
             // A window of fixed size keeps being one.
             if (w->minimumWidth() == w->maximumWidth()) w->setFixedWidth(w->width() + dx);
@@ -354,10 +354,11 @@ void Widen(QWidget *control, int width) {
             if (!s || s == w || s->isWindow()) continue;
             const int left = s->x(), right = s->x() + s->width();
             if (right < oldRight) continue;
-            // A frame reaching past the right edge grows with it; a control
-            // there keeps its place at the right.
+            // A frame reaching past the right edge grows with it, and so
+            // does a control in the same column or one spanning it; a control
+            // further right keeps its place at the right.
             const bool holds = !s->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).isEmpty();
-            if (left < oldRight && holds) s->resize(s->width() + dx, s->height());
+            if (left < oldRight && (holds || left <= oldLeft)) s->resize(s->width() + dx, s->height());
             else s->move(s->x() + dx, s->y());
         }
     }

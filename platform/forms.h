@@ -179,8 +179,8 @@ template <class C> C *Placed(QWidget *parent, int left, int top, int width, int 
 
 // Makes a placed control at least `width` pixels wide where its text needs
 // more than its design gave it: what stands to its right moves over, a frame
-// reaching past its right edge widens, and so on up to its window, which
-// widens too.
+// or a control of the same column reaching past its right edge widens, and so
+// on up to its window, which widens too.
 void Widen(QWidget *control, int width);
 // The width a combo box needs to show its widest entry, and a text box to
 // show `text` whole.

@@ -229,11 +229,13 @@ private:
         const QString text = plain(l->text(), l->textFormat());
         const int m = l->margin();
         QRect space = l->contentsRect().adjusted(m, m, -m, -m);
-        if (l->indent() > 0) {
-            if (l->alignment() & (Qt::AlignLeft | Qt::AlignRight)) space.setWidth(space.width() - l->indent());
-            else if (l->alignment() & (Qt::AlignTop | Qt::AlignBottom)) space.setHeight(space.height() - l->indent());
-        }
         const QFontMetrics fm(l->font());
+        // A framed label without an indent of its own indents by half an x.
+        const int indent = l->indent() >= 0 ? l->indent() : (l->frameWidth() > 0 ? fm.horizontalAdvance(u'x') / 2 : 0);
+        if (indent > 0) {
+            if (l->alignment() & (Qt::AlignLeft | Qt::AlignRight)) space.setWidth(space.width() - indent);
+            else if (l->alignment() & (Qt::AlignTop | Qt::AlignBottom)) space.setHeight(space.height() - indent);
+        }
         if (l->wordWrap()) {
             const QRect need = fm.boundingRect(QRect(0, 0, space.width(), 100000),
                                                Qt::TextWordWrap | Qt::TextShowMnemonic | Qt::TextExpandTabs, text);

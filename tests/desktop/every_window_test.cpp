@@ -84,6 +84,7 @@ const std::vector<Expected> kExpected = {
 // numbers and codes, the largest prices.
 const QString kDepartment = "Accounting, purchasing and warehouse dept";
 const QString kNumber = "070123456789012";
+const QString kLogin = "aleksandra.p.15"; // as long as a login may be
 
 class EveryWindow : public shell_fixture::Shell {
 protected:
@@ -91,7 +92,9 @@ protected:
         Shell::SetUp();
         kvshared::Definiraj_Linkovi_kon_Tabeli();
         addUser("administrator", "x", 5);
+        addUser(kLogin, "x", 4);
         dao::Database db = calls();
+        db.Execute("UPDATE Programski_Korisnici SET Opis = " + shell_fixture::quoted(kDepartment));
         const QString q = shell_fixture::quoted(kNumber);
         db.Execute("INSERT INTO Sektori (Sifra, Opis, Sopstvenik) VALUES (1, " + shell_fixture::quoted(kDepartment) +
                    ", 0), (2, 'Sales', 1)");
@@ -141,7 +144,12 @@ TEST_F(EveryWindow, DialogsOfTheShell) {
     for (const QString lang : every_window::kLanguages) {
         language(lang);
         look.setLanguage(lang);
-        look.look(dialog<kolvex::Form10>().get(), "Form10");
+        {
+            auto login = dialog<kolvex::Form10>();
+            login->Text16->setText(kLogin);
+            login->Text1->setText(kLogin);
+            look.look(login.get(), "Form10");
+        }
         {
             kolvex::Form4 *splash = kolvex::Form4::Prikazi();
             splash->Timer1->stop();
@@ -162,7 +170,11 @@ TEST_F(EveryWindow, DialogsOfTheShell) {
                 look.look(&edit, "Program_User_Edit");
             }
         }
-        look.look(dialog<kolvex::Form5>(g).get(), "Form5");
+        {
+            auto own = dialog<kolvex::Form5>(g);
+            own->Text16->setText(kLogin);
+            look.look(own.get(), "Form5");
+        }
         look.look(dialog<kolvex::Form_PassCheck>(g).get(), "Form_PassCheck");
         look.look(dialog<kolvex::Form_Opcii>(g).get(), "Form_Opcii");
         {

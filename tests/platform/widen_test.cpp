@@ -29,6 +29,7 @@ TEST(Widen, MovesWhatIsRightGrowsWhatSpansAndTheFixedWindow) {
     auto *under = at<QFrame>(&window, 10, 80, 380, 60);
     at<QLineEdit>(under, 10, 20, 100, 24);
     auto *button = at<QPushButton>(&window, 300, 160, 90, 30);
+    auto *below = at<QLineEdit>(&window, 10, 160, 200, 24); // starts in the combo's column
 
     platform::Widen(combo, 200);
     EXPECT_EQ(combo->geometry(), QRect(10, 20, 200, 24));
@@ -37,6 +38,7 @@ TEST(Widen, MovesWhatIsRightGrowsWhatSpansAndTheFixedWindow) {
     EXPECT_EQ(box->geometry(), QRect(10, 20, 170, 24)); // inside its moved frame
     EXPECT_EQ(under->geometry(), QRect(10, 80, 420, 60));
     EXPECT_EQ(button->geometry(), QRect(340, 160, 90, 30));
+    EXPECT_EQ(below->geometry(), QRect(10, 160, 240, 24));
     EXPECT_EQ(window.minimumSize(), QSize(440, 200));
     EXPECT_EQ(window.maximumSize(), QSize(440, 200));
 
