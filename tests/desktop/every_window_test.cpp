@@ -69,6 +69,10 @@ const std::vector<Expected> kExpected = {
     {"Imenik", "grids", "Label2: overlaps DBGrid1"},
     {"Limit_Edit", "dates", "TextDataSeparator1: text \"/\""},
     {"Limit_Edit", "dates", "TextDataSeparator2: text \"/\""},
+    {"Interaktiven_Pregled", "grids", "DBGrid1: heading"},
+    {"Interaktiven_Pregled", "grids", "DBGrid1: cell"},
+    {"Interaktiven_Pregled", "grids", "DBGrid1: at"},
+    {"Interaktiven_Pregled", "iv", "Drvo1: cell"},
     {"Interaktiven_Pregled", "iv", "TabStrip1: tab"},
     {"Interaktiven_Pregled", "iv", "outside Frame2_1"},
     {"Interaktiven_Pregled", "iv", "outside Frame2_3"},
@@ -259,7 +263,20 @@ TEST_F(EveryWindow, MainWindowAndItsChildren) {
             EXPECT_FALSE(g->MdiArea->subWindowList().isEmpty()) << name;
             look.look(g, name);
             g->MdiArea->closeAllSubWindows();
-            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        // The interactive view showing the calls of the long department.
+        g->meniPregledRazgovoriInteraktivno_Click();
+        QApplication::processEvents();
+        if (kolvex::Interaktiven_Pregled *v = kolvex::Interaktiven_Pregled::Otvoren()) {
+            v->Drvo1->expandAll();
+            for (QTreeWidgetItemIterator it(v->Drvo1); *it; ++it)
+                if (kolvex::Jazli::KeyOf(*it) == "Sektori_1") {
+                    v->Drvo1->setCurrentItem(*it);
+                    v->Drvo1_NodeClick(*it);
+                }
+            look.look(g, "Interaktiven_Pregled-calls");
+            v->Form_Unload();
         }
         delete g;
     }
