@@ -233,6 +233,13 @@ TEST_F(EveryWindow, MainWindowAndItsChildren) {
             QApplication::processEvents();
         }
         look.look(g, "Form2");
+        // More lists, each placed after the one before.
+        {
+            shell_fixture::SearchForms search([](kolvex::Form3 *f) { f->Command1_Click(); });
+            for (int i = 0; i < 5; ++i) g->meniPregledRazgovori_Click();
+            QApplication::processEvents();
+        }
+        look.look(g, "Form2-six");
         {
             kolvex::Form11 meter(g, g);
             meter.Form_Load();
