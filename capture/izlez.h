@@ -61,11 +61,11 @@ void Zapisi_Avtorizacija(QChar znak, const QString &nastan, const QString &koris
 // of 30 seconds, not yet started.
 template <class Prozorec> void Napravi_Najava(Prozorec *w, int top) {
     w->Label10 = new QLabel(w);
-    platform::Place(w->Label10, 720, top + 45, 1500, 255);
+    platform::Place(w->Label10, 720, top + 45, 1545, 255); // to just before the box
     w->Text16 = platform::LoginBox(w, platform::Echo::Plain);
     platform::Place(w->Text16, 2280, top, 3000, 315);
     w->Label11 = new QLabel(w);
-    platform::Place(w->Label11, 720, top + 465, 1500, 255);
+    platform::Place(w->Label11, 720, top + 465, 1545, 255);
     w->Text1 = platform::LoginBox(w, platform::Echo::Password);
     platform::Place(w->Text1, 2280, top + 420, 3000, 315);
     w->OKButton = new QPushButton(w);

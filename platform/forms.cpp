@@ -12,8 +12,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QStyle>
+#include <QStyleOption>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -346,6 +349,60 @@ void KeepInside(QWidget *control) {
     const QRect r = control->geometry();
     const int w = std::min(r.width(), parent->width() - r.x()), h = std::min(r.height(), parent->height() - r.y());
     if (w > 0 && h > 0 && (w != r.width() || h != r.height())) control->resize(w, h);
+}
+
+void Widen(QWidget *control, int width) {
+    int dx = width - control->width();
+    if (dx <= 0) return;
+    for (QWidget *w = control; w; w = w->parentWidget()) {
+        const int oldLeft = w->x(), oldRight = w->x() + w->width();
+        if (w->isWindow()) {
+            // A window of fixed size keeps being one.
+            if (w->minimumWidth() == w->maximumWidth()) w->setFixedWidth(w->width() + dx);
+            else w->resize(w->width() + dx, w->height());
+            return;
+        }
+        w->resize(w->width() + dx, w->height());
+        for (QObject *o : w->parentWidget()->children()) {
+            auto *s = qobject_cast<QWidget *>(o);
+            if (!s || s == w || s->isWindow()) continue;
+            const int left = s->x(), right = s->x() + s->width();
+            if (right < oldRight) continue;
+            // A frame reaching past the right edge grows with it, and so
+            // does a control in the same column or one spanning it; a control
+            // further right keeps its place at the right.
+            const bool holds = !s->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).isEmpty();
+            if (left < oldRight && (holds || left <= oldLeft)) s->resize(s->width() + dx, s->height());
+            else s->move(s->x() + dx, s->y());
+        }
+    }
+}
+
+int WidthForItems(const QComboBox *combo) {
+    int text = 0;
+    for (int i = 0; i < combo->count(); ++i)
+        text = std::max(text, combo->fontMetrics().size(0, combo->itemText(i)).width());
+    QStyleOptionComboBox opt;
+    opt.initFrom(combo);
+    opt.editable = combo->isEditable();
+    opt.frame = combo->hasFrame();
+    // The box around its edit field, where the entry is drawn a pixel in
+    // from each side.
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+    return text + 2 + combo->width() - field.width();
+}
+
+int WidthForText(const QLineEdit *box, const QString &text) {
+    QStyleOptionFrame opt;
+    opt.initFrom(box);
+    opt.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, box) : 0;
+    const QRect space =
+        box->style()->subElementRect(QStyle::SE_LineEditContents, &opt, box).marginsRemoved(box->textMargins());
+    constexpr int margin = 2; // the box's own, each side
+    const QFontMetrics fm = box->fontMetrics();
+    // The wider of the advance and the ink, which may reach past it.
+    const int need = std::max(fm.horizontalAdvance(text), fm.boundingRect(text).width());
+    return need + 2 * margin + box->width() - space.width();
 }
 
 void CentreOnScreen(QWidget *window) { CentreOver(window, nullptr); }

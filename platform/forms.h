@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QComboBox;
 class QLineEdit;
 class QWidget;
 
@@ -185,6 +186,16 @@ QSize OuterSize(const QWidget *window);
 // measured from the outer size where the frame takes more than the margin
 // the layout leaves), so that it ends at the inside's edge.
 void KeepInside(QWidget *control);
+
+// Makes a placed control at least `width` pixels wide where its text needs
+// more than its design gave it: what stands to its right moves over, a frame
+// or a control of the same column reaching past its right edge widens, and so
+// on up to its window, which widens too.
+void Widen(QWidget *control, int width);
+// The width a combo box needs to show its widest entry, and a text box to
+// show `text` whole.
+int WidthForItems(const QComboBox *combo);
+int WidthForText(const QLineEdit *box, const QString &text);
 
 // Centres a window on its screen: left = (screen width - window width) / 2,
 // top likewise. CentreOver centres it over another window (its owner) instead,

@@ -310,6 +310,24 @@ void Form3::Form_Load() {
         Data_Start1->setDate(posledna ? s.Period_Od : QDate(denes.year(), denes.month(), 1));
         Data_End1->setDate(posledna ? s.Period_Do : denes);
     });
+
+    // Boxes too narrow for their entries widen, and the window with them:
+    // the longest department, extension and holder, a price as typed, the
+    // longest note.
+    on([&] {
+        platform::Widen(DBCombo2, platform::WidthForItems(DBCombo2));
+        platform::Widen(DBCombo1, platform::WidthForItems(DBCombo1));
+        for (QLineEdit *cena : {Text4, Text5})
+            platform::Widen(cena, platform::WidthForText(cena, QStringLiteral("999999999.99")));
+        dao::Database db = kvshared::OpenCallDatabaseOrRaise();
+        dao::Recordset rs = db.OpenRecordset(QStringLiteral("select Zabeleska from Korisnici"));
+        int belezka = 0;
+        for (; !rs.Eof(); rs.MoveNext())
+            belezka = std::max(belezka, platform::WidthForText(Text3, tekst(rs, "Zabeleska")));
+        platform::Widen(Text3, belezka);
+        // The search button stays beside the cancel button.
+        Command1->move(Command2->x() - platform::twips(6180 - 4800), Command1->y());
+    });
 }
 
 void Form3::Form_Activate() { polinja_->DisableSpinners(); }

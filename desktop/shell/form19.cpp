@@ -285,6 +285,9 @@ void Program_User_Edit::prikaziProcitan() {
     txtPassword->clear();
     txtPassword1->clear();
     Text1->setText(procitan_.Value(QStringLiteral("Opis")).toString());
+    // A long description is shown whole: its column and the window widen.
+    platform::Widen(Text1, platform::WidthForText(Text1, Text1->text()));
+    cmdOK->move(cmdCancel->x() - platform::twips(4500 - 3120), cmdOK->y()); // beside Cancel
     const short nivo = Nivo_od(procitan_.Value(QStringLiteral("Nivo")));
     Combo1->setCurrentIndex(nivo >= 1 && nivo <= 5 && nivo <= Combo1->count() ? nivo - 1 : 0);
 }

@@ -75,7 +75,7 @@ Form_Opcii::Form_Opcii(QWidget *parent) : QDialog(parent) {
     Frame2 = new QFrame(koloni);
     platform::Place(Frame2, 120, 120, 3720, 4860);
     Label2 = new QLabel(Frame2);
-    platform::Place(Label2, 120, 60, 3480, 315);
+    platform::Place(Label2, 120, 60, 3480, 300); // ends where the next line begins
     Label3 = new QLabel(Frame2);
     platform::Place(Label3, 120, 360, 3480, 315);
     List1 = new QListWidget(Frame2);
@@ -87,7 +87,7 @@ Form_Opcii::Form_Opcii(QWidget *parent) : QDialog(parent) {
     Frame3 = new QFrame(koloni);
     platform::Place(Frame3, 3960, 120, 3720, 4860);
     Label4 = new QLabel(Frame3);
-    platform::Place(Label4, 120, 60, 3480, 315);
+    platform::Place(Label4, 120, 60, 3480, 300); // ends where the next line begins
     Label5 = new QLabel(Frame3);
     platform::Place(Label5, 120, 360, 3480, 315);
     List2 = new QListWidget(Frame3);

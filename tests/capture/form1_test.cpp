@@ -17,45 +17,7 @@ using namespace sentrel;
 
 namespace {
 
-class MainWindow : public windows_fixture::CaptureWindows {
-protected:
-    fixture::Pty pty;
-    platform::ScriptedResponder ui;
-    std::unique_ptr<Form1> form;
-
-    void SetUp() override {
-        CaptureWindows::SetUp();
-        ASSERT_FALSE(pty.slavePath.isEmpty());
-        ASSERT_TRUE(QFile::link(pty.slavePath, pf.file("COM1")));
-        Zaboravi_Redica();
-        auto db = Otvori_Baza_na_Razgovori();
-        kvshared::Napolni_Tarifi(db);
-    }
-    void TearDown() override {
-        if (form) {
-            Izlez_Dozvolen = true;
-            form->Zatvori();
-            form.reset();
-        }
-        CaptureWindows::TearDown();
-    }
-    void settings(const QString &debug, const QString &pbx = "SMDR Fixed", const QString &minimum = "3") {
-        auto s = [](const QString &v) { return kvshared::encode(v); };
-        pf.writeIni("KVL.INI", {{"option1", kvshared::encode(fixture::CallsPassword())}, {"Debug", s(debug)},
-                                {"PBX", s(pbx)}, {"system", s("1")}, {"system1", s("9600")}, {"system2", s("N")},
-                                {"system3", s("8")}, {"system4", s("1")}, {"system5", s("0")}, {"System12", s(minimum)}});
-    }
-    void load() {
-        form = std::make_unique<Form1>();
-        form->Form_Load();
-        form->Timer1->stop(); // the test gives the ticks
-        form->show();
-    }
-    int rows(const QString &table) {
-        auto db = Otvori_Baza_na_Razgovori();
-        return db.OpenRecordset("select count(*) as n from " + table, dao::dbOpenSnapshot).Value("n").toInt();
-    }
-};
+using windows_fixture::MainWindow;
 
 TEST_F(MainWindow, LoadShowsTheCatalogueTextsAndStartsRecording) {
     platform::TrayIcon::SetAvailable(true); // a desktop with a notification area

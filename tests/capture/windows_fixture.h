@@ -4,6 +4,7 @@
 #pragma once
 
 #include "capture/config.h"
+#include "capture/form1.h"
 #include "capture/globals.h"
 #include "capture/link.h"
 #include "capture/notice.h"
@@ -13,12 +14,15 @@
 #include "platform/dao.h"
 #include "platform/forms.h"
 #include "shared/credentials.h"
+#include "shared/tariffs.h"
 #include "shared/scramble.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QEvent>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace windows_fixture {
 
@@ -73,6 +77,47 @@ protected:
     QString log() const { return QString::fromUtf8(pf.readFile("LOG.TXT")); }
     // Lets windows that closed themselves be deleted.
     static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+};
+
+// The main window over a pseudo-terminal at COM1, with the tariffs.
+class MainWindow : public windows_fixture::CaptureWindows {
+protected:
+    fixture::Pty pty;
+    platform::ScriptedResponder ui;
+    std::unique_ptr<sentrel::Form1> form;
+
+    void SetUp() override {
+        CaptureWindows::SetUp();
+        ASSERT_FALSE(pty.slavePath.isEmpty());
+        ASSERT_TRUE(QFile::link(pty.slavePath, pf.file("COM1")));
+        sentrel::Zaboravi_Redica();
+        auto db = sentrel::Otvori_Baza_na_Razgovori();
+        kvshared::Napolni_Tarifi(db);
+    }
+    void TearDown() override {
+        if (form) {
+            sentrel::Izlez_Dozvolen = true;
+            form->Zatvori();
+            form.reset();
+        }
+        CaptureWindows::TearDown();
+    }
+    void settings(const QString &debug, const QString &pbx = "SMDR Fixed", const QString &minimum = "3") {
+        auto s = [](const QString &v) { return kvshared::encode(v); };
+        pf.writeIni("KVL.INI", {{"option1", kvshared::encode(fixture::CallsPassword())}, {"Debug", s(debug)},
+                                {"PBX", s(pbx)}, {"system", s("1")}, {"system1", s("9600")}, {"system2", s("N")},
+                                {"system3", s("8")}, {"system4", s("1")}, {"system5", s("0")}, {"System12", s(minimum)}});
+    }
+    void load() {
+        form = std::make_unique<sentrel::Form1>();
+        form->Form_Load();
+        form->Timer1->stop(); // the test gives the ticks
+        form->show();
+    }
+    int rows(const QString &table) {
+        auto db = sentrel::Otvori_Baza_na_Razgovori();
+        return db.OpenRecordset("select count(*) as n from " + table, dao::dbOpenSnapshot).Value("n").toInt();
+    }
 };
 
 } // namespace windows_fixture

@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -199,6 +200,23 @@ private:
         if (auto *s = qobject_cast<QAbstractSpinBox *>(w)) return spin(s);
         if (auto *g = qobject_cast<QGroupBox *>(w)) return group(g);
         if (auto *v = qobject_cast<QAbstractItemView *>(w)) return view(v);
+        if (auto *e = qobject_cast<QLineEdit *>(w)) return lineEdit(e);
+    }
+
+    // A box shows its text whole when the text fits inside its frame and
+    // the box's own small margin.
+    void lineEdit(QLineEdit *e) {
+        const QString text = e->displayText();
+        if (text.isEmpty()) return;
+        QStyleOptionFrame opt;
+        opt.initFrom(e);
+        opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+        const QRect space =
+            e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).marginsRemoved(e->textMargins());
+        const QFontMetrics fm(e->font());
+        constexpr int margin = 2; // the box's own, each side
+        // Measured by its ink: a colon in a narrow separator box shows whole.
+        needs(e, "text \"" + shown(text) + "\" ", {fm.boundingRect(text).width() + 2 * margin, fm.height()}, space.size());
     }
 
     void needs(const QWidget *w, const QString &what, QSize need, QSize has) {
@@ -211,11 +229,13 @@ private:
         const QString text = plain(l->text(), l->textFormat());
         const int m = l->margin();
         QRect space = l->contentsRect().adjusted(m, m, -m, -m);
-        if (l->indent() > 0) {
-            if (l->alignment() & (Qt::AlignLeft | Qt::AlignRight)) space.setWidth(space.width() - l->indent());
-            else if (l->alignment() & (Qt::AlignTop | Qt::AlignBottom)) space.setHeight(space.height() - l->indent());
-        }
         const QFontMetrics fm(l->font());
+        // A framed label without an indent of its own indents by half an x.
+        const int indent = l->indent() >= 0 ? l->indent() : (l->frameWidth() > 0 ? fm.horizontalAdvance(u'x') / 2 : 0);
+        if (indent > 0) {
+            if (l->alignment() & (Qt::AlignLeft | Qt::AlignRight)) space.setWidth(space.width() - indent);
+            else if (l->alignment() & (Qt::AlignTop | Qt::AlignBottom)) space.setHeight(space.height() - indent);
+        }
         if (l->wordWrap()) {
             const QRect need = fm.boundingRect(QRect(0, 0, space.width(), 100000),
                                                Qt::TextWordWrap | Qt::TextShowMnemonic | Qt::TextExpandTabs, text);
@@ -271,7 +291,9 @@ private:
             const QSize text = textSize(t->fontMetrics(), t->tabText(i));
             const QString what = "tab \"" + shown(t->tabText(i)) + "\" ";
             needs(t, what, {text.width() + pad, text.height()}, r.size());
-            if (!t->rect().contains(r)) fault(t, what + "at " + rectText(r) + " outside the bar " + rectText(t->rect()));
+            // Tabs may reach over the bar's base line; sideways they must fit.
+            if (r.left() < 0 || r.right() >= t->width())
+                fault(t, what + "at " + rectText(r) + " outside the bar " + rectText(t->rect()));
         }
     }
 
@@ -284,8 +306,8 @@ private:
         opt.frame = c->hasFrame();
         opt.currentText = text;
         const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
-        // A line edit or an item shows its text inside a small margin.
-        const QSize need = textSize(c->fontMetrics(), text) + QSize(4, 0);
+        // The style draws the shown entry a pixel in from each side.
+        const QSize need = textSize(c->fontMetrics(), text) + QSize(2, 0);
         needs(c, "text \"" + shown(text) + "\" ", need, field.size());
     }
 
@@ -327,6 +349,10 @@ private:
 
     static bool isFigure(const QVariant &value, const QVariant &alignment) {
         if (alignment.isValid() && (Qt::Alignment(alignment.toInt()) & Qt::AlignRight)) return true;
+        // Text that reads as a figure: digits with their separators (a
+        // number, code, date or time, "11:00:00 PM").
+        static const QRegularExpression figure(QStringLiteral("^[-+]?\\d[\\d .,:/-]*(\\s?[AaPp][Mm])?$"));
+        if (value.metaType().id() == QMetaType::QString) return figure.match(value.toString().trimmed()).hasMatch();
         switch (value.metaType().id()) {
         case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
         case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
@@ -398,6 +424,13 @@ private:
         return r;
     }
 
+    // A box without text that takes no input, drawn behind the fields it
+    // frames (a date's day, month and year boxes on one background).
+    static bool isBackdrop(const QWidget *w, const QRect &r, const QRect &other) {
+        auto *box = qobject_cast<const QLineEdit *>(w);
+        return box && box->text().isEmpty() && (!box->isEnabled() || box->isReadOnly()) && r.contains(other);
+    }
+
     void overlaps() {
         for (qsizetype i = 0; i < leaves_.size(); ++i) {
             for (qsizetype j = i + 1; j < leaves_.size(); ++j) {
@@ -411,7 +444,7 @@ private:
                     rb = inRoot({b.w, nullptr});
                 }
                 const QRect both = ra & rb;
-                if (both.isEmpty()) continue;
+                if (both.isEmpty() || isBackdrop(a.w, ra, rb) || isBackdrop(b.w, rb, ra)) continue;
                 faults_ << nameOf(a.w) + ": overlaps " + nameOf(b.w) + " by " + rectText(both);
             }
         }

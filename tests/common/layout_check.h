@@ -10,9 +10,11 @@ namespace layout_check {
 
 // What a person would see wrong in a shown window, one line per fault
 // ("<objectName or class>: <what>"): a label, button, check box, radio
-// button, tab caption, header section, spin/date box or combo box showing
+// button, tab caption, header section, spin/date box, combo box or text
+// box showing
 // less than its whole text; a figure cell (a number, date or time in a
-// visible row of a table view) narrower than its text; two visible leaf
+// visible row of a table view, also as text: digits with their separators,
+// which takes in codes and numbers) narrower than its text; two visible leaf
 // controls overlapping; a visible control outside what its window shows
 // (content of a scroll area counts where scrolling reaches it). Empty when
 // all is well. The children of an MDI area are looked at as windows of

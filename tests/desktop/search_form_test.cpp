@@ -104,6 +104,7 @@ const Group Groups[] = {
 
 TEST_F(SearchForm, GroupsShowWithTheirBoxOrLabelAndKeepTheirValues) {
     auto f = shown();
+    const QSize loaded = f->size();
     auto shownCount = [&](const QList<QWidget *> &controls) {
         return std::count_if(controls.begin(), controls.end(), [&](QWidget *w) { return visible(*f, w); });
     };
@@ -137,7 +138,7 @@ TEST_F(SearchForm, GroupsShowWithTheirBoxOrLabelAndKeepTheirValues) {
     EXPECT_TRUE(f->Check5->isChecked());
     EXPECT_EQ(f->DBCombo2->currentIndex(), 1);
     // The form keeps its size.
-    EXPECT_EQ(f->size(), QSize(504, 418));
+    EXPECT_EQ(f->size(), loaded);
 }
 
 // The class boxes after a sequence of clicks: ticks and enabled states of
