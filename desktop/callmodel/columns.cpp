@@ -133,6 +133,7 @@ void Definiraj_Koloni(bool siteKoloni) {
         koloni[i].Sortiranje = QLatin1String(PregledRedovi[i].sortiranje);
         koloni[i].Brojka = figureOf(PecatenjeRedovi[i]);
     }
+    koloni[2].Brojka = platform::Figure::OfDigits(ExtensionCodeSize); // Lokali.Kod
     for (int i = 0; i < BrojKoloni; ++i) koloni[i].Naslov = kvshared::Citaj_Poraka(Poraki[i]);
     if (mask == 0) {
         for (KolonaPregled &k : koloni) k.Prikazana = 1;

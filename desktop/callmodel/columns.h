@@ -15,6 +15,9 @@ namespace kolvex {
 
 // Number of call columns in both models.
 constexpr int BrojKoloni = 16;
+// The declared size of an extension's code (Lokali.Kod). On screen a code
+// shows whole, as a figure of that size; a printout gives it way as text.
+constexpr int ExtensionCodeSize = 25;
 
 // A row of the browse model (Koloni_Pregled).
 struct KolonaPregled {

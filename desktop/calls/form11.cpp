@@ -251,6 +251,9 @@ void Form11::popolniMreza() {
     const int left = Grid1->x() + Grid1->frameWidth();
     Label2->move(left + Grid1->columnViewportPosition(1), Label2->y());
     Label3->move(left + Grid1->columnViewportPosition(2), Label3->y());
+    // Each caption ends where the next begins.
+    Label1->resize(Label2->x() - Label1->x(), Label1->height());
+    Label2->resize(Label3->x() - Label2->x(), Label2->height());
 }
 
 void Form11::Text1_Change() { Command2->setText(poraka136_); }

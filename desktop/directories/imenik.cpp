@@ -57,7 +57,8 @@ Imenik::Imenik(MDIForma *glavna) : QWidget(nullptr), glavna_(glavna) {
     // show in the language font.
     Label2->setWordWrap(true);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    platform::Place(Label2, 150, 420, 2220, 645);
+    // Down to the grid's top (the panel reaches 1 px over it).
+    platform::Place(Label2, 150, 420, 2220, kGridTop - 420);
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));

@@ -1,5 +1,7 @@
 #include "desktop/directories/lokali.h"
 
+#include "desktop/callmodel/columns.h"
+
 #include "desktop/directories/directoryprint.h"
 
 #include "desktop/shell/form14.h"
@@ -385,8 +387,10 @@ void Lokali::Form_Resize() {
     DBGrid1->Columns(0).setWidth(k);
     DBGrid1->Columns(1).setWidth(k);
     if (gridW - 2 * k - 500 > 0) DBGrid1->Columns(2).setWidth(gridW - 2 * k - 500);
-    // The extension whole, in its declared size: the texts give it room.
+    // The extension and its code whole, in their declared sizes: the
+    // description gives them room.
     DBGrid1->Columns(0).setFigure(platform::Figure::OfDigits(MaxLokal));
+    DBGrid1->Columns(1).setFigure(platform::Figure::OfDigits(ExtensionCodeSize));
     DBGrid1->FitColumns();
 }
 

@@ -30,10 +30,14 @@ QLineEdit *DisplayBox(QWidget *parent, const QString &text, bool frame) {
 
 FieldGroup MakeFieldGroup(QWidget *parent, int left, int top, std::array<int, 3> widths, const QString &separator,
                           const QString &initial) {
-    constexpr int margin = 45, separatorWidth = 105, height = 345;
+    constexpr int margin = 45, height = 345;
     FieldGroup g;
-    const int backWidth = std::accumulate(widths.begin(), widths.end(), 0) + 2 * separatorWidth + 210;
     g.back = DisplayBox(parent, QString(), true);
+    // A separator as wide as its sign needs, at least the design's 105 twips.
+    for (QLineEdit *&s : g.separators) s = DisplayBox(parent, separator, false);
+    const int separatorWidth =
+        std::max(105, platform::toTwips(platform::WidthForText(g.separators[0], separator)));
+    const int backWidth = std::accumulate(widths.begin(), widths.end(), 0) + 2 * separatorWidth + 210;
     platform::Place(g.back, left, top, backWidth, height);
     const int fieldTop = top + margin, fieldHeight = height - 2 * margin;
     int x = left + margin;
@@ -45,7 +49,7 @@ FieldGroup MakeFieldGroup(QWidget *parent, int left, int top, std::array<int, 3>
         g.fields[i] = f;
         x += widths[i];
         if (i < 2) {
-            g.separators[i] = DisplayBox(parent, separator, false);
+            g.separators[i]->raise();
             platform::Place(g.separators[i], x, fieldTop, separatorWidth, fieldHeight);
             x += separatorWidth;
         }

@@ -382,6 +382,7 @@ void MDIForma::closeEvent(QCloseEvent *e) {
 
 MDIForma *MDIForma::Prikazi() {
     MDIForma *g = state().Glavna;
+    const bool fresh = !g;
     if (!g) {
         g = new MDIForma;
         state().Glavna = g;
@@ -393,6 +394,17 @@ MDIForma *MDIForma::Prikazi() {
         platform::CentreOnScreen(g);
     }
     g->show();
+    if (fresh) {
+        // The window system's frame is known once the window is shown: the
+        // whole window, frame included, stays within the screen's free area.
+        if (QScreen *screen = g->screen()) {
+            const QSize room = screen->availableGeometry().size() - (g->frameGeometry().size() - g->size());
+            if (g->width() > room.width() || g->height() > room.height()) {
+                g->resize(g->size().boundedTo(room));
+                platform::CentreOnScreen(g);
+            }
+        }
+    }
     g->activateWindow();
     // The first activation, also where the window system activates nothing
     // (no window manager); it runs once whichever comes first.

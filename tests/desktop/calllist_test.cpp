@@ -281,7 +281,7 @@ TEST_F(CallList, LayoutSharesTheGridsWidthInProportion) {
     ASSERT_TRUE(f);
     // A window wide enough for every column's share to hold its widest
     // figure and its heading, as near as pixels go.
-    constexpr int kWide = 45135;
+    constexpr int kWide = 90135;
     f->Okno()->resize(platform::twips(kWide) + 1, platform::twips(6000));
     f->Form_Resize();
     const int W = platform::toTwips(f->Okno()->width());

@@ -584,7 +584,7 @@ TEST_F(Interactive, LayoutFromTheWindowsOuterSize) {
         int W, H;
         bool tall;   // room for the filter frame under a tree that fills the rest
         bool shares; // wide enough for every column's share to hold its text
-    } sizes[] = {{12000, 9000, true, false}, {15000, 6000, true, false}, {12000, 2900, false, false}, {60000, 9000, true, true}};
+    } sizes[] = {{12000, 9000, true, false}, {15000, 6000, true, false}, {12000, 2900, false, false}, {100000, 9000, true, true}};
     for (const auto &c : sizes) {
         SCOPED_TRACE(c.H);
         v->Frame()->resize(platform::twips(c.W), platform::twips(c.H));

@@ -50,9 +50,12 @@ TEST_F(Windows, MainWindowCentredAndEverySearchFormCentredOverIt) {
         first = f->frameGeometry();
         f->Command2_Click();
     });
-    // Its design size as far as the screen allows, in the middle of it.
+    // Its design size as far as the screen allows with its frame, in the
+    // middle of it.
+    const QSize frame = g->frameGeometry().size() - g->size();
     EXPECT_EQ(g->size(), QSize(platform::twips(MDIForma::kSirina), platform::twips(MDIForma::kVisina))
-                             .boundedTo(freeArea().size()));
+                             .boundedTo(freeArea().size() - frame));
+    EXPECT_TRUE(freeArea().contains(g->frameGeometry()));
     expectCentredOver(g->frameGeometry(), freeArea());
     ASSERT_FALSE(first.isNull()) << "no search form after the first activation";
     EXPECT_GE(first.width(), platform::twips(7560));
