@@ -14,15 +14,11 @@
 
 namespace {
 
-// Faults that other work in progress removes; empty this table as it
-// arrives.
-const std::vector<every_window::Expected> kExpected = {};
-
 class EveryWindow : public windows_fixture::MainWindow {};
 
 TEST_F(EveryWindow, OfTheCaptureService) {
     EVERY_WINDOW_NEEDS_SCREEN();
-    every_window::Looker look("sentrel", "SENTREL_SHOTS", kExpected);
+    every_window::Looker look("sentrel", "SENTREL_SHOTS");
     platform::TrayIcon::SetAvailable(false); // the main window shows its own menu
     for (const QString language : every_window::kLanguages) {
         sentrel::Tekoven_Jazik = language;

@@ -27,30 +27,20 @@ inline QString ScreenName() {
     return QStringLiteral("%1x%2").arg(s->size().width()).arg(s->size().height());
 }
 
-// A fault that another piece of work removes: the window, who fixes it, and
-// a part of the fault's text.
-struct Expected {
-    const char *window;
-    const char *fixedBy;
-    const char *fault;
-};
-
 class Looker {
 public:
     // `shotsVariable` names the environment variable that, set to a folder,
     // asks for the pictures, each named by the program, screen, window and
     // language.
-    Looker(const QString &program, const char *shotsVariable, std::vector<Expected> expected)
-        : program_(program), screen_(ScreenName()), shots_(qEnvironmentVariable(shotsVariable)),
-          expected_(std::move(expected)) {
+    Looker(const QString &program, const char *shotsVariable)
+        : program_(program), screen_(ScreenName()), shots_(qEnvironmentVariable(shotsVariable)) {
         if (!shots_.isEmpty()) QDir().mkpath(shots_);
     }
 
     void setLanguage(const QString &language) { language_ = language; }
 
-    // Looks at a shown window and at every page of its tabs: its faults
-    // fail the test, except the expected ones; the pictures are saved when
-    // asked for.
+    // Looks at a shown window and at every page of its tabs: each fault
+    // fails the test; the pictures are saved when asked for.
     void look(QWidget *w, const QString &name) {
         ASSERT_TRUE(w) << name.toStdString();
         lookAtPage(w, name);
@@ -71,27 +61,15 @@ public:
 
 private:
     QString program_, screen_, shots_, language_;
-    std::vector<Expected> expected_;
 
     void lookAtPage(QWidget *w, const QString &name) {
         QApplication::processEvents();
         ++looked;
         for (const QString &f : layout_check::Faults(w))
-            if (!expected(name, f))
-                ADD_FAILURE() << screen_.toStdString() << ' ' << language_.toStdString() << ' ' << name.toStdString()
-                              << ": " << f.toStdString();
+            ADD_FAILURE() << screen_.toStdString() << ' ' << language_.toStdString() << ' ' << name.toStdString()
+                          << ": " << f.toStdString();
         if (!shots_.isEmpty())
             EXPECT_TRUE(w->grab().save(shots_ + '/' + program_ + '-' + screen_ + '-' + name + '-' + language_ + ".png"));
-    }
-
-    // A window's expected faults are expected on each of its pages.
-    bool expected(const QString &page, const QString &fault) const {
-        for (const Expected &e : expected_) {
-            const QString window = QString::fromUtf8(e.window);
-            if ((page == window || page.startsWith(window + '-')) && fault.contains(QString::fromUtf8(e.fault)))
-                return true;
-        }
-        return false;
     }
 };
 

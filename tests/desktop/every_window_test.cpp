@@ -35,17 +35,6 @@
 
 namespace {
 
-using every_window::Expected;
-
-// ---------------------------------------------------------------------------
-// EXPECTED FAULTS: windows whose faults other work in progress removes
-// (grids: column widths, headings, grids filling their windows; iv: the
-// interactive view's filter strip; mdi: child placement; dates: date
-// forms). Empty this table as that work arrives.
-// ---------------------------------------------------------------------------
-const std::vector<Expected> kExpected = {
-};
-
 // Values as long as the fields hold: a 40-character department, 15-digit
 // numbers and codes, the largest prices.
 const QString kDepartment = "Accounting, purchasing and warehouse dept";
@@ -106,7 +95,7 @@ template <class Dialog, class... Args> std::unique_ptr<Dialog> dialog(Args &&...
 
 TEST_F(EveryWindow, DialogsOfTheShell) {
     EVERY_WINDOW_NEEDS_SCREEN();
-    every_window::Looker look("kolvex", "KOLVEX_SHOTS", kExpected);
+    every_window::Looker look("kolvex", "KOLVEX_SHOTS");
     for (const QString lang : every_window::kLanguages) {
         language(lang);
         look.setLanguage(lang);
@@ -163,7 +152,7 @@ TEST_F(EveryWindow, DialogsOfTheShell) {
 
 TEST_F(EveryWindow, MainWindowAndItsChildren) {
     EVERY_WINDOW_NEEDS_SCREEN();
-    every_window::Looker look("kolvex", "KOLVEX_SHOTS", kExpected);
+    every_window::Looker look("kolvex", "KOLVEX_SHOTS");
     for (const QString lang : every_window::kLanguages) {
         language(lang);
         look.setLanguage(lang);

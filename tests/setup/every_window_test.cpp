@@ -7,15 +7,11 @@
 
 namespace {
 
-// Faults that other work in progress removes; empty this table as it
-// arrives.
-const std::vector<every_window::Expected> kExpected = {};
-
 class EveryWindow : public settings_fixture::SettingsWindow {};
 
 TEST_F(EveryWindow, OfTheSetupTool) {
     EVERY_WINDOW_NEEDS_SCREEN();
-    every_window::Looker look("prelin", "SUITE_SHOTS", kExpected);
+    every_window::Looker look("prelin", "SUITE_SHOTS");
     for (const QString language : every_window::kLanguages) {
         writeScrambled("KVL.INI", {{"option1", fixture::CallsPassword()}, {"language", language}});
         writeScrambled("KVX.INI", {{"language", language}});
