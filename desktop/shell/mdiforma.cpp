@@ -382,29 +382,25 @@ void MDIForma::closeEvent(QCloseEvent *e) {
 
 MDIForma *MDIForma::Prikazi() {
     MDIForma *g = state().Glavna;
-    const bool fresh = !g;
     if (!g) {
         g = new MDIForma;
         state().Glavna = g;
         g->MDIForm_Load();
-        // At its design size (as far as the screen's free area allows) in the
-        // middle of the screen, so that the search form of the first
-        // activation is centred over a placed window.
-        if (QScreen *screen = g->screen()) g->resize(g->size().boundedTo(screen->availableGeometry().size()));
+        // At its design size in the middle of the screen, so that the search
+        // form of the first activation is centred over a placed window. A
+        // design size the screen's free area cannot hold with a frame around
+        // it opens maximised: the window system then fits the window, frame
+        // included, to the free area, whatever frame it draws.
+        bool fits = true;
+        if (QScreen *screen = g->screen()) {
+            const QSize room = screen->availableGeometry().size();
+            fits = g->width() < room.width() && g->height() < room.height();
+            g->resize(g->size().boundedTo(room));
+        }
         platform::CentreOnScreen(g);
+        if (!fits) g->setWindowState(g->windowState() | Qt::WindowMaximized);
     }
     g->show();
-    if (fresh) {
-        // The window system's frame is known once the window is shown: the
-        // whole window, frame included, stays within the screen's free area.
-        if (QScreen *screen = g->screen()) {
-            const QSize room = screen->availableGeometry().size() - (g->frameGeometry().size() - g->size());
-            if (g->width() > room.width() || g->height() > room.height()) {
-                g->resize(g->size().boundedTo(room));
-                platform::CentreOnScreen(g);
-            }
-        }
-    }
     g->activateWindow();
     // The first activation, also where the window system activates nothing
     // (no window manager); it runs once whichever comes first.

@@ -28,11 +28,12 @@ namespace {
 
 QRect freeArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
-// Centred, within the frame's width (a window not shown yet has no frame
-// to measure).
+// Centred, within two frames' widths: a window not shown yet has no frame
+// to measure, and a main window opened maximised takes its maximised frame
+// only after it is shown.
 void expectCentredOver(const QRect &window, const QRect &area) {
-    EXPECT_LE(std::abs(window.center().x() - area.center().x()), 3) << window.x() << " in " << area.x();
-    EXPECT_LE(std::abs(window.center().y() - area.center().y()), 3) << window.y() << " in " << area.y();
+    EXPECT_LE(std::abs(window.center().x() - area.center().x()), 4) << window.x() << " in " << area.x();
+    EXPECT_LE(std::abs(window.center().y() - area.center().y()), 4) << window.y() << " in " << area.y();
 }
 
 bool configureLanguage(const QString &language) {
