@@ -129,24 +129,30 @@ TEST(LayoutCheck, FindsEachKindOfFaultAndNothingElse) {
 
 TEST(LayoutCheck, FigureCellsAreMeasuredAndTextCellsMayBeCut) {
     auto w = window([](QWidget *w) {
-        auto *model = new QStandardItemModel(2, 2, w);
-        model->setHorizontalHeaderLabels({"N", "P"});
+        auto *model = new QStandardItemModel(2, 3, w);
+        model->setHorizontalHeaderLabels({"N", "P", "Q"});
         model->setData(model->index(0, 0), "A long text cut by design and marked");
-        // A figure known by its alignment, and one by its type.
+        // Figures known by their alignment (kept as a number or as the
+        // flags), and one by its type.
         model->setData(model->index(0, 1), "9,876,543.21");
         model->setData(model->index(0, 1), int(Qt::AlignRight | Qt::AlignVCenter), Qt::TextAlignmentRole);
+        model->setData(model->index(0, 2), "USD 9,876,543.21");
+        model->setData(model->index(0, 2), QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter)),
+                       Qt::TextAlignmentRole);
         model->setData(model->index(1, 1), 12345678);
         model->setData(model->index(1, 0), "11:00:00 PM"); // a time as text
         auto *t = at<QTableView>(w, "DBGrid1", 0, 0, 300, 200);
         t->setModel(model);
         t->setColumnWidth(0, 60);
         t->setColumnWidth(1, 40);
+        t->setColumnWidth(2, 40);
     });
     const QStringList faults = layout_check::Faults(w.get());
-    ASSERT_EQ(faults.size(), 3) << joined(faults).toStdString();
+    ASSERT_EQ(faults.size(), 4) << joined(faults).toStdString();
     EXPECT_TRUE(faults[0].startsWith("DBGrid1: cell \"9,876,543.21\" (row 1, \"P\") needs")) << faults[0].toStdString();
-    EXPECT_TRUE(faults[1].startsWith("DBGrid1: cell \"11:00:00 PM\" (row 2, \"N\") needs")) << faults[1].toStdString();
-    EXPECT_TRUE(faults[2].startsWith("DBGrid1: cell \"12,345,678\" (row 2, \"P\") needs")) << faults[2].toStdString();
+    EXPECT_TRUE(faults[1].startsWith("DBGrid1: cell \"USD 9,876,543.21\" (row 1, \"Q\") needs")) << faults[1].toStdString();
+    EXPECT_TRUE(faults[2].startsWith("DBGrid1: cell \"11:00:00 PM\" (row 2, \"N\") needs")) << faults[2].toStdString();
+    EXPECT_TRUE(faults[3].startsWith("DBGrid1: cell \"12,345,678\" (row 2, \"P\") needs")) << faults[3].toStdString();
 }
 
 TEST(LayoutCheck, MdiChildrenAreWindowsInsideTheArea) {
