@@ -93,7 +93,13 @@ RezultatNaPresmetka Recalculate_Ceni_na_Razgovori(dao::Database &db, const QStri
             for (const auto &[indeks, cena] : ceni) zapis.Execute({QVariant::fromValue(cena), indeks});
             db.CommitTrans();
         } catch (...) {
-            db.Rollback();
+            // A commit that failed (a full disk) has ended the transaction
+            // already: the rollback then has nothing to do, and its own
+            // complaint must not replace the error that stopped the batch.
+            try {
+                db.Rollback();
+            } catch (const platform::RuntimeError &) {
+            }
             throw;
         }
         r.presmetani += long(ceni.size());
