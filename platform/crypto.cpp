@@ -2,12 +2,15 @@
 
 #include <QRandomGenerator>
 #include <QStringList>
+#include <atomic>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 namespace platform {
 
 namespace {
+
+std::atomic<int> passwordIterations{DefaultHashIterations};
 
 // The iteration count of a well-formed stored hash, else 0.
 int iterationsOf(const QString &stored) {
@@ -19,6 +22,12 @@ int iterationsOf(const QString &stored) {
 }
 
 } // namespace
+
+int PasswordHashIterations() { return passwordIterations.load(); }
+
+int SetPasswordHashIterationsForTests(int iterations) {
+    return passwordIterations.exchange(iterations > 0 ? iterations : DefaultHashIterations);
+}
 
 QByteArray Pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int length) {
     QByteArray out(length, '\0');

@@ -20,13 +20,22 @@ constexpr int DatabaseHashIterations = 20000;
 // A name kept hidden rather than guarded (the master login's user name).
 constexpr int NameHashIterations = 1000;
 
+// The count people's passwords are hashed at: DefaultHashIterations, unless
+// a test fixture lowered it through SetPasswordHashIterationsForTests.
+int PasswordHashIterations();
+// For test fixtures alone (the programs never call it): the count above, so
+// that a test's logins stay quick; 0 or less restores DefaultHashIterations.
+// Returns the count it replaces. Stored hashes keep their own count, so they
+// verify whatever this is.
+int SetPasswordHashIterationsForTests(int iterations);
+
 // A new salted hash of a secret.
-QString HashSecret(const QString &secret, int iterations = DefaultHashIterations);
+QString HashSecret(const QString &secret, int iterations = PasswordHashIterations());
 // Whether a secret matches a stored hash (false for a malformed one).
 bool VerifySecret(const QString &stored, const QString &secret);
 // Whether a text has the form of a stored hash.
 bool IsSecretHash(const QString &text);
 // Whether a stored hash was made with fewer iterations than wanted.
-bool NeedsRehash(const QString &stored, int iterations = DefaultHashIterations);
+bool NeedsRehash(const QString &stored, int iterations = PasswordHashIterations());
 
 } // namespace platform

@@ -155,12 +155,16 @@ TEST_F(Faults, AKillInTheMiddleOfABurstLosesNoAcknowledgedLine) {
 }
 
 // What the service left unread on the device after a stop: read off by the
-// test's own descriptor until nothing comes for a second.
+// test's own descriptor until nothing comes for a quarter of a second. The
+// service has ended and every byte was written to the master before the
+// stop, so all that can still arrive is the kernel handing bytes it already
+// holds on to the reading side, a matter of milliseconds even on a busy
+// machine.
 QByteArray readOffUnread(const Pty &pty) {
     QByteArray left;
     for (;;) {
         pollfd p{pty.slave, POLLIN, 0};
-        if (::poll(&p, 1, 1000) <= 0) return left;
+        if (::poll(&p, 1, 250) <= 0) return left;
         char buf[65536];
         const ssize_t n = ::read(pty.slave, buf, sizeof buf);
         if (n <= 0) return left;

@@ -77,10 +77,20 @@ QStringList Scripts(const QString &kind) {
     return files;
 }
 
-ProgramFolder::ProgramFolder() : oldAppPath_(platform::AppPath()) { platform::SetAppPath(dir_.path()); }
+// People's passwords are hashed at a low count while a folder lives, the
+// count the fixtures' own hashes are made at, so logins neither wait on the
+// real count nor rehash. A test of the real count sets it back itself.
+constexpr int kFolderHashIterations = 1000;
+
+ProgramFolder::ProgramFolder()
+    : oldAppPath_(platform::AppPath()),
+      oldHashIterations_(platform::SetPasswordHashIterationsForTests(kFolderHashIterations)) {
+    platform::SetAppPath(dir_.path());
+}
 ProgramFolder::~ProgramFolder() {
     dao::ReleaseConnections();
     platform::SetAppPath(oldAppPath_);
+    platform::SetPasswordHashIterationsForTests(oldHashIterations_);
 }
 
 QString ProgramFolder::file(const QString &name) const { return dir_.path() + "/" + name; }

@@ -63,6 +63,7 @@ public:
 private:
     QTemporaryDir dir_;
     QString oldAppPath_;
+    int oldHashIterations_;
 };
 
 // A pseudo-terminal pair, both sides raw; the slave stands for a serial

@@ -23,34 +23,7 @@ namespace {
 
 using namespace kolvex;
 
-// Runs a function on the next modal dialog that opens (by its class), then
-// lets it close; records the names of every dialog answered.
-struct Modals {
-    QStringList seen;
-    QList<std::function<void(QDialog *)>> steps;
-    QTimer timer;
-    Modals() {
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!d || !d->isVisible() || steps.isEmpty()) return;
-            seen << d->objectName();
-            steps.takeFirst()(d);
-        });
-        timer.start();
-    }
-    Modals &then(std::function<void(QDialog *)> f) { steps << f; return *this; }
-    Modals &close() { return then([](QDialog *d) { d->reject(); }); }
-    // The re-authentication dialog answered with a name and a password.
-    Modals &passCheck(const QString &name, const QString &password) {
-        return then([=](QDialog *d) {
-            auto *p = static_cast<Form_PassCheck *>(d);
-            p->txtUserName->setText(name);
-            p->txtPassword->setText(password);
-            p->cmdOK_Click();
-        });
-    }
-};
+using shell_fixture::Modals;
 
 class Administration : public shell_fixture::Shell {
 protected:

@@ -279,9 +279,9 @@ TEST_F(Login, CancelRemovesThePhoneBookLinkAndEnds) {
     EXPECT_FALSE(kolvex::state().Splash);
 }
 
-// Another program holds the call database for five seconds while the
-// start-up makes the phone-book link again: the desktop's locked-table
-// question comes (OK tries again), and once the lock is gone a search
+// Another program holds the call database while the start-up makes the
+// phone-book link again, until the desktop's locked-table question has come
+// (OK tries again); once the lock is gone a search
 // through the link finds the phone book's name of a dialled number.
 TEST_F(Login, StartupAtALockAsksAndKeepsThePhoneBookLink) {
     {
@@ -300,12 +300,14 @@ TEST_F(Login, StartupAtALockAsksAndKeepsThePhoneBookLink) {
         ASSERT_TRUE(linkPresent());
     }
     dao::SetBusyTimeout(1000);
-    std::atomic<bool> held{false};
+    std::atomic<bool> held{false}, asked{false};
     std::thread other([&] {
         sqlite3 *lock = nullptr;
         sqlite3_open_v2(CallDatabase::calls.toUtf8().constData(), &lock, SQLITE_OPEN_READWRITE, nullptr);
         held = sqlite3_exec(lock, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
-        std::this_thread::sleep_for(std::chrono::seconds(5));
+        const auto since = std::chrono::steady_clock::now();
+        while (!asked && std::chrono::steady_clock::now() - since < std::chrono::seconds(30))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         sqlite3_exec(lock, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(lock);
     });
@@ -315,8 +317,12 @@ TEST_F(Login, StartupAtALockAsksAndKeepsThePhoneBookLink) {
     const QString m540 = msg(540);
     const platform::Responder previous = platform::CurrentResponder();
     platform::SetResponder([&](const platform::Prompt &p) {
-        if (p.title == m540 && (p.buttons & 7) == platform::vbOKCancel) questions << p.text;
-        else others << p.text;
+        if (p.title == m540 && (p.buttons & 7) == platform::vbOKCancel) {
+            questions << p.text;
+            asked = true;
+        } else {
+            others << p.text;
+        }
         return platform::Answer::Button(platform::vbOK);
     });
     {

@@ -470,9 +470,10 @@ TEST_F(LokaliWindow, EditsGoToTheDatabaseTheWindowWasOpenedOn) {
 // question: OK writes again once the lock is gone, Cancel drops the change
 // and the grid shows what is stored.
 TEST_F(LokaliWindow, AGridSaveAtALockedTableAsks) {
+    // Before the window opens: its connection keeps the timeout it opened with.
+    dao::SetBusyTimeout(100);
     Lokali *f = open();
     ASSERT_TRUE(f);
-    dao::SetBusyTimeout(100);
     for (const int answer : {platform::vbOK, platform::vbCancel}) {
         SCOPED_TRACE(answer);
         sqlite3 *lock = nullptr;

@@ -5,6 +5,7 @@
 #include "common/calls_fixture.h"
 #include "desktop/calls/form3.h"
 #include "desktop/shell/form4.h"
+#include "desktop/shell/form_passcheck.h"
 #include "desktop/shell/mdiforma.h"
 #include "desktop/state.h"
 #include "platform/crypto.h"
@@ -15,6 +16,7 @@
 #include "shared/startupuser.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <functional>
@@ -45,6 +47,35 @@ private:
     Step step_;
     QPointer<kolvex::Form3> last_;
     QTimer timer_;
+};
+
+// Runs a function on the next modal dialog that opens (by its class), then
+// lets it close; records the names of every dialog answered.
+struct Modals {
+    QStringList seen;
+    QList<std::function<void(QDialog *)>> steps;
+    QTimer timer;
+    Modals() {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible() || steps.isEmpty()) return;
+            seen << d->objectName();
+            steps.takeFirst()(d);
+        });
+        timer.start();
+    }
+    Modals &then(std::function<void(QDialog *)> f) { steps << f; return *this; }
+    Modals &close() { return then([](QDialog *d) { d->reject(); }); }
+    // The re-authentication dialog answered with a name and a password.
+    Modals &passCheck(const QString &name, const QString &password) {
+        return then([=](QDialog *d) {
+            auto *p = static_cast<kolvex::Form_PassCheck *>(d);
+            p->txtUserName->setText(name);
+            p->txtPassword->setText(password);
+            p->cmdOK_Click();
+        });
+    }
 };
 
 // The main window as the splash shows it after a login at a level, with its

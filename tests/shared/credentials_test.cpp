@@ -168,6 +168,12 @@ namespace {
 
 class OlderHashes : public Credentials {
 protected:
+    // These tests are about the programs' own count: the one the folder
+    // lowered is set back for them.
+    void SetUp() override {
+        Credentials::SetUp();
+        platform::SetPasswordHashIterationsForTests(platform::DefaultHashIterations);
+    }
     QString storedPassword(const QString &login) {
         auto rs = db.OpenRecordset("SELECT * FROM Programski_Korisnici WHERE Login = '" +
                                    encode(login).replace("'", "''") + "'");
