@@ -31,6 +31,8 @@ void RegisterJetFunctions(sqlite3 *db);
 // Jet's text order as the collation JET: registered on every handle the
 // layer opens, before anything reads the schema.
 void RegisterJetCollation(sqlite3 *db);
+// Jet's text order of two UTF-8 texts, as SQLite calls a collation.
+int CompareJetText(void *, int na, const void *a, int nb, const void *b);
 QString QuoteIdentifier(const QString &name);
 QString QuoteLiteral(const QString &text);
 
