@@ -219,7 +219,6 @@ QStringList Database::ColumnNames(const QString &table) const {
 
 TableDefs Database::TableDefs_() const { return TableDefs(d); }
 
-
 qint64 Database::DataVersion() const {
     sqlite3 *h = d ? d->db() : nullptr;
     if (!h) throw Error(3420, QStringLiteral("Object invalid or no longer set."));

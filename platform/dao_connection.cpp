@@ -65,8 +65,6 @@ QString canonical(const QString &path) {
     return c;
 }
 
-
-
 void checkPassword(Conn &c, const QString &password) {
     if (c.passwordChecked && c.password == password) return;
     bool hasMeta = false;
@@ -91,7 +89,6 @@ void checkPassword(Conn &c, const QString &password) {
 // Bumped whenever this process appends or deletes a link: connections then
 // look at the file's links again.
 std::atomic<quint64> gLinksGeneration{1};
-
 
 // Re-attaches the linked tables the file keeps, as temporary views.
 void attachLinks(Conn &c) {
