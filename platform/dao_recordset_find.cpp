@@ -209,7 +209,7 @@ void Recordset::Seek(const QString &comparison, const QVariantList &keys) {
     r.started = true;
     r.keyed = true;
     r.keys = {found.rowids[0]};
-    r.store(0, {found});
+    r.pages.store(0, {found});
     r.setPos(0);
     r.noMatch = false;
 }

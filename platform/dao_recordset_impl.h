@@ -5,6 +5,7 @@
 
 #include "platform/dao.h"
 #include "platform/dao_internal.h"
+#include "platform/dao_pagecache.h"
 
 #include <QSet>
 #include <atomic>
@@ -29,12 +30,6 @@ struct RsTable {
     QString name;      // real table name
     QString ref;       // how the query refers to it (alias or name)
     int rowidCol = -1; // index of its hidden rowid column in the result
-};
-
-struct Row {
-    QVector<QVariant> v;
-    QVector<qint64> rowids; // one per RsTable, 0 when the join gave no row
-    bool gone = false;      // deleted, here or by another program
 };
 
 [[noreturn]] inline void noCurrent() { throw Error(errNoCurrentRecord, QStringLiteral("No current record.")); }
@@ -108,9 +103,8 @@ struct RecordsetImpl {
     long added = 0;
     long reachedTop = 0;          // positions reached so far
 
-    // The cache: pages by number, least recently used first.
-    std::unordered_map<long, std::vector<Row>> pages;
-    std::list<long> lru;
+    // The cache: pages of pageSize rows by number.
+    PageCache pages{kCachePages};
 
     long pos = -1;
     bool bof = true, eof = true;
@@ -159,10 +153,7 @@ struct RecordsetImpl {
 
     Row readRow(sqlite3_stmt *st) const;
 
-    void dropPages() {
-        pages.clear();
-        lru.clear();
-    }
+    void dropPages() { pages.clear(); }
 
     void resetList();
 
@@ -186,8 +177,6 @@ struct RecordsetImpl {
     void completeList();
 
     bool exists(long k);
-
-    void store(long pg, std::vector<Row> rows);
 
     std::vector<Row> &page(long pg);
 
@@ -253,8 +242,8 @@ struct RecordsetImpl {
 
     // The cached copy of a position's row shows it deleted.
     void markGone(long k) {
-        auto it = pages.find(k / pageSize);
-        if (it != pages.end() && size_t(k % pageSize) < it->second.size()) it->second[size_t(k % pageSize)].gone = true;
+        std::vector<Row> *held = pages.find(k / pageSize);
+        if (held && size_t(k % pageSize) < held->size()) (*held)[size_t(k % pageSize)].gone = true;
     }
 
     int column(const QString &name) const {

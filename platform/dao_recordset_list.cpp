@@ -126,7 +126,7 @@ void RecordsetImpl::start() {
     }
     rows.resize(std::min<long>(long(rows.size()), pageSize));
     const bool firstPageWhole = !complete || appended.empty();
-    if (firstPageWhole) store(0, std::move(rows));
+    if (firstPageWhole) pages.store(0, std::move(rows));
 }
 
 bool RecordsetImpl::unique(const std::vector<qint64> &ks) {
@@ -206,37 +206,17 @@ bool RecordsetImpl::exists(long k) {
     return k < known();
 }
 
-void RecordsetImpl::store(long pg, std::vector<Row> rows) {
-    auto it = pages.find(pg);
-    if (it != pages.end()) {
-        it->second = std::move(rows);
-        lru.remove(pg);
-    } else {
-        pages.emplace(pg, std::move(rows));
-    }
-    lru.push_back(pg);
-    while (long(lru.size()) > kCachePages) {
-        pages.erase(lru.front());
-        lru.pop_front();
-    }
-}
-
 std::vector<Row> &RecordsetImpl::page(long pg) {
     const long first = pg * pageSize;
     const long n = std::min(pageSize, known() - first);
-    auto it = pages.find(pg);
-    if (it != pages.end() && long(it->second.size()) == n) {
-        if (lru.back() != pg) {
-            lru.remove(pg);
-            lru.push_back(pg);
-        }
-        return it->second;
+    if (std::vector<Row> *held = pages.find(pg); held && long(held->size()) == n) {
+        pages.touch(pg);
+        return *held;
     }
     std::vector<Row> rows(std::max(0L, n));
     if (keyed) fetchByKey(first, rows);
     else fetchByPosition(first, rows);
-    store(pg, std::move(rows));
-    return pages.at(pg);
+    return pages.store(pg, std::move(rows));
 }
 
 void RecordsetImpl::fetchKeys(const qint64 *ks, std::vector<Row> &rows) {
@@ -325,17 +305,16 @@ Row &RecordsetImpl::current() {
 }
 
 void RecordsetImpl::refresh(long k) {
-    auto it = pages.find(k / pageSize);
-    if (it == pages.end()) return;
+    std::vector<Row> *held = pages.find(k / pageSize);
+    if (!held) return;
     const size_t at = size_t(k % pageSize);
-    if (keyed && k < long(keys.size()) && at < it->second.size()) {
+    if (keyed && k < long(keys.size()) && at < held->size()) {
         std::vector<Row> one(1);
         fetchKeys(&keys[size_t(k)], one);
-        pages[k / pageSize][at] = std::move(one[0]);
+        (*held)[at] = std::move(one[0]);
         return;
     }
-    pages.erase(it);
-    lru.remove(k / pageSize);
+    pages.drop(k / pageSize);
 }
 
 } // namespace dao
