@@ -1,23 +1,11 @@
-// Databases: opening, action queries, transactions and the schema's
-// names as a database object shows them.
+// The database object: action queries, prepared commands, transactions,
+// optimizing, and the schema's names as a database shows them.
 #include "platform/dao.h"
-#include "platform/crypto.h"
 #include "platform/dao_internal.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QUrl>
-#include <atomic>
-#include <cmath>
-#include <cstdlib>
-#include <limits>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <unordered_set>
 
 namespace dao {
 

@@ -1,23 +1,8 @@
 // Changes to the columns of tables in files that exist: money rounded to
 // whole hundredths, Jet's text order, a column's declared type.
 #include "platform/dao.h"
-#include "platform/crypto.h"
 #include "platform/dao_internal.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QHash>
-#include <QRegularExpression>
-#include <QUrl>
-#include <atomic>
-#include <cmath>
-#include <cstdlib>
-#include <limits>
-#include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <unordered_set>
 
 namespace dao {
 

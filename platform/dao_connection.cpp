@@ -11,9 +11,6 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <atomic>
-#include <cmath>
-#include <cstdlib>
-#include <limits>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -3,20 +3,8 @@
 #include "platform/crypto.h"
 #include "platform/dao_internal.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QRegularExpression>
-#include <QUrl>
-#include <atomic>
-#include <cmath>
-#include <cstdlib>
-#include <limits>
-#include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <unordered_set>
 
 namespace dao {
 

@@ -1,22 +1,9 @@
 // The failures of SQLite as Jet's errors.
 #include "platform/dao.h"
-#include "platform/crypto.h"
 #include "platform/dao_internal.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QHash>
 #include <QRegularExpression>
-#include <QUrl>
-#include <atomic>
-#include <cmath>
-#include <cstdlib>
-#include <limits>
-#include <mutex>
-#include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_set>
 
 namespace dao {
 

@@ -1,23 +1,9 @@
 // What a connection knows of the schema: table layouts, plans and facts read
 // once and forgotten when the layer changes the schema.
 #include "platform/dao.h"
-#include "platform/crypto.h"
 #include "platform/dao_internal.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QHash>
-#include <QRegularExpression>
-#include <QUrl>
-#include <atomic>
-#include <cmath>
-#include <cstdlib>
-#include <limits>
-#include <mutex>
-#include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_set>
 
 namespace dao {
 

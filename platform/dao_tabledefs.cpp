@@ -1,22 +1,7 @@
 // Table definitions: the tables of a file and the links to other files.
 #include "platform/dao.h"
-#include "platform/crypto.h"
 #include "platform/dao_internal.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QHash>
-#include <QRegularExpression>
-#include <QUrl>
-#include <atomic>
-#include <cmath>
-#include <cstdlib>
-#include <limits>
-#include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <unordered_set>
 
 namespace dao {
 

@@ -1,23 +1,11 @@
 // Statements and the values they carry: binding, reading back and the
 // conversion of a value for storage in a column of a declared type.
 #include "platform/dao.h"
-#include "platform/crypto.h"
 #include "platform/dao_internal.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QHash>
 #include <QRegularExpression>
-#include <QUrl>
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
-#include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <unordered_set>
 
 namespace dao {
 
