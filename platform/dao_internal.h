@@ -31,6 +31,8 @@ void RegisterJetFunctions(sqlite3 *db);
 // Jet's text order as the collation JET: registered on every handle the
 // layer opens, before anything reads the schema.
 void RegisterJetCollation(sqlite3 *db);
+// Jet's text order of two UTF-8 texts, as SQLite calls a collation.
+int CompareJetText(void *, int na, const void *a, int nb, const void *b);
 QString QuoteIdentifier(const QString &name);
 QString QuoteLiteral(const QString &text);
 
@@ -181,6 +183,18 @@ void ReturnConnection(std::shared_ptr<Conn> conn);
 void AttachLink(Conn &c, const QString &name, const QString &path, const QString &source, const QString &password);
 void DetachLink(Conn &c, const QString &name);
 QString KnownPassword(const QString &path);
+// The layer's own values in a file's table dao_meta: read (empty when absent;
+// *hasMeta tells whether the table exists), and written (the table made when
+// missing).
+QString MetaValue(sqlite3 *db, const QString &key, bool *hasMeta = nullptr);
+void SetMetaValue(sqlite3 *db, const QString &key, const QString &value);
+// A link appended or deleted through a connection: the others look at the
+// file's links again.
+void LinksChangedHere(Conn &c);
+// The links this process attaches for a session only (by the file's
+// canonical path): one forgotten, or one kept in place of any of its name.
+void ForgetSessionLink(const QString &file, const QString &name);
+void KeepSessionLink(const QString &file, const QString &name, const QString &path, const QString &source);
 void RememberPassword(const QString &path, const QString &password);
 
 // Busy timeout in milliseconds for new connections.

@@ -1,0 +1,541 @@
+// Connections: the pool kept between openings, the password check, linked
+// tables, and the closing of every connection when the program ends.
+#include "platform/dao.h"
+#include "platform/crypto.h"
+#include "platform/dao_internal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QUrl>
+#include <atomic>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_set>
+
+namespace dao {
+
+// ---------------------------------------------------------------------------
+// Connections
+
+namespace {
+
+std::atomic<int> gBusyTimeout{3000};
+
+std::mutex gMutex;
+// Idle connections kept for the next opening of the same file.
+std::vector<std::shared_ptr<Conn>> gIdle;
+// Passwords this process has given for files, so that links to them can be
+// attached again at a later opening without keeping any password in a file.
+QHash<QString, QString> gKnownPasswords;
+// (canonical path, password hash) pairs already verified in this process.
+QHash<QString, QString> gVerified;
+// A link as a file keeps it in dao_links: its name, the linked file's path
+// and the table there.
+struct Link {
+    QString name, path, source;
+};
+// Links this process attaches to every connection to a file it may not
+// write (by the file's canonical path), kept nowhere else and gone when the
+// process ends (TableDefs::AppendForSession).
+QHash<QString, std::vector<Link>> gSessionLinks;
+
+constexpr int kMaxIdle = 8;
+
+// Canonical paths, remembered: resolving one reads every link on the way.
+QString canonical(const QString &path) {
+    static std::mutex mutex;
+    static QHash<QString, QString> known;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = known.constFind(path);
+        if (it != known.constEnd()) return it.value();
+    }
+    const QString c = QFileInfo(path).canonicalFilePath();
+    if (c.isEmpty()) return QFileInfo(path).absoluteFilePath(); // not there yet: not remembered
+    std::lock_guard<std::mutex> lock(mutex);
+    if (known.size() > 256) known.clear();
+    known.insert(path, c);
+    return c;
+}
+
+void checkPassword(Conn &c, const QString &password) {
+    if (c.passwordChecked && c.password == password) return;
+    bool hasMeta = false;
+    const QString stored = MetaValue(c.db(), QStringLiteral("password"), &hasMeta);
+    const auto accepted = [&] {
+        c.passwordChecked = true;
+        c.password = password;
+    };
+    if (stored.isEmpty()) return accepted(); // no password set
+    const QString key = c.path + '\n' + stored;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        auto it = gVerified.find(key);
+        if (it != gVerified.end() && it.value() == password) return accepted();
+    }
+    if (!platform::VerifySecret(stored, password)) throw Error(errNotValidPassword, QStringLiteral("Not a valid password."));
+    std::lock_guard<std::mutex> lock(gMutex);
+    gVerified.insert(key, password);
+    accepted();
+}
+
+// Bumped whenever this process appends or deletes a link: connections then
+// look at the file's links again.
+std::atomic<quint64> gLinksGeneration{1};
+
+// Re-attaches the linked tables the file keeps, as temporary views.
+void attachLinks(Conn &c) {
+    const quint64 generation = gLinksGeneration.load();
+    if (c.linksGeneration == generation) return;
+    c.linksGeneration = generation;
+    std::vector<Link> links;
+    sqlite3_stmt *st = nullptr;
+    const int prepared = sqlite3_prepare_v2(c.db(), "SELECT name, dbpath, source FROM dao_links", -1, &st, nullptr);
+    const StatementHandle owner(st);
+    if (prepared != SQLITE_OK) {
+        // A file without links; anything else (a lock) is looked at again
+        // at the next opening.
+        if (!QString::fromUtf8(sqlite3_errmsg(c.db())).startsWith(QLatin1String("no such table"))) {
+            c.linksGeneration = 0;
+            return;
+        }
+    } else {
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            links.push_back({QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))),
+                             QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))),
+                             QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)))});
+        }
+        if (rc != SQLITE_DONE) {
+            c.linksGeneration = 0;
+            return;
+        }
+    }
+    // The links of this run, under the names the file does not define.
+    std::vector<Link> session;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        session = gSessionLinks.value(c.path);
+    }
+    for (const Link &s : session) {
+        bool defined = false;
+        for (const Link &l : links) defined = defined || l.name.compare(s.name, Qt::CaseInsensitive) == 0;
+        if (!defined) links.push_back(s);
+    }
+    // Links dropped through another connection go away here too.
+    for (const QString &name : c.attached.keys()) {
+        bool listed = false;
+        for (const Link &l : links) listed = listed || l.name.toLower() == name;
+        if (!listed) DetachLink(c, name);
+    }
+    for (const Link &l : links) {
+        if (c.attached.contains(l.name.toLower())) continue;
+        try {
+            AttachLink(c, l.name, l.path, l.source, KnownPassword(l.path));
+        } catch (const Error &e) {
+            // The linked file is missing, locked or its password unknown
+            // here: the link stays defined, and queries that use it fail as
+            // Jet's would. The connection tries again at its next opening;
+            // a refused password only once the process learns another one
+            // (RememberPassword), so a program that was never given it does
+            // not pay the password check at every opening.
+            if (e.Number != errNotValidPassword) c.linksGeneration = 0;
+        }
+    }
+}
+
+// Drops a link of this run from a file's list (gMutex held).
+void forgetSessionLink(const QString &file, const QString &name) {
+    auto it = gSessionLinks.find(file);
+    if (it == gSessionLinks.end()) return;
+    std::erase_if(it.value(), [&](const Link &l) { return l.name.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+} // namespace
+
+QString MetaValue(sqlite3 *db, const QString &key, bool *hasMeta) {
+    sqlite3_stmt *raw = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT value FROM dao_meta WHERE key = ?", -1, &raw, nullptr);
+    const StatementHandle st(raw);
+    if (rc != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+        if (msg.startsWith(QLatin1String("no such table"))) {
+            if (hasMeta) *hasMeta = false;
+            return QString();
+        }
+        ThrowSqlite(db, rc, QStringLiteral("dao_meta"));
+    }
+    if (hasMeta) *hasMeta = true;
+    BindValue(raw, 1, key);
+    QString v;
+    rc = sqlite3_step(raw);
+    if (rc == SQLITE_ROW) v = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(raw, 0)));
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) ThrowSqlite(db, rc, QStringLiteral("dao_meta"));
+    return v;
+}
+
+// Writes one value of the layer's table dao_meta (made when missing).
+void SetMetaValue(sqlite3 *db, const QString &key, const QString &value) {
+    Exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS dao_meta (key TEXT PRIMARY KEY, value TEXT)"));
+    Stmt st(db, QStringLiteral("INSERT OR REPLACE INTO dao_meta (key, value) VALUES (?, ?)"));
+    st.bind(1, key);
+    st.bind(2, value);
+    const int rc = sqlite3_step(st.st);
+    if (rc != SQLITE_DONE) ThrowSqlite(db, rc, QStringLiteral("dao_meta"));
+}
+
+// A link appended or deleted through a connection: the others look at the
+// file's links again; this one knows them, unless it still has a link to
+// try again.
+void LinksChangedHere(Conn &c) {
+    const bool current = c.linksGeneration == gLinksGeneration.load();
+    const quint64 generation = ++gLinksGeneration;
+    if (current) c.linksGeneration = generation;
+}
+
+void ForgetSessionLink(const QString &file, const QString &name) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    forgetSessionLink(file, name);
+}
+
+void KeepSessionLink(const QString &file, const QString &name, const QString &path, const QString &source) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    forgetSessionLink(file, name);
+    gSessionLinks[file].push_back({name, path, source});
+}
+
+QString KnownPassword(const QString &path) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    return gKnownPasswords.value(canonical(path));
+}
+
+void RememberPassword(const QString &path, const QString &password) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    const QString key = canonical(path);
+    auto it = gKnownPasswords.find(key);
+    if (it != gKnownPasswords.end() && it.value() == password) return;
+    gKnownPasswords.insert(key, password);
+    // Links to the file that a connection could not attach without it are
+    // tried again.
+    ++gLinksGeneration;
+}
+
+void AttachLink(Conn &c, const QString &name, const QString &path, const QString &source, const QString &password) {
+    if (!QFileInfo::exists(path))
+        throw Error(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+    // The linked file's own password guards it as an opening would.
+    {
+        Database probe = OpenDatabase(path, false, true, QStringLiteral(";PWD=") + password);
+        probe.Close();
+    }
+    const QString schema = QStringLiteral("lnk_") + QString::number(qHash(name.toLower()), 16);
+    if (c.attached.contains(name.toLower())) DetachLink(c, name);
+    Exec(c.db(), QStringLiteral("ATTACH DATABASE %1 AS %2").arg(QuoteLiteral(path), QuoteIdentifier(schema)));
+    try {
+        Exec(c.db(), QStringLiteral("CREATE TEMP VIEW %1 AS SELECT * FROM %2.%3")
+                       .arg(QuoteIdentifier(name), QuoteIdentifier(schema), QuoteIdentifier(source)));
+    } catch (...) {
+        sqlite3_exec(c.db(), QStringLiteral("DETACH DATABASE %1").arg(QuoteIdentifier(schema)).toUtf8().constData(),
+                     nullptr, nullptr, nullptr);
+        throw;
+    }
+    c.attached.insert(name.toLower(), schema);
+    ForgetSchema(c);
+}
+
+void DetachLink(Conn &c, const QString &name) {
+    auto it = c.attached.find(name.toLower());
+    if (it == c.attached.end()) return;
+    const QString schema = it.value();
+    c.attached.erase(it);
+    sqlite3_exec(c.db(), QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(QuoteIdentifier(name)).toUtf8().constData(),
+                 nullptr, nullptr, nullptr);
+    sqlite3_exec(c.db(), QStringLiteral("DETACH DATABASE %1").arg(QuoteIdentifier(schema)).toUtf8().constData(), nullptr,
+                 nullptr, nullptr);
+    ForgetSchema(c);
+}
+
+DatabaseImpl::~DatabaseImpl() {
+    {
+        std::lock_guard<std::mutex> lock(cancel->mutex);
+        cancel->db = nullptr;
+    }
+    if (conn && progress && conn->db()) sqlite3_progress_handler(conn->db(), 0, nullptr, nullptr);
+    ReturnConnection(std::move(conn));
+}
+
+void ReturnConnection(std::shared_ptr<Conn> conn) {
+    if (!conn || !conn->db()) return; // closed at the program's end
+    // An unfinished transaction is rolled back, as Jet does when a
+    // workspace closes; then the connection waits for the next opening.
+    if (!sqlite3_get_autocommit(conn->db())) sqlite3_exec(conn->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (static_cast<int>(gIdle.size()) < kMaxIdle) gIdle.push_back(std::move(conn));
+}
+
+sqlite3 *DatabaseImpl::db() const {
+    if (closed || !conn || !conn->db()) throw Error(3420, QStringLiteral("Object invalid or no longer set."));
+    return conn->db();
+}
+
+void SetBusyTimeout(int ms) { gBusyTimeout = ms; }
+int BusyTimeout() { return gBusyTimeout; }
+
+void ReleaseConnections(const QString &path) {
+    std::vector<std::shared_ptr<Conn>> drop;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        const QString c = path.isEmpty() ? QString() : canonical(path);
+        for (auto it = gIdle.begin(); it != gIdle.end();) {
+            if (c.isEmpty() || (*it)->path == c) {
+                drop.push_back(*it);
+                it = gIdle.erase(it);
+            } else ++it;
+        }
+    }
+    // Closing happens outside the lock.
+}
+
+// ---------------------------------------------------------------------------
+// The end of the program
+
+namespace {
+
+// Every connection that exists, pooled or in use.
+std::mutex gOpenMutex;
+std::unordered_set<Conn *> gOpen;
+
+// Statements CloseEveryConnection finalized while an owner still held them:
+// the owner's own finalize passes them over. Forgotten when a connection
+// opens again (the owners have gone by then).
+std::atomic<bool> gHasOrphans{false};
+std::mutex gOrphanMutex;
+std::unordered_set<sqlite3_stmt *> gOrphans;
+
+void forgetOrphans() {
+    if (!gHasOrphans.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::mutex> lock(gOrphanMutex);
+    gOrphans.clear();
+    gHasOrphans = false;
+}
+
+// A connection gives up everything it holds of its file: the canceller
+// stops reaching it, its statements are finalized (the cached ones and any
+// an owner still holds, as a list stopped in the middle by the end) and an
+// open transaction is rolled back.
+void quieten(Conn &c) {
+    sqlite3 *db = c.db();
+    if (!db) return;
+    if (const auto target = c.cancel.lock()) {
+        std::lock_guard<std::mutex> lock(target->mutex);
+        target->db = nullptr;
+    }
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    c.statements.clear();
+    while (sqlite3_stmt *st = sqlite3_next_stmt(db, nullptr)) {
+        {
+            std::lock_guard<std::mutex> lock(gOrphanMutex);
+            gOrphans.insert(st);
+            gHasOrphans = true;
+        }
+        sqlite3_finalize(st);
+    }
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+} // namespace
+
+ConnectionHandle OpenHandle(const QString &path, int flags, const QString &context) {
+    forgetOrphans();
+    sqlite3 *raw = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, flags, nullptr);
+    ConnectionHandle h(raw);
+    if (rc != SQLITE_OK) ThrowSqlite(nullptr, rc, context);
+    RegisterJetCollation(raw);
+    return h;
+}
+
+Conn::Conn() {
+    std::lock_guard<std::mutex> lock(gOpenMutex);
+    gOpen.insert(this);
+}
+
+Conn::~Conn() {
+    std::lock_guard<std::mutex> lock(gOpenMutex);
+    gOpen.erase(this);
+}
+
+void FinalizeOwned(sqlite3_stmt *st) {
+    if (gHasOrphans.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> lock(gOrphanMutex);
+        if (gOrphans.erase(st)) return;
+    }
+    sqlite3_finalize(st);
+}
+
+void CloseEveryConnection() {
+    std::vector<std::shared_ptr<Conn>> idle;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        idle.swap(gIdle);
+    }
+    std::vector<Conn *> open;
+    {
+        std::lock_guard<std::mutex> lock(gOpenMutex);
+        open.assign(gOpen.begin(), gOpen.end());
+    }
+    // First no connection of this process holds a snapshot or a lock that
+    // would stop another one's checkpoint.
+    for (Conn *c : open) quieten(*c);
+    // The log of each file is written back once, by a connection that may
+    // write it; closing the last connection to a file removes the log.
+    QSet<QString> written;
+    for (Conn *c : open) {
+        sqlite3 *db = c->db();
+        if (!db) continue;
+        if (!written.contains(c->path) && sqlite3_db_readonly(db, "main") == 0) {
+            written.insert(c->path);
+            sqlite3_busy_timeout(db, EndCheckpointWaitMs);
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        }
+        c->handle.reset();
+    }
+    idle.clear();
+}
+
+namespace {
+
+// A file of this process's user that others may read or write is made its
+// owner's only (the database, its log and its shared-memory file hold the
+// calls and the users' password hashes). Files of other users are left alone.
+void tightenFile(const QByteArray &path) {
+    struct stat sb;
+    if (::stat(path.constData(), &sb) != 0 || !S_ISREG(sb.st_mode) || sb.st_uid != ::geteuid()) return;
+    if (sb.st_mode & (S_IRWXG | S_IRWXO)) ::chmod(path.constData(), sb.st_mode & S_IRWXU);
+}
+
+// Whether this process may write a file and make its log and
+// shared-memory files beside it.
+bool writable(const QString &path) {
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0 &&
+           ::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) == 0;
+}
+
+// A connection that reads only. SQLite reads a file in WAL mode only where
+// its shared-memory file exists or can be made; a file on read-only media
+// (or in another user's folder, without one) is opened as immutable: nobody
+// can be writing it there.
+ConnectionHandle openReadOnly(const QString &canon, const QString &path) {
+    ConnectionHandle h = OpenHandle(canon, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, path);
+    const int rc = sqlite3_exec(h.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if ((rc & 0xff) != SQLITE_CANTOPEN && (rc & 0xff) != SQLITE_READONLY) return h;
+    h.reset();
+    const QByteArray uri = "file:" + QUrl::fromLocalFile(canon).toEncoded(QUrl::FullyEncoded).mid(7) + "?immutable=1";
+    sqlite3 *raw = nullptr;
+    const int opened = sqlite3_open_v2(uri.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
+    ConnectionHandle immutable(raw);
+    if (opened != SQLITE_OK) ThrowSqlite(nullptr, opened, path);
+    RegisterJetCollation(raw);
+    return immutable;
+}
+
+} // namespace
+
+std::shared_ptr<Conn> OpenConnection(const QString &path, bool readOnly) {
+    // One look at the file; the reasons of a failure are sought only then.
+    struct stat sb;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &sb) != 0 || S_ISDIR(sb.st_mode)) {
+        const QFileInfo fi(path);
+        if (path.isEmpty() || !fi.dir().exists())
+            throw Error(errInvalidPath, QStringLiteral("'%1' isn't a valid path.  Make sure that the path name is spelled "
+                                                       "correctly and that you are connected to the server on which the "
+                                                       "file resides.").arg(path));
+        throw Error(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+    }
+    const QString canon = canonical(path);
+    const dev_t dev = sb.st_dev;
+    const ino_t ino = sb.st_ino;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        for (auto it = gIdle.begin(); it != gIdle.end(); ++it) {
+            if ((*it)->path == canon && (*it)->readOnly == readOnly && (*it)->dev == dev && (*it)->ino == ino) {
+                auto c = *it;
+                gIdle.erase(it);
+                // A file that was read-only when this connection opened it
+                // may be writable now: such a connection is not reused.
+                if (!readOnly && sqlite3_db_readonly(c->db(), "main") == 1 && writable(canon)) break;
+                sqlite3_busy_timeout(c->db(), gBusyTimeout);
+                return c;
+            }
+        }
+        // Connections to a replaced file are stale.
+        for (auto it = gIdle.begin(); it != gIdle.end();) {
+            if ((*it)->path == canon && ((*it)->dev != dev || (*it)->ino != ino)) it = gIdle.erase(it);
+            else ++it;
+        }
+    }
+    auto c = std::make_shared<Conn>();
+    c->path = canon;
+    c->dev = dev;
+    c->ino = ino;
+    c->readOnly = readOnly;
+    const bool reading = readOnly || !writable(canon);
+    c->handle = reading ? openReadOnly(canon, path) : OpenHandle(canon, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, path);
+    // Only a database file is made owner-only, before the first read makes
+    // its logs: a file that is refused keeps its mode and its bytes.
+    CheckDatabaseFile(c->db(), path);
+    for (const char *suffix : {"", "-wal", "-shm"}) tightenFile(QFile::encodeName(canon) + suffix);
+    int rc;
+    sqlite3_extended_result_codes(c->db(), 1);
+    sqlite3_busy_timeout(c->db(), gBusyTimeout);
+    // The first read finds a file that is no database, or a damaged one.
+    rc = sqlite3_exec(c->db(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        Error e = SqliteError(c->db(), rc, path);
+        if (e.Number == errUnrecognizedFormat)
+            throw Error(errUnrecognizedFormat, QStringLiteral("Unrecognized database format '%1'.").arg(path));
+        throw e;
+    }
+    if (!reading) {
+        sqlite3_exec(c->db(), "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(c->db(), "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+        // A log that grew while a reader held a snapshot shrinks to 32 MB at its next restart.
+        sqlite3_exec(c->db(), "PRAGMA journal_size_limit=33554432", nullptr, nullptr, nullptr);
+    }
+    RegisterJetFunctions(c->db());
+    return c;
+}
+
+Database OpenDatabase(const QString &path, bool exclusive, bool readOnly, const QString &connect) {
+    Q_UNUSED(exclusive);
+    auto conn = OpenConnection(path, readOnly);
+    const QString password = PasswordFromConnect(connect);
+    checkPassword(*conn, password);
+    if (!password.isEmpty()) RememberPassword(path, password);
+    attachLinks(*conn);
+    Database db;
+    db.d = std::make_shared<DatabaseImpl>();
+    db.d->conn = std::move(conn);
+    db.d->name = path;
+    db.d->cancel->db = db.d->conn->db();
+    db.d->conn->cancel = db.d->cancel;
+    return db;
+}
+
+QString PasswordFromConnect(const QString &connect) {
+    static const QRegularExpression re(QStringLiteral("(?:^|;)\\s*PWD=([^;]*)"), QRegularExpression::CaseInsensitiveOption);
+    auto m = re.match(connect);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+QString DatabaseFromConnect(const QString &connect) {
+    static const QRegularExpression re(QStringLiteral("(?:^|;)\\s*DATABASE=([^;]*)"), QRegularExpression::CaseInsensitiveOption);
+    auto m = re.match(connect);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+} // namespace dao
