@@ -161,9 +161,12 @@ void Database::BeginTrans() {
 
 void Database::CommitTrans() {
     if (d->transDepth == 0) throw Error(3034, QStringLiteral("You tried to commit or rollback a transaction without first beginning a transaction."));
+    // The depth goes down once the commit went through: after a commit that
+    // failed (a refused write, a busy file) the caller's Rollback still has
+    // its transaction, or finds that SQLite already ended it.
+    if (d->transDepth == 1) Exec(d->db(), QStringLiteral("COMMIT"));
+    else Exec(d->db(), QStringLiteral("RELEASE t%1").arg(d->transDepth - 1));
     --d->transDepth;
-    if (d->transDepth == 0) Exec(d->db(), QStringLiteral("COMMIT"));
-    else Exec(d->db(), QStringLiteral("RELEASE t%1").arg(d->transDepth));
 }
 
 void Database::Rollback() {

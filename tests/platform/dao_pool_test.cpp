@@ -3,6 +3,7 @@
 // gives nothing of the last user's state to the next one. The connections a
 // process holds to a file are counted by its open descriptors.
 #include "calls_sample.h"
+#include "common/file_faults.h"
 #include "platform/dao.h"
 
 #include <QDir>
@@ -131,6 +132,31 @@ TEST_F(DaoPool, ATransactionLeftOpenIsRolledBackAtTheClose) {
     EXPECT_EQ(sqlite3_exec(other, "INSERT INTO Zapisi (Tekst) VALUES ('other')", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(other);
     EXPECT_EQ(rows(next), 2);
+}
+
+// A commit whose write the disk refuses reports its own error and leaves
+// the transaction to the caller's Rollback (not error 3034): nothing of it
+// is stored, and the database goes on writing.
+TEST_F(DaoPool, AFailedCommitLeavesItsTransactionToRollback) {
+    dao::Database db = open(file);
+    db.Execute("INSERT INTO Zapisi (Tekst) VALUES ('kept')");
+    db.BeginTrans();
+    for (int i = 0; i < 200; ++i) db.Execute("INSERT INTO Zapisi (Tekst) VALUES ('dropped')");
+    long number = 0;
+    {
+        file_faults::FileLimit full(1);
+        try {
+            db.CommitTrans();
+        } catch (const platform::RuntimeError &e) {
+            number = e.Number;
+        }
+    }
+    EXPECT_NE(number, 0);
+    EXPECT_NE(number, 3034);
+    EXPECT_NO_THROW(db.Rollback());
+    EXPECT_EQ(rows(db), 1);
+    db.Execute("INSERT INTO Zapisi (Tekst) VALUES ('after')");
+    EXPECT_EQ(rows(db), 2);
 }
 
 // A file replaced under the same name (a restored backup) is opened anew:
