@@ -63,12 +63,15 @@ QString canonical(const QString &path) {
 }
 
 void checkPassword(Conn &c, const QString &password) {
-    if (c.passwordChecked && c.password == password) return;
+    // The stored hash is read at every opening: a password changed since
+    // this connection accepted one (here or by another program) holds.
     bool hasMeta = false;
     const QString stored = MetaValue(c.db(), QStringLiteral("password"), &hasMeta);
+    if (c.passwordChecked && c.password == password && c.passwordHash == stored) return;
     const auto accepted = [&] {
         c.passwordChecked = true;
         c.password = password;
+        c.passwordHash = stored;
     };
     if (stored.isEmpty()) return accepted(); // no password set
     const QString key = c.path + '\n' + stored;

@@ -83,9 +83,11 @@ struct Conn {
     bool readOnly = false;
     QHash<QString, QString> attached; // link name -> schema name
     // What this connection has learnt of the file: the password it was
-    // opened with, and the link generation it has attached.
+    // opened with, accepted against the stored hash passwordHash, and the
+    // link generation it has attached.
     bool passwordChecked = false;
     QString password;
+    QString passwordHash;
     quint64 linksGeneration = 0;
     bool optimized = false;   // Database::Optimize ran on this connection
     // What it knows of the schema (see ForgetSchema).

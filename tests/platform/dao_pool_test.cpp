@@ -159,6 +159,17 @@ TEST_F(DaoPool, AFailedCommitLeavesItsTransactionToRollback) {
     EXPECT_EQ(rows(db), 2);
 }
 
+// A password changed while a connection was in use holds for that
+// connection too, once it is back among the idle ones.
+TEST_F(DaoPool, APasswordChangedWhileAConnectionIsInUseHoldsForItsNextOpening) {
+    dao::Database held = open(file);
+    EXPECT_EQ(rows(held), 0);
+    dao::SetPassword(file, "changed");
+    held.Close();
+    EXPECT_EQ(errorOf([&] { open(file).Close(); }), dao::errNotValidPassword);
+    EXPECT_EQ(errorOf([&] { open(file, false, "changed").Close(); }), 0);
+}
+
 // A file replaced under the same name (a restored backup) is opened anew:
 // the idle connection to the old file is dropped, not reused.
 TEST_F(DaoPool, AReplacedFileIsOpenedAnew) {
