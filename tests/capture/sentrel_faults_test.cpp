@@ -130,20 +130,9 @@ TEST_F(Faults, AKillInTheMiddleOfABurstLosesNoAcknowledgedLine) {
     start();
     feed(pty, all, at);
     // Stored once the count reaches the burst, or stops growing.
-    QStringList dialed;
-    QElapsedTimer still;
-    still.start();
-    qsizetype last = -1;
-    (void)QTest::qWaitFor([&] {
-        readAcks(pty);
-        dialed = column("Dialed");
-        if (dialed.size() != last) {
-            last = dialed.size();
-            still.restart();
-        }
-        return dialed.size() >= base + n || still.elapsed() > 5000;
-    }, 60000);
-    dialed = column("Dialed");
+    settledColumn("Dialed", 5000, 60000, [&](const QStringList &d) { return d.size() >= base + n; },
+                  [&] { readAcks(pty); });
+    const QStringList dialed = column("Dialed");
     expectEachOnce(dialed);
     const QSet<QString> stored(dialed.begin(), dialed.end());
     for (int i = 0; i < acknowledged; ++i) ASSERT_TRUE(stored.contains(dialedOf(i))) << "acknowledged line " << i << " lost";
@@ -222,18 +211,7 @@ TEST_F(Faults, EveryLineReadBeforeAStopIsARowExactlyOnce) {
     }
     ASSERT_EQ(int(read.size()), stops) << "the lines ran out before the last stop";
     start();
-    QStringList dialed;
-    QElapsedTimer still;
-    still.start();
-    qsizetype last = -1;
-    (void)QTest::qWaitFor([&] {
-        dialed = column("Dialed");
-        if (dialed.size() != last) {
-            last = dialed.size();
-            still.restart();
-        }
-        return still.elapsed() > 3000;
-    }, 120000);
+    const QStringList dialed = settledColumn("Dialed", 3000, 120000);
     expectEachOnce(dialed);
     const QSet<QString> stored(dialed.begin(), dialed.end());
     int required = 0, missing = 0;
@@ -362,18 +340,7 @@ TEST_F(Faults, AKillWhileTheDiskIsFullCostsOnlyWhatMemoryHeld) {
     killHard();
     start();
     // Stored once the count stops growing.
-    QStringList dialed;
-    QElapsedTimer still;
-    still.start();
-    qsizetype last = -1;
-    (void)QTest::qWaitFor([&] {
-        dialed = column("Dialed");
-        if (dialed.size() != last) {
-            last = dialed.size();
-            still.restart();
-        }
-        return still.elapsed() > 1500;
-    }, 30000);
+    const QStringList dialed = settledColumn("Dialed", 1500, 30000);
     expectEachOnce(dialed);
     const int kept = int(dialed.size()) - base;
     for (int i = 0; i < kept; ++i) ASSERT_EQ(dialed[base + i], dialedOf(i)) << "a line before the last one stored is lost";

@@ -8,10 +8,12 @@
 #include "shared/scramble.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <gtest/gtest.h>
@@ -106,6 +108,27 @@ protected:
         } catch (const dao::Error &) {
         }
         return out;
+    }
+    // The column once the service has stopped adding rows for quietMs (or
+    // done() says it is complete, or limitMs passed); between readings
+    // poll() runs (e.g. reading the acknowledgements off).
+    QStringList settledColumn(const QString &name, int quietMs, int limitMs,
+                              const std::function<bool(const QStringList &)> &done = {},
+                              const std::function<void()> &poll = {}) {
+        QStringList values;
+        QElapsedTimer still;
+        still.start();
+        qsizetype last = -1;
+        (void)QTest::qWaitFor([&] {
+            if (poll) poll();
+            values = column(name);
+            if (values.size() != last) {
+                last = values.size();
+                still.restart();
+            }
+            return (done && done(values)) || still.elapsed() > quietMs;
+        }, limitMs);
+        return values;
     }
     bool logHas(const QString &text) { return QString::fromUtf8(pf.readFile("LOG.TXT")).contains(text); }
 };

@@ -13,12 +13,23 @@
 #include <QStringList>
 
 #include <csignal>
+#include <optional>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace file_faults {
+
+// The run-time error a step ends in, if any.
+template <class F> std::optional<platform::RuntimeError> errorOf(F &&f) {
+    try {
+        f();
+    } catch (const platform::RuntimeError &e) {
+        return e;
+    }
+    return std::nullopt;
+}
 
 // Every entry of folder, hidden ones included.
 inline QStringList entries(const QString &folder) {

@@ -631,9 +631,7 @@ TEST_F(CallList, PrintIsOnForEveryListAndPrintsTheActiveOne) {
         EXPECT_TRUE(g->SlikaPrint->isEnabled());
         platform::PrintRecorder recorder;
         platform::ScriptedResponder ui;
-        platform::Answer dialog;
-        dialog.printer = "calls.pdf";
-        ui.then(dialog);
+        ui.then(shell_fixture::PrintDialog());
         if (window == f) g->meniPregledPecati->trigger();
         else g->Slika_Click(g->SlikaPrint);
         EXPECT_EQ(ui.prompts().size(), 1);

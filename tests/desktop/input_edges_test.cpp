@@ -305,9 +305,7 @@ protected:
     QStringList print() {
         platform::PrintRecorder recorder;
         platform::ScriptedResponder ui;
-        platform::Answer pdf; // one copy, portrait
-        pdf.printer = "calls.pdf";
-        ui.then(pdf);
+        ui.then(shell_fixture::PrintDialog());
         g->meniPregledPecati_Click();
         EXPECT_EQ(recorder.documents().size(), 1);
         return recorder.documents().isEmpty() ? QStringList{} : recorder.documents()[0].lines();

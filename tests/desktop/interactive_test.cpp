@@ -435,11 +435,7 @@ TEST_F(Interactive, PrintsTheShownCallsWithAnExactTotal) {
     ASSERT_TRUE(v);
     auto print = [&] {
         platform::ScriptedResponder ui;
-        platform::Answer a;
-        a.copies = 1;
-        a.orientation = platform::vbPRORPortrait;
-        a.printer = "calls.pdf";
-        ui.then(a);
+        ui.then(shell_fixture::PrintDialog());
         g->meniPregledPecati_Click();
     };
     // Nothing shown: an empty report, total 0.00.

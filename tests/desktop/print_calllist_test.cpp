@@ -131,14 +131,7 @@ TEST(PrintLayout, HeaderAndRowCellsFitTheirWidths) {
 
 QString msg(long code) { return kvshared::Citaj_Poraka(code); }
 
-platform::Answer printDialog(const QString &printer = "calls.pdf", int copies = 1,
-                             int orientation = platform::vbPRORPortrait) {
-    platform::Answer a;
-    a.copies = copies;
-    a.orientation = orientation;
-    a.printer = printer;
-    return a;
-}
+using shell_fixture::PrintDialog;
 
 // The total line of a document: message 125, the amount, a blank, message 412.
 platform::Currency totalOf(const QString &line) {
@@ -181,7 +174,7 @@ TEST_F(PrintCallList, TheReportOfAListLineByLine) {
     });
     ASSERT_TRUE(f);
     platform::PrintRecorder recorder;
-    print(printDialog());
+    print(PrintDialog());
     ASSERT_EQ(recorder.documents().size(), 1);
     const platform::PrintedDocument &d = recorder.documents()[0];
     EXPECT_TRUE(d.ended);
@@ -302,7 +295,7 @@ TEST_F(PrintCallList, WidthsAndCharactersPerLineFollowThePageAndTheBodySize) {
         kvshared::Snimi("Print", c.mask, kvshared::state().Pateka_INI);
         kvshared::Snimi_Poraka(533, c.size533);
         platform::PrintRecorder recorder(c.page);
-        print(printDialog("calls.pdf", 1, c.orientation));
+        print(PrintDialog("calls.pdf", 1, c.orientation));
         ASSERT_EQ(recorder.documents().size(), 1);
         const platform::PrintedDocument &d = recorder.documents()[0];
         EXPECT_EQ(d.orientation, c.orientation);
@@ -336,7 +329,7 @@ TEST_F(PrintCallList, PrintMaskChoosesTheColumnsAndOneWithoutAPrintableColumnPri
         SCOPED_TRACE(c.mask);
         kvshared::Snimi("Print", c.mask, ini);
         platform::PrintRecorder recorder;
-        print(printDialog()); // no error box: the script would fail
+        print(PrintDialog()); // no error box: the script would fail
         ASSERT_EQ(recorder.documents().size(), 1);
         EXPECT_EQ(kolvex::state().Koloni.Vidlivi_Koloni_Pecatenje.size(), c.columns);
         EXPECT_TRUE(recorder.documents()[0].lines().contains(" " + QString(c.perLine, '-')));
@@ -344,7 +337,7 @@ TEST_F(PrintCallList, PrintMaskChoosesTheColumnsAndOneWithoutAPrintableColumnPri
     // Date, dialled number and price: the price of call 2 at the line's end.
     kvshared::Snimi("Print", "16417", ini);
     platform::PrintRecorder recorder;
-    print(printDialog());
+    print(PrintDialog());
     const QStringList lines = recorder.documents()[0].lines();
     const int row = int(lines.indexOf(QRegularExpression("^ 3/1/2026 +0038923 +10\\.0$")));
     EXPECT_GT(row, 0) << lines.join('\n').toStdString();
@@ -364,7 +357,7 @@ TEST_F(PrintCallList, CopiesAreDocumentsOfTheirOwnAndTheSwitchLeavesOutTheRows) 
         SCOPED_TRACE(c.value ? c.value : "no key");
         if (c.value) kvshared::Snimi("PrintCallsList", c.value, ini);
         platform::PrintRecorder recorder;
-        print(printDialog("calls.pdf", c.copies));
+        print(PrintDialog("calls.pdf", c.copies));
         ASSERT_EQ(recorder.documents().size(), c.copies);
         for (const platform::PrintedDocument &d : recorder.documents()) {
             EXPECT_TRUE(d.ended);
@@ -400,7 +393,7 @@ TEST_F(PrintCallList, CancelPrintsNothingAndASecondPrintIsRefusedWhileOneRuns) {
         prompts << p;
         if (p.kind != platform::Prompt::Print) return platform::Answer::Button(platform::vbOK);
         if (prompts.size() == 1) f->Pecati();
-        return printDialog();
+        return PrintDialog();
     });
     f->Pecati();
     platform::SetResponder({});
@@ -409,7 +402,7 @@ TEST_F(PrintCallList, CancelPrintsNothingAndASecondPrintIsRefusedWhileOneRuns) {
     EXPECT_EQ(prompts[1].text, msg(190));
     EXPECT_EQ(recorder.documents().size(), 1);
     // Done: the window prints again.
-    print(printDialog());
+    print(PrintDialog());
     EXPECT_EQ(recorder.documents().size(), 2);
 }
 
@@ -420,7 +413,7 @@ TEST_F(PrintCallList, PrinterAndTariffErrorsAreReportedAsTheProcedureDoes) {
     // error ends the printout with its critical message and no document.
     {
         platform::ScriptedResponder ui;
-        ui.then(printDialog("No printer by this name")).thenOk();
+        ui.then(PrintDialog("No printer by this name")).thenOk();
         f->Pecati();
         ASSERT_EQ(ui.prompts().size(), 2);
         EXPECT_TRUE(ui.texts()[1].startsWith("Pregled.Pecati. Critical Error number 482. ")) << ui.texts()[1].toStdString();
@@ -431,7 +424,7 @@ TEST_F(PrintCallList, PrinterAndTariffErrorsAreReportedAsTheProcedureDoes) {
     calls().Execute("DELETE FROM Tarifi WHERE Broj = '-'");
     platform::PrintRecorder recorder;
     platform::ScriptedResponder ui;
-    ui.then(printDialog("calls.pdf", 2)).thenOk(2);
+    ui.then(PrintDialog("calls.pdf", 2)).thenOk(2);
     f->Pecati();
     ASSERT_EQ(ui.prompts().size(), 3);
     for (int i : {1, 2}) EXPECT_EQ(ui.texts()[i], "Pregled.Pecati. Error number 9. Subscript out of range");
@@ -448,7 +441,7 @@ TEST_F(PrintCallList, ReadsTheCallsOfItsOwnDatabase) {
     const QString other = pf.makeCallsDb("other.mdb");
     kvshared::Snimi("baza", other, kvshared::state().Pateka_INI);
     platform::PrintRecorder recorder;
-    print(printDialog());
+    print(PrintDialog());
     ASSERT_EQ(recorder.documents().size(), 1);
     EXPECT_EQ(recorder.documents()[0].lines().filter(QRegularExpression("^ -+$")).size(), 2);
     EXPECT_EQ(recorder.documents()[0].lines().size(), 4 + 2 + 6 + 2 + 4);
@@ -482,7 +475,7 @@ TEST_F(PrintCallList, APdfReadsBackWithTheScreensRowsStatisticsAndTotal) {
         const QPointer<Form2> f = search(c.conditions);
         ASSERT_TRUE(f);
         const QString pdf = dir.filePath(QString("list-%1.pdf").arg(c.calls));
-        print(printDialog(pdf));
+        print(PrintDialog(pdf));
         ASSERT_TRUE(QFile::exists(pdf));
         QStringList lines = run("pdftotext", {"-layout", pdf, "-"}).split('\n');
         for (QString &l : lines) l = l.simplified();

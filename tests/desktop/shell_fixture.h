@@ -10,6 +10,8 @@
 #include "desktop/state.h"
 #include "platform/crypto.h"
 #include "platform/dao.h"
+#include "platform/forms.h"
+#include "platform/print.h"
 #include "shared/credentials.h"
 #include "shared/databases.h"
 #include "shared/scramble.h"
@@ -22,6 +24,17 @@
 #include <functional>
 
 namespace shell_fixture {
+
+// The print dialog's answer: the printer (a PDF file by default), the copies
+// and the orientation.
+inline platform::Answer PrintDialog(const QString &printer = "calls.pdf", int copies = 1,
+                                    int orientation = platform::vbPRORPortrait) {
+    platform::Answer a;
+    a.copies = copies;
+    a.orientation = orientation;
+    a.printer = printer;
+    return a;
+}
 
 // Answers the modal search forms that come up while it lives (the main
 // window's first activation and its search command show one): each is

@@ -43,11 +43,7 @@ protected:
         platform::PrintRecorder recorder;
         {
             platform::ScriptedResponder ui;
-            platform::Answer a;
-            a.copies = 1;
-            a.orientation = platform::vbPRORPortrait;
-            a.printer = "calls.pdf";
-            ui.then(a);
+            ui.then(shell_fixture::PrintDialog());
             g->meniPregledPecati_Click();
         }
         EXPECT_EQ(recorder.documents().size(), 1);

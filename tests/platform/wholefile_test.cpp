@@ -25,14 +25,7 @@ using file_faults::entries;
 using file_faults::writeFile;
 using platform::RuntimeError;
 
-template <class F> std::optional<RuntimeError> errorOf(F &&f) {
-    try {
-        f();
-    } catch (const RuntimeError &e) {
-        return e;
-    }
-    return std::nullopt;
-}
+using file_faults::errorOf;
 
 // A printout of a few pages to pdf.
 void printTo(const QString &pdf, int copies = 1) {

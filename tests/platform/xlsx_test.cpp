@@ -4,6 +4,7 @@
 // replaced only when asked, and that files which cannot be written and
 // cells out of order are errors, not crashes.
 #include "platform/xlsx.h"
+#include "common/file_faults.h"
 #include "common/workbook_reader.h"
 
 #include <QDir>
@@ -17,7 +18,6 @@
 
 #include <optional>
 
-using platform::RuntimeError;
 using platform::Workbook;
 using Format = platform::Workbook::CellFormat;
 
@@ -40,14 +40,7 @@ int openFilesIn(const QString &folder) {
     return n;
 }
 
-template <class F> std::optional<RuntimeError> errorOf(F &&f) {
-    try {
-        f();
-    } catch (const RuntimeError &e) {
-        return e;
-    }
-    return std::nullopt;
-}
+using file_faults::errorOf;
 
 // The export's layout in small: titles in column A, a right-aligned price
 // column B whose caption, total and footer cells are bold, a general column
