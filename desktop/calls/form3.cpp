@@ -4,7 +4,7 @@
 #include "desktop/calls/form2.h"
 #include "desktop/limits/datetimefields.h"
 #include "desktop/shell/departments.h"
-#include "desktop/shell/mdiforma.h"
+#include "desktop/shell/mainwindow.h"
 #include "desktop/state.h"
 #include "platform/boundgrid.h"
 #include "platform/clock.h"
@@ -524,7 +524,7 @@ void Form3::Command1_Click() {
     State &s = state();
     s.Period_Od = r.periodOd;
     s.Period_Do = r.periodDo;
-    MDIForma *glavna = MainWindowOf(glavna_);
+    MainWindow *glavna = MainWindowOf(glavna_);
     QPointer<Form2> form2 = new Form2(glavna);
     static_cast<Uslovi &>(*form2) = uslovi;
     form2->Upit_na_Formata = r.upit;
@@ -548,7 +548,7 @@ void Form3::zatvori(int result) {
     if (samostojna_) deleteLater();
 }
 
-void Form3::Prikazi(MDIForma *glavna) {
+void Form3::Prikazi(MainWindow *glavna) {
     QPointer<Form3> f = new Form3(glavna);
     f->glavna_ = glavna;
     f->Form_Load();
@@ -557,7 +557,7 @@ void Form3::Prikazi(MDIForma *glavna) {
     delete f.data();
 }
 
-Form3 *Form3::Prikazi_so_Broj(MDIForma *glavna, const QString &broj) {
+Form3 *Form3::Prikazi_so_Broj(MainWindow *glavna, const QString &broj) {
     auto *f = new Form3(glavna);
     f->samostojna_ = true;
     f->glavna_ = glavna;

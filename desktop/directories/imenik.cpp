@@ -3,7 +3,7 @@
 #include "desktop/calls/form3.h"
 #include "desktop/directories/directoryprint.h"
 #include "desktop/shell/lockedtable.h"
-#include "desktop/shell/mdiforma.h"
+#include "desktop/shell/mainwindow.h"
 #include "desktop/state.h"
 #include "platform/errors.h"
 #include "platform/forms.h"
@@ -36,7 +36,7 @@ bool positive(int twips) { return twips > 0; }
 
 Imenik *Imenik::Otvorena() { return otvorena; }
 
-Imenik::Imenik(MDIForma *glavna) : QWidget(nullptr), glavna_(glavna) {
+Imenik::Imenik(MainWindow *glavna) : QWidget(nullptr), glavna_(glavna) {
     setObjectName(QStringLiteral("Imenik"));
     resize(platform::twips(7500), platform::twips(6000));
 
@@ -150,7 +150,7 @@ bool Imenik::Form_Load() {
 }
 
 void Imenik::Form_Activate() {
-    if (MDIForma *g = MainWindowOf(glavna_)) g->Sostojbi.Activated(ChildKind::PhoneBook, {}, this);
+    if (MainWindow *g = MainWindowOf(glavna_)) g->ChildActivated(ChildKind::PhoneBook, {}, this);
 }
 
 void Imenik::Form_Resize() { Namesti_Data_Grid(); }
@@ -253,8 +253,8 @@ bool Imenik::eventFilter(QObject *o, QEvent *e) {
 
 void Imenik::closeEvent(QCloseEvent *e) {
     closed_ = true;
-    if (MDIForma *g = MainWindowOf(glavna_))
-        platform::RunEventProcedure(QStringLiteral("Imenik_Form_Unload"), [g] { g->Sostojbi.Closed(ChildKind::PhoneBook); });
+    if (MainWindow *g = MainWindowOf(glavna_))
+        platform::RunEventProcedure(QStringLiteral("Imenik_Form_Unload"), [g] { g->ChildClosed(ChildKind::PhoneBook); });
     // The main database goes with the window.
     Data1->setRecordset(dao::Recordset());
     Data1->Database = dao::Database();
@@ -267,9 +267,9 @@ void Imenik::resizeEvent(QResizeEvent *e) {
     platform::RunEventProcedure(QStringLiteral("Imenik_Form_Resize"), [this] { Form_Resize(); });
 }
 
-void Imenik::Prikazi(MDIForma *glavna) {
+void Imenik::Prikazi(MainWindow *glavna) {
     if (Imenik *f = otvorena) {
-        if (auto *okno = qobject_cast<QMdiSubWindow *>(f->parentWidget())) glavna->MdiArea->setActiveSubWindow(okno);
+        if (auto *okno = qobject_cast<QMdiSubWindow *>(f->parentWidget())) glavna->BringToFront(okno);
         return;
     }
     auto *f = new Imenik(glavna);
@@ -280,7 +280,7 @@ void Imenik::Prikazi(MDIForma *glavna) {
         f->deleteLater();
         return;
     }
-    glavna->PrikaziDete(f, QStringLiteral("Imenik_Form_Activate"), [f] { f->Form_Activate(); });
+    glavna->ShowChild(f, QStringLiteral("Imenik_Form_Activate"), [f] { f->Form_Activate(); });
 }
 
 } // namespace kolvex

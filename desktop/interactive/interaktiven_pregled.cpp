@@ -6,7 +6,7 @@
 #include "desktop/shell/form14.h"
 #include "desktop/shell/form18.h"
 #include "desktop/shell/lockedtable.h"
-#include "desktop/shell/mdiforma.h"
+#include "desktop/shell/mainwindow.h"
 #include "desktop/shell/rights.h"
 #include "desktop/shell/users.h"
 #include "desktop/state.h"
@@ -333,9 +333,9 @@ Interaktiven_Pregled *Interaktiven_Pregled::Otvoren() { return openView; }
 // ---------------------------------------------------------------------------
 // Showing, loading, activation and closing
 
-Interaktiven_Pregled *Interaktiven_Pregled::Prikazi(MDIForma *glavna) {
+Interaktiven_Pregled *Interaktiven_Pregled::Prikazi(MainWindow *glavna) {
     if (Interaktiven_Pregled *f = openView) {
-        if (f->frame_) glavna->MdiArea->setActiveSubWindow(f->frame_);
+        if (f->frame_) glavna->BringToFront(f->frame_);
         return f;
     }
     auto *f = new Interaktiven_Pregled;
@@ -350,7 +350,7 @@ Interaktiven_Pregled *Interaktiven_Pregled::Prikazi(MDIForma *glavna) {
         return nullptr;
     }
     // The frame fills the main window's area.
-    f->frame_ = glavna->PrikaziDete(
+    f->frame_ = glavna->ShowChild(
         f, QStringLiteral("Interaktiven_Pregled_Form_Activate"), [f] { f->Form_Activate(); }, true);
     if (self) f->Form_Activate();
     return self;
@@ -425,10 +425,10 @@ QStringList Interaktiven_Pregled::Tekstovi_na_Paneli() const {
 }
 
 void Interaktiven_Pregled::showPanels(const QStringList &texts) {
-    MDIForma *g = MainWindowOf(mainWindow_);
+    MainWindow *g = MainWindowOf(mainWindow_);
     if (!g) return;
     for (int i = 0; i < 4; ++i)
-        if (QLabel *panel = g->Panel(i + 1)) panel->setText(texts.value(i));
+        if (QLabel *panel = g->StatusPanel(i + 1)) panel->setText(texts.value(i));
 }
 
 void Interaktiven_Pregled::Form_Activate() {
@@ -450,8 +450,8 @@ void Interaktiven_Pregled::Form_Activate() {
             });
         Presmetaj_Statistiki();
     }
-    if (MDIForma *g = MainWindowOf(mainWindow_))
-        g->Sostojbi.Activated(ChildKind::InteractiveView, Tekstovi_na_Paneli(), this);
+    if (MainWindow *g = MainWindowOf(mainWindow_))
+        g->ChildActivated(ChildKind::InteractiveView, Tekstovi_na_Paneli(), this);
 }
 
 void Interaktiven_Pregled::Form_Unload() {
@@ -464,10 +464,10 @@ void Interaktiven_Pregled::closeEvent(QCloseEvent *e) {
     const bool wasOpen = !closed_;
     closed_ = true;
     if (wasOpen && frame_) {
-        MDIForma *g = MainWindowOf(mainWindow_);
+        MainWindow *g = MainWindowOf(mainWindow_);
         if (g)
             platform::RunEventProcedure(QStringLiteral("Interaktiven_Pregled_Form_Unload"),
-                                        [g] { g->Sostojbi.Closed(ChildKind::InteractiveView); });
+                                        [g] { g->ChildClosed(ChildKind::InteractiveView); });
     }
     QWidget::closeEvent(e);
 }

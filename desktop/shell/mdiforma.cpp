@@ -168,9 +168,7 @@ const char *const PanelTips[] = {"Dojdovni razgovori vo tekovniot pregled", "Poj
 
 } // namespace
 
-MDIForma *MainWindowOf(const QPointer<MDIForma> &own) { return own ? own.data() : state().Glavna.data(); }
-
-MDIForma::MDIForma(QWidget *parent) : QMainWindow(parent), Sostojbi(*this) {
+MDIForma::MDIForma(QWidget *parent) : MainWindow(parent), Sostojbi(*this) {
     setObjectName(QStringLiteral("MDIForma"));
     setWindowTitle(QStringLiteral("Orvel Merudion"));
     resize(platform::twips(kSirina), platform::twips(kVisina));
@@ -195,6 +193,7 @@ MDIForma::MDIForma(QWidget *parent) : QMainWindow(parent), Sostojbi(*this) {
     MdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     MdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     MdiArea->viewport()->installEventFilter(this);
+    connect(MdiArea, &QMdiArea::subWindowActivated, this, &MainWindow::ChildFrameActivated);
     layout->addWidget(MdiArea, 1);
     setCentralWidget(centre);
     buildToolStrip();
@@ -381,7 +380,7 @@ void MDIForma::closeEvent(QCloseEvent *e) {
 }
 
 MDIForma *MDIForma::Prikazi() {
-    MDIForma *g = state().Glavna;
+    auto *g = qobject_cast<MDIForma *>(state().Glavna.data());
     if (!g) {
         g = new MDIForma;
         state().Glavna = g;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "desktop/shell/childstates.h"
+#include "desktop/shell/mainwindow.h"
 #include "desktop/shell/picturebutton.h"
 
 #include <QLabel>
@@ -25,7 +26,7 @@ class KeyboardLocks;
 
 namespace kolvex {
 
-class MDIForma : public QMainWindow {
+class MDIForma : public MainWindow {
     Q_OBJECT
 public:
     explicit MDIForma(QWidget *parent = nullptr);
@@ -130,6 +131,22 @@ public:
     // runs before this returns.
     static MDIForma *Prikazi();
 
+    // The child windows' view of it.
+    QLabel *StatusPanel(int index) const override { return Panel(index); }
+    QMdiSubWindow *AddChild(QWidget *child, bool fill = false) override { return DodajDete(child, fill); }
+    QMdiSubWindow *ShowChild(QWidget *child, const QString &activateProcedure, std::function<void()> activate,
+                             bool fill = false) override {
+        return PrikaziDete(child, activateProcedure, std::move(activate), fill);
+    }
+    QMdiSubWindow *ActiveChild() const override { return MdiArea->activeSubWindow(); }
+    QMdiSubWindow *CurrentChild() const override { return MdiArea->currentSubWindow(); }
+    void BringToFront(QMdiSubWindow *child) override { MdiArea->setActiveSubWindow(child); }
+    void ChildActivated(ChildKind kind, const QStringList &statistics = {},
+                        const QObject *child = nullptr) override {
+        Sostojbi.Activated(kind, statistics, child);
+    }
+    void ChildClosed(ChildKind kind) override { Sostojbi.Closed(kind); }
+
 protected:
     bool event(QEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
@@ -150,9 +167,5 @@ private:
     QList<QAction *> windowItems_; // the Windows menu's list of children
     std::unique_ptr<platform::KeyboardLocks> locks_;
 };
-
-// The main window of a child window: the one it was shown in while that
-// lives, else the program's main window (none in some tests).
-MDIForma *MainWindowOf(const QPointer<MDIForma> &own);
 
 } // namespace kolvex

@@ -130,7 +130,7 @@ protected:
         platform::SetClock(at("2005-03-12 10:00:00"));
     }
     void TearDown() override {
-        if (MDIForma *g = kolvex::state().Glavna) g->MdiArea->closeAllSubWindows();
+        if (auto *g = qobject_cast<MDIForma *>(kolvex::state().Glavna.data())) g->MdiArea->closeAllSubWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Shell::TearDown();
     }

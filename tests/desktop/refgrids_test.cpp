@@ -26,7 +26,7 @@ namespace {
 class RefGrids : public shell_fixture::Shell {
 protected:
     void TearDown() override {
-        if (MDIForma *g = kolvex::state().Glavna) g->MdiArea->closeAllSubWindows();
+        if (auto *g = qobject_cast<MDIForma *>(kolvex::state().Glavna.data())) g->MdiArea->closeAllSubWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Shell::TearDown();
     }

@@ -604,7 +604,7 @@ TEST_F(SearchForm, TheMainWindowOpensItOnItsFirstActivationAndOnCommand) {
         ++first;
         // The splash has gone and the no-child state is set by then.
         EXPECT_FALSE(kolvex::state().Prvo_Aktiviranje);
-        EXPECT_EQ(kolvex::state().Glavna->Panel(1)->text(), msg(74));
+        EXPECT_EQ(kolvex::state().Glavna->StatusPanel(1)->text(), msg(74));
         EXPECT_EQ(f->parentWidget(), kolvex::state().Glavna.data());
         f->Command2_Click();
     });
