@@ -5,7 +5,7 @@
 #include "desktop/calls/form2.h"
 #include "platform/boundgrid.h"
 #include "desktop/interactive/interaktiven_pregled.h"
-#include "desktop/shell/form14.h"
+#include "desktop/common/form14.h"
 #include "desktop/shell/mainwindow.h"
 #include "desktop/state.h"
 #include "platform/errors.h"
@@ -134,7 +134,7 @@ void ExportCallView(const ExportSource &izvor, int maxRedovi) {
     int cena = -1, charge = -1, dialed = -1, traenje = -1, vreme = -1, data = -1;
     const bool otvoreno = platform::ReportAndReturn(
         [&] {
-            Definiraj_Koloni_za_Pecatenje();
+            Definiraj_Koloni_za_Pecatenje(state().Koloni);
             koloni = state().Koloni.Vidlivi_Koloni_Pecatenje;
             auto *data2 = qobject_cast<platform::DataControl *>(izvor.Data2.data());
             if (!data2) platform::Raise(platform::errObjectNotSet);

@@ -1,7 +1,7 @@
 #include "desktop/calls/form11.h"
 
 #include "desktop/calls/form2.h"
-#include "desktop/shell/form14.h"
+#include "desktop/common/form14.h"
 #include "desktop/shell/mainwindow.h"
 #include "platform/errors.h"
 #include "platform/format.h"

@@ -3,7 +3,7 @@
 #include "desktop/callmodel/querybuilder.h"
 #include "desktop/calls/form2.h"
 #include "desktop/shell/mainwindow.h"
-#include "desktop/shell/users.h"
+#include "desktop/common/users.h"
 #include "platform/boundgrid.h"
 #include "platform/errors.h"
 #include "platform/format.h"

@@ -6,7 +6,7 @@
 #include "desktop/callmodel/wording.h"
 #include "desktop/calls/form3.h"
 #include "desktop/calls/printcalls.h"
-#include "desktop/shell/form14.h"
+#include "desktop/common/form14.h"
 #include "desktop/shell/form18.h"
 #include "desktop/shell/form_opcii.h"
 #include "desktop/shell/lockedtable.h"
@@ -155,13 +155,13 @@ void Form2::Form_Load() {
         // Without a query from its opener the list shows every stored call.
         if (Upit_na_Formata.Prazen()) {
             Upit_na_Formata = Upit();
-            Upit_na_Formata.Koloni = Vrati_Lista_na_Koloni(false);
+            Upit_na_Formata.Koloni = Vrati_Lista_na_Koloni(state().Koloni, false);
         }
         SQL_String->setText(Upit_na_Formata.Tekst());
     });
     on([&] { SQL_String_Klot->setText(SQL_String->text()); });
     on([&] {
-        Definiraj_Koloni(false);
+        Definiraj_Koloni(state().Koloni, false);
         Koloni_na_Formata.clear();
         for (const KolonaPregled &k : state().Koloni.Vidlivi_Koloni) {
             Kolona r;
@@ -256,7 +256,7 @@ void Form2::obnoviStatistika(dao::Database &db, const QString &uslov, qint64 ver
 QString Form2::tekstNaCelRezultat() const {
     // The sixteen columns hold the extension's code; the find window matches
     // its number, carried after them.
-    return Upit_na_Formata.Tekst(Vrati_Lista_na_Koloni(true) + QStringLiteral(", Razgovori.Izvor"), Join_na_Pregled);
+    return Upit_na_Formata.Tekst(Vrati_Lista_na_Koloni(state().Koloni, true) + QStringLiteral(", Razgovori.Izvor"), Join_na_Pregled);
 }
 
 void Form2::otvoriCelRezultat() {
@@ -379,7 +379,7 @@ void Form2::izvrsi() {
         return;
 
     if (!cekor([&] {
-            Definiraj_Koloni(false);
+            Definiraj_Koloni(state().Koloni, false);
             for (int i = 0; i < Koloni_na_Formata.size(); ++i) DBGrid1->Columns(i).setCaption(Koloni_na_Formata[i].Naslov);
         }) ||
         !napredi(1))
@@ -431,7 +431,7 @@ void Form2::DBGrid1_HeadClick(int ColIndex) {
     });
     const QString tekovno = Upit_na_Formata.Redosled;
     QString novo;
-    on([] { Definiraj_Koloni(false); });
+    on([] { Definiraj_Koloni(state().Koloni, false); });
     on([&] {
         if (ColIndex < 0 || ColIndex >= Koloni_na_Formata.size()) platform::Raise(9);
         novo = Koloni_na_Formata[ColIndex].Sortiranje;

@@ -2,8 +2,8 @@
 
 #include "desktop/callmodel/columns.h"
 #include "desktop/calls/form2.h"
-#include "desktop/limits/datetimefields.h"
-#include "desktop/shell/departments.h"
+#include "desktop/common/datetimefields.h"
+#include "desktop/common/departments.h"
 #include "desktop/shell/mainwindow.h"
 #include "desktop/state.h"
 #include "platform/boundgrid.h"
@@ -510,7 +510,7 @@ void Form3::Command1_Click() {
         report(QStringLiteral("Form3_Command1_Click"), e);
     };
     QString koloni;
-    if (!platform::ReportAndReturn([&] { koloni = Vrati_Lista_na_Koloni(false); }, handler)) return;
+    if (!platform::ReportAndReturn([&] { koloni = Vrati_Lista_na_Koloni(state().Koloni, false); }, handler)) return;
     const DepartmentLookup sektori{
         [](const QString &pole, long sektor) { return Vrati_Lokali_od_Sektor(pole, sektor); },
         [](long sektor) { return Vrati_Kodovi_od_Sektor(sektor); }};

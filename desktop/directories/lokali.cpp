@@ -4,10 +4,10 @@
 
 #include "desktop/directories/directoryprint.h"
 
-#include "desktop/shell/form14.h"
+#include "desktop/common/form14.h"
 #include "desktop/shell/lockedtable.h"
 #include "desktop/shell/mainwindow.h"
-#include "desktop/shell/users.h"
+#include "desktop/common/users.h"
 #include "desktop/state.h"
 #include "platform/forms.h"
 #include "platform/keys.h"

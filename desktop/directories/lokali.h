@@ -17,7 +17,7 @@
 // touched after a yield before the window and the tree are checked again.
 #pragma once
 
-#include "desktop/shell/departments.h"
+#include "desktop/common/departments.h"
 #include "platform/boundgrid.h"
 
 #include <functional>

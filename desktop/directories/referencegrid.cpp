@@ -1,6 +1,5 @@
 #include "desktop/directories/referencegrid.h"
 
-#include "desktop/shell/childstates.h"
 #include "desktop/shell/lockedtable.h"
 #include "desktop/shell/mainwindow.h"
 #include "platform/forms.h"

@@ -3,12 +3,12 @@
 #include "desktop/calls/form2.h"
 #include "desktop/calls/printcalls.h"
 #include "desktop/callmodel/plan.h"
-#include "desktop/shell/form14.h"
+#include "desktop/common/form14.h"
 #include "desktop/shell/form18.h"
 #include "desktop/shell/lockedtable.h"
 #include "desktop/shell/mainwindow.h"
 #include "desktop/shell/rights.h"
-#include "desktop/shell/users.h"
+#include "desktop/common/users.h"
 #include "desktop/state.h"
 #include "platform/clock.h"
 #include "platform/forms.h"
@@ -394,9 +394,9 @@ void Interaktiven_Pregled::Form_Load() {
     showMessage(504);
     if (!advance()) return;
     query_ = Upit();
-    query_.Koloni = Vrati_Lista_na_Koloni(false);
+    query_.Koloni = Vrati_Lista_na_Koloni(state().Koloni, false);
     on([&] {
-        SQL_String_Global_Full = query_.Tekst(Vrati_Lista_na_Koloni(true), Join_na_Pregled);
+        SQL_String_Global_Full = query_.Tekst(Vrati_Lista_na_Koloni(state().Koloni, true), Join_na_Pregled);
         SQL_String_Klot->setText(SQL_String_Global_Full);
     });
     if (!advance()) return;
@@ -412,7 +412,7 @@ void Interaktiven_Pregled::Form_Load() {
 }
 
 void Interaktiven_Pregled::Kopiraj_Koloni() {
-    Definiraj_Koloni(false);
+    Definiraj_Koloni(state().Koloni, false);
     Koloni = state().Koloni.Vidlivi_Koloni;
 }
 
@@ -734,7 +734,7 @@ void Interaktiven_Pregled::openResults() {
     // The sixteen columns hold the extension's code; find matches its
     // number, carried after them.
     Upit full = query_;
-    full.Koloni = Vrati_Lista_na_Koloni(true) + QStringLiteral(", Razgovori.Izvor");
+    full.Koloni = Vrati_Lista_na_Koloni(state().Koloni, true) + QStringLiteral(", Razgovori.Izvor");
     SQL_String_Global_Full = full.Tekst();
     SQL_String_Klot->setText(SQL_String_Global_Full);
     // Both opened with the plan that suits the condition on this file.
@@ -773,7 +773,7 @@ bool Interaktiven_Pregled::Prikazi_Podatoci(const QString &condition, const QStr
     }
     applied_ = *this;
     const QString filter = *built;
-    query_.Koloni = Vrati_Lista_na_Koloni(false);
+    query_.Koloni = Vrati_Lista_na_Koloni(state().Koloni, false);
     query_.Uslov = filter.isEmpty() ? condition : condition + QStringLiteral(" AND ") + filter;
     query_.Redosled = order;
     hasRows_ = false;
@@ -1050,7 +1050,7 @@ void Interaktiven_Pregled::Form_Resize() {
     const QWidget *frame = frame_ ? static_cast<const QWidget *>(frame_.data()) : this;
     const int W = platform::toTwips(frame->width()), H = platform::toTwips(frame->height());
     auto positiveOr = [](int v, int previous) { return v > 0 ? v : previous; };
-    on([] { Definiraj_Koloni(false); });
+    on([] { Definiraj_Koloni(state().Koloni, false); });
     // The strip is a fifth of the window, wider where a page or the tab
     // captions need it, up to half the window; a narrower window scrolls it.
     const QSize need = FilterStripNeeds();

@@ -23,7 +23,7 @@
 #include "desktop/callmodel/columns.h"
 #include "desktop/callmodel/querybuilder.h"
 #include "desktop/interactive/filterbuilder.h"
-#include "desktop/shell/departments.h"
+#include "desktop/common/departments.h"
 #include "platform/boundgrid.h"
 #include "shared/databases.h"
 

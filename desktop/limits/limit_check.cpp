@@ -1,7 +1,7 @@
 #include "desktop/limits/limit_check.h"
 
 #include "desktop/limits/limit_spending.h"
-#include "desktop/shell/form14.h"
+#include "desktop/common/form14.h"
 #include "desktop/shell/mainwindow.h"
 #include "platform/format.h"
 #include "platform/boundgrid.h"

@@ -1,6 +1,6 @@
 #include "desktop/limits/limit_edit.h"
 
-#include "desktop/limits/datetimefields.h"
+#include "desktop/common/datetimefields.h"
 #include "desktop/limits/limit_spending.h"
 #include "platform/currency.h"
 #include "platform/format.h"

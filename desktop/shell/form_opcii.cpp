@@ -3,7 +3,7 @@
 #include "desktop/callmodel/columns.h"
 #include "desktop/shell/form_passcheck.h"
 #include "desktop/state.h"
-#include "desktop/shell/users.h"
+#include "desktop/common/users.h"
 #include "platform/dao.h"
 #include "platform/format.h"
 #include "platform/forms.h"
@@ -249,7 +249,7 @@ void Form_Opcii::Form_Opcii_Citaj_Vrednosti() {
     vcitanCheck1_ = cist;
 
     List1->clear();
-    Definiraj_Koloni(false);
+    Definiraj_Koloni(state().Koloni, false);
     for (const KolonaPregled &k : state().Koloni.Koloni_Pregled) List1->addItem(k.Naslov);
     const long long V = MaskaOdTekst(kvshared::Citaj_INI(QStringLiteral("View"), ini));
     if (V > (1LL << (List1->count() - 1))) PostaviMaska(List1, V);
@@ -257,7 +257,7 @@ void Form_Opcii::Form_Opcii_Citaj_Vrednosti() {
     List1->setCurrentRow(0, QItemSelectionModel::NoUpdate);
 
     List2->clear();
-    Definiraj_Koloni_za_Pecatenje();
+    Definiraj_Koloni_za_Pecatenje(state().Koloni);
     for (const KolonaPecatenje &k : state().Koloni.Koloni_Pecatenje) List2->addItem(k.Naslov);
     const long long P = MaskaOdTekst(kvshared::Citaj_INI(QStringLiteral("Print"), ini));
     if (P != 0) PostaviMaska(List2, P);

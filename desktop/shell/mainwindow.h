@@ -23,39 +23,55 @@ enum class ChildKind {
     Grid,            // Form6, Form12, Form16, Form17, Limit_Check
 };
 
+// The public functions are the children's; a main window supplies them
+// through the private Do... functions.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     using QMainWindow::QMainWindow;
 
     // Panel 1 to 7 of the status bar.
-    virtual QLabel *StatusPanel(int index) const = 0;
+    QLabel *StatusPanel(int index) const { return DoStatusPanel(index); }
 
     // Adds a child window to the frame; with fill, its frame takes the whole
     // area.
-    virtual QMdiSubWindow *AddChild(QWidget *child, bool fill = false) = 0;
+    QMdiSubWindow *AddChild(QWidget *child, bool fill = false) { return DoAddChild(child, fill); }
     // Adds a loaded child, calls activate (reported as activateProcedure)
     // whenever its frame becomes active, shows it and makes it active.
-    virtual QMdiSubWindow *ShowChild(QWidget *child, const QString &activateProcedure,
-                                     std::function<void()> activate, bool fill = false) = 0;
+    QMdiSubWindow *ShowChild(QWidget *child, const QString &activateProcedure, std::function<void()> activate,
+                             bool fill = false) {
+        return DoShowChild(child, activateProcedure, std::move(activate), fill);
+    }
 
     // The active child's frame (none while the main window is not active),
     // the current one (kept while another window is active).
-    virtual QMdiSubWindow *ActiveChild() const = 0;
-    virtual QMdiSubWindow *CurrentChild() const = 0;
+    QMdiSubWindow *ActiveChild() const { return DoActiveChild(); }
+    QMdiSubWindow *CurrentChild() const { return DoCurrentChild(); }
     // Makes a child's frame the active one.
-    virtual void BringToFront(QMdiSubWindow *child) = 0;
+    void BringToFront(QMdiSubWindow *child) { DoBringToFront(child); }
 
     // The child-window states: a child became active (statistics are the
     // texts of panels 1 to 4 for the call views; the child is asked what it
     // can do), a child closes.
-    virtual void ChildActivated(ChildKind kind, const QStringList &statistics = {},
-                                const QObject *child = nullptr) = 0;
-    virtual void ChildClosed(ChildKind kind) = 0;
+    void ChildActivated(ChildKind kind, const QStringList &statistics = {}, const QObject *child = nullptr) {
+        DoChildActivated(kind, statistics, child);
+    }
+    void ChildClosed(ChildKind kind) { DoChildClosed(kind); }
 
 signals:
     // A child's frame became active (none: no child is).
     void ChildFrameActivated(QMdiSubWindow *frame);
+
+private:
+    virtual QLabel *DoStatusPanel(int index) const = 0;
+    virtual QMdiSubWindow *DoAddChild(QWidget *child, bool fill) = 0;
+    virtual QMdiSubWindow *DoShowChild(QWidget *child, const QString &activateProcedure,
+                                       std::function<void()> activate, bool fill) = 0;
+    virtual QMdiSubWindow *DoActiveChild() const = 0;
+    virtual QMdiSubWindow *DoCurrentChild() const = 0;
+    virtual void DoBringToFront(QMdiSubWindow *child) = 0;
+    virtual void DoChildActivated(ChildKind kind, const QStringList &statistics, const QObject *child) = 0;
+    virtual void DoChildClosed(ChildKind kind) = 0;
 };
 
 // The main window of a child window: the one it was shown in while that

@@ -5,7 +5,7 @@
 // its members through the child-window states table (childstates.h).
 #pragma once
 
-#include "desktop/shell/childstates.h"
+#include "desktop/mainwindow/childstates.h"
 #include "desktop/shell/mainwindow.h"
 #include "desktop/shell/picturebutton.h"
 
@@ -131,28 +131,27 @@ public:
     // runs before this returns.
     static MDIForma *Prikazi();
 
-    // The child windows' view of it.
-    QLabel *StatusPanel(int index) const override { return Panel(index); }
-    QMdiSubWindow *AddChild(QWidget *child, bool fill = false) override { return DodajDete(child, fill); }
-    QMdiSubWindow *ShowChild(QWidget *child, const QString &activateProcedure, std::function<void()> activate,
-                             bool fill = false) override {
-        return PrikaziDete(child, activateProcedure, std::move(activate), fill);
-    }
-    QMdiSubWindow *ActiveChild() const override { return MdiArea->activeSubWindow(); }
-    QMdiSubWindow *CurrentChild() const override { return MdiArea->currentSubWindow(); }
-    void BringToFront(QMdiSubWindow *child) override { MdiArea->setActiveSubWindow(child); }
-    void ChildActivated(ChildKind kind, const QStringList &statistics = {},
-                        const QObject *child = nullptr) override {
-        Sostojbi.Activated(kind, statistics, child);
-    }
-    void ChildClosed(ChildKind kind) override { Sostojbi.Closed(kind); }
-
 protected:
     bool event(QEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    // The children's view of it (mainwindow.h).
+    QLabel *DoStatusPanel(int index) const override { return Panel(index); }
+    QMdiSubWindow *DoAddChild(QWidget *child, bool fill) override { return DodajDete(child, fill); }
+    QMdiSubWindow *DoShowChild(QWidget *child, const QString &activateProcedure, std::function<void()> activate,
+                               bool fill) override {
+        return PrikaziDete(child, activateProcedure, std::move(activate), fill);
+    }
+    QMdiSubWindow *DoActiveChild() const override { return MdiArea->activeSubWindow(); }
+    QMdiSubWindow *DoCurrentChild() const override { return MdiArea->currentSubWindow(); }
+    void DoBringToFront(QMdiSubWindow *child) override { MdiArea->setActiveSubWindow(child); }
+    void DoChildActivated(ChildKind kind, const QStringList &statistics, const QObject *child) override {
+        Sostojbi.Activated(kind, statistics, child);
+    }
+    void DoChildClosed(ChildKind kind) override { Sostojbi.Closed(kind); }
+
     void buildMenus();
     void buildToolStrip();
     void buildStatusBar();

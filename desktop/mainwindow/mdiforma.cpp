@@ -1,4 +1,4 @@
-#include "desktop/shell/mdiforma.h"
+#include "desktop/mainwindow/mdiforma.h"
 #include "desktop/shell/lockedtable.h"
 
 #include "desktop/calls/commondialogopen.h"
@@ -12,7 +12,7 @@
 #include "desktop/limits/limit_check.h"
 #include "desktop/interactive/interaktiven_pregled.h"
 #include "desktop/shell/repricejob.h"
-#include "desktop/shell/form4.h"
+#include "desktop/mainwindow/form4.h"
 #include "desktop/shell/form19.h"
 #include "desktop/shell/form5.h"
 #include "desktop/shell/form6.h"
@@ -22,6 +22,7 @@
 #include "desktop/shell/form_opcii.h"
 #include "desktop/shell/form_passcheck.h"
 #include "desktop/shell/pictures.h"
+#include "desktop/mainwindow/menurights.h"
 #include "desktop/shell/rights.h"
 #include "desktop/state.h"
 #include "platform/errors.h"
