@@ -146,7 +146,6 @@ public:
 
 protected:
     bool event(QEvent *e) override;
-    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     void Prefrli(QCheckBox *box);

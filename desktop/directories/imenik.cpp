@@ -1,6 +1,7 @@
 #include "desktop/directories/imenik.h"
 
 #include "desktop/calls/form3.h"
+#include "desktop/common/labelclick.h"
 #include "desktop/directories/directoryprint.h"
 #include "desktop/shell/lockedtable.h"
 #include "desktop/shell/mainwindow.h"
@@ -97,7 +98,7 @@ Imenik::Imenik(MainWindow *glavna) : QWidget(nullptr), glavna_(glavna) {
     connect(DBGrid1, &platform::DBGrid::Error, this, [](const dao::Error &e, int *response) {
         platform::RunEventProcedure(QStringLiteral("Imenik_DBGrid1_Error"), [&] { AnswerLockedTable(e, response); });
     });
-    Label4->installEventFilter(this);
+    OnLabelClick(Label4, QStringLiteral("Imenik_Label4_Click"), [this] { Label4_Click(); }, Qt::AllButtons);
     Text1->installEventFilter(this);
     otvorena = this;
 }
@@ -244,9 +245,7 @@ void Imenik::Pecati() {
 // Window events
 
 bool Imenik::eventFilter(QObject *o, QEvent *e) {
-    if (o == Label4 && e->type() == QEvent::MouseButtonRelease)
-        platform::RunEventProcedure(QStringLiteral("Imenik_Label4_Click"), [this] { Label4_Click(); });
-    else if (o == Text1 && e->type() == QEvent::MouseButtonRelease)
+    if (o == Text1 && e->type() == QEvent::MouseButtonRelease)
         platform::RunEventProcedure(QStringLiteral("Imenik_Text1_Click"), [this] { Text1_Click(); });
     return QWidget::eventFilter(o, e);
 }

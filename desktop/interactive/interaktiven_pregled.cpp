@@ -4,6 +4,7 @@
 #include "desktop/calls/printcalls.h"
 #include "desktop/callmodel/plan.h"
 #include "desktop/common/form14.h"
+#include "desktop/common/labelclick.h"
 #include "desktop/shell/form18.h"
 #include "desktop/shell/lockedtable.h"
 #include "desktop/shell/mainwindow.h"
@@ -324,6 +325,13 @@ Interaktiven_Pregled::Interaktiven_Pregled(QWidget *parent) : QWidget(parent) {
     // control does, and the clicks on the class captions and the prefix box.
     installEventFilter(this);
     for (QWidget *w : findChildren<QWidget *>()) w->installEventFilter(this);
+    const std::pair<QLabel *, void (Interaktiven_Pregled::*)()> labels[] = {
+        {Label19, &Interaktiven_Pregled::Label19_Click}, {Label20, &Interaktiven_Pregled::Label20_Click},
+        {Label21, &Interaktiven_Pregled::Label21_Click}, {Label22, &Interaktiven_Pregled::Label22_Click},
+        {Label24, &Interaktiven_Pregled::Label24_Click}};
+    for (const auto &[l, click] : labels)
+        OnLabelClick(l, "Interaktiven_Pregled_" + l->objectName() + "_Click", [this, click] { (this->*click)(); },
+                     Qt::AllButtons);
 }
 
 Interaktiven_Pregled::~Interaktiven_Pregled() = default;
@@ -958,13 +966,8 @@ bool Interaktiven_Pregled::eventFilter(QObject *watched, QEvent *event) {
         return true;
     }
     if (event->type() == QEvent::MouseButtonRelease) {
-        const std::pair<QObject *, void (Interaktiven_Pregled::*)()> clicks[] = {
-            {Label19, &Interaktiven_Pregled::Label19_Click}, {Label20, &Interaktiven_Pregled::Label20_Click},
-            {Label21, &Interaktiven_Pregled::Label21_Click}, {Label22, &Interaktiven_Pregled::Label22_Click},
-            {Label24, &Interaktiven_Pregled::Label24_Click}, {Text2, &Interaktiven_Pregled::Text2_Click}};
-        for (const auto &[o, handler] : clicks)
-            if (watched == o)
-                platform::RunEventProcedure("Interaktiven_Pregled_" + o->objectName() + "_Click", [&] { (this->*handler)(); });
+        if (watched == Text2)
+            platform::RunEventProcedure(QStringLiteral("Interaktiven_Pregled_Text2_Click"), [this] { Text2_Click(); });
     }
     return QWidget::eventFilter(watched, event);
 }

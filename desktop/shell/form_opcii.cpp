@@ -1,6 +1,7 @@
 #include "desktop/shell/form_opcii.h"
 
 #include "desktop/callmodel/columns.h"
+#include "desktop/common/labelclick.h"
 #include "desktop/shell/form_passcheck.h"
 #include "desktop/state.h"
 #include "desktop/common/users.h"
@@ -133,21 +134,12 @@ Form_Opcii::Form_Opcii(QWidget *parent) : QDialog(parent) {
             platform::EventProcedure("Form_Opcii_List1_Click", this, &Form_Opcii::List1_Click));
     connect(List2, &QListWidget::itemSelectionChanged, this,
             platform::EventProcedure("Form_Opcii_List2_Click", this, &Form_Opcii::List2_Click));
-    Label1->installEventFilter(this);
-    Label11->installEventFilter(this);
+    OnLabelClick(Label1, QStringLiteral("Form_Opcii_Label1_Click"), [this] { Label1_Click(); },
+                 Qt::LeftButton | Qt::RightButton);
+    OnLabelClick(Label11, QStringLiteral("Form_Opcii_Label11_Click"), [this] { Label11_Click(); },
+                 Qt::LeftButton | Qt::RightButton);
 }
 
-bool Form_Opcii::eventFilter(QObject *o, QEvent *e) {
-    if (e->type() == QEvent::MouseButtonRelease) {
-        const auto b = static_cast<QMouseEvent *>(e)->button();
-        if (b == Qt::LeftButton || b == Qt::RightButton) {
-            if (o == Label1) platform::RunEventProcedure(QStringLiteral("Form_Opcii_Label1_Click"), [this] { Label1_Click(); });
-            else if (o == Label11)
-                platform::RunEventProcedure(QStringLiteral("Form_Opcii_Label11_Click"), [this] { Label11_Click(); });
-        }
-    }
-    return QDialog::eventFilter(o, e);
-}
 
 void Form_Opcii::Form_Load() {
     using kvshared::Citaj_Poraka;
