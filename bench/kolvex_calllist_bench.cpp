@@ -12,7 +12,7 @@
 #include "program_folder.h"
 #include "desktop/callmodel/callstats.h"
 #include "desktop/calls/form2.h"
-#include "desktop/shell/mdiforma.h"
+#include "desktop/mainwindow/mdiforma.h"
 #include "desktop/state.h"
 #include "platform/dao.h"
 #include "platform/forms.h"

@@ -8,7 +8,7 @@
 #include "desktop/callmodel/columns.h"
 #include "desktop/calls/export.h"
 #include "desktop/calls/form2.h"
-#include "desktop/shell/mdiforma.h"
+#include "desktop/mainwindow/mdiforma.h"
 #include "desktop/state.h"
 #include "platform/forms.h"
 #include "shared/config.h"
@@ -40,7 +40,7 @@ void BM_ExportCallList(benchmark::State &state) {
     kolvex::state().Papka_na_Izvoz = out.path();
     const long calls = long(state.range(0));
     auto *f = new kolvex::Form2;
-    f->Upit_na_Formata.Koloni = kolvex::Vrati_Lista_na_Koloni(false);
+    f->Upit_na_Formata.Koloni = kolvex::Vrati_Lista_na_Koloni(kolvex::state().Koloni, false);
     if (calls < 1000000) f->Upit_na_Formata.Uslov = QStringLiteral("Razgovori.Indeks <= %1").arg(calls);
     f->Prikazi(g);
     const double before = peakMb();

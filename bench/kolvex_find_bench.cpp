@@ -8,7 +8,7 @@
 #include "program_folder.h"
 #include "desktop/calls/form13.h"
 #include "desktop/calls/form2.h"
-#include "desktop/shell/mdiforma.h"
+#include "desktop/mainwindow/mdiforma.h"
 #include "desktop/state.h"
 #include "platform/boundgrid.h"
 #include "platform/format.h"

@@ -10,7 +10,7 @@
 #include "calls_generator.h"
 #include "program_folder.h"
 #include "desktop/interactive/interaktiven_pregled.h"
-#include "desktop/shell/mdiforma.h"
+#include "desktop/mainwindow/mdiforma.h"
 #include "desktop/state.h"
 #include "platform/dao.h"
 

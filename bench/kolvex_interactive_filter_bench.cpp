@@ -11,7 +11,7 @@
 #include "desktop/callmodel/callstats.h"
 #include "desktop/callmodel/plan.h"
 #include "desktop/interactive/filterbuilder.h"
-#include "desktop/shell/departments.h"
+#include "desktop/common/departments.h"
 #include "platform/dao.h"
 
 #include <QElapsedTimer>

@@ -7,7 +7,7 @@
 #include "program_folder.h"
 #include "desktop/limits/limit_check.h"
 #include "desktop/limits/limit_edit.h"
-#include "desktop/shell/form14.h"
+#include "desktop/common/form14.h"
 #include "platform/clock.h"
 #include "platform/dao.h"
 

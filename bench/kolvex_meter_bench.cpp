@@ -9,7 +9,7 @@
 #include "desktop/callmodel/meter.h"
 #include "desktop/calls/form11.h"
 #include "desktop/calls/form2.h"
-#include "desktop/shell/mdiforma.h"
+#include "desktop/mainwindow/mdiforma.h"
 #include "desktop/state.h"
 #include "platform/dao.h"
 #include "shared/tariffs.h"

@@ -5,7 +5,7 @@
 // and the mean keystroke, and the rows of the last result.
 #include "program_folder.h"
 #include "desktop/directories/imenik.h"
-#include "desktop/shell/mdiforma.h"
+#include "desktop/mainwindow/mdiforma.h"
 #include "desktop/state.h"
 #include "platform/forms.h"
 #include "shared/databases.h"

@@ -6,7 +6,7 @@
 #include "program_folder.h"
 #include "desktop/callmodel/columns.h"
 #include "desktop/calls/form2.h"
-#include "desktop/shell/mdiforma.h"
+#include "desktop/mainwindow/mdiforma.h"
 #include "desktop/state.h"
 #include "platform/forms.h"
 
@@ -26,7 +26,7 @@ void BM_PrintTenThousandCallsToPdf(benchmark::State &state) {
     kolvex::MDIForma *g = kolvex::MDIForma::Prikazi();
     g->resize(1200, 800);
     auto *f = new kolvex::Form2;
-    f->Upit_na_Formata.Koloni = kolvex::Vrati_Lista_na_Koloni(false);
+    f->Upit_na_Formata.Koloni = kolvex::Vrati_Lista_na_Koloni(kolvex::state().Koloni, false);
     f->Upit_na_Formata.Uslov = QStringLiteral("Razgovori.Indeks <= 10000");
     f->Upit_na_Formata.Redosled = QStringLiteral("Razgovori.Data, Razgovori.Vreme");
     f->Prikazi(g);

@@ -14,7 +14,7 @@
 #include "desktop/callmodel/plan.h"
 #include "desktop/callmodel/querybuilder.h"
 #include "desktop/callmodel/reprice.h"
-#include "desktop/shell/departments.h"
+#include "desktop/common/departments.h"
 #include "platform/dao.h"
 
 #include <QDir>

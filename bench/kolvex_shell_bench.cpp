@@ -3,9 +3,9 @@
 // its first paint with menus, status bar and tool buttons. Both run in a
 // program folder made from data/, offscreen.
 #include "program_folder.h"
-#include "desktop/shell/form10.h"
-#include "desktop/shell/form4.h"
-#include "desktop/shell/mdiforma.h"
+#include "desktop/mainwindow/form10.h"
+#include "desktop/mainwindow/form4.h"
+#include "desktop/mainwindow/mdiforma.h"
 #include "desktop/state.h"
 #include "platform/dao.h"
 #include "platform/forms.h"

@@ -1,7 +1,7 @@
 // Kolvex, the desktop application: the login window's load is the start-up;
 // an accepted user goes on to the splash window and the main window.
 #include "desktop/calls/commondialogopen.h"
-#include "desktop/shell/form10.h"
+#include "desktop/mainwindow/form10.h"
 #include "platform/forms.h"
 #include "platform/program.h"
 

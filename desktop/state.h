@@ -14,7 +14,7 @@
 
 namespace kolvex {
 
-class MDIForma;
+class MainWindow;
 class Form4;
 
 struct State {
@@ -41,7 +41,7 @@ struct State {
     Upit Tekoven_SQL;
 
     // The one main window and the splash window, while they exist.
-    QPointer<MDIForma> Glavna;
+    QPointer<MainWindow> Glavna;
     QPointer<Form4> Splash;
 
     // A re-pricing job is under way (desktop/shell/repricejob.h).

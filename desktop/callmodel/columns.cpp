@@ -1,6 +1,5 @@
 #include "desktop/callmodel/columns.h"
 
-#include "desktop/state.h"
 #include "platform/errors.h"
 #include "platform/format.h"
 #include "shared/catalogue.h"
@@ -121,7 +120,7 @@ long long MaskaOdTekst(const QString &value) {
     return platform::RoundHalfEvenLL(std::clamp(v, -4e18, 4e18));
 }
 
-void Definiraj_Koloni(bool siteKoloni) {
+void Definiraj_Koloni(ModeliNaKoloni &m, bool siteKoloni) {
     long long mask = MaskaOdTekst(kvshared::Citaj_INI(QStringLiteral("View"), kvshared::state().Pateka_INI));
     // A negative mask would display nothing and leave no valid query: all.
     if (siteKoloni || mask < 0) mask = 0;
@@ -143,20 +142,19 @@ void Definiraj_Koloni(bool siteKoloni) {
     QVector<KolonaPregled> vidlivi;
     for (const KolonaPregled &k : koloni)
         if (k.Prikazana == 1) vidlivi << k;
-    ModeliNaKoloni &m = state().Koloni;
     m.Koloni_Pregled = koloni;
     m.Vidlivi_Koloni = vidlivi;
 }
 
-QString Vrati_Lista_na_Koloni(bool siteKoloni) {
-    Definiraj_Koloni(siteKoloni);
+QString Vrati_Lista_na_Koloni(ModeliNaKoloni &m, bool siteKoloni) {
+    Definiraj_Koloni(m, siteKoloni);
     QStringList lista;
-    for (const KolonaPregled &k : state().Koloni.Koloni_Pregled)
+    for (const KolonaPregled &k : m.Koloni_Pregled)
         if (k.Prikazana == 1) lista << k.Izraz;
     return lista.join(QLatin1String(", "));
 }
 
-void Definiraj_Koloni_za_Pecatenje() {
+void Definiraj_Koloni_za_Pecatenje(ModeliNaKoloni &m) {
     const long long mask = MaskaOdTekst(kvshared::Citaj_INI(QStringLiteral("Print"), kvshared::state().Pateka_INI));
     const int D = platform::LongestText(platform::WidestFigures(platform::Figure::Date()));
     const int T = platform::LongestText(platform::WidestFigures(platform::Figure::Time()));
@@ -179,7 +177,6 @@ void Definiraj_Koloni_za_Pecatenje() {
     // alone, a negative number), prints every printable column.
     if (std::none_of(koloni.cbegin(), koloni.cend(), [](const KolonaPecatenje &k) { return k.Vidliva == 1; }))
         for (KolonaPecatenje &k : koloni) k.Vidliva = k.Tezina > 0 ? 1 : 0;
-    ModeliNaKoloni &m = state().Koloni;
     m.Koloni_Pecatenje = koloni;
     QVector<KolonaPecatenje> vidlivi;
     for (const KolonaPecatenje &k : koloni)

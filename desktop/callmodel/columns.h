@@ -56,17 +56,18 @@ struct ModeliNaKoloni {
 // large to read.
 long long MaskaOdTekst(const QString &value);
 
-// Rebuilds the browse model from View (every column when siteKoloni). A
-// mask that displays no column (a negative number) counts as 0: all columns.
-void Definiraj_Koloni(bool siteKoloni);
+// Rebuilds the browse model of the models from View (every column when
+// siteKoloni). A mask that displays no column (a negative number) counts as
+// 0: all columns.
+void Definiraj_Koloni(ModeliNaKoloni &m, bool siteKoloni);
 // Rebuilds the browse model and returns the displayed column expressions
 // joined by ", ".
-QString Vrati_Lista_na_Koloni(bool siteKoloni);
+QString Vrati_Lista_na_Koloni(ModeliNaKoloni &m, bool siteKoloni);
 
-// Rebuilds the print model from Print. A mask that leaves no printable
-// column (the index column alone, or a negative number) counts as 0: every
-// printable column.
-void Definiraj_Koloni_za_Pecatenje();
+// Rebuilds the print model of the models from Print. A mask that leaves no
+// printable column (the index column alone, or a negative number) counts as
+// 0: every printable column.
+void Definiraj_Koloni_za_Pecatenje(ModeliNaKoloni &m);
 
 // The caption messages of the sixteen columns, in column order.
 const long *PorakiNaKoloni();

@@ -1,6 +1,5 @@
 #include "desktop/callmodel/printlayout.h"
 
-#include "desktop/state.h"
 #include "platform/format.h"
 #include "platform/forms.h"
 
@@ -136,10 +135,6 @@ bool Rasporedi_Sirini_na_Koloni(QVector<KolonaPecatenje> &columns, int character
     // Without texts the last column takes the rest of the line.
     if (texts.isEmpty() && !columns.isEmpty()) columns.last().Sirina += charactersPerLine - figures;
     return true;
-}
-
-bool Rasporedi_Sirini_na_Koloni(const short &Znaci) {
-    return Rasporedi_Sirini_na_Koloni(state().Koloni.Vidlivi_Koloni_Pecatenje, Znaci);
 }
 
 QString PrintHeaderLine(const QVector<KolonaPecatenje> &columns) {

@@ -44,8 +44,6 @@ inline constexpr int kNarrowestText = 3;
 // the last column takes the rest. False, and the widths are not to be used,
 // when the figures and the narrowest texts do not fit the line.
 bool Rasporedi_Sirini_na_Koloni(QVector<KolonaPecatenje> &columns, int charactersPerLine);
-// The same on the program's table of printed columns, built just before.
-bool Rasporedi_Sirini_na_Koloni(const short &Znaci);
 
 // The column captions laid out in their printed widths: a caption shorter
 // than its width padded with spaces (before it for the price column, after

@@ -5,8 +5,8 @@
 #include "desktop/calls/form2.h"
 #include "platform/boundgrid.h"
 #include "desktop/interactive/interaktiven_pregled.h"
-#include "desktop/shell/form14.h"
-#include "desktop/shell/mdiforma.h"
+#include "desktop/common/form14.h"
+#include "desktop/shell/mainwindow.h"
 #include "desktop/state.h"
 #include "platform/errors.h"
 #include "platform/format.h"
@@ -53,9 +53,9 @@ QString pocetnaPapka() {
 QString imeNaDatoteka(QString caption) { return caption.replace(QLatin1Char('/'), QLatin1Char('-')).trimmed(); }
 
 // The caption of the main window's active child at this moment.
-QString aktivenNaslov(MDIForma *glavna) {
+QString aktivenNaslov(MainWindow *glavna) {
     if (!glavna) return QString();
-    QMdiSubWindow *w = glavna->MdiArea->activeSubWindow();
+    QMdiSubWindow *w = glavna->ActiveChild();
     return w && w->widget() ? w->widget()->windowTitle() : QString();
 }
 
@@ -85,9 +85,9 @@ private:
 
 } // namespace
 
-void Export_View(MDIForma &glavna, const QString &format) {
+void Export_View(MainWindow &glavna, const QString &format) {
     if (format != QLatin1String("Excel")) return;
-    QMdiSubWindow *w = glavna.MdiArea->activeSubWindow();
+    QMdiSubWindow *w = glavna.ActiveChild();
     if (auto *lista = w ? qobject_cast<Form2 *>(w->widget()) : nullptr) Izvezi_Lista(lista);
     // The interactive view: its labels of the durations are others.
     else if (auto *pregled = w ? qobject_cast<Interaktiven_Pregled *>(w->widget()) : nullptr) {
@@ -134,7 +134,7 @@ void ExportCallView(const ExportSource &izvor, int maxRedovi) {
     int cena = -1, charge = -1, dialed = -1, traenje = -1, vreme = -1, data = -1;
     const bool otvoreno = platform::ReportAndReturn(
         [&] {
-            Definiraj_Koloni_za_Pecatenje();
+            Definiraj_Koloni_za_Pecatenje(state().Koloni);
             koloni = state().Koloni.Vidlivi_Koloni_Pecatenje;
             auto *data2 = qobject_cast<platform::DataControl *>(izvor.Data2.data());
             if (!data2) platform::Raise(platform::errObjectNotSet);

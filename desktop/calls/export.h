@@ -28,7 +28,7 @@
 namespace kolvex {
 
 class Form2;
-class MDIForma;
+class MainWindow;
 
 // What an export reads of a call view: its full result (the data control
 // Data2, whose query and database the export opens again), the captions of
@@ -46,7 +46,7 @@ constexpr int RedoviNaIzvestaj = 14;
 // The main window's export command: exports its active child in the format
 // named. "Excel" (a workbook file) is the only format; any other, or a child
 // that is no call list, exports nothing.
-void Export_View(MDIForma &glavna, const QString &format);
+void Export_View(MainWindow &glavna, const QString &format);
 
 // The export of one call list. maxRedovi is the rows a workbook holds; a
 // list whose report would not fit is refused with one message up front.

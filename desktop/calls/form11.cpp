@@ -1,8 +1,8 @@
 #include "desktop/calls/form11.h"
 
 #include "desktop/calls/form2.h"
-#include "desktop/shell/form14.h"
-#include "desktop/shell/mdiforma.h"
+#include "desktop/common/form14.h"
+#include "desktop/shell/mainwindow.h"
 #include "platform/errors.h"
 #include "platform/format.h"
 #include "platform/forms.h"
@@ -34,7 +34,7 @@ bool nadvorOdOpseg(const platform::RuntimeError &e) {
 
 const QString Form11::Pocetna = QStringLiteral("&Presmetaj 0");
 
-Form11::Form11(MDIForma *glavna, QWidget *parent) : QDialog(parent), glavna_(glavna) {
+Form11::Form11(MainWindow *glavna, QWidget *parent) : QDialog(parent), glavna_(glavna) {
     setObjectName(QStringLiteral("Form11"));
     setFixedSize(platform::twips(6300), platform::twips(4800));
     Label1 = new QLabel(this);
@@ -70,7 +70,7 @@ Form11::Form11(MDIForma *glavna, QWidget *parent) : QDialog(parent), glavna_(gla
     Text1->installEventFilter(this);
 }
 
-void Form11::Prikazi(MDIForma *glavna) {
+void Form11::Prikazi(MainWindow *glavna) {
     Form11 f(glavna, glavna);
     f.Form_Load();
     if (f.Zatvori()) return; // stopped while it opened: closes as it would appear
@@ -101,7 +101,7 @@ void Form11::Form_Load() {
     double cena = 0;
     platform::ReportAndReturn(
         [&] {
-            QMdiSubWindow *okno = glavna_ ? glavna_->MdiArea->activeSubWindow() : nullptr;
+            QMdiSubWindow *okno = glavna_ ? glavna_->ActiveChild() : nullptr;
             auto *lista = okno ? qobject_cast<Form2 *>(okno->widget()) : nullptr;
             dao::Database db = lista && lista->Data2->Database.isValid() ? lista->Data2->Database
                                                                          : kvshared::Otvori_Baza_na_Razgovori();
@@ -173,7 +173,7 @@ void Form11::Command2_Click() {
 }
 
 void Form11::prebroj() {
-    QMdiSubWindow *okno = glavna_ ? glavna_->MdiArea->activeSubWindow() : nullptr;
+    QMdiSubWindow *okno = glavna_ ? glavna_->ActiveChild() : nullptr;
     QPointer<Form2> lista = okno ? qobject_cast<Form2 *>(okno->widget()) : nullptr;
     const QString naslov = kvshared::Citaj_Poraka(60);
     // Only a call list (its caption begins with message 60) is counted.

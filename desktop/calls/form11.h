@@ -22,17 +22,17 @@
 
 namespace kolvex {
 
-class MDIForma;
+class MainWindow;
 class Form2;
 
 class Form11 : public QDialog {
     Q_OBJECT
 public:
-    explicit Form11(MDIForma *glavna, QWidget *parent = nullptr);
+    explicit Form11(MainWindow *glavna, QWidget *parent = nullptr);
 
     // Opens the window over the main window's active child, modal; returns
     // when it closes (at once when the count was stopped).
-    static void Prikazi(MDIForma *glavna);
+    static void Prikazi(MainWindow *glavna);
 
     QLabel *Label1, *Label2, *Label3, *Label4;
     QLineEdit *Text1;        // the price of one pulse
@@ -68,7 +68,7 @@ private:
     bool cenaVoRed(double cena); // false (and the message) for a price that cannot be used
     void porakaZaCena();         // the price message; the focus back to the box
 
-    QPointer<MDIForma> glavna_;
+    QPointer<MainWindow> glavna_;
     QString poraka135_, poraka136_;
     bool zatvori_ = false;
     bool presmetano_ = false;  // the count has run (the grid holds its lines)

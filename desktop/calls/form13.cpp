@@ -2,8 +2,8 @@
 
 #include "desktop/callmodel/querybuilder.h"
 #include "desktop/calls/form2.h"
-#include "desktop/shell/mdiforma.h"
-#include "desktop/shell/users.h"
+#include "desktop/shell/mainwindow.h"
+#include "desktop/common/users.h"
 #include "platform/boundgrid.h"
 #include "platform/errors.h"
 #include "platform/format.h"
@@ -27,7 +27,7 @@ QString pocetok(const char *pole, const QString &tekst) {
 }
 } // namespace
 
-Form13::Form13(MDIForma *glavna, QWidget *parent) : QDialog(parent), glavna_(glavna) {
+Form13::Form13(MainWindow *glavna, QWidget *parent) : QDialog(parent), glavna_(glavna) {
     setObjectName(QStringLiteral("Form13"));
     setFixedSize(platform::twips(5400), platform::twips(3720));
     Frame1 = new QGroupBox(this);
@@ -67,7 +67,7 @@ Form13::Form13(MDIForma *glavna, QWidget *parent) : QDialog(parent), glavna_(gla
 
 Form13 *Form13::Instanca() { return jedinstvena; }
 
-Form13 *Form13::Prikazi(MDIForma *glavna) {
+Form13 *Form13::Prikazi(MainWindow *glavna) {
     if (!jedinstvena) {
         jedinstvena = new Form13(glavna, glavna);
         jedinstvena->Form_Load();
@@ -101,7 +101,7 @@ void Form13::postaviFont() {
 }
 
 void Form13::Form_Activate() {
-    QMdiSubWindow *dete = glavna_ ? glavna_->MdiArea->currentSubWindow() : nullptr;
+    QMdiSubWindow *dete = glavna_ ? glavna_->CurrentChild() : nullptr;
     Cilj = dete ? dete->widget() : nullptr;
 }
 

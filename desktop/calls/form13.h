@@ -23,16 +23,16 @@
 
 namespace kolvex {
 
-class MDIForma;
+class MainWindow;
 
 class Form13 : public QDialog {
     Q_OBJECT
 public:
-    explicit Form13(MDIForma *glavna, QWidget *parent = nullptr);
+    explicit Form13(MainWindow *glavna, QWidget *parent = nullptr);
 
     // Shows the one instance modeless beside the main window's children
     // (loading it first), and brings it to the front.
-    static Form13 *Prikazi(MDIForma *glavna);
+    static Form13 *Prikazi(MainWindow *glavna);
     // The instance while it is loaded (nullptr otherwise).
     static Form13 *Instanca();
 
@@ -66,7 +66,7 @@ protected:
 
 private:
     void postaviFont();
-    QPointer<MDIForma> glavna_;
+    QPointer<MainWindow> glavna_;
 };
 
 } // namespace kolvex

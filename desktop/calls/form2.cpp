@@ -6,11 +6,11 @@
 #include "desktop/callmodel/wording.h"
 #include "desktop/calls/form3.h"
 #include "desktop/calls/printcalls.h"
-#include "desktop/shell/form14.h"
+#include "desktop/common/form14.h"
 #include "desktop/shell/form18.h"
 #include "desktop/shell/form_opcii.h"
 #include "desktop/shell/lockedtable.h"
-#include "desktop/shell/mdiforma.h"
+#include "desktop/shell/mainwindow.h"
 #include "desktop/shell/rights.h"
 #include "desktop/state.h"
 #include "platform/format.h"
@@ -113,13 +113,13 @@ QString Form2::Uslov_za_Presmetka() const { return Upit_na_Formata.Uslov; }
 // ---------------------------------------------------------------------------
 // Showing, loading, activation and closing
 
-void Form2::Prikazi(MDIForma *glavna) {
+void Form2::Prikazi(MainWindow *glavna) {
     QPointer<Form2> self(this);
     glavna_ = glavna;
     if (glavna) {
         // A new list fills the frame's area, so that its columns have room.
-        okno_ = glavna->DodajDete(this, true);
-        connect(glavna->MdiArea, &QMdiArea::subWindowActivated, this,
+        okno_ = glavna->AddChild(this, true);
+        connect(glavna, &MainWindow::ChildFrameActivated, this,
                 platform::EventProcedure("Form2_Form_Activate", [this](QMdiSubWindow *w) {
                     if (w && w == okno_ && prikazan_) Form_Activate();
                 }));
@@ -133,7 +133,7 @@ void Form2::Prikazi(MDIForma *glavna) {
     if (okno_) {
         const int pred = aktivacii_;
         okno_->show();
-        glavna->MdiArea->setActiveSubWindow(okno_);
+        glavna->BringToFront(okno_);
         // Where the frame tells no activation (its own window not active
         // yet), the new list still takes the panels and commands.
         if (aktivacii_ == pred) Form_Activate();
@@ -155,13 +155,13 @@ void Form2::Form_Load() {
         // Without a query from its opener the list shows every stored call.
         if (Upit_na_Formata.Prazen()) {
             Upit_na_Formata = Upit();
-            Upit_na_Formata.Koloni = Vrati_Lista_na_Koloni(false);
+            Upit_na_Formata.Koloni = Vrati_Lista_na_Koloni(state().Koloni, false);
         }
         SQL_String->setText(Upit_na_Formata.Tekst());
     });
     on([&] { SQL_String_Klot->setText(SQL_String->text()); });
     on([&] {
-        Definiraj_Koloni(false);
+        Definiraj_Koloni(state().Koloni, false);
         Koloni_na_Formata.clear();
         for (const KolonaPregled &k : state().Koloni.Vidlivi_Koloni) {
             Kolona r;
@@ -198,13 +198,13 @@ void Form2::Form_Activate() {
             },
             [](const platform::RuntimeError &e) { platform::ReportError(QStringLiteral("Form2_Activate"), e); });
     }
-    MDIForma *g = MainWindowOf(glavna_);
+    MainWindow *g = MainWindowOf(glavna_);
     ++aktivacii_;
-    if (g) g->Sostojbi.Activated(ChildKind::CallList, Tekstovi_na_Paneli(), this);
+    if (g) g->ChildActivated(ChildKind::CallList, Tekstovi_na_Paneli(), this);
 }
 
 bool Form2::aktivno() const {
-    return prikazan_ && glavna_ && okno_ && glavna_->MdiArea->activeSubWindow() == okno_;
+    return prikazan_ && glavna_ && okno_ && glavna_->ActiveChild() == okno_;
 }
 
 void Form2::Form_Unload() {
@@ -223,10 +223,10 @@ void Form2::closeEvent(QCloseEvent *e) {
     zatvoren_ = true;
     if (prikazan_) {
         prikazan_ = false;
-        MDIForma *g = MainWindowOf(glavna_);
+        MainWindow *g = MainWindowOf(glavna_);
         if (g)
             platform::RunEventProcedure(QStringLiteral("Form2_Form_Unload"),
-                                        [g] { g->Sostojbi.Closed(ChildKind::CallList); });
+                                        [g] { g->ChildClosed(ChildKind::CallList); });
     }
     QWidget::closeEvent(e);
 }
@@ -256,7 +256,7 @@ void Form2::obnoviStatistika(dao::Database &db, const QString &uslov, qint64 ver
 QString Form2::tekstNaCelRezultat() const {
     // The sixteen columns hold the extension's code; the find window matches
     // its number, carried after them.
-    return Upit_na_Formata.Tekst(Vrati_Lista_na_Koloni(true) + QStringLiteral(", Razgovori.Izvor"), Join_na_Pregled);
+    return Upit_na_Formata.Tekst(Vrati_Lista_na_Koloni(state().Koloni, true) + QStringLiteral(", Razgovori.Izvor"), Join_na_Pregled);
 }
 
 void Form2::otvoriCelRezultat() {
@@ -379,7 +379,7 @@ void Form2::izvrsi() {
         return;
 
     if (!cekor([&] {
-            Definiraj_Koloni(false);
+            Definiraj_Koloni(state().Koloni, false);
             for (int i = 0; i < Koloni_na_Formata.size(); ++i) DBGrid1->Columns(i).setCaption(Koloni_na_Formata[i].Naslov);
         }) ||
         !napredi(1))
@@ -431,7 +431,7 @@ void Form2::DBGrid1_HeadClick(int ColIndex) {
     });
     const QString tekovno = Upit_na_Formata.Redosled;
     QString novo;
-    on([] { Definiraj_Koloni(false); });
+    on([] { Definiraj_Koloni(state().Koloni, false); });
     on([&] {
         if (ColIndex < 0 || ColIndex >= Koloni_na_Formata.size()) platform::Raise(9);
         novo = Koloni_na_Formata[ColIndex].Sortiranje;
@@ -556,7 +556,7 @@ void Form2::DBGrid1_DblClick() {
         if (k.Izraz == QLatin1String("Razgovori.Dialed")) {
             // The number as the grid shows it; none for a call without one.
             const QString broj = DBGrid1->Columns(c).Text();
-            MDIForma *g = MainWindowOf(glavna_);
+            MainWindow *g = MainWindowOf(glavna_);
             Form3::Prikazi_so_Broj(g, broj);
         }
         return;

@@ -33,7 +33,7 @@
 
 namespace kolvex {
 
-class MDIForma;
+class MainWindow;
 class Form14;
 
 // The body font size of the printed lists: message 533 when it is a size
@@ -63,7 +63,7 @@ public:
     // Shows the window modeless as a child of the main window; its load
     // runs the query before this returns. The window may be gone afterwards
     // (closed while loading): callers hold it in a QPointer.
-    void Prikazi(MDIForma *glavna);
+    void Prikazi(MainWindow *glavna);
     // Closes the window (never refused).
     void Form_Unload();
 
@@ -173,7 +173,7 @@ private:
     QString tekstNaCelRezultat() const; // that query's text
     bool aktivno() const;      // the window is the main window's active child
 
-    QPointer<MDIForma> glavna_;
+    QPointer<MainWindow> glavna_;
     QPointer<QMdiSubWindow> okno_;
     int zafaten_ = 0;          // jobs under way
     bool prvoPrikazuvanje_ = false;

@@ -2,9 +2,10 @@
 
 #include "desktop/callmodel/columns.h"
 #include "desktop/calls/form2.h"
-#include "desktop/limits/datetimefields.h"
-#include "desktop/shell/departments.h"
-#include "desktop/shell/mdiforma.h"
+#include "desktop/common/datetimefields.h"
+#include "desktop/common/labelclick.h"
+#include "desktop/common/departments.h"
+#include "desktop/shell/mainwindow.h"
 #include "desktop/state.h"
 #include "platform/boundgrid.h"
 #include "platform/clock.h"
@@ -165,9 +166,16 @@ Form3::Form3(QWidget *parent) : QDialog(parent) {
     };
     for (const auto &[c, click, name] : reactions)
         connect(c, &QCheckBox::toggled, this, platform::EventProcedure(QLatin1String(name), this, click));
-    for (QLabel *l : {Label12, Label13, Label14, Label15, Label16, Label17, Label18, Label19, Label20, Label21,
-                      Label22, Label23, Label24})
-        l->installEventFilter(this);
+    const std::tuple<QLabel *, void (Form3::*)(), const char *> labels[] = {
+        {Label12, &Form3::Label12_Click, "Form3_Label12_Click"}, {Label13, &Form3::Label13_Click, "Form3_Label13_Click"},
+        {Label14, &Form3::Label14_Click, "Form3_Label14_Click"}, {Label15, &Form3::Label15_Click, "Form3_Label15_Click"},
+        {Label16, &Form3::Label16_Click, "Form3_Label16_Click"}, {Label17, &Form3::Label17_Click, "Form3_Label17_Click"},
+        {Label18, &Form3::Label18_Click, "Form3_Label18_Click"}, {Label19, &Form3::Label19_Click, "Form3_Label19_Click"},
+        {Label20, &Form3::Label20_Click, "Form3_Label20_Click"}, {Label21, &Form3::Label21_Click, "Form3_Label21_Click"},
+        {Label22, &Form3::Label22_Click, "Form3_Label22_Click"}, {Label23, &Form3::Label23_Click, "Form3_Label23_Click"},
+        {Label24, &Form3::Label24_Click, "Form3_Label24_Click"},
+    };
+    for (const auto &[l, click, name] : labels) OnLabelClick(l, QLatin1String(name), [this, click] { (this->*click)(); });
     connect(Text2, &QLineEdit::textChanged, this, platform::EventProcedure("Form3_Text2_Change", this, &Form3::Text2_Change));
     connect(Data1, &platform::DataControl::Reposition, this,
             platform::EventProcedure("Form3_Data1_Reposition", this, &Form3::Data1_Reposition));
@@ -452,26 +460,6 @@ void Form3::Selektiraj_Tekst(QLineEdit *pole) { EntryFields::Selektiraj_Tekst(po
 void Form3::Namali_Vrednost() { polinja_->Namali_Vrednost(); }
 void Form3::Zgolemi_Vrednost() { polinja_->Zgolemi_Vrednost(); }
 
-bool Form3::eventFilter(QObject *o, QEvent *e) {
-    if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
-        const std::tuple<QObject *, void (Form3::*)(), const char *> labels[] = {
-            {Label12, &Form3::Label12_Click, "Form3_Label12_Click"}, {Label13, &Form3::Label13_Click, "Form3_Label13_Click"},
-            {Label14, &Form3::Label14_Click, "Form3_Label14_Click"}, {Label15, &Form3::Label15_Click, "Form3_Label15_Click"},
-            {Label16, &Form3::Label16_Click, "Form3_Label16_Click"}, {Label17, &Form3::Label17_Click, "Form3_Label17_Click"},
-            {Label18, &Form3::Label18_Click, "Form3_Label18_Click"}, {Label19, &Form3::Label19_Click, "Form3_Label19_Click"},
-            {Label20, &Form3::Label20_Click, "Form3_Label20_Click"}, {Label21, &Form3::Label21_Click, "Form3_Label21_Click"},
-            {Label22, &Form3::Label22_Click, "Form3_Label22_Click"}, {Label23, &Form3::Label23_Click, "Form3_Label23_Click"},
-            {Label24, &Form3::Label24_Click, "Form3_Label24_Click"},
-        };
-        for (const auto &[l, click, name] : labels)
-            if (o == l) {
-                platform::RunEventProcedure(QLatin1String(name), [&] { (this->*click)(); });
-                return true;
-            }
-    }
-    return QDialog::eventFilter(o, e);
-}
-
 // The search.
 
 SostojbaNaPrebaruvanje Form3::Sostojba() const {
@@ -510,7 +498,7 @@ void Form3::Command1_Click() {
         report(QStringLiteral("Form3_Command1_Click"), e);
     };
     QString koloni;
-    if (!platform::ReportAndReturn([&] { koloni = Vrati_Lista_na_Koloni(false); }, handler)) return;
+    if (!platform::ReportAndReturn([&] { koloni = Vrati_Lista_na_Koloni(state().Koloni, false); }, handler)) return;
     const DepartmentLookup sektori{
         [](const QString &pole, long sektor) { return Vrati_Lokali_od_Sektor(pole, sektor); },
         [](long sektor) { return Vrati_Kodovi_od_Sektor(sektor); }};
@@ -524,7 +512,7 @@ void Form3::Command1_Click() {
     State &s = state();
     s.Period_Od = r.periodOd;
     s.Period_Do = r.periodDo;
-    MDIForma *glavna = MainWindowOf(glavna_);
+    MainWindow *glavna = MainWindowOf(glavna_);
     QPointer<Form2> form2 = new Form2(glavna);
     static_cast<Uslovi &>(*form2) = uslovi;
     form2->Upit_na_Formata = r.upit;
@@ -548,7 +536,7 @@ void Form3::zatvori(int result) {
     if (samostojna_) deleteLater();
 }
 
-void Form3::Prikazi(MDIForma *glavna) {
+void Form3::Prikazi(MainWindow *glavna) {
     QPointer<Form3> f = new Form3(glavna);
     f->glavna_ = glavna;
     f->Form_Load();
@@ -557,7 +545,7 @@ void Form3::Prikazi(MDIForma *glavna) {
     delete f.data();
 }
 
-Form3 *Form3::Prikazi_so_Broj(MDIForma *glavna, const QString &broj) {
+Form3 *Form3::Prikazi_so_Broj(MainWindow *glavna, const QString &broj) {
     auto *f = new Form3(glavna);
     f->samostojna_ = true;
     f->glavna_ = glavna;

@@ -36,7 +36,7 @@ Q_DECLARE_METATYPE(kolvex::IzborLokal)
 namespace kolvex {
 
 class EntryFields;
-class MDIForma;
+class MainWindow;
 
 class Form3 : public QDialog {
     Q_OBJECT
@@ -135,18 +135,17 @@ public:
 
     // The main window's search: a new instance, loaded and shown modally;
     // returns once it has closed.
-    static void Prikazi(MDIForma *glavna);
+    static void Prikazi(MainWindow *glavna);
     // A preset instance, shown modeless: the call-class group ticked with
     // its class boxes shown, and the number in the user-defined prefix; an
     // empty number ticks the incoming class instead.
-    static Form3 *Prikazi_so_Broj(MDIForma *glavna, const QString &broj);
+    static Form3 *Prikazi_so_Broj(MainWindow *glavna, const QString &broj);
 
     // Esc and the close box cancel.
     void reject() override { Command2_Click(); }
 
 protected:
     bool event(QEvent *e) override;
-    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     void Prefrli(QCheckBox *box);
@@ -154,7 +153,7 @@ private:
     void zatvori(int result);
 
     EntryFields *polinja_ = nullptr; // the time and duration fields
-    QPointer<MDIForma> glavna_;
+    QPointer<MainWindow> glavna_;
     bool samostojna_ = false;     // a preset instance: deletes itself when closed
     bool vcitanKorisnik_ = false; // Data1 holds the user recordset (the reposition guard)
 };

@@ -62,7 +62,7 @@ void PrintCalls(const CallsPrintout &p) {
             pageWidth = platform::RoundHalfEven(P.ScaleWidth());
         }) ||
         !step([&] { rows = kvshared::Citaj_INI(QStringLiteral("PrintCallsList"), shared.Pateka_INI) != QLatin1String("0"); }) ||
-        !step([] { Definiraj_Koloni_za_Pecatenje(); }))
+        !step([] { Definiraj_Koloni_za_Pecatenje(state().Koloni); }))
         return;
     // The body size steps down until every figure of the rows fits whole;
     // when none does, nothing is printed.
@@ -74,7 +74,7 @@ void PrintCalls(const CallsPrintout &p) {
                 P.setFontSize(size);
                 perLine = CharactersPerLine([&](const QString &t) { return P.TextWidth(t); }, pageWidth);
                 // A device that gave no page is left to fail at its first line.
-                return Rasporedi_Sirini_na_Koloni(short(perLine)) || !rows || pageWidth <= 0;
+                return Rasporedi_Sirini_na_Koloni(state().Koloni.Vidlivi_Koloni_Pecatenje, short(perLine)) || !rows || pageWidth <= 0;
             };
             bodySize = FittingBodySize(bodySize, layOut);
             fits = bodySize > 0;

@@ -1,9 +1,10 @@
 #include "desktop/directories/imenik.h"
 
 #include "desktop/calls/form3.h"
+#include "desktop/common/labelclick.h"
 #include "desktop/directories/directoryprint.h"
 #include "desktop/shell/lockedtable.h"
-#include "desktop/shell/mdiforma.h"
+#include "desktop/shell/mainwindow.h"
 #include "desktop/state.h"
 #include "platform/errors.h"
 #include "platform/forms.h"
@@ -36,7 +37,7 @@ bool positive(int twips) { return twips > 0; }
 
 Imenik *Imenik::Otvorena() { return otvorena; }
 
-Imenik::Imenik(MDIForma *glavna) : QWidget(nullptr), glavna_(glavna) {
+Imenik::Imenik(MainWindow *glavna) : QWidget(nullptr), glavna_(glavna) {
     setObjectName(QStringLiteral("Imenik"));
     resize(platform::twips(7500), platform::twips(6000));
 
@@ -97,7 +98,7 @@ Imenik::Imenik(MDIForma *glavna) : QWidget(nullptr), glavna_(glavna) {
     connect(DBGrid1, &platform::DBGrid::Error, this, [](const dao::Error &e, int *response) {
         platform::RunEventProcedure(QStringLiteral("Imenik_DBGrid1_Error"), [&] { AnswerLockedTable(e, response); });
     });
-    Label4->installEventFilter(this);
+    OnLabelClick(Label4, QStringLiteral("Imenik_Label4_Click"), [this] { Label4_Click(); }, Qt::AllButtons);
     Text1->installEventFilter(this);
     otvorena = this;
 }
@@ -150,7 +151,7 @@ bool Imenik::Form_Load() {
 }
 
 void Imenik::Form_Activate() {
-    if (MDIForma *g = MainWindowOf(glavna_)) g->Sostojbi.Activated(ChildKind::PhoneBook, {}, this);
+    if (MainWindow *g = MainWindowOf(glavna_)) g->ChildActivated(ChildKind::PhoneBook, {}, this);
 }
 
 void Imenik::Form_Resize() { Namesti_Data_Grid(); }
@@ -244,17 +245,15 @@ void Imenik::Pecati() {
 // Window events
 
 bool Imenik::eventFilter(QObject *o, QEvent *e) {
-    if (o == Label4 && e->type() == QEvent::MouseButtonRelease)
-        platform::RunEventProcedure(QStringLiteral("Imenik_Label4_Click"), [this] { Label4_Click(); });
-    else if (o == Text1 && e->type() == QEvent::MouseButtonRelease)
+    if (o == Text1 && e->type() == QEvent::MouseButtonRelease)
         platform::RunEventProcedure(QStringLiteral("Imenik_Text1_Click"), [this] { Text1_Click(); });
     return QWidget::eventFilter(o, e);
 }
 
 void Imenik::closeEvent(QCloseEvent *e) {
     closed_ = true;
-    if (MDIForma *g = MainWindowOf(glavna_))
-        platform::RunEventProcedure(QStringLiteral("Imenik_Form_Unload"), [g] { g->Sostojbi.Closed(ChildKind::PhoneBook); });
+    if (MainWindow *g = MainWindowOf(glavna_))
+        platform::RunEventProcedure(QStringLiteral("Imenik_Form_Unload"), [g] { g->ChildClosed(ChildKind::PhoneBook); });
     // The main database goes with the window.
     Data1->setRecordset(dao::Recordset());
     Data1->Database = dao::Database();
@@ -267,9 +266,9 @@ void Imenik::resizeEvent(QResizeEvent *e) {
     platform::RunEventProcedure(QStringLiteral("Imenik_Form_Resize"), [this] { Form_Resize(); });
 }
 
-void Imenik::Prikazi(MDIForma *glavna) {
+void Imenik::Prikazi(MainWindow *glavna) {
     if (Imenik *f = otvorena) {
-        if (auto *okno = qobject_cast<QMdiSubWindow *>(f->parentWidget())) glavna->MdiArea->setActiveSubWindow(okno);
+        if (auto *okno = qobject_cast<QMdiSubWindow *>(f->parentWidget())) glavna->BringToFront(okno);
         return;
     }
     auto *f = new Imenik(glavna);
@@ -280,7 +279,7 @@ void Imenik::Prikazi(MDIForma *glavna) {
         f->deleteLater();
         return;
     }
-    glavna->PrikaziDete(f, QStringLiteral("Imenik_Form_Activate"), [f] { f->Form_Activate(); });
+    glavna->ShowChild(f, QStringLiteral("Imenik_Form_Activate"), [f] { f->Form_Activate(); });
 }
 
 } // namespace kolvex

@@ -18,12 +18,12 @@
 
 namespace kolvex {
 
-class MDIForma;
+class MainWindow;
 
 class Imenik : public QWidget {
     Q_OBJECT
 public:
-    explicit Imenik(MDIForma *glavna = nullptr);
+    explicit Imenik(MainWindow *glavna = nullptr);
     ~Imenik() override;
 
     QFrame *Frame1;
@@ -66,7 +66,7 @@ public:
     static Imenik *Otvorena();
     // The phone-book command: activates the open window, or opens one as a
     // child of the main window.
-    static void Prikazi(MDIForma *glavna);
+    static void Prikazi(MainWindow *glavna);
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -75,7 +75,7 @@ protected:
 
 private:
     dao::Recordset openSearch(const QString &text);
-    QPointer<MDIForma> glavna_;
+    QPointer<MainWindow> glavna_;
     dao::Database baza_;
     bool closed_ = false; // closed: a printout under way ends
 };

@@ -4,10 +4,10 @@
 
 #include "desktop/directories/directoryprint.h"
 
-#include "desktop/shell/form14.h"
+#include "desktop/common/form14.h"
 #include "desktop/shell/lockedtable.h"
-#include "desktop/shell/mdiforma.h"
-#include "desktop/shell/users.h"
+#include "desktop/shell/mainwindow.h"
+#include "desktop/common/users.h"
 #include "desktop/state.h"
 #include "platform/forms.h"
 #include "platform/keys.h"
@@ -368,7 +368,7 @@ bool Lokali::editInTransaction(const QString &procedure, long silent, const Chec
 }
 
 void Lokali::Form_Activate() {
-    if (MDIForma *g = state().Glavna) g->Sostojbi.Activated(ChildKind::Extensions, {}, this);
+    if (MainWindow *g = state().Glavna) g->ChildActivated(ChildKind::Extensions, {}, this);
 }
 
 void Lokali::Form_Resize() {
@@ -775,8 +775,8 @@ void Lokali::premestiSektor(const QString &ks, const QString &kd, long ns, long 
 void Lokali::closeEvent(QCloseEvent *e) {
     closed_ = true;
     Timer1->stop();
-    if (MDIForma *g = state().Glavna)
-        platform::RunEventProcedure(QStringLiteral("Lokali_Form_Unload"), [g] { g->Sostojbi.Closed(ChildKind::Extensions); });
+    if (MainWindow *g = state().Glavna)
+        platform::RunEventProcedure(QStringLiteral("Lokali_Form_Unload"), [g] { g->ChildClosed(ChildKind::Extensions); });
     QWidget::closeEvent(e);
 }
 
@@ -799,9 +799,9 @@ void Lokali::dragMoveEvent(QDragMoveEvent *e) {
     e->ignore();
 }
 
-void Lokali::Prikazi(MDIForma *glavna) {
+void Lokali::Prikazi(MainWindow *glavna) {
     if (Lokali *f = otvorena) {
-        if (auto *okno = qobject_cast<QMdiSubWindow *>(f->parentWidget())) glavna->MdiArea->setActiveSubWindow(okno);
+        if (auto *okno = qobject_cast<QMdiSubWindow *>(f->parentWidget())) glavna->BringToFront(okno);
         return;
     }
     QPointer<Lokali> f = new Lokali;
@@ -817,7 +817,7 @@ void Lokali::Prikazi(MDIForma *glavna) {
         f->deleteLater();
         return;
     }
-    glavna->PrikaziDete(f, QStringLiteral("Lokali_Form_Activate"), [f] { f->Form_Activate(); });
+    glavna->ShowChild(f, QStringLiteral("Lokali_Form_Activate"), [f] { f->Form_Activate(); });
 }
 
 } // namespace kolvex

@@ -17,7 +17,7 @@
 // touched after a yield before the window and the tree are checked again.
 #pragma once
 
-#include "desktop/shell/departments.h"
+#include "desktop/common/departments.h"
 #include "platform/boundgrid.h"
 
 #include <functional>
@@ -27,7 +27,7 @@
 
 namespace kolvex {
 
-class MDIForma;
+class MainWindow;
 
 class Lokali : public QWidget {
     Q_OBJECT
@@ -92,7 +92,7 @@ public:
     static Lokali *Otvorena();
     // The extensions command: brings the open window forward, or opens one
     // as a child of the main window.
-    static void Prikazi(MDIForma *glavna);
+    static void Prikazi(MainWindow *glavna);
 
 protected:
     void closeEvent(QCloseEvent *e) override;

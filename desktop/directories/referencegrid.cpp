@@ -1,8 +1,7 @@
 #include "desktop/directories/referencegrid.h"
 
-#include "desktop/shell/childstates.h"
 #include "desktop/shell/lockedtable.h"
-#include "desktop/shell/mdiforma.h"
+#include "desktop/shell/mainwindow.h"
 #include "platform/forms.h"
 #include "shared/catalogue.h"
 #include "shared/databases.h"
@@ -17,7 +16,7 @@ namespace kolvex {
 
 namespace {
 
-template <class F> ReferenceGrid *make(MDIForma *glavna) { return new F(glavna); }
+template <class F> ReferenceGrid *make(MainWindow *glavna) { return new F(glavna); }
 
 // The open window of each kind, by the kind's name.
 QHash<QString, QPointer<ReferenceGrid>> &open() {
@@ -51,7 +50,7 @@ const ReferenceGridKind &OutgoingLines() {
     return k;
 }
 
-ReferenceGrid::ReferenceGrid(const ReferenceGridKind &kind, MDIForma *glavna, QWidget *parent)
+ReferenceGrid::ReferenceGrid(const ReferenceGridKind &kind, MainWindow *glavna, QWidget *parent)
     : QWidget(parent), kind_(kind), glavna_(glavna) {
     setObjectName(QLatin1String(kind.name));
     resize(platform::twips(12000), platform::twips(5400));
@@ -125,7 +124,7 @@ bool ReferenceGrid::Form_Load() {
 }
 
 void ReferenceGrid::Form_Activate() {
-    if (MDIForma *g = MainWindowOf(glavna_)) g->Sostojbi.Activated(ChildKind::Grid, {}, this);
+    if (MainWindow *g = MainWindowOf(glavna_)) g->ChildActivated(ChildKind::Grid, {}, this);
 }
 
 void ReferenceGrid::Form_Resize() {
@@ -182,8 +181,8 @@ void ReferenceGrid::closeEvent(QCloseEvent *e) {
     // A cell still being edited is written first (or refused, with its
     // message): leaving the current cell commits its editor.
     if (DBGrid1->currentIndex().isValid()) DBGrid1->setCurrentIndex(QModelIndex());
-    if (MDIForma *g = MainWindowOf(glavna_))
-        platform::RunEventProcedure(procedure("Form_Unload"), [g] { g->Sostojbi.Closed(ChildKind::Grid); });
+    if (MainWindow *g = MainWindowOf(glavna_))
+        platform::RunEventProcedure(procedure("Form_Unload"), [g] { g->ChildClosed(ChildKind::Grid); });
     QWidget::closeEvent(e);
 }
 
@@ -192,9 +191,9 @@ void ReferenceGrid::resizeEvent(QResizeEvent *e) {
     platform::RunEventProcedure(procedure("Form_Resize"), [this] { Form_Resize(); });
 }
 
-void ReferenceGrid::Prikazi(MDIForma *glavna, const ReferenceGridKind &kind) {
+void ReferenceGrid::Prikazi(MainWindow *glavna, const ReferenceGridKind &kind) {
     if (ReferenceGrid *f = Otvorena(kind)) {
-        if (auto *okno = qobject_cast<QMdiSubWindow *>(f->parentWidget())) glavna->MdiArea->setActiveSubWindow(okno);
+        if (auto *okno = qobject_cast<QMdiSubWindow *>(f->parentWidget())) glavna->BringToFront(okno);
         return;
     }
     ReferenceGrid *f = kind.create(glavna);
@@ -204,7 +203,7 @@ void ReferenceGrid::Prikazi(MDIForma *glavna, const ReferenceGridKind &kind) {
         delete f;
         return;
     }
-    glavna->PrikaziDete(f, f->procedure("Form_Activate"), [f] { f->Form_Activate(); });
+    glavna->ShowChild(f, f->procedure("Form_Activate"), [f] { f->Form_Activate(); });
 }
 
 } // namespace kolvex

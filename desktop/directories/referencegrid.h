@@ -15,7 +15,7 @@
 
 namespace kolvex {
 
-class MDIForma;
+class MainWindow;
 class ReferenceGrid;
 
 // What one reference grid shows and how it writes.
@@ -28,7 +28,7 @@ struct ReferenceGridKind {
     std::vector<int> cutLengths; // column i's text is cut to cutLengths[i] before a write; empty: no cut
     std::vector<double> widthDivisors; // columns but the last: W / divisor
     int keyColumn;               // the column of the table's unique key; -1: duplicates allowed
-    ReferenceGrid *(*create)(MDIForma *glavna); // the window of the kind
+    ReferenceGrid *(*create)(MainWindow *glavna); // the window of the kind
     std::vector<platform::Figure> figures; // what each column holds; a text column past the end
 };
 
@@ -40,7 +40,7 @@ const ReferenceGridKind &OutgoingLines();
 class ReferenceGrid : public QWidget {
     Q_OBJECT
 public:
-    ReferenceGrid(const ReferenceGridKind &kind, MDIForma *glavna, QWidget *parent = nullptr);
+    ReferenceGrid(const ReferenceGridKind &kind, MainWindow *glavna, QWidget *parent = nullptr);
     ~ReferenceGrid() override;
 
     platform::DataControl *Data1;
@@ -59,7 +59,7 @@ public:
     static ReferenceGrid *Otvorena(const ReferenceGridKind &kind);
     // The menu command: activates the open window of the kind, or opens one
     // as a child of the main window.
-    static void Prikazi(MDIForma *glavna, const ReferenceGridKind &kind);
+    static void Prikazi(MainWindow *glavna, const ReferenceGridKind &kind);
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -68,7 +68,7 @@ protected:
 private:
     QString procedure(const char *event) const;
     const ReferenceGridKind &kind_;
-    QPointer<MDIForma> glavna_;
+    QPointer<MainWindow> glavna_;
     QString pendingKey_; // the key of the row being written, for the duplicate message
 };
 
@@ -76,20 +76,20 @@ private:
 class Form12 : public ReferenceGrid {
     Q_OBJECT
 public:
-    explicit Form12(MDIForma *glavna, QWidget *parent = nullptr) : ReferenceGrid(TariffZones(), glavna, parent) {}
-    static void Prikazi(MDIForma *glavna) { ReferenceGrid::Prikazi(glavna, TariffZones()); }
+    explicit Form12(MainWindow *glavna, QWidget *parent = nullptr) : ReferenceGrid(TariffZones(), glavna, parent) {}
+    static void Prikazi(MainWindow *glavna) { ReferenceGrid::Prikazi(glavna, TariffZones()); }
 };
 class Form16 : public ReferenceGrid {
     Q_OBJECT
 public:
-    explicit Form16(MDIForma *glavna, QWidget *parent = nullptr) : ReferenceGrid(UserCodes(), glavna, parent) {}
-    static void Prikazi(MDIForma *glavna) { ReferenceGrid::Prikazi(glavna, UserCodes()); }
+    explicit Form16(MainWindow *glavna, QWidget *parent = nullptr) : ReferenceGrid(UserCodes(), glavna, parent) {}
+    static void Prikazi(MainWindow *glavna) { ReferenceGrid::Prikazi(glavna, UserCodes()); }
 };
 class Form17 : public ReferenceGrid {
     Q_OBJECT
 public:
-    explicit Form17(MDIForma *glavna, QWidget *parent = nullptr) : ReferenceGrid(OutgoingLines(), glavna, parent) {}
-    static void Prikazi(MDIForma *glavna) { ReferenceGrid::Prikazi(glavna, OutgoingLines()); }
+    explicit Form17(MainWindow *glavna, QWidget *parent = nullptr) : ReferenceGrid(OutgoingLines(), glavna, parent) {}
+    static void Prikazi(MainWindow *glavna) { ReferenceGrid::Prikazi(glavna, OutgoingLines()); }
 };
 
 } // namespace kolvex

@@ -3,12 +3,13 @@
 #include "desktop/calls/form2.h"
 #include "desktop/calls/printcalls.h"
 #include "desktop/callmodel/plan.h"
-#include "desktop/shell/form14.h"
+#include "desktop/common/form14.h"
+#include "desktop/common/labelclick.h"
 #include "desktop/shell/form18.h"
 #include "desktop/shell/lockedtable.h"
-#include "desktop/shell/mdiforma.h"
+#include "desktop/shell/mainwindow.h"
 #include "desktop/shell/rights.h"
-#include "desktop/shell/users.h"
+#include "desktop/common/users.h"
 #include "desktop/state.h"
 #include "platform/clock.h"
 #include "platform/forms.h"
@@ -324,6 +325,13 @@ Interaktiven_Pregled::Interaktiven_Pregled(QWidget *parent) : QWidget(parent) {
     // control does, and the clicks on the class captions and the prefix box.
     installEventFilter(this);
     for (QWidget *w : findChildren<QWidget *>()) w->installEventFilter(this);
+    const std::pair<QLabel *, void (Interaktiven_Pregled::*)()> labels[] = {
+        {Label19, &Interaktiven_Pregled::Label19_Click}, {Label20, &Interaktiven_Pregled::Label20_Click},
+        {Label21, &Interaktiven_Pregled::Label21_Click}, {Label22, &Interaktiven_Pregled::Label22_Click},
+        {Label24, &Interaktiven_Pregled::Label24_Click}};
+    for (const auto &[l, click] : labels)
+        OnLabelClick(l, "Interaktiven_Pregled_" + l->objectName() + "_Click", [this, click] { (this->*click)(); },
+                     Qt::AllButtons);
 }
 
 Interaktiven_Pregled::~Interaktiven_Pregled() = default;
@@ -333,9 +341,9 @@ Interaktiven_Pregled *Interaktiven_Pregled::Otvoren() { return openView; }
 // ---------------------------------------------------------------------------
 // Showing, loading, activation and closing
 
-Interaktiven_Pregled *Interaktiven_Pregled::Prikazi(MDIForma *glavna) {
+Interaktiven_Pregled *Interaktiven_Pregled::Prikazi(MainWindow *glavna) {
     if (Interaktiven_Pregled *f = openView) {
-        if (f->frame_) glavna->MdiArea->setActiveSubWindow(f->frame_);
+        if (f->frame_) glavna->BringToFront(f->frame_);
         return f;
     }
     auto *f = new Interaktiven_Pregled;
@@ -350,7 +358,7 @@ Interaktiven_Pregled *Interaktiven_Pregled::Prikazi(MDIForma *glavna) {
         return nullptr;
     }
     // The frame fills the main window's area.
-    f->frame_ = glavna->PrikaziDete(
+    f->frame_ = glavna->ShowChild(
         f, QStringLiteral("Interaktiven_Pregled_Form_Activate"), [f] { f->Form_Activate(); }, true);
     if (self) f->Form_Activate();
     return self;
@@ -394,9 +402,9 @@ void Interaktiven_Pregled::Form_Load() {
     showMessage(504);
     if (!advance()) return;
     query_ = Upit();
-    query_.Koloni = Vrati_Lista_na_Koloni(false);
+    query_.Koloni = Vrati_Lista_na_Koloni(state().Koloni, false);
     on([&] {
-        SQL_String_Global_Full = query_.Tekst(Vrati_Lista_na_Koloni(true), Join_na_Pregled);
+        SQL_String_Global_Full = query_.Tekst(Vrati_Lista_na_Koloni(state().Koloni, true), Join_na_Pregled);
         SQL_String_Klot->setText(SQL_String_Global_Full);
     });
     if (!advance()) return;
@@ -412,7 +420,7 @@ void Interaktiven_Pregled::Form_Load() {
 }
 
 void Interaktiven_Pregled::Kopiraj_Koloni() {
-    Definiraj_Koloni(false);
+    Definiraj_Koloni(state().Koloni, false);
     Koloni = state().Koloni.Vidlivi_Koloni;
 }
 
@@ -425,10 +433,10 @@ QStringList Interaktiven_Pregled::Tekstovi_na_Paneli() const {
 }
 
 void Interaktiven_Pregled::showPanels(const QStringList &texts) {
-    MDIForma *g = MainWindowOf(mainWindow_);
+    MainWindow *g = MainWindowOf(mainWindow_);
     if (!g) return;
     for (int i = 0; i < 4; ++i)
-        if (QLabel *panel = g->Panel(i + 1)) panel->setText(texts.value(i));
+        if (QLabel *panel = g->StatusPanel(i + 1)) panel->setText(texts.value(i));
 }
 
 void Interaktiven_Pregled::Form_Activate() {
@@ -450,8 +458,8 @@ void Interaktiven_Pregled::Form_Activate() {
             });
         Presmetaj_Statistiki();
     }
-    if (MDIForma *g = MainWindowOf(mainWindow_))
-        g->Sostojbi.Activated(ChildKind::InteractiveView, Tekstovi_na_Paneli(), this);
+    if (MainWindow *g = MainWindowOf(mainWindow_))
+        g->ChildActivated(ChildKind::InteractiveView, Tekstovi_na_Paneli(), this);
 }
 
 void Interaktiven_Pregled::Form_Unload() {
@@ -464,10 +472,10 @@ void Interaktiven_Pregled::closeEvent(QCloseEvent *e) {
     const bool wasOpen = !closed_;
     closed_ = true;
     if (wasOpen && frame_) {
-        MDIForma *g = MainWindowOf(mainWindow_);
+        MainWindow *g = MainWindowOf(mainWindow_);
         if (g)
             platform::RunEventProcedure(QStringLiteral("Interaktiven_Pregled_Form_Unload"),
-                                        [g] { g->Sostojbi.Closed(ChildKind::InteractiveView); });
+                                        [g] { g->ChildClosed(ChildKind::InteractiveView); });
     }
     QWidget::closeEvent(e);
 }
@@ -734,7 +742,7 @@ void Interaktiven_Pregled::openResults() {
     // The sixteen columns hold the extension's code; find matches its
     // number, carried after them.
     Upit full = query_;
-    full.Koloni = Vrati_Lista_na_Koloni(true) + QStringLiteral(", Razgovori.Izvor");
+    full.Koloni = Vrati_Lista_na_Koloni(state().Koloni, true) + QStringLiteral(", Razgovori.Izvor");
     SQL_String_Global_Full = full.Tekst();
     SQL_String_Klot->setText(SQL_String_Global_Full);
     // Both opened with the plan that suits the condition on this file.
@@ -773,7 +781,7 @@ bool Interaktiven_Pregled::Prikazi_Podatoci(const QString &condition, const QStr
     }
     applied_ = *this;
     const QString filter = *built;
-    query_.Koloni = Vrati_Lista_na_Koloni(false);
+    query_.Koloni = Vrati_Lista_na_Koloni(state().Koloni, false);
     query_.Uslov = filter.isEmpty() ? condition : condition + QStringLiteral(" AND ") + filter;
     query_.Redosled = order;
     hasRows_ = false;
@@ -958,13 +966,8 @@ bool Interaktiven_Pregled::eventFilter(QObject *watched, QEvent *event) {
         return true;
     }
     if (event->type() == QEvent::MouseButtonRelease) {
-        const std::pair<QObject *, void (Interaktiven_Pregled::*)()> clicks[] = {
-            {Label19, &Interaktiven_Pregled::Label19_Click}, {Label20, &Interaktiven_Pregled::Label20_Click},
-            {Label21, &Interaktiven_Pregled::Label21_Click}, {Label22, &Interaktiven_Pregled::Label22_Click},
-            {Label24, &Interaktiven_Pregled::Label24_Click}, {Text2, &Interaktiven_Pregled::Text2_Click}};
-        for (const auto &[o, handler] : clicks)
-            if (watched == o)
-                platform::RunEventProcedure("Interaktiven_Pregled_" + o->objectName() + "_Click", [&] { (this->*handler)(); });
+        if (watched == Text2)
+            platform::RunEventProcedure(QStringLiteral("Interaktiven_Pregled_Text2_Click"), [this] { Text2_Click(); });
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -1050,7 +1053,7 @@ void Interaktiven_Pregled::Form_Resize() {
     const QWidget *frame = frame_ ? static_cast<const QWidget *>(frame_.data()) : this;
     const int W = platform::toTwips(frame->width()), H = platform::toTwips(frame->height());
     auto positiveOr = [](int v, int previous) { return v > 0 ? v : previous; };
-    on([] { Definiraj_Koloni(false); });
+    on([] { Definiraj_Koloni(state().Koloni, false); });
     // The strip is a fifth of the window, wider where a page or the tab
     // captions need it, up to half the window; a narrower window scrolls it.
     const QSize need = FilterStripNeeds();

@@ -23,7 +23,7 @@
 #include "desktop/callmodel/columns.h"
 #include "desktop/callmodel/querybuilder.h"
 #include "desktop/interactive/filterbuilder.h"
-#include "desktop/shell/departments.h"
+#include "desktop/common/departments.h"
 #include "platform/boundgrid.h"
 #include "shared/databases.h"
 
@@ -49,7 +49,7 @@ class QTreeWidgetItem;
 
 namespace kolvex {
 
-class MDIForma;
+class MainWindow;
 
 class Interaktiven_Pregled : public QWidget, public Uslovi {
     Q_OBJECT
@@ -60,7 +60,7 @@ public:
     // The main window's command: the one instance, loaded and shown, or
     // brought to the front when it is open. nullptr when the load was given
     // up (a locked table, Cancel).
-    static Interaktiven_Pregled *Prikazi(MDIForma *glavna);
+    static Interaktiven_Pregled *Prikazi(MainWindow *glavna);
     // The open instance, nullptr when there is none.
     static Interaktiven_Pregled *Otvoren();
 
@@ -178,7 +178,7 @@ private:
     void showPendingNode();         // the node chosen during a job, once it ended
     bool editsText(const QObject *control) const;
 
-    QPointer<MDIForma> mainWindow_;
+    QPointer<MainWindow> mainWindow_;
     QPointer<QMdiSubWindow> frame_;
     std::unique_ptr<Jazli> nodes_;
     Upit query_;

@@ -1,8 +1,8 @@
 #include "desktop/limits/limit_check.h"
 
 #include "desktop/limits/limit_spending.h"
-#include "desktop/shell/form14.h"
-#include "desktop/shell/mdiforma.h"
+#include "desktop/common/form14.h"
+#include "desktop/shell/mainwindow.h"
 #include "platform/format.h"
 #include "platform/boundgrid.h"
 #include "platform/forms.h"
@@ -34,7 +34,7 @@ const QString kCheckTimePadding = QStringLiteral("      ");
 
 Limit_Check *Limit_Check::Otvorena() { return otvorena; }
 
-Limit_Check::Limit_Check(MDIForma *glavna, QWidget *parent) : QWidget(parent), glavna_(glavna) {
+Limit_Check::Limit_Check(MainWindow *glavna, QWidget *parent) : QWidget(parent), glavna_(glavna) {
     setObjectName(QStringLiteral("Limit_Check"));
     resize(platform::twips(12000), platform::twips(5400));
     MSHFlexGrid1 = new QTableWidget(2, ColumnCount, this);
@@ -171,7 +171,7 @@ void Limit_Check::fillList() {
 }
 
 void Limit_Check::Form_Activate() {
-    if (MDIForma *g = MainWindowOf(glavna_)) g->Sostojbi.Activated(ChildKind::Grid, {}, this);
+    if (MainWindow *g = MainWindowOf(glavna_)) g->ChildActivated(ChildKind::Grid, {}, this);
     if (Nema_Limiti) Form_Unload();
 }
 
@@ -231,8 +231,8 @@ void Limit_Check::closeEvent(QCloseEvent *e) {
         QWidget::closeEvent(e);
         return;
     }
-    if (MDIForma *g = MainWindowOf(glavna_))
-        platform::RunEventProcedure(QStringLiteral("Limit_Check_Form_Unload"), [g] { g->Sostojbi.Closed(ChildKind::Grid); });
+    if (MainWindow *g = MainWindowOf(glavna_))
+        platform::RunEventProcedure(QStringLiteral("Limit_Check_Form_Unload"), [g] { g->ChildClosed(ChildKind::Grid); });
     QWidget::closeEvent(e);
 }
 
@@ -241,17 +241,17 @@ void Limit_Check::resizeEvent(QResizeEvent *e) {
     platform::RunEventProcedure(QStringLiteral("Limit_Check_Form_Resize"), [this] { Form_Resize(); });
 }
 
-void Limit_Check::Prikazi(MDIForma *glavna) {
+void Limit_Check::Prikazi(MainWindow *glavna) {
     if (Limit_Check *f = otvorena) {
         // A check under way: refused. Open already: to the front, no new check.
         if (f->Proveruva()) {
             platform::MsgBox(kvshared::Citaj_Poraka(190));
             return;
         }
-        if (auto *okno = qobject_cast<QMdiSubWindow *>(f->parentWidget())) glavna->MdiArea->setActiveSubWindow(okno);
+        if (auto *okno = qobject_cast<QMdiSubWindow *>(f->parentWidget())) glavna->BringToFront(okno);
         return;
     }
-    QPointer<MDIForma> main(glavna);
+    QPointer<MainWindow> main(glavna);
     QPointer<Limit_Check> f = new Limit_Check(glavna);
     f->setAttribute(Qt::WA_DeleteOnClose);
     // The check yields to the message loop: the main window, or this one,
@@ -264,7 +264,7 @@ void Limit_Check::Prikazi(MDIForma *glavna) {
         delete f.data();
         return;
     }
-    main->PrikaziDete(f, QStringLiteral("Limit_Check_Form_Activate"), [f] { f->Form_Activate(); });
+    main->ShowChild(f, QStringLiteral("Limit_Check_Form_Activate"), [f] { f->Form_Activate(); });
 }
 
 } // namespace kolvex

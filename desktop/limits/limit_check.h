@@ -20,12 +20,12 @@
 
 namespace kolvex {
 
-class MDIForma;
+class MainWindow;
 
 class Limit_Check : public QWidget {
     Q_OBJECT
 public:
-    explicit Limit_Check(MDIForma *glavna = nullptr, QWidget *parent = nullptr);
+    explicit Limit_Check(MainWindow *glavna = nullptr, QWidget *parent = nullptr);
     ~Limit_Check() override;
 
     // The status list: 8 columns, column 0 a fixed margin, column 1 hidden.
@@ -51,7 +51,7 @@ public:
     static Limit_Check *Otvorena();
     // The limit status command: brings the open window to the front, or
     // opens, checks and shows a new one.
-    static void Prikazi(MDIForma *glavna);
+    static void Prikazi(MainWindow *glavna);
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -59,7 +59,7 @@ protected:
 
 private:
     void fillList();
-    QPointer<MDIForma> glavna_;
+    QPointer<MainWindow> glavna_;
     dao::Database baza_;
     int proveruva_ = 0;      // checks under way
     bool zatvoren_ = false;  // closed while it checked

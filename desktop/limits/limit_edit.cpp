@@ -1,6 +1,7 @@
 #include "desktop/limits/limit_edit.h"
 
-#include "desktop/limits/datetimefields.h"
+#include "desktop/common/datetimefields.h"
+#include "desktop/common/labelclick.h"
 #include "desktop/limits/limit_spending.h"
 #include "platform/currency.h"
 #include "platform/format.h"
@@ -199,9 +200,9 @@ void Limit_Edit::napraviKontroli() {
             platform::EventProcedure("Limit_Edit_Option2_Click", this, &Limit_Edit::Option2_Click));
     connect(Combo2, &QComboBox::activated, this,
             platform::EventProcedure("Limit_Edit_Combo2_Click", this, &Limit_Edit::Combo2_Click));
-    for (QObject *o : {static_cast<QObject *>(Label17), static_cast<QObject *>(Label18),
-                       static_cast<QObject *>(Text4), static_cast<QObject *>(Text5)})
-        o->installEventFilter(this);
+    OnLabelClick(Label17, QStringLiteral("Limit_Edit_Label17_Click"), [this] { Label17_Click(); });
+    OnLabelClick(Label18, QStringLiteral("Limit_Edit_Label18_Click"), [this] { Label18_Click(); });
+    for (QObject *o : {Text4, Text5}) o->installEventFilter(this);
     polinja_->DisableSpinners();
 }
 
@@ -636,9 +637,7 @@ void Limit_Edit::Zgolemi_Vrednost() { polinja_->Zgolemi_Vrednost(); }
 
 bool Limit_Edit::eventFilter(QObject *o, QEvent *e) {
     if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
-        if (o == Label17) platform::RunEventProcedure(QStringLiteral("Limit_Edit_Label17_Click"), [this] { Label17_Click(); });
-        else if (o == Label18) platform::RunEventProcedure(QStringLiteral("Limit_Edit_Label18_Click"), [this] { Label18_Click(); });
-        else if (o == Text4) platform::RunEventProcedure(QStringLiteral("Limit_Edit_Text4_Click"), [this] { Text4_Click(); });
+        if (o == Text4) platform::RunEventProcedure(QStringLiteral("Limit_Edit_Text4_Click"), [this] { Text4_Click(); });
         else if (o == Text5) platform::RunEventProcedure(QStringLiteral("Limit_Edit_Text5_Click"), [this] { Text5_Click(); });
     }
     return QDialog::eventFilter(o, e);

@@ -3,7 +3,7 @@
 #include "desktop/shell/lockedtable.h"
 #include "desktop/shell/pictures.h"
 #include "desktop/state.h"
-#include "desktop/shell/users.h"
+#include "desktop/common/users.h"
 #include "platform/forms.h"
 #include "shared/catalogue.h"
 #include "shared/credentials.h"

@@ -2,7 +2,7 @@
 
 #include "desktop/shell/lockedtable.h"
 #include "desktop/state.h"
-#include "desktop/shell/users.h"
+#include "desktop/common/users.h"
 #include "platform/dao.h"
 #include "platform/forms.h"
 #include "shared/catalogue.h"

@@ -1,6 +1,6 @@
 #include "desktop/shell/form6.h"
 
-#include "desktop/shell/mdiforma.h"
+#include "desktop/shell/mainwindow.h"
 #include "desktop/state.h"
 #include "platform/forms.h"
 #include "shared/catalogue.h"
@@ -63,7 +63,7 @@ bool Form6::Form_Load() {
 }
 
 void Form6::Form_Activate() {
-    if (MDIForma *g = state().Glavna) g->Sostojbi.Activated(ChildKind::Grid);
+    if (MainWindow *g = state().Glavna) g->ChildActivated(ChildKind::Grid);
     if (Prazna) Form_Unload();
 }
 
@@ -90,14 +90,14 @@ void Form6::Form_Unload() {
 }
 
 void Form6::closeEvent(QCloseEvent *e) {
-    if (MDIForma *g = state().Glavna)
-        platform::RunEventProcedure(QStringLiteral("Form6_Form_Unload"), [g] { g->Sostojbi.Closed(ChildKind::Grid); });
+    if (MainWindow *g = state().Glavna)
+        platform::RunEventProcedure(QStringLiteral("Form6_Form_Unload"), [g] { g->ChildClosed(ChildKind::Grid); });
     QWidget::closeEvent(e);
 }
 
-void Form6::Prikazi(MDIForma *glavna) {
+void Form6::Prikazi(MainWindow *glavna) {
     if (Form6 *f = otvorena) {
-        if (auto *okno = qobject_cast<QMdiSubWindow *>(f->parentWidget())) glavna->MdiArea->setActiveSubWindow(okno);
+        if (auto *okno = qobject_cast<QMdiSubWindow *>(f->parentWidget())) glavna->BringToFront(okno);
         return;
     }
     auto *f = new Form6;
@@ -108,7 +108,7 @@ void Form6::Prikazi(MDIForma *glavna) {
         f->deleteLater();
         return;
     }
-    glavna->PrikaziDete(f, QStringLiteral("Form6_Form_Activate"), [f] { f->Form_Activate(); });
+    glavna->ShowChild(f, QStringLiteral("Form6_Form_Activate"), [f] { f->Form_Activate(); });
 }
 
 void Form6::resizeEvent(QResizeEvent *e) {

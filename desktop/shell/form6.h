@@ -8,7 +8,7 @@
 
 namespace kolvex {
 
-class MDIForma;
+class MainWindow;
 
 class Form6 : public QWidget {
     Q_OBJECT
@@ -31,7 +31,7 @@ public:
 
     // The periods command: activates the open window, or opens one as a
     // child of the main window.
-    static void Prikazi(MDIForma *glavna);
+    static void Prikazi(MainWindow *glavna);
 
 protected:
     void closeEvent(QCloseEvent *e) override;

@@ -1,6 +1,5 @@
 #include "desktop/shell/form7.h"
 
-#include "desktop/shell/form4.h"
 #include "desktop/shell/pictures.h"
 #include "platform/forms.h"
 

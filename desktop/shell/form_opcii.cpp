@@ -1,9 +1,10 @@
 #include "desktop/shell/form_opcii.h"
 
 #include "desktop/callmodel/columns.h"
+#include "desktop/common/labelclick.h"
 #include "desktop/shell/form_passcheck.h"
 #include "desktop/state.h"
-#include "desktop/shell/users.h"
+#include "desktop/common/users.h"
 #include "platform/dao.h"
 #include "platform/format.h"
 #include "platform/forms.h"
@@ -133,21 +134,12 @@ Form_Opcii::Form_Opcii(QWidget *parent) : QDialog(parent) {
             platform::EventProcedure("Form_Opcii_List1_Click", this, &Form_Opcii::List1_Click));
     connect(List2, &QListWidget::itemSelectionChanged, this,
             platform::EventProcedure("Form_Opcii_List2_Click", this, &Form_Opcii::List2_Click));
-    Label1->installEventFilter(this);
-    Label11->installEventFilter(this);
+    OnLabelClick(Label1, QStringLiteral("Form_Opcii_Label1_Click"), [this] { Label1_Click(); },
+                 Qt::LeftButton | Qt::RightButton);
+    OnLabelClick(Label11, QStringLiteral("Form_Opcii_Label11_Click"), [this] { Label11_Click(); },
+                 Qt::LeftButton | Qt::RightButton);
 }
 
-bool Form_Opcii::eventFilter(QObject *o, QEvent *e) {
-    if (e->type() == QEvent::MouseButtonRelease) {
-        const auto b = static_cast<QMouseEvent *>(e)->button();
-        if (b == Qt::LeftButton || b == Qt::RightButton) {
-            if (o == Label1) platform::RunEventProcedure(QStringLiteral("Form_Opcii_Label1_Click"), [this] { Label1_Click(); });
-            else if (o == Label11)
-                platform::RunEventProcedure(QStringLiteral("Form_Opcii_Label11_Click"), [this] { Label11_Click(); });
-        }
-    }
-    return QDialog::eventFilter(o, e);
-}
 
 void Form_Opcii::Form_Load() {
     using kvshared::Citaj_Poraka;
@@ -249,7 +241,7 @@ void Form_Opcii::Form_Opcii_Citaj_Vrednosti() {
     vcitanCheck1_ = cist;
 
     List1->clear();
-    Definiraj_Koloni(false);
+    Definiraj_Koloni(state().Koloni, false);
     for (const KolonaPregled &k : state().Koloni.Koloni_Pregled) List1->addItem(k.Naslov);
     const long long V = MaskaOdTekst(kvshared::Citaj_INI(QStringLiteral("View"), ini));
     if (V > (1LL << (List1->count() - 1))) PostaviMaska(List1, V);
@@ -257,7 +249,7 @@ void Form_Opcii::Form_Opcii_Citaj_Vrednosti() {
     List1->setCurrentRow(0, QItemSelectionModel::NoUpdate);
 
     List2->clear();
-    Definiraj_Koloni_za_Pecatenje();
+    Definiraj_Koloni_za_Pecatenje(state().Koloni);
     for (const KolonaPecatenje &k : state().Koloni.Koloni_Pecatenje) List2->addItem(k.Naslov);
     const long long P = MaskaOdTekst(kvshared::Citaj_INI(QStringLiteral("Print"), ini));
     if (P != 0) PostaviMaska(List2, P);

@@ -60,8 +60,6 @@ public:
     // The font-size text read with "." or "," as the decimal separator.
     static double GoleminaOdTekst(const QString &text);
 
-protected:
-    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     static void oznaci(QListWidget *list, bool on);

@@ -1,7 +1,7 @@
 #include "desktop/shell/form_passcheck.h"
 
 #include "desktop/state.h"
-#include "desktop/shell/users.h"
+#include "desktop/common/users.h"
 #include "platform/crypto.h"
 #include "platform/dao.h"
 #include "platform/forms.h"

@@ -1,7 +1,7 @@
 #include "desktop/shell/repricejob.h"
 
 #include "desktop/callmodel/reprice.h"
-#include "desktop/shell/form14.h"
+#include "desktop/common/form14.h"
 #include "desktop/state.h"
 #include "platform/errors.h"
 #include "platform/forms.h"

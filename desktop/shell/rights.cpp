@@ -1,11 +1,7 @@
 #include "desktop/shell/rights.h"
 
-#include "desktop/shell/mdiforma.h"
 #include "desktop/state.h"
 
-#include <QAction>
-#include <QMenu>
-#include <QMenuBar>
 
 namespace kolvex {
 
@@ -51,17 +47,6 @@ constexpr Row Table[] = {
 // The lowest level that may delete calls.
 constexpr short DeletesCalls = 4;
 
-// Whether a menu holds an item the level may use, in a submenu too. An item
-// left out of the menu (its window comes later) is not in its actions.
-bool hasUsableItem(const QMenu *menu, short nivo) {
-    for (QAction *a : menu->actions()) {
-        if (a->isSeparator() || !a->isVisible() || !Dozvoleno(a->objectName(), nivo)) continue;
-        const QMenu *sub = a->menu<QMenu *>();
-        if (!sub || hasUsableItem(sub, nivo)) return true;
-    }
-    return false;
-}
-
 } // namespace
 
 short RightsLevel(short nivo) { return nivo >= 1 && nivo <= 5 ? nivo : 1; }
@@ -89,25 +74,6 @@ QStringList RightsItems() {
     QStringList items;
     for (const Row &row : Table) items << QLatin1String(row.item);
     return items;
-}
-
-void Primeni_Prava_na_Korisnik(MDIForma &glavna) {
-    const short nivo = state().Nivo_na_Korisnik;
-    for (const Row &row : Table) {
-        QAction *a = glavna.Stavka(QLatin1String(row.item));
-        if (!a) continue;
-        switch (MenuRight(QLatin1String(row.item), nivo)) {
-        case Right::Hidden: a->setVisible(false); break;
-        case Right::Disabled: a->setEnabled(false); break;
-        case Right::AsDesigned: break;
-        }
-    }
-    for (QAction *title : glavna.menuBar()->actions())
-        if (const QMenu *menu = title->menu<QMenu *>(); menu && !hasUsableItem(menu, nivo)) title->setVisible(false);
-    // The tool buttons follow their commands.
-    if (!Dozvoleno(QStringLiteral("meniPregledRazgovori"), nivo)) glavna.slikaNew->setEnabled(false);
-    if (!Dozvoleno(QStringLiteral("meniDatotekaOtvori"), nivo)) glavna.slikaOpen->setEnabled(false);
-    if (!Dozvoleno(QStringLiteral("meniPregledPecati"), nivo)) glavna.SlikaPrint->setEnabled(false);
 }
 
 } // namespace kolvex

@@ -1,17 +1,15 @@
 // Menu rights by access level: which of the main window's menu items a level
 // may not use, as one table. The main window's load applies it once
-// (Primeni_Prava_na_Korisnik); every command handler and every child window
-// that enables a command asks it again (Dozvoleno), so a hidden or disabled
-// command cannot be reached another way (a shortcut, a tool button, a child
-// re-enabling it).
+// (Primeni_Prava_na_Korisnik, desktop/mainwindow/menurights.h); every command
+// handler and every child window that enables a command asks it again
+// (Dozvoleno), so a hidden or disabled command cannot be reached another way
+// (a shortcut, a tool button, a child re-enabling it).
 #pragma once
 
 #include <QString>
 #include <QStringList>
 
 namespace kolvex {
-
-class MDIForma;
 
 enum class Right { AsDesigned, Hidden, Disabled };
 
@@ -33,10 +31,5 @@ bool MayDeleteCalls(short nivo);
 
 // The items the table names, in menu order.
 QStringList RightsItems();
-
-// Hides and disables the main window's menu items and tool buttons for the
-// current user's level, and hides a menu left without an item the level may
-// use.
-void Primeni_Prava_na_Korisnik(MDIForma &glavna);
 
 } // namespace kolvex

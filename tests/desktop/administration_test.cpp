@@ -2,8 +2,8 @@
 // re-authentication, options and column masks, progress, department walks,
 // and which levels reach each window from its menu item.
 #include "desktop/callmodel/columns.h"
-#include "desktop/shell/departments.h"
-#include "desktop/shell/form14.h"
+#include "desktop/common/departments.h"
+#include "desktop/common/form14.h"
 #include "desktop/shell/form18.h"
 #include "desktop/shell/form19.h"
 #include "desktop/shell/form5.h"
@@ -64,14 +64,14 @@ TEST_F(Administration, BrowseAndPrintModelsFollowTheirMasks) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.view);
         ASSERT_TRUE(kvshared::Snimi("View", c.view, kvshared::state().Pateka_INI) || QString(c.view).isEmpty());
-        const QString list = Vrati_Lista_na_Koloni(false);
+        const QString list = Vrati_Lista_na_Koloni(kolvex::state().Koloni, false);
         EXPECT_EQ(state().Koloni.Vidlivi_Koloni.size(), c.shown);
         if (c.list) EXPECT_EQ(list, c.list);
         if (QString(c.view) == "49151") {
             for (const KolonaPregled &k : state().Koloni.Vidlivi_Koloni) EXPECT_NE(k.Izraz, "Razgovori.Cena");
         }
     }
-    EXPECT_EQ(Vrati_Lista_na_Koloni(true).count(", "), 15);
+    EXPECT_EQ(Vrati_Lista_na_Koloni(kolvex::state().Koloni, true).count(", "), 15);
     EXPECT_EQ(state().Koloni.Koloni_Pregled[15].Naslov, msg(84));
 
     // Print: 0 prints 0..14; so do the index column alone (nothing it could
@@ -79,7 +79,7 @@ TEST_F(Administration, BrowseAndPrintModelsFollowTheirMasks) {
     for (const char *print : {"0", "32768", "-5"}) {
         SCOPED_TRACE(print);
         kvshared::Snimi("Print", print, kvshared::state().Pateka_INI);
-        Definiraj_Koloni_za_Pecatenje();
+        Definiraj_Koloni_za_Pecatenje(kolvex::state().Koloni);
         EXPECT_EQ(state().Koloni.Vidlivi_Koloni_Pecatenje.size(), 15);
         EXPECT_EQ(state().Koloni.Vidlivi_Koloni_Pecatenje.first().Pole, "Data");
         EXPECT_EQ(state().Koloni.Vidlivi_Koloni_Pecatenje.last().Pole, "Cena");
@@ -87,7 +87,7 @@ TEST_F(Administration, BrowseAndPrintModelsFollowTheirMasks) {
         EXPECT_EQ(state().Koloni.Koloni_Pecatenje[15].Vidliva, 0);
     }
     kvshared::Snimi("Print", "16417", kvshared::state().Pateka_INI); // date, dialled, price
-    Definiraj_Koloni_za_Pecatenje();
+    Definiraj_Koloni_za_Pecatenje(kolvex::state().Koloni);
     QStringList fields;
     for (const KolonaPecatenje &k : state().Koloni.Vidlivi_Koloni_Pecatenje) fields << k.Pole;
     EXPECT_EQ(fields, QStringList({"Data", "Dialed", "Cena"}));
@@ -523,8 +523,8 @@ TEST_F(Administration, OverflowingMasksInTheIniShowEveryColumnAndBlockNothing) {
         ASSERT_TRUE(kvshared::Snimi("View", number, ini));
         ASSERT_TRUE(kvshared::Snimi("Print", number, ini));
         platform::ScriptedResponder ui; // no message at all
-        EXPECT_EQ(Vrati_Lista_na_Koloni(false), Vrati_Lista_na_Koloni(true));
-        Definiraj_Koloni_za_Pecatenje();
+        EXPECT_EQ(Vrati_Lista_na_Koloni(kolvex::state().Koloni, false), Vrati_Lista_na_Koloni(kolvex::state().Koloni, true));
+        Definiraj_Koloni_za_Pecatenje(kolvex::state().Koloni);
         EXPECT_EQ(state().Koloni.Vidlivi_Koloni_Pecatenje.size(), 15);
         Form_Opcii f;
         f.Form_Load();

@@ -54,7 +54,7 @@ protected:
         s.dataEnd = QDate(2026, 12, 31);
         if (conditions) conditions(s);
         auto *f = new kolvex::Form2;
-        const auto r = kolvex::Izgradi_SQL(s, *f, kolvex::Vrati_Lista_na_Koloni(false), {});
+        const auto r = kolvex::Izgradi_SQL(s, *f, kolvex::Vrati_Lista_na_Koloni(kolvex::state().Koloni, false), {});
         EXPECT_TRUE(r.uspeh) << r.poraka.toStdString();
         f->Upit_na_Formata = r.upit;
         if (before) before(*f);

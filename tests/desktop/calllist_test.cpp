@@ -5,7 +5,7 @@
 #include "desktop/calls/commondialogopen.h"
 #include "desktop/shell/repricejob.h"
 #include "desktop/calls/form3.h"
-#include "desktop/shell/form14.h"
+#include "desktop/common/form14.h"
 #include "desktop/shell/form18.h"
 #include "platform/clock.h"
 #include "platform/format.h"
@@ -103,7 +103,7 @@ TEST_F(CallList, DefaultQueryListsEveryCallByDateAndTime) {
     EXPECT_TRUE(f->Upit_na_Formata.Uslov.isEmpty());
     EXPECT_EQ(f->Uslov_za_Presmetka(), "");
     EXPECT_TRUE(f->SQL_String->text().endsWith(kolvex::Join_na_Pregled + " ORDER BY Razgovori.Data, Razgovori.Vreme"));
-    EXPECT_EQ(f->SQL_String_Klot->text(), "SELECT " + kolvex::Vrati_Lista_na_Koloni(false) + kolvex::Join_na_Pregled);
+    EXPECT_EQ(f->SQL_String_Klot->text(), "SELECT " + kolvex::Vrati_Lista_na_Koloni(kolvex::state().Koloni, false) + kolvex::Join_na_Pregled);
     EXPECT_FALSE(f->SQL_String->isVisible());
     // The first row is current; the full result holds every column and call,
     // and after the sixteen columns the extension number find searches.

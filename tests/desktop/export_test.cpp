@@ -7,7 +7,7 @@
 #include "common/workbook_reader.h"
 #include "desktop/callmodel/reprice.h"
 #include "desktop/calls/export.h"
-#include "desktop/shell/form14.h"
+#include "desktop/common/form14.h"
 #include "platform/format.h"
 #include "shared/config.h"
 

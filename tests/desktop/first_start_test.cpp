@@ -2,7 +2,7 @@
 // configured: the chooser comes first, and a file that is not a call
 // database gets its message and the chooser again.
 #include "desktop/calls/commondialogopen.h"
-#include "desktop/shell/form10.h"
+#include "desktop/mainwindow/form10.h"
 #include "shell_fixture.h"
 
 #include <gtest/gtest.h>

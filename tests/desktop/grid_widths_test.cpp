@@ -10,7 +10,7 @@
 #include "desktop/interactive/interaktiven_pregled.h"
 #include "desktop/limits/limit_check.h"
 #include "desktop/limits/limit_edit.h"
-#include "desktop/shell/departments.h"
+#include "desktop/common/departments.h"
 #include "desktop/shell/form19.h"
 #include "desktop/shell/form6.h"
 #include "desktop/shell/form8.h"

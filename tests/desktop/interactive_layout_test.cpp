@@ -6,7 +6,7 @@
 #include "common/layout_check.h"
 #include "desktop/interactive/interaktiven_pregled.h"
 #include "desktop/shell/form18.h"
-#include "desktop/shell/mdiforma.h"
+#include "desktop/mainwindow/mdiforma.h"
 #include "platform/forms.h"
 #include "platform/keys.h"
 #include "shared/config.h"

@@ -7,7 +7,7 @@
 #include "desktop/calls/form13.h"
 #include "desktop/interactive/interaktiven_pregled.h"
 #include "desktop/shell/form18.h"
-#include "desktop/shell/mdiforma.h"
+#include "desktop/mainwindow/mdiforma.h"
 #include "platform/clock.h"
 #include "platform/format.h"
 #include "platform/keys.h"

@@ -5,8 +5,8 @@
 #include "desktop/limits/limit_check.h"
 #include "desktop/limits/limit_period.h"
 #include "desktop/limits/limit_spending.h"
-#include "desktop/shell/form14.h"
-#include "desktop/shell/mdiforma.h"
+#include "desktop/common/form14.h"
+#include "desktop/mainwindow/mdiforma.h"
 #include "desktop/shell/rights.h"
 #include "desktop/state.h"
 #include "platform/clock.h"
@@ -130,7 +130,7 @@ protected:
         platform::SetClock(at("2005-03-12 10:00:00"));
     }
     void TearDown() override {
-        if (MDIForma *g = kolvex::state().Glavna) g->MdiArea->closeAllSubWindows();
+        if (auto *g = qobject_cast<MDIForma *>(kolvex::state().Glavna.data())) g->MdiArea->closeAllSubWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Shell::TearDown();
     }

@@ -5,9 +5,9 @@
 // runs on the table named Limit.
 #include "shell_fixture.h"
 
-#include "desktop/limits/datetimefields.h"
+#include "desktop/common/datetimefields.h"
 #include "desktop/limits/limit_edit.h"
-#include "desktop/shell/mdiforma.h"
+#include "desktop/mainwindow/mdiforma.h"
 #include "platform/currency.h"
 #include "platform/format.h"
 #include "platform/updown.h"

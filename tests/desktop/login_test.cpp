@@ -1,7 +1,7 @@
 // The start-up of the desktop application and its login: the checks in
 // their order, the one credential check, the start-up user's tag, cancel.
 #include "desktop/calls/commondialogopen.h"
-#include "desktop/shell/form10.h"
+#include "desktop/mainwindow/form10.h"
 #include "shell_fixture.h"
 
 #include <QFile>

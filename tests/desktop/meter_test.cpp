@@ -3,7 +3,7 @@
 // calls with and without a stored price and incoming calls.
 #include "desktop/callmodel/meter.h"
 #include "desktop/calls/form11.h"
-#include "desktop/shell/form14.h"
+#include "desktop/common/form14.h"
 #include "calllist_fixture.h"
 
 #include "platform/format.h"
@@ -161,7 +161,7 @@ TEST_F(Meter, WithoutATariffPriceTheCountWaitsForOne) {
 TEST_F(Meter, ASearchCountsOnlyItsCalls) {
     // Extension 101 only: calls 4 and 3 (L1), 6 (L2), 7 (no line).
     all([](kolvex::Form2 &list) {
-        list.Upit_na_Formata.Koloni = kolvex::Vrati_Lista_na_Koloni(false);
+        list.Upit_na_Formata.Koloni = kolvex::Vrati_Lista_na_Koloni(kolvex::state().Koloni, false);
         list.Upit_na_Formata.Uslov = "Razgovori.Izvor = '101'";
     });
     Form11 f(g);

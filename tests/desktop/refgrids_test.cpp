@@ -4,7 +4,7 @@
 // database a grid writes to after File > Open, and re-pricing with the
 // tariff zones as the grid left them.
 #include "desktop/directories/referencegrid.h"
-#include "desktop/shell/mdiforma.h"
+#include "desktop/mainwindow/mdiforma.h"
 #include "desktop/shell/repricejob.h"
 #include "desktop/shell/rights.h"
 #include "desktop/state.h"
@@ -26,7 +26,7 @@ namespace {
 class RefGrids : public shell_fixture::Shell {
 protected:
     void TearDown() override {
-        if (MDIForma *g = kolvex::state().Glavna) g->MdiArea->closeAllSubWindows();
+        if (auto *g = qobject_cast<MDIForma *>(kolvex::state().Glavna.data())) g->MdiArea->closeAllSubWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Shell::TearDown();
     }

@@ -4,7 +4,7 @@
 #include "common/calls_fixture.h"
 #include "common/file_faults.h"
 #include "desktop/callmodel/reprice.h"
-#include "desktop/shell/form14.h"
+#include "desktop/common/form14.h"
 #include "desktop/shell/repricejob.h"
 #include "desktop/state.h"
 #include "platform/dao.h"

@@ -2,8 +2,8 @@
 // the condition the active child gives, the progress window per batch, the
 // error box and the one summary of calls that could not be priced.
 #include "desktop/shell/repricejob.h"
-#include "desktop/shell/form14.h"
-#include "desktop/shell/mdiforma.h"
+#include "desktop/common/form14.h"
+#include "desktop/mainwindow/mdiforma.h"
 #include "desktop/state.h"
 #include "desktop/callmodel/querybuilder.h"
 #include "shared/tariffs.h"

@@ -504,7 +504,7 @@ TEST_F(SearchForm, ViewHandsOverTheSearchAndCancelChangesNothing) {
     EXPECT_EQ(s.Period_Do, QDate(2026, 2, 28));
     EXPECT_EQ(s.Tekoven_SQL.Uslov, "[Izvor]='202' and ([Data] Between #2/1/2026# and #2/28/2026#) and "
                                    "[Dialed] like '07*' and Razgovori.Charge=True and Razgovori.Kod='1111'");
-    EXPECT_EQ(s.Tekoven_SQL.Koloni, kolvex::Vrati_Lista_na_Koloni(false));
+    EXPECT_EQ(s.Tekoven_SQL.Koloni, kolvex::Vrati_Lista_na_Koloni(kolvex::state().Koloni, false));
     const auto lists = g->findChildren<kolvex::Form2 *>();
     ASSERT_EQ(lists.size(), 1);
     const kolvex::Uslovi &u = *lists.front();
@@ -604,7 +604,7 @@ TEST_F(SearchForm, TheMainWindowOpensItOnItsFirstActivationAndOnCommand) {
         ++first;
         // The splash has gone and the no-child state is set by then.
         EXPECT_FALSE(kolvex::state().Prvo_Aktiviranje);
-        EXPECT_EQ(kolvex::state().Glavna->Panel(1)->text(), msg(74));
+        EXPECT_EQ(kolvex::state().Glavna->StatusPanel(1)->text(), msg(74));
         EXPECT_EQ(f->parentWidget(), kolvex::state().Glavna.data());
         f->Command2_Click();
     });

@@ -4,9 +4,9 @@
 
 #include "common/calls_fixture.h"
 #include "desktop/calls/form3.h"
-#include "desktop/shell/form4.h"
+#include "desktop/mainwindow/form4.h"
 #include "desktop/shell/form_passcheck.h"
-#include "desktop/shell/mdiforma.h"
+#include "desktop/mainwindow/mdiforma.h"
 #include "desktop/state.h"
 #include "platform/crypto.h"
 #include "platform/dao.h"

@@ -7,7 +7,7 @@
 #include "desktop/calls/form11.h"
 #include "desktop/calls/form13.h"
 #include "desktop/interactive/interaktiven_pregled.h"
-#include "desktop/shell/mdiforma.h"
+#include "desktop/mainwindow/mdiforma.h"
 #include "platform/format.h"
 #include "platform/print.h"
 #include "shared/tariffs.h"

@@ -3,7 +3,7 @@
 // the re-authentication), and the focus chain of each window with password
 // boxes.
 #include "common/focus.h"
-#include "desktop/shell/form10.h"
+#include "desktop/mainwindow/form10.h"
 #include "desktop/shell/form19.h"
 #include "desktop/shell/form5.h"
 #include "desktop/shell/form8.h"

@@ -3,7 +3,7 @@
 // the recording periods at their design size, the options' captions in both
 // languages, and the call list's columns wide enough for their text.
 #include "desktop/calls/form3.h"
-#include "desktop/shell/form14.h"
+#include "desktop/common/form14.h"
 #include "desktop/shell/form6.h"
 #include "desktop/shell/form7.h"
 #include "desktop/shell/form8.h"

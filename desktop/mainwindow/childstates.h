@@ -8,6 +8,8 @@
 // only for a child with a printout (an invokable Pecati).
 #pragma once
 
+#include "desktop/shell/mainwindow.h"
+
 #include <QStringList>
 
 class QObject;
@@ -15,15 +17,6 @@ class QObject;
 namespace kolvex {
 
 class MDIForma;
-
-// The kinds of child window, by what they switch.
-enum class ChildKind {
-    CallList,        // Form2
-    InteractiveView, // Interaktiven_Pregled
-    PhoneBook,       // Imenik
-    Extensions,      // Lokali
-    Grid,            // Form6, Form12, Form16, Form17, Limit_Check
-};
 
 // What a row does to one member: leave it, switch it on (enable or show),
 // switch it off.

@@ -5,7 +5,8 @@
 // its members through the child-window states table (childstates.h).
 #pragma once
 
-#include "desktop/shell/childstates.h"
+#include "desktop/mainwindow/childstates.h"
+#include "desktop/shell/mainwindow.h"
 #include "desktop/shell/picturebutton.h"
 
 #include <QLabel>
@@ -25,7 +26,7 @@ class KeyboardLocks;
 
 namespace kolvex {
 
-class MDIForma : public QMainWindow {
+class MDIForma : public MainWindow {
     Q_OBJECT
 public:
     explicit MDIForma(QWidget *parent = nullptr);
@@ -136,6 +137,21 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    // The children's view of it (mainwindow.h).
+    QLabel *DoStatusPanel(int index) const override { return Panel(index); }
+    QMdiSubWindow *DoAddChild(QWidget *child, bool fill) override { return DodajDete(child, fill); }
+    QMdiSubWindow *DoShowChild(QWidget *child, const QString &activateProcedure, std::function<void()> activate,
+                               bool fill) override {
+        return PrikaziDete(child, activateProcedure, std::move(activate), fill);
+    }
+    QMdiSubWindow *DoActiveChild() const override { return MdiArea->activeSubWindow(); }
+    QMdiSubWindow *DoCurrentChild() const override { return MdiArea->currentSubWindow(); }
+    void DoBringToFront(QMdiSubWindow *child) override { MdiArea->setActiveSubWindow(child); }
+    void DoChildActivated(ChildKind kind, const QStringList &statistics, const QObject *child) override {
+        Sostojbi.Activated(kind, statistics, child);
+    }
+    void DoChildClosed(ChildKind kind) override { Sostojbi.Closed(kind); }
+
     void buildMenus();
     void buildToolStrip();
     void buildStatusBar();
@@ -150,9 +166,5 @@ private:
     QList<QAction *> windowItems_; // the Windows menu's list of children
     std::unique_ptr<platform::KeyboardLocks> locks_;
 };
-
-// The main window of a child window: the one it was shown in while that
-// lives, else the program's main window (none in some tests).
-MDIForma *MainWindowOf(const QPointer<MDIForma> &own);
 
 } // namespace kolvex

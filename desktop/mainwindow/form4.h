@@ -10,10 +10,6 @@
 
 namespace kolvex {
 
-// The product picture and the four notice labels of the splash and about
-// windows: messages 1 to 7 in the language font (Label4 in its own face).
-void FillNoticeLabels(QLabel *label1, QLabel *label2, QLabel *label3, QLabel *label4);
-
 class Form4 : public QWidget {
     Q_OBJECT
 public:

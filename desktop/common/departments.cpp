@@ -1,6 +1,6 @@
-#include "desktop/shell/departments.h"
+#include "desktop/common/departments.h"
 
-#include "desktop/shell/users.h"
+#include "desktop/common/users.h"
 #include "platform/dao.h"
 
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "desktop/shell/users.h"
+#include "desktop/common/users.h"
 
 #include "shared/scramble.h"
 

@@ -1,4 +1,4 @@
-#include "desktop/limits/datetimefields.h"
+#include "desktop/common/datetimefields.h"
 
 #include "platform/format.h"
 #include "platform/forms.h"

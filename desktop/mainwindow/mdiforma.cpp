@@ -1,4 +1,4 @@
-#include "desktop/shell/mdiforma.h"
+#include "desktop/mainwindow/mdiforma.h"
 #include "desktop/shell/lockedtable.h"
 
 #include "desktop/calls/commondialogopen.h"
@@ -12,7 +12,7 @@
 #include "desktop/limits/limit_check.h"
 #include "desktop/interactive/interaktiven_pregled.h"
 #include "desktop/shell/repricejob.h"
-#include "desktop/shell/form4.h"
+#include "desktop/mainwindow/form4.h"
 #include "desktop/shell/form19.h"
 #include "desktop/shell/form5.h"
 #include "desktop/shell/form6.h"
@@ -22,6 +22,7 @@
 #include "desktop/shell/form_opcii.h"
 #include "desktop/shell/form_passcheck.h"
 #include "desktop/shell/pictures.h"
+#include "desktop/mainwindow/menurights.h"
 #include "desktop/shell/rights.h"
 #include "desktop/state.h"
 #include "platform/errors.h"
@@ -168,9 +169,7 @@ const char *const PanelTips[] = {"Dojdovni razgovori vo tekovniot pregled", "Poj
 
 } // namespace
 
-MDIForma *MainWindowOf(const QPointer<MDIForma> &own) { return own ? own.data() : state().Glavna.data(); }
-
-MDIForma::MDIForma(QWidget *parent) : QMainWindow(parent), Sostojbi(*this) {
+MDIForma::MDIForma(QWidget *parent) : MainWindow(parent), Sostojbi(*this) {
     setObjectName(QStringLiteral("MDIForma"));
     setWindowTitle(QStringLiteral("Orvel Merudion"));
     resize(platform::twips(kSirina), platform::twips(kVisina));
@@ -195,6 +194,7 @@ MDIForma::MDIForma(QWidget *parent) : QMainWindow(parent), Sostojbi(*this) {
     MdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     MdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     MdiArea->viewport()->installEventFilter(this);
+    connect(MdiArea, &QMdiArea::subWindowActivated, this, &MainWindow::ChildFrameActivated);
     layout->addWidget(MdiArea, 1);
     setCentralWidget(centre);
     buildToolStrip();
@@ -381,7 +381,7 @@ void MDIForma::closeEvent(QCloseEvent *e) {
 }
 
 MDIForma *MDIForma::Prikazi() {
-    MDIForma *g = state().Glavna;
+    auto *g = qobject_cast<MDIForma *>(state().Glavna.data());
     if (!g) {
         g = new MDIForma;
         state().Glavna = g;

@@ -1,6 +1,6 @@
-#include "desktop/shell/form4.h"
+#include "desktop/mainwindow/form4.h"
 
-#include "desktop/shell/mdiforma.h"
+#include "desktop/mainwindow/mdiforma.h"
 #include "desktop/shell/pictures.h"
 #include "desktop/state.h"
 #include "platform/forms.h"
@@ -11,27 +11,6 @@
 #include <QPointer>
 
 namespace kolvex {
-
-void FillNoticeLabels(QLabel *label1, QLabel *label2, QLabel *label3, QLabel *label4) {
-    using kvshared::Citaj_Poraka;
-    // The catalogue's line breaks are carriage returns; a label breaks at LF.
-    label1->setText(Citaj_Poraka(1) + '\n' + Citaj_Poraka(2));
-    label2->setText(Citaj_Poraka(3));
-    label3->setText(Citaj_Poraka(4) + '\n' + Citaj_Poraka(5) + '\n' + Citaj_Poraka(6));
-    label4->setText(Citaj_Poraka(7));
-    kvshared::Postavi_Font_na_Jazik({label1, label2, label3, label4});
-    kvshared::Postavi_Bold_na_Jazik({label1, label2, label3, label4});
-    // The last line keeps its own face in the language's size and weight.
-    QFont f = label4->font();
-    f.setFamily(QStringLiteral("MS Sans Serif"));
-    label4->setFont(f);
-    for (QLabel *l : {label1, label2, label3, label4}) {
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, Qt::black);
-        l->setPalette(p);
-        l->setWordWrap(true);
-    }
-}
 
 Form4::Form4(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("Form4"));

@@ -1,4 +1,4 @@
-#include "desktop/shell/form14.h"
+#include "desktop/common/form14.h"
 
 #include "platform/forms.h"
 #include "platform/format.h"

@@ -1,10 +1,10 @@
-#include "desktop/shell/form10.h"
+#include "desktop/mainwindow/form10.h"
 
-#include "desktop/shell/form4.h"
+#include "desktop/mainwindow/form4.h"
 #include "desktop/shell/lockedtable.h"
 #include "desktop/shell/pictures.h"
 #include "desktop/state.h"
-#include "desktop/shell/users.h"
+#include "desktop/common/users.h"
 #include "platform/dao.h"
 #include "platform/errors.h"
 #include "platform/forms.h"

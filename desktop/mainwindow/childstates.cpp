@@ -1,6 +1,6 @@
-#include "desktop/shell/childstates.h"
+#include "desktop/mainwindow/childstates.h"
 
-#include "desktop/shell/mdiforma.h"
+#include "desktop/mainwindow/mdiforma.h"
 #include "desktop/shell/rights.h"
 #include "shared/catalogue.h"
 

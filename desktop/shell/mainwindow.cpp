@@ -1,0 +1,9 @@
+#include "desktop/shell/mainwindow.h"
+
+#include "desktop/state.h"
+
+namespace kolvex {
+
+MainWindow *MainWindowOf(const QPointer<MainWindow> &own) { return own ? own.data() : state().Glavna.data(); }
+
+} // namespace kolvex
