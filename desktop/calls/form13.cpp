@@ -2,6 +2,7 @@
 
 #include "desktop/callmodel/querybuilder.h"
 #include "desktop/calls/form2.h"
+#include "desktop/common/callgrid.h"
 #include "desktop/shell/mdiforma.h"
 #include "desktop/shell/users.h"
 #include "platform/boundgrid.h"

@@ -8,7 +8,6 @@
 #include "desktop/calls/printcalls.h"
 #include "desktop/shell/form14.h"
 #include "desktop/shell/form18.h"
-#include "desktop/shell/form_opcii.h"
 #include "desktop/shell/lockedtable.h"
 #include "desktop/shell/mdiforma.h"
 #include "desktop/shell/rights.h"
@@ -90,21 +89,6 @@ Form2::Form2(QWidget *parent) : QWidget(parent) {
 }
 
 Form2::~Form2() = default;
-
-void SetUpCallGrid(platform::DBGrid &grid, platform::DataControl *redovi) {
-    QFont kelii(QStringLiteral("Arial"));
-    kelii.setPointSize(9);
-    kelii.setBold(false);
-    grid.setFont(kelii);
-    grid.verticalHeader()->setDefaultSectionSize(QFontMetrics(kelii).height() + 4);
-    grid.setDataSource(redovi);
-    grid.setAllowUpdate(false);
-    grid.setAllowAddNew(false);
-    grid.setAllowDelete(false);
-    // Columns go down to the narrowest width the program sets.
-    grid.horizontalHeader()->setMinimumSectionSize(1);
-    grid.horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-}
 
 bool Form2::Zafaten() const { return zafaten_ > 0; }
 
@@ -623,23 +607,6 @@ void Form2::Pozicija_na_Zapis_Zapomni() {
     RememberNeighbour(Data1->Recordset(), Zapamten_Indeks, QStringLiteral("Form2_Pozicija_na_Zapis_Zapomni"));
 }
 
-void RememberNeighbour(dao::Recordset rs, qint64 &indeks, const QString &procedura) {
-    platform::ReportAndReturn(
-        [&] {
-            rs.MoveNext();
-            // Past the last row: the one before it.
-            if (rs.Eof()) {
-                rs.MovePrevious();
-                rs.MovePrevious();
-            }
-            indeks = rs.Value(QStringLiteral("Indeks")).toLongLong();
-        },
-        [&](const platform::RuntimeError &e) {
-            if (e.Number == dao::errNoCurrentRecord) return;
-            platform::ReportError(procedura, e);
-        });
-}
-
 void Form2::Pozicija_na_Zapis_Vrati() {
     if (!isVisible()) return;
     platform::ReportAndReturn([&] { Pokazi_Razgovor(-1, Zapamten_Indeks); },
@@ -650,31 +617,6 @@ void Form2::Pozicija_na_Zapis_Vrati() {
 
 void Form2::Pokazi_Razgovor(long pozicija, qint64 indeks) { ShowCallInGrid(*DBGrid1, Data1->Recordset(), pozicija, indeks); }
 
-void ShowCallInGrid(platform::DBGrid &grid, dao::Recordset rs, long pozicija, qint64 indeks) {
-    if (!rs.isValid() || (rs.BOF() && rs.Eof())) return;
-    long red = -1;
-    if (pozicija >= 0) {
-        // The grid's rows and the full result come in one order: the call is
-        // at the same place unless it is not (a row deleted in between).
-        try {
-            rs.setAbsolutePosition(pozicija);
-            if (rs.Value(QStringLiteral("Indeks")).toLongLong() == indeks) red = pozicija;
-        } catch (const dao::Error &e) {
-            if (e.Number != dao::errNoCurrentRecord && e.Number != dao::errRecordDeleted) throw;
-        }
-    }
-    if (red < 0) {
-        rs.FindFirst(QStringLiteral("Indeks = ") + QString::number(indeks));
-        if (rs.NoMatch()) return;
-        red = rs.AbsolutePosition();
-    }
-    platform::BoundModel *m = grid.boundModel();
-    if (red >= m->records()) m->fetchAll();
-    const QModelIndex i = m->index(int(red), std::max(0, grid.Col()));
-    grid.setCurrentIndex(i);
-    grid.scrollTo(i);
-}
-
 // ---------------------------------------------------------------------------
 // The wording of the conditions and the printout
 
@@ -682,17 +624,6 @@ QString Form2::Vrati_Uslov_String() const { return kolvex::Vrati_Uslov_String(*t
 
 QString Form2::Dodadi_String(const QString &String1, const QString &String2) {
     return kolvex::Dodadi_String(String1, String2);
-}
-
-namespace {
-
-constexpr double kLargestBodySize = 12, kOtherBodySize = 8.5;
-
-} // namespace
-
-double PrintBodySize() {
-    const double v = Form_Opcii::GoleminaOdTekst(kvshared::Citaj_Poraka(533));
-    return v >= kSmallestBodySize && v <= kLargestBodySize ? v : kOtherBodySize;
 }
 
 void Form2::Pecati() {

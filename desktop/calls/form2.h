@@ -20,6 +20,7 @@
 
 #include "desktop/callmodel/callstats.h"
 #include "desktop/callmodel/querybuilder.h"
+#include "desktop/common/callgrid.h"
 #include "platform/boundgrid.h"
 #include "shared/databases.h"
 
@@ -35,24 +36,6 @@ namespace kolvex {
 
 class MDIForma;
 class Form14;
-
-// The body font size of the printed lists: message 533 when it is a size
-// from 4 to 12 points (read as the options window writes it), else 8.5.
-double PrintBodySize();
-
-// Moves a grid to the call with this index, which its rows hold at the
-// position given (-1: not known): the row at that position when it is that
-// call, else the row found by its index; no move when no row has it.
-void ShowCallInGrid(platform::DBGrid &grid, dao::Recordset rows, long pozicija, qint64 indeks);
-
-// A read-only call grid over its rows: cells in Arial 9, rows as high as
-// that font, columns as narrow as the program sets them.
-void SetUpCallGrid(platform::DBGrid &grid, platform::DataControl *redovi);
-// Remembers the index of the call after the current one of rows, or of the
-// one before it at the last row (kept when there is neither); the current
-// record moves. Errors other than no current record are reported under the
-// procedure's name.
-void RememberNeighbour(dao::Recordset rows, qint64 &indeks, const QString &procedura);
 
 class Form2 : public QWidget, public Uslovi {
     Q_OBJECT

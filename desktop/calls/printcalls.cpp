@@ -3,7 +3,7 @@
 #include "desktop/callmodel/columns.h"
 #include "desktop/callmodel/printlayout.h"
 #include "desktop/callmodel/wording.h"
-#include "desktop/calls/form2.h"
+#include "desktop/common/callgrid.h"
 #include "desktop/state.h"
 #include "platform/format.h"
 #include "platform/forms.h"

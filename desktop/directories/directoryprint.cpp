@@ -1,7 +1,7 @@
 #include "desktop/directories/directoryprint.h"
 
 #include "desktop/callmodel/printlayout.h"
-#include "desktop/calls/form2.h"
+#include "desktop/common/callgrid.h"
 #include "platform/errors.h"
 #include "platform/format.h"
 #include "platform/forms.h"

@@ -1,6 +1,6 @@
 #include "desktop/interactive/interaktiven_pregled.h"
 
-#include "desktop/calls/form2.h"
+#include "desktop/common/callgrid.h"
 #include "desktop/calls/printcalls.h"
 #include "desktop/callmodel/plan.h"
 #include "desktop/shell/form14.h"
