@@ -1,7 +1,6 @@
 #include "desktop/calls/form13.h"
 
 #include "desktop/callmodel/querybuilder.h"
-#include "desktop/calls/form2.h"
 #include "desktop/common/callgrid.h"
 #include "desktop/shell/mdiforma.h"
 #include "desktop/shell/users.h"
