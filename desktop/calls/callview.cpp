@@ -126,8 +126,8 @@ ExportSource CallView::Source() {
         if (!v) return {};
         return {v->figures_[OutDuration]->text(), v->figures_[InDuration]->text(), v->figures_[Duration]->text()};
     };
-    s.Busy = [v] { return v && v->IsBusy(); };
-    s.Closed = [v] { return !v || v->IsClosed(); };
+    s.JobUnderWay = [v] { return v && v->IsBusy(); };
+    s.WindowGone = [v] { return !v || v->IsClosed(); };
     s.Caption = [area]() -> QString {
         QMdiSubWindow *w = area ? area->activeSubWindow() : nullptr;
         return w && w->widget() ? w->widget()->windowTitle() : QString();

@@ -81,15 +81,15 @@ void Export_View(const ExportSource &izvor, const QString &format) {
 
 void ExportCallView(const ExportSource &izvor, int maxRedovi) {
     using kvshared::Citaj_Poraka;
-    if (!izvor.window || izvor.Closed()) return;
+    if (!izvor.window || izvor.WindowGone()) return;
     // One job on a list at a time: its run, sort or deletion, or an export.
-    if (izvor.Busy() || Izvezuvanje::VoTek(izvor.window)) {
+    if (izvor.JobUnderWay() || Izvezuvanje::VoTek(izvor.window)) {
         platform::MsgBox(Citaj_Poraka(190));
         return;
     }
     Izvezuvanje oznaka(izvor.window);
     Napredok napredok;
-    auto prekinato = [&] { return !izvor.window || izvor.Closed() || napredok.Prekinato(); };
+    auto prekinato = [&] { return !izvor.window || izvor.WindowGone() || napredok.Prekinato(); };
 
     // The columns, and the list's full result through a recordset of the
     // export's own on the list's own database, in the list's order.

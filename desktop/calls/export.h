@@ -35,7 +35,7 @@ struct ExportSource {
     QPointer<QWidget> window;
     QPointer<QObject> Data2;                 // a platform::DataControl
     std::function<std::array<QString, 3>()> Durations; // charged, not charged, all (read when written)
-    std::function<bool()> Busy, Closed;
+    std::function<bool()> JobUnderWay, WindowGone; // a job of the view under way; the view closed or gone
     std::function<QString()> Caption;        // "" when not given
 };
 
