@@ -52,7 +52,7 @@ void BM_ExportCallList(benchmark::State &state) {
         ui.thenText(path);
         QElapsedTimer t;
         t.start();
-        kolvex::Izvezi_Lista(f);
+        kolvex::ExportCallView(f->Source());
         seconds = t.nsecsElapsed() / 1e9;
         size = QFileInfo(path).size();
         if (ui.prompts().size() != 1 || size == 0) state.SkipWithError("the export wrote no file");

@@ -39,6 +39,19 @@ platform::Currency CenaNaRazgovor(double cenaNaImpuls, bool charge, const QVaria
     return cena;
 }
 
+platform::Currency PriceInTotal(const dao::Recordset &rs, const PriceFields &f, double pulsePrice,
+                                PricingErrors errors) {
+    auto value = [&](int place) { return place < 0 ? QVariant() : rs.Fields(place).Value(); };
+    const QVariant stored = value(f.price);
+    if (stored.isValid() && !stored.isNull()) return dao::ToCurrency(stored);
+    if (errors == PricingErrors::Quiet)
+        return CenaNaRazgovor(pulsePrice, value(f.charged).toBool(), value(f.dialled), value(f.duration), value(f.time),
+                              value(f.date));
+    if (!value(f.charged).toBool()) return {};
+    const double pulses = kvshared::Presmetaj(value(f.dialled), value(f.duration), value(f.time), value(f.date));
+    return dao::ToCurrency(pulsePrice * pulses);
+}
+
 RezultatNaPresmetka Recalculate_Ceni_na_Razgovori(dao::Database &db, const QString &uslov,
                                                   const NapredokNaPresmetka &napredok, long batchSize) {
     RezultatNaPresmetka r;

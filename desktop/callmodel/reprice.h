@@ -34,6 +34,25 @@ platform::Currency CenaNaRazgovor(double cenaNaImpuls, bool charge, const QVaria
                                   const QVariant &vreme, const QVariant &data,
                                   kvshared::PriceResult *pricing = nullptr);
 
+// The places in a result of the fields a list's total price reads (-1: not
+// there, read as Null), found by a lookup of a field's place by its name.
+struct PriceFields {
+    int price = -1, charged = -1, dialled = -1, duration = -1, time = -1, date = -1;
+    template <class Place> static PriceFields Of(Place &&place) {
+        // In this order: a lookup that fails stops at the first field missing.
+        return {place(QStringLiteral("Cena")),    place(QStringLiteral("Charge")), place(QStringLiteral("Dialed")),
+                place(QStringLiteral("Traenje")), place(QStringLiteral("Vreme")),  place(QStringLiteral("Data"))};
+    }
+};
+// How the pricing of a call without a stored price reports its errors: in
+// boxes (a printout), or not at all (an export).
+enum class PricingErrors { Shown, Quiet };
+// What the current call of rs adds to a list's total: its stored price; for
+// a charged call without one, its pulses times the pulse price, rounded as
+// re-pricing stores it; nothing for a call that is not charged.
+platform::Currency PriceInTotal(const dao::Recordset &rs, const PriceFields &f, double pulsePrice,
+                                PricingErrors errors);
+
 // Recomputes Cena of every call of the condition over Razgovori ("" for all
 // calls): a charged call gets the pulse price times Presmetaj's pulses, any
 // other 0. The tariff table is loaded once. Rows are written in batches of

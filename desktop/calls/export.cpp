@@ -2,11 +2,8 @@
 
 #include "desktop/callmodel/columns.h"
 #include "desktop/callmodel/reprice.h"
-#include "desktop/calls/form2.h"
 #include "platform/boundgrid.h"
-#include "desktop/interactive/interaktiven_pregled.h"
 #include "desktop/common/form14.h"
-#include "desktop/shell/mainwindow.h"
 #include "desktop/state.h"
 #include "platform/errors.h"
 #include "platform/format.h"
@@ -18,7 +15,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QFileInfo>
-#include <QMdiSubWindow>
 #include <QPointer>
 #include <algorithm>
 #include <memory>
@@ -52,13 +48,6 @@ QString pocetnaPapka() {
 // The window's caption as a file name: no folder separators.
 QString imeNaDatoteka(QString caption) { return caption.replace(QLatin1Char('/'), QLatin1Char('-')).trimmed(); }
 
-// The caption of the main window's active child at this moment.
-QString aktivenNaslov(MainWindow *glavna) {
-    if (!glavna) return QString();
-    QMdiSubWindow *w = glavna->ActiveChild();
-    return w && w->widget() ? w->widget()->windowTitle() : QString();
-}
-
 platform::Workbook::Alignment poramnuvanje(const QString &kod) {
     const double v = platform::Val(kod);
     return v >= platform::Workbook::General && v <= platform::Workbook::Right ? platform::Workbook::Alignment(int(v))
@@ -85,45 +74,22 @@ private:
 
 } // namespace
 
-void Export_View(MainWindow &glavna, const QString &format) {
+void Export_View(const ExportSource &izvor, const QString &format) {
     if (format != QLatin1String("Excel")) return;
-    QMdiSubWindow *w = glavna.ActiveChild();
-    if (auto *lista = w ? qobject_cast<Form2 *>(w->widget()) : nullptr) Izvezi_Lista(lista);
-    // The interactive view: its labels of the durations are others.
-    else if (auto *pregled = w ? qobject_cast<Interaktiven_Pregled *>(w->widget()) : nullptr) {
-        QPointer<Interaktiven_Pregled> p(pregled);
-        ExportCallView({pregled, static_cast<QObject *>(pregled->Data2),
-                        [p]() -> std::array<QString, 3> {
-                            if (!p) return {};
-                            return {p->Label101->text(), p->Label103->text(), p->Label105->text()};
-                        },
-                        [p] { return p && p->IsBusy(); }, [p] { return !p || p->IsClosed(); }});
-    }
-}
-
-void Izvezi_Lista(Form2 *lista, int maxRedovi) {
-    QPointer<Form2> l(lista);
-    if (!l) return;
-    ExportCallView({lista, static_cast<QObject *>(lista->Data2),
-                    [l]() -> std::array<QString, 3> {
-                        if (!l) return {};
-                        return {l->Label10->text(), l->Label11->text(), l->Label12->text()};
-                    },
-                    [l] { return l && l->Zafaten(); }, [l] { return !l || l->Zatvoren(); }},
-                   maxRedovi);
+    ExportCallView(izvor);
 }
 
 void ExportCallView(const ExportSource &izvor, int maxRedovi) {
     using kvshared::Citaj_Poraka;
-    if (!izvor.window || izvor.Closed()) return;
+    if (!izvor.window || izvor.WindowGone()) return;
     // One job on a list at a time: its run, sort or deletion, or an export.
-    if (izvor.Busy() || Izvezuvanje::VoTek(izvor.window)) {
+    if (izvor.JobUnderWay() || Izvezuvanje::VoTek(izvor.window)) {
         platform::MsgBox(Citaj_Poraka(190));
         return;
     }
     Izvezuvanje oznaka(izvor.window);
     Napredok napredok;
-    auto prekinato = [&] { return !izvor.window || izvor.Closed() || napredok.Prekinato(); };
+    auto prekinato = [&] { return !izvor.window || izvor.WindowGone() || napredok.Prekinato(); };
 
     // The columns, and the list's full result through a recordset of the
     // export's own on the list's own database, in the list's order.
@@ -131,7 +97,7 @@ void ExportCallView(const ExportSource &izvor, int maxRedovi) {
     dao::Database db;
     dao::Recordset rs;
     std::vector<int> polinja; // the columns' fields in rs
-    int cena = -1, charge = -1, dialed = -1, traenje = -1, vreme = -1, data = -1;
+    PriceFields ceni;
     const bool otvoreno = platform::ReportAndReturn(
         [&] {
             Definiraj_Koloni_za_Pecatenje(state().Koloni);
@@ -152,12 +118,7 @@ void ExportCallView(const ExportSource &izvor, int maxRedovi) {
                 return -1;
             };
             for (const KolonaPecatenje &k : koloni) polinja.push_back(pole(k.Pole));
-            cena = pole(QStringLiteral("Cena"));
-            charge = pole(QStringLiteral("Charge"));
-            dialed = pole(QStringLiteral("Dialed"));
-            traenje = pole(QStringLiteral("Traenje"));
-            vreme = pole(QStringLiteral("Vreme"));
-            data = pole(QStringLiteral("Data"));
+            ceni = PriceFields::Of(pole);
         },
         prijavi);
     if (!otvoreno) return;
@@ -188,7 +149,7 @@ void ExportCallView(const ExportSource &izvor, int maxRedovi) {
     // The file, named whole and agreed before a row is read; cancelling
     // saves nothing and shows nothing.
     QString pateka;
-    QString ime = imeNaDatoteka(aktivenNaslov(state().Glavna));
+    QString ime = imeNaDatoteka(izvor.Caption ? izvor.Caption() : QString());
     QString papka = pocetnaPapka();
     for (;;) {
         try {
@@ -233,12 +194,8 @@ void ExportCallView(const ExportSource &izvor, int maxRedovi) {
                     kniga->Write(red, j + kPrvaKolona, platform::Format(v, QString()));
                 }
                 // The stored price; a charged call without one at the price
-                // re-pricing would store.
-                const QVariant c = rs.Fields(cena).Value();
-                vkupno += !c.isNull() && c.isValid()
-                              ? dao::ToCurrency(c)
-                              : CenaNaRazgovor(cenaNaImpuls, rs.Fields(charge).Value().toBool(), rs.Fields(dialed).Value(),
-                                               rs.Fields(traenje).Value(), rs.Fields(vreme).Value(), rs.Fields(data).Value());
+                // re-pricing would store, without a box.
+                vkupno += PriceInTotal(rs, ceni, cenaNaImpuls, PricingErrors::Quiet);
                 if (++napisani % kCekor == 0) {
                     napredok.Cekor(napisani);
                     platform::DoEvents();

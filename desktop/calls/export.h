@@ -9,7 +9,7 @@
 // first, to a hidden temporary workbook in the folder of the last export
 // (the user's home before the first), under a progress window whose button
 // stops the export; the file name is asked for afterwards, in a save dialog
-// preset to the caption of the active child. A stopped or cancelled export
+// preset to the caption of the main window's active child. A stopped or cancelled export
 // leaves no file. The export reads the list's full result through a
 // recordset of its own on the list's own call database, so the window's
 // grid and Data2 do not move; it stops when the list is closed, and a second
@@ -27,30 +27,28 @@
 
 namespace kolvex {
 
-class Form2;
-class MainWindow;
-
 // What an export reads of a call view: its full result (the data control
 // Data2, whose query and database the export opens again), the captions of
-// its three duration statistics, and whether it is busy or closed.
+// its three duration statistics, whether it is busy or closed, and the
+// caption the file name is preset to (read when the name is asked for).
 struct ExportSource {
     QPointer<QWidget> window;
     QPointer<QObject> Data2;                 // a platform::DataControl
     std::function<std::array<QString, 3>()> Durations; // charged, not charged, all (read when written)
-    std::function<bool()> Busy, Closed;
+    std::function<bool()> JobUnderWay, WindowGone; // a job of the view under way; the view closed or gone
+    std::function<QString()> Caption;        // "" when not given
 };
 
 // The rows of a report besides its calls.
 constexpr int RedoviNaIzvestaj = 14;
 
-// The main window's export command: exports its active child in the format
-// named. "Excel" (a workbook file) is the only format; any other, or a child
-// that is no call list, exports nothing.
-void Export_View(MainWindow &glavna, const QString &format);
+// The main window's export command on its active call view, in the format
+// named. "Excel" (a workbook file) is the only format; any other exports
+// nothing.
+void Export_View(const ExportSource &izvor, const QString &format);
 
-// The export of one call list. maxRedovi is the rows a workbook holds; a
-// list whose report would not fit is refused with one message up front.
-void Izvezi_Lista(Form2 *lista, int maxRedovi = platform::Workbook::MaxRows);
+// The export of one call view. maxRedovi is the rows a workbook holds; a
+// view whose report would not fit is refused with one message up front.
 void ExportCallView(const ExportSource &izvor, int maxRedovi = platform::Workbook::MaxRows);
 
 } // namespace kolvex

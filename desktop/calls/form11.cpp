@@ -1,6 +1,6 @@
 #include "desktop/calls/form11.h"
 
-#include "desktop/calls/form2.h"
+#include "desktop/calls/callview.h"
 #include "desktop/common/form14.h"
 #include "desktop/shell/mainwindow.h"
 #include "platform/errors.h"
@@ -28,6 +28,12 @@ QString standard(platform::Currency v) { return platform::Format(v, kStandard); 
 // A cost or a sum of costs beyond the range of money.
 bool nadvorOdOpseg(const platform::RuntimeError &e) {
     return e.Number == platform::errOverflow || e.Number == dao::errTypeConversion;
+}
+
+// The call view in this sub-window when it takes meter pulses.
+CallView *MeterView(QMdiSubWindow *okno) {
+    auto *view = okno ? qobject_cast<CallView *>(okno->widget()) : nullptr;
+    return view && view->MeterQuery() ? view : nullptr;
 }
 
 } // namespace
@@ -102,7 +108,7 @@ void Form11::Form_Load() {
     platform::ReportAndReturn(
         [&] {
             QMdiSubWindow *okno = glavna_ ? glavna_->ActiveChild() : nullptr;
-            auto *lista = okno ? qobject_cast<Form2 *>(okno->widget()) : nullptr;
+            auto *lista = MeterView(okno);
             dao::Database db = lista && lista->Data2->Database.isValid() ? lista->Data2->Database
                                                                          : kvshared::Otvori_Baza_na_Razgovori();
             if (!db.isValid()) return;
@@ -174,7 +180,7 @@ void Form11::Command2_Click() {
 
 void Form11::prebroj() {
     QMdiSubWindow *okno = glavna_ ? glavna_->ActiveChild() : nullptr;
-    QPointer<Form2> lista = okno ? qobject_cast<Form2 *>(okno->widget()) : nullptr;
+    QPointer<CallView> lista = MeterView(okno);
     const QString naslov = kvshared::Citaj_Poraka(60);
     // Only a call list (its caption begins with message 60) is counted.
     if (!lista || !lista->windowTitle().startsWith(naslov) || !lista->Data2->Database.isValid()) {
@@ -193,7 +199,7 @@ void Form11::prebroj() {
         if (lista) lista->DBGrid1->setVisible(true);
     };
     dao::Database db = lista->Data2->Database;
-    const Upit upit = lista->Upit_na_Formata;
+    const Upit upit = *lista->MeterQuery();
     const double cena = Cena();
     RezultatNaImpulsi r;
     bool uspeh = false, odbiena = false;
@@ -206,7 +212,7 @@ void Form11::prebroj() {
                 }
                 platform::DoEvents();
                 // The count stops at the button, and when the list is closed.
-                return napredok && !napredok->Prekinato() && lista && !lista->Zatvoren();
+                return napredok && !napredok->Prekinato() && lista && !lista->IsClosed();
             });
             uspeh = true;
         },

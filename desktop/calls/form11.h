@@ -23,7 +23,6 @@
 namespace kolvex {
 
 class MainWindow;
-class Form2;
 
 class Form11 : public QDialog {
     Q_OBJECT

@@ -1,7 +1,7 @@
 #include "desktop/calls/form13.h"
 
 #include "desktop/callmodel/querybuilder.h"
-#include "desktop/calls/form2.h"
+#include "desktop/common/callgrid.h"
 #include "desktop/shell/mainwindow.h"
 #include "desktop/common/users.h"
 #include "platform/boundgrid.h"

@@ -8,7 +8,6 @@
 #include "desktop/calls/printcalls.h"
 #include "desktop/common/form14.h"
 #include "desktop/shell/form18.h"
-#include "desktop/shell/form_opcii.h"
 #include "desktop/shell/lockedtable.h"
 #include "desktop/shell/mainwindow.h"
 #include "desktop/shell/rights.h"
@@ -43,23 +42,10 @@ QString initialDuration() { return QStringLiteral("0:00'00\""); }
 
 } // namespace
 
-// Marks the window busy for the life of a job; the mark goes with the job
-// even when the window went first.
-class Form2::Zafatenost : public BusyMark {
-public:
-    explicit Zafatenost(Form2 *f) : BusyMark(f, f->zafaten_) {}
-};
-
-Form2::Form2(QWidget *parent) : QWidget(parent) {
+Form2::Form2(QWidget *parent) : CallView(parent) {
     setObjectName(QStringLiteral("Form2"));
     resize(platform::twips(kSirina), platform::twips(kVisina));
-    Data1 = new platform::DataControl(this);
-    Data1->setObjectName(QStringLiteral("Data1"));
-    Data2 = new platform::DataControl(this);
-    Data2->setObjectName(QStringLiteral("Data2"));
-    DBGrid1 = new platform::DBGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    SetUpCallGrid(*DBGrid1, Data1);
+    CreateCallGrid();
     auto label = [this](const char *name, const QString &caption) {
         auto *l = new QLabel(caption, this);
         l->setObjectName(QLatin1String(name));
@@ -75,6 +61,7 @@ Form2::Form2(QWidget *parent) : QWidget(parent) {
     Label11 = label("Label11", initialDuration());
     Label12 = label("Label12", initialDuration());
     Label15 = label("Label15", QStringLiteral("0"));
+    SetFigureLabels(Label7, Label8, Label9, Label10, Label11, Label12, Label15);
 
     connect(DBGrid1, &platform::DBGrid::HeadClick, this,
             platform::EventProcedure("Form2_DBGrid1_HeadClick", this, &Form2::DBGrid1_HeadClick));
@@ -90,23 +77,6 @@ Form2::Form2(QWidget *parent) : QWidget(parent) {
 }
 
 Form2::~Form2() = default;
-
-void SetUpCallGrid(platform::DBGrid &grid, platform::DataControl *redovi) {
-    QFont kelii(QStringLiteral("Arial"));
-    kelii.setPointSize(9);
-    kelii.setBold(false);
-    grid.setFont(kelii);
-    grid.verticalHeader()->setDefaultSectionSize(QFontMetrics(kelii).height() + 4);
-    grid.setDataSource(redovi);
-    grid.setAllowUpdate(false);
-    grid.setAllowAddNew(false);
-    grid.setAllowDelete(false);
-    // Columns go down to the narrowest width the program sets.
-    grid.horizontalHeader()->setMinimumSectionSize(1);
-    grid.horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-}
-
-bool Form2::Zafaten() const { return zafaten_ > 0; }
 
 QString Form2::Uslov_za_Presmetka() const { return Upit_na_Formata.Uslov; }
 
@@ -125,7 +95,7 @@ void Form2::Prikazi(MainWindow *glavna) {
                 }));
     }
     Form_Load();
-    if (!self || zatvoren_) return;
+    if (!self || closed_) return;
     // A first run without calls leaves the window loaded and unseen; its
     // opener unloads it.
     if (prazen_) return;
@@ -178,23 +148,15 @@ void Form2::Form_Load() {
     DBGrid1_HeadClick(0);
 }
 
-QStringList Form2::Tekstovi_na_Paneli() const {
-    using kvshared::Citaj_Poraka;
-    return {Label7->text() + ' ' + Citaj_Poraka(70) + ", " + Label10->text() + ' ',
-            Label8->text() + ' ' + Citaj_Poraka(71) + ", " + Label11->text() + ' ',
-            Citaj_Poraka(72) + ' ' + Label9->text() + ' ' + Citaj_Poraka(73) + ", " + Label12->text() + ' ',
-            Citaj_Poraka(471) + ' ' + Label15->text() + ' '};
-}
-
 void Form2::Form_Activate() {
     // Figures of before a re-pricing job give way to the job's prices.
-    if (statistika_ && imaloRedovi_ && !prazen_ && !Zafaten() && presmetkiNaStatistika_ != state().RepricingJobs) {
-        Zafatenost z(this);
+    if (statistika_ && imaloRedovi_ && !prazen_ && !IsBusy() && FiguresRepriced()) {
+        BusyJob z(this);
         platform::ReportAndReturn(
             [&] {
-                dao::Database db = baza();
+                dao::Database db = CallDatabase();
                 obnoviStatistika(db, uslovNaStatistika_, db.DataVersion());
-                prikaziStatistika(*statistika_);
+                ShowFigures(*statistika_);
             },
             [](const platform::RuntimeError &e) { platform::ReportError(QStringLiteral("Form2_Activate"), e); });
     }
@@ -220,7 +182,7 @@ void Form2::Form_Unload() {
 
 void Form2::closeEvent(QCloseEvent *e) {
     // A job under way stops at its next step.
-    zatvoren_ = true;
+    closed_ = true;
     if (prikazan_) {
         prikazan_ = false;
         MainWindow *g = MainWindowOf(glavna_);
@@ -235,22 +197,18 @@ void Form2::closeEvent(QCloseEvent *e) {
 // The run
 
 void Form2::Prikazi_Podatoci() {
-    if (Zafaten()) return;
-    Zafatenost z(this);
+    if (IsBusy()) return;
+    BusyJob z(this);
     izvrsi();
 }
 
-dao::Database Form2::baza() { return baza_.Get(); }
-
 void Form2::obnoviStatistika(dao::Database &db, const QString &uslov, qint64 verzija) {
     const unsigned presmetki = state().RepricingJobs;
-    if (statistika_ && uslovNaStatistika_ == uslov && verzijaNaStatistika_ == verzija && presmetkiNaStatistika_ == presmetki)
-        return;
+    if (statistika_ && uslovNaStatistika_ == uslov && FiguresAreOf(verzija)) return;
     statistika_.reset();
     statistika_ = Presmetka(db, uslov, *this);
     uslovNaStatistika_ = uslov;
-    verzijaNaStatistika_ = verzija;
-    presmetkiNaStatistika_ = presmetki;
+    StampFigures(verzija, presmetki);
 }
 
 QString Form2::tekstNaCelRezultat() const {
@@ -260,27 +218,17 @@ QString Form2::tekstNaCelRezultat() const {
 }
 
 void Form2::otvoriCelRezultat() {
-    dao::Database db = baza();
+    dao::Database db = CallDatabase();
     dao::Recordset site = db.OpenRecordset(tekstNaCelRezultat(), dao::dbOpenDynaset);
     Data2->Database = db;
     Data2->setRecordset(site);
-}
-
-void Form2::prikaziStatistika(const Statistika &st) {
-    Label7->setText(st.TekstOdlezniBroj());
-    Label8->setText(st.TekstDojdovniBroj());
-    Label9->setText(st.TekstBroj());
-    Label10->setText(st.TekstOdlezniTraenje());
-    Label11->setText(st.TekstDojdovniTraenje());
-    Label12->setText(st.TekstTraenje());
-    Label15->setText(st.TekstCena());
 }
 
 void Form2::izvrsi() {
     using kvshared::Citaj_Poraka;
     QPointer<Form2> self(this);
     Napredok napredok;
-    auto ziv = [&] { return self && !zatvoren_; };
+    auto ziv = [&] { return self && !closed_; };
     // One step under the run's handler; false when the run must end (the
     // window went, or the user gave up on a locked table).
     auto cekor = [&](auto &&f) -> bool {
@@ -331,7 +279,7 @@ void Form2::izvrsi() {
     qint64 verzija = 0;
     if (!cekor([&] {
             poraka80 = Citaj_Poraka(80);
-            db = baza();
+            db = CallDatabase();
             if (db.isValid()) verzija = db.DataVersion();
         }) ||
         !napredi(1))
@@ -361,9 +309,8 @@ void Form2::izvrsi() {
             if (!ziv()) return;
             statistika_ = Prazna_Statistika(*this);
             uslovNaStatistika_ = uslov;
-            verzijaNaStatistika_ = verzija;
-            presmetkiNaStatistika_ = state().RepricingJobs;
-            prikaziStatistika(*statistika_);
+            StampFigures(verzija, state().RepricingJobs);
+            ShowFigures(*statistika_);
             if (aktivno()) Form_Activate();
         }
         return;
@@ -406,7 +353,7 @@ void Form2::izvrsi() {
     if (!cekor([&] { otvoriCelRezultat(); })) return;
 
     if (statistika_) {
-        prikaziStatistika(*statistika_);
+        ShowFigures(*statistika_);
         // The figures' share of the progress: three steps when both sides
         // were counted, one when the search allowed one side.
         const int cekori = statistika_->odlezni && statistika_->dojdovni ? 3 : 1;
@@ -423,8 +370,8 @@ void Form2::izvrsi() {
 // Sorting, layout and the grid's reactions
 
 void Form2::DBGrid1_HeadClick(int ColIndex) {
-    if (Zafaten()) return;
-    Zafatenost z(this);
+    if (IsBusy()) return;
+    BusyJob z(this);
     platform::ResumeNext on([](const platform::RuntimeError &e) {
         if (e.Number == dao::errNoCurrentRecord) return;
         platform::ReportError(QStringLiteral("Form2_DBGrid1_HeadClick"), e);
@@ -582,62 +529,22 @@ bool Form2::eventFilter(QObject *watched, QEvent *event) {
 
 void Form2::Form_KeyUp(int KeyCode, int /*Shift*/) {
     if (KeyCode != platform::vbKeyDelete || !MayDeleteCalls()) return;
-    if (Zafaten()) return;
-    Zafatenost z(this);
+    if (IsBusy()) return;
+    BusyJob z(this);
     QPointer<Form2> self(this);
-    auto prijavi = [](const platform::RuntimeError &e) {
-        if (e.Number == dao::errRecordDeleted) return;
-        platform::ReportError(QStringLiteral("Form2_KeyUp"), e);
-    };
-    dao::Recordset rs;
-    bool najden = false;
-    QString razgovor;
-    const bool ok = platform::ReportAndReturn(
-        [&] {
-            const QVariant indeks = Data1->Recordset().Value(QStringLiteral("Indeks"));
-            if (!indeks.isValid() || indeks.isNull()) platform::Raise(platform::errInvalidUseOfNull);
-            // The call of this list's database, whatever File > Open chose since.
-            dao::Database db = baza();
-            rs = db.OpenRecordset(QStringLiteral("SELECT * FROM RAZGOVORI WHERE Indeks = ") +
-                                      QString::number(indeks.toLongLong()),
-                                  dao::dbOpenDynaset);
-            najden = !(rs.BOF() && rs.Eof());
-            if (najden) razgovor = DescribeCall(rs);
-        },
-        prijavi);
-    if (!ok || !najden) return;
-    const bool da = Potvrdi_Brisenje(this, razgovor);
-    if (!self || zatvoren_ || !da) return;
-    platform::ResumeNext on(prijavi);
-    on([&] { Pozicija_na_Zapis_Zapomni(); });
-    on([&] { rs.Delete(); });
+    const QString procedura = QStringLiteral("Form2_KeyUp");
+    if (!DeleteCurrentCall(procedura)) return;
+    platform::ResumeNext on(DeletionReporter(procedura));
     // The figures are of other calls now.
     statistika_.reset();
     on([&] { izvrsi(); });
-    if (!self || zatvoren_) return;
+    if (!self || closed_) return;
     Pozicija_na_Zapis_Vrati();
 }
 
 void Form2::Pozicija_na_Zapis_Zapomni() {
     if (!isVisible()) return;
     RememberNeighbour(Data1->Recordset(), Zapamten_Indeks, QStringLiteral("Form2_Pozicija_na_Zapis_Zapomni"));
-}
-
-void RememberNeighbour(dao::Recordset rs, qint64 &indeks, const QString &procedura) {
-    platform::ReportAndReturn(
-        [&] {
-            rs.MoveNext();
-            // Past the last row: the one before it.
-            if (rs.Eof()) {
-                rs.MovePrevious();
-                rs.MovePrevious();
-            }
-            indeks = rs.Value(QStringLiteral("Indeks")).toLongLong();
-        },
-        [&](const platform::RuntimeError &e) {
-            if (e.Number == dao::errNoCurrentRecord) return;
-            platform::ReportError(procedura, e);
-        });
 }
 
 void Form2::Pozicija_na_Zapis_Vrati() {
@@ -650,31 +557,6 @@ void Form2::Pozicija_na_Zapis_Vrati() {
 
 void Form2::Pokazi_Razgovor(long pozicija, qint64 indeks) { ShowCallInGrid(*DBGrid1, Data1->Recordset(), pozicija, indeks); }
 
-void ShowCallInGrid(platform::DBGrid &grid, dao::Recordset rs, long pozicija, qint64 indeks) {
-    if (!rs.isValid() || (rs.BOF() && rs.Eof())) return;
-    long red = -1;
-    if (pozicija >= 0) {
-        // The grid's rows and the full result come in one order: the call is
-        // at the same place unless it is not (a row deleted in between).
-        try {
-            rs.setAbsolutePosition(pozicija);
-            if (rs.Value(QStringLiteral("Indeks")).toLongLong() == indeks) red = pozicija;
-        } catch (const dao::Error &e) {
-            if (e.Number != dao::errNoCurrentRecord && e.Number != dao::errRecordDeleted) throw;
-        }
-    }
-    if (red < 0) {
-        rs.FindFirst(QStringLiteral("Indeks = ") + QString::number(indeks));
-        if (rs.NoMatch()) return;
-        red = rs.AbsolutePosition();
-    }
-    platform::BoundModel *m = grid.boundModel();
-    if (red >= m->records()) m->fetchAll();
-    const QModelIndex i = m->index(int(red), std::max(0, grid.Col()));
-    grid.setCurrentIndex(i);
-    grid.scrollTo(i);
-}
-
 // ---------------------------------------------------------------------------
 // The wording of the conditions and the printout
 
@@ -684,36 +566,9 @@ QString Form2::Dodadi_String(const QString &String1, const QString &String2) {
     return kolvex::Dodadi_String(String1, String2);
 }
 
-namespace {
-
-constexpr double kLargestBodySize = 12, kOtherBodySize = 8.5;
-
-} // namespace
-
-double PrintBodySize() {
-    const double v = Form_Opcii::GoleminaOdTekst(kvshared::Citaj_Poraka(533));
-    return v >= kSmallestBodySize && v <= kLargestBodySize ? v : kOtherBodySize;
-}
-
-void Form2::Pecati() {
-    // One job of the window at a time: a print waits in its dialogs and
-    // boxes, and the list must not change under it.
-    if (Zafaten()) {
-        platform::MsgBox(kvshared::Citaj_Poraka(190));
-        return;
-    }
-    Zafatenost busy(this);
-    QPointer<Form2> self(this);
-    CallsPrintout p;
+void Form2::FillPrintout(CallsPrintout &p) const {
     p.Procedure = QStringLiteral("Pregled.Pecati");
-    p.Database = [this] { return baza(); };
     p.Query = tekstNaCelRezultat();
-    p.Conditions = *this;
-    p.ChargedDuration = Label10->text();
-    p.UnchargedDuration = Label11->text();
-    p.TotalDuration = Label12->text();
-    p.Alive = [self] { return self && !self->zatvoren_; };
-    PrintCalls(p);
 }
 
 } // namespace kolvex

@@ -20,8 +20,9 @@
 
 #include "desktop/callmodel/callstats.h"
 #include "desktop/callmodel/querybuilder.h"
+#include "desktop/calls/callview.h"
+#include "desktop/common/callgrid.h"
 #include "platform/boundgrid.h"
-#include "shared/databases.h"
 
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -36,25 +37,7 @@ namespace kolvex {
 class MainWindow;
 class Form14;
 
-// The body font size of the printed lists: message 533 when it is a size
-// from 4 to 12 points (read as the options window writes it), else 8.5.
-double PrintBodySize();
-
-// Moves a grid to the call with this index, which its rows hold at the
-// position given (-1: not known): the row at that position when it is that
-// call, else the row found by its index; no move when no row has it.
-void ShowCallInGrid(platform::DBGrid &grid, dao::Recordset rows, long pozicija, qint64 indeks);
-
-// A read-only call grid over its rows: cells in Arial 9, rows as high as
-// that font, columns as narrow as the program sets them.
-void SetUpCallGrid(platform::DBGrid &grid, platform::DataControl *redovi);
-// Remembers the index of the call after the current one of rows, or of the
-// one before it at the last row (kept when there is neither); the current
-// record moves. Errors other than no current record are reported under the
-// procedure's name.
-void RememberNeighbour(dao::Recordset rows, qint64 &indeks, const QString &procedura);
-
-class Form2 : public QWidget, public Uslovi {
+class Form2 : public CallView {
     Q_OBJECT
 public:
     explicit Form2(QWidget *parent = nullptr);
@@ -69,11 +52,9 @@ public:
 
     // The condition of the list's query, without its sort: what re-pricing
     // the active list works on ("" for every call).
-    Q_INVOKABLE QString Uslov_za_Presmetka() const;
-    // The call database the list reads (its path and connect text): where
-    // re-pricing its condition writes. Empty before the first run.
-    Q_INVOKABLE QString CallDatabasePath() const { return baza_.Path(); }
-    Q_INVOKABLE QString CallDatabaseConnect() const { return baza_.Connect(); }
+    QString Uslov_za_Presmetka() const override;
+    // The list's query: the meter-pulse window counts it.
+    const Upit *MeterQuery() const override { return &Upit_na_Formata; }
 
     // The wording of the list's search conditions, one line a condition
     // joined by carriage returns (desktop/callmodel/wording.h), and the
@@ -81,28 +62,16 @@ public:
     QString Vrati_Uslov_String() const;
     static QString Dodadi_String(const QString &String1, const QString &String2);
 
-    // Prints the list (View > Print and its tool button call it on the
-    // active child by name): a print dialog, then each copy asked for as a
-    // document of its own with the titles, the conditions, the column
-    // header, one line a call, the statistics, the total and the footer. The
-    // calls are read through a recordset of their own from the list's
-    // database; the total is exact (a charged call without a stored price
-    // counts with its computed price). Refused with a message while another
-    // job of the window (a print, run, sort or deletion) is under way.
-    Q_INVOKABLE void Pecati();
+    // The printout (CallView::Pecati) has the titles, the conditions, the
+    // column header, one line a call, the statistics, the total and the
+    // footer; the total is exact (a charged call without a stored price
+    // counts with its computed price).
 
-    // A run, a sort, a deletion or a print is under way.
-    bool Zafaten() const;
-    // The window was closed (it goes once the job that yields returns).
-    bool Zatvoren() const { return zatvoren_; }
     // The last run found no call (after a first run: the opener unloads the
     // window, which stayed unshown).
     bool FoundNothing() const { return prazen_; }
 
-    // Controls.
-    platform::DBGrid *DBGrid1;
-    platform::DataControl *Data1; // the grid's rows: the list's query
-    platform::DataControl *Data2; // the full result over all sixteen columns, then Izvor (the extension number)
+    // Controls (the grid, Data1 and Data2 are CallView's).
     QLabel *SQL_String;           // the query as run, with its sort
     QLabel *SQL_String_Klot;      // the query as received, without sort
     QLabel *Label7, *Label8, *Label9, *Label10, *Label11, *Label12, *Label15;
@@ -141,31 +110,25 @@ public:
     void DBGrid1_MouseDown(int Button, int Shift, int X, int Y);
     void Namesti_Tekovna_Kelija(int X, int Y);
     void DBGrid1_DblClick();
-    void Pozicija_na_Zapis_Zapomni();
-    void Pozicija_na_Zapis_Vrati();
+    void Pozicija_na_Zapis_Zapomni() override;
+    void Pozicija_na_Zapis_Vrati() override;
     // Moves the grid to the call with this index, which the full result
     // holds at the position given (-1: not known): the grid's row at that
     // position when it is that call, else the row found by its index. No
     // handler of its own.
     void Pokazi_Razgovor(long pozicija, qint64 indeks);
 
-    // The texts of the main window's panels 1 to 4 for this list.
-    QStringList Tekstovi_na_Paneli() const;
     // The sub-window that frames this window (nullptr before Prikazi).
-    QMdiSubWindow *Okno() const { return okno_; }
+    QMdiSubWindow *Frame() const override { return okno_; }
 
 protected:
     void closeEvent(QCloseEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void FillPrintout(CallsPrintout &p) const override;
 
 private:
-    class Zafatenost;
     void izvrsi();             // one run of the query; the caller holds the busy mark
-    void prikaziStatistika(const Statistika &st);
-    // The list's own connection, opened at the first run on what `baza`
-    // names then, and again on that path should it be gone.
-    dao::Database baza();
     // The figures of the condition, computed again unless those kept are of
     // the same condition, the same data version and the same re-pricing.
     void obnoviStatistika(dao::Database &db, const QString &uslov, qint64 verzija);
@@ -175,21 +138,14 @@ private:
 
     QPointer<MainWindow> glavna_;
     QPointer<QMdiSubWindow> okno_;
-    int zafaten_ = 0;          // jobs under way
     bool prvoPrikazuvanje_ = false;
     bool imaloRedovi_ = false; // a run of this window has found calls
     bool prikazan_ = false;    // shown in the main window (activated, switches its states)
     bool prazen_ = false;      // the last run found no call
-    bool zatvoren_ = false;    // closed: a job under way stops
     int aktivacii_ = 0;        // activations so far
-    // The list's call database: its connection, path and connect text.
-    kvshared::KeptCallDatabase baza_;
-    // The figures of the last run and the condition, the data version of
-    // baza_ and the count of re-pricing jobs they are of.
+    // The figures of the last run and the condition they are of.
     std::optional<Statistika> statistika_;
     QString uslovNaStatistika_;
-    qint64 verzijaNaStatistika_ = 0;
-    unsigned presmetkiNaStatistika_ = 0;
 };
 
 } // namespace kolvex

@@ -2,8 +2,9 @@
 
 #include "desktop/callmodel/columns.h"
 #include "desktop/callmodel/printlayout.h"
+#include "desktop/callmodel/reprice.h"
 #include "desktop/callmodel/wording.h"
-#include "desktop/calls/form2.h"
+#include "desktop/common/printout.h"
 #include "desktop/state.h"
 #include "platform/format.h"
 #include "platform/forms.h"
@@ -17,7 +18,6 @@ namespace kolvex {
 
 namespace {
 
-constexpr double kOtherBodySize = 8.5;
 const QString kTotalFormat = QStringLiteral("###,###,###,###,###,##0.00");
 
 
@@ -35,83 +35,31 @@ QVariant fieldValue(const dao::Recordset &rs, int place) { return place < 0 ? QV
 
 void PrintCalls(const CallsPrintout &p) {
     using kvshared::Citaj_Poraka;
-    platform::PrinterObject &P = platform::Printer();
+    PrintJob job(p.Procedure, p.Alive);
+    platform::PrinterObject &P = job.P;
+    auto step = [&](auto &&body) { return job.Step(body); };
 
-    bool ended = false;
-    platform::ResumeNext on([&](const platform::RuntimeError &e) { ended = ended || PrintoutEndsAt(p.Procedure, e); });
-    // One step; false when the printout ends there (the window went while a
-    // box was up, or the step ended it): a document begun is abandoned, so
-    // nothing of it reaches the printer.
-    auto step = [&](auto &&body) {
-        on(body);
-        if (!ended && (!p.Alive || p.Alive())) return true;
-        P.KillDoc();
-        return false;
-    };
-
-    const kvshared::State &shared = kvshared::state();
-    double bodySize = kOtherBodySize;
-    platform::Answer dialog;
-    double pageWidth = 0;
-    int perLine = 0;
     bool rows = true;
-    if (!step([&] { bodySize = PrintBodySize(); }) || !step([&] { dialog = platform::ShowPrinter(); }) ||
-        !step([&] { P.SetDevice(dialog.printer); }) || !step([&] { P.setOrientation(dialog.orientation); }) ||
-        !step([&] {
-            P.setScaleMode(platform::vbMillimeters);
-            pageWidth = platform::RoundHalfEven(P.ScaleWidth());
-        }) ||
-        !step([&] { rows = kvshared::Citaj_INI(QStringLiteral("PrintCallsList"), shared.Pateka_INI) != QLatin1String("0"); }) ||
+    if (!job.Begin() ||
+        !step([&] { rows = kvshared::Citaj_INI(QStringLiteral("PrintCallsList"), kvshared::state().Pateka_INI) != QLatin1String("0"); }) ||
         !step([] { Definiraj_Koloni_za_Pecatenje(state().Koloni); }))
         return;
     // The body size steps down until every figure of the rows fits whole;
     // when none does, nothing is printed.
-    bool fits = true;
-    if (!step([&] {
-            P.setFontName(QStringLiteral("Courier New"));
-            P.setFontBold(false);
-            auto layOut = [&](double size) {
-                P.setFontSize(size);
-                perLine = CharactersPerLine([&](const QString &t) { return P.TextWidth(t); }, pageWidth);
-                // A device that gave no page is left to fail at its first line.
-                return Rasporedi_Sirini_na_Koloni(state().Koloni.Vidlivi_Koloni_Pecatenje, short(perLine)) || !rows || pageWidth <= 0;
-            };
-            bodySize = FittingBodySize(bodySize, layOut);
-            fits = bodySize > 0;
-            if (!fits) platform::MsgBox(Citaj_Poraka(kMsgFiguresDoNotFit));
-        }) ||
-        !fits)
+    if (!job.FitBody([&](int perLine) {
+            return Rasporedi_Sirini_na_Koloni(state().Koloni.Vidlivi_Koloni_Pecatenje, short(perLine)) || !rows;
+        }))
         return;
     const QVector<KolonaPecatenje> columns = state().Koloni.Vidlivi_Koloni_Pecatenje;
     const QString header = QStringLiteral(" ") + PrintHeaderLine(columns);
-    const QString rule = QStringLiteral(" ") + QString(std::max(0, perLine), u'-');
-
-    auto titleFont = [&](double size) {
-        P.setFontName(QStringLiteral("Arial"));
-        P.setFontSize(size);
-        P.setFontBold(true);
-        P.setFontCharset(shared.Font_Kodna_Strana);
-    };
-    auto bodyFont = [&] {
-        P.setFontName(QStringLiteral("Courier New"));
-        P.setFontBold(false);
-        P.setFontSize(bodySize);
-    };
+    const QString rule = job.Rule();
 
     // Each copy is a document of its own, with its own total.
-    for (int copy = 1; copy <= dialog.copies; ++copy) {
+    for (int copy = 1; copy <= job.Dialog.copies; ++copy) {
         QString conditions;
-        if (!step([&] {
-                titleFont(14);
-                const QString spaces = QStringLiteral("   ");
-                P.Print(p.SpacesBeforeTitle ? spaces + Citaj_Poraka(120) : Citaj_Poraka(120) + spaces);
-            }) ||
+        if (!job.Titles(120, p.SpacesBeforeTitle) ||
             !step([&] {
-                titleFont(10);
-                P.Print(Citaj_Poraka(410));
-            }) ||
-            !step([&] {
-                bodyFont();
+                job.BodyFont();
                 conditions = Vrati_Uslov_String(p.Conditions);
             }) ||
             !step([&] {
@@ -120,7 +68,7 @@ void PrintCalls(const CallsPrintout &p) {
                 if (!conditions.isEmpty()) P.Print(conditions);
                 P.Print();
             }) ||
-            !step(bodyFont) || (rows && !step([&] {
+            !step([&] { job.BodyFont(); }) || (rows && !step([&] {
                 P.Print(header);
                 P.Print(rule);
             })))
@@ -136,21 +84,16 @@ void PrintCalls(const CallsPrintout &p) {
             }))
             return;
         QVector<int> cells;
-        int price = -1, charged = -1, dialled = -1, duration = -1, callTime = -1, callDate = -1;
+        PriceFields prices;
         if (rs.isValid()) {
             const QStringList names = rs.FieldNames();
             auto place = [&](const QString &name) {
                 const int i = fieldPlace(names, name);
-                if (i < 0) on([] { platform::Raise(dao::errItemNotFound); });
+                if (i < 0) job.Run([] { platform::Raise(dao::errItemNotFound); });
                 return i;
             };
             for (const KolonaPecatenje &k : columns) cells << place(k.Pole);
-            price = place(QStringLiteral("Cena"));
-            charged = place(QStringLiteral("Charge"));
-            dialled = place(QStringLiteral("Dialed"));
-            duration = place(QStringLiteral("Traenje"));
-            callTime = place(QStringLiteral("Vreme"));
-            callDate = place(QStringLiteral("Data"));
+            prices = PriceFields::Of(place);
             if (!step([] {})) return;
         }
         // The price of a pulse, for the calls without a stored price (0 when
@@ -167,42 +110,20 @@ void PrintCalls(const CallsPrintout &p) {
         // its pulses times the pulse price, rounded as re-pricing stores it;
         // a call that is not charged (an incoming one) is not priced here.
         platform::Currency total;
-        for (bool last = !rs.isValid(); !last;) {
-            if (!step([&] { last = rs.Eof(); })) return;
-            if (last) break;
-            if (!step([&] {
-                    if (rows) {
-                        QString line = QStringLiteral(" ");
-                        for (int i = 0; i < columns.size(); ++i) line += PrintCell(columns[i], fieldValue(rs, cells[i]));
-                        P.Print(line);
-                    }
-                    const QVariant stored = fieldValue(rs, price);
-                    if (stored.isValid() && !stored.isNull()) {
-                        total += dao::ToCurrency(stored);
-                    } else if (fieldValue(rs, charged).toBool()) {
-                        const double pulses = kvshared::Presmetaj(fieldValue(rs, dialled), fieldValue(rs, duration),
-                                                                  fieldValue(rs, callTime), fieldValue(rs, callDate));
-                        total += dao::ToCurrency(pulsePrice * pulses);
-                    }
-                }))
-                return;
-            // A record that cannot be left ends the rows.
-            last = true;
-            if (!step([&] {
-                    rs.MoveNext();
-                    last = false;
-                }))
-                return;
-        }
+        if (!job.Rows(rs, [&] {
+                if (rows) {
+                    QString line = QStringLiteral(" ");
+                    for (int i = 0; i < columns.size(); ++i) line += PrintCell(columns[i], fieldValue(rs, cells[i]));
+                    P.Print(line);
+                }
+                total += PriceInTotal(rs, prices, pulsePrice, PricingErrors::Shown);
+            }))
+            return;
 
-        if ((rows && !step([&] {
-                P.Print(rule);
-                P.Print(QStringLiteral(" "));
-            })) ||
-            !step([&] {
+        if ((rows && !job.EndRows()) || !step([&] {
                 P.setFontName(QStringLiteral("Arial"));
                 P.setFontBold(true);
-                P.setFontCharset(shared.Font_Kodna_Strana);
+                P.setFontCharset(kvshared::state().Font_Kodna_Strana);
             }) ||
             (p.Statistics && !step([&] {
                 P.Print({platform::Tab(2), Citaj_Poraka(122) + u' ' + p.ChargedDuration, platform::Tab(37),
@@ -214,11 +135,7 @@ void PrintCalls(const CallsPrintout &p) {
                 P.Print({platform::Tab(2),
                          Citaj_Poraka(125) + platform::Format(total, kTotalFormat) + u' ' + Citaj_Poraka(412)});
             }) ||
-            !step([&] {
-                titleFont(10);
-                P.Print(Citaj_Poraka(411));
-            }) ||
-            !step([&] { P.EndDoc(); }))
+            !job.Footer())
             return;
     }
 }

@@ -1,7 +1,7 @@
 #include "desktop/directories/directoryprint.h"
 
 #include "desktop/callmodel/printlayout.h"
-#include "desktop/calls/form2.h"
+#include "desktop/common/printout.h"
 #include "platform/errors.h"
 #include "platform/format.h"
 #include "platform/forms.h"
@@ -81,39 +81,10 @@ QString DirectoryRow(const QStringList &values, const QVector<int> &widths) {
 
 void PrintDirectory(const Printout &printout, dao::Recordset rs, const std::function<bool()> &alive) {
     using kvshared::Citaj_Poraka;
-    platform::PrinterObject &P = platform::Printer();
-    bool ended = false;
-    platform::ResumeNext on([&](const platform::RuntimeError &e) { ended = ended || PrintoutEndsAt(printout.procedure, e); });
-    auto step = [&](auto &&body) {
-        on(body);
-        if (!ended && (!alive || alive())) return true;
-        P.KillDoc();
-        return false;
-    };
-
-    const short charset = kvshared::state().Font_Kodna_Strana;
-    double bodySize = 8.5;
-    platform::Answer dialog;
-    double pageWidth = 0;
-    int perLine = 0;
-    auto titleFont = [&](double size) {
-        P.setFontName(QStringLiteral("Arial"));
-        P.setFontSize(size);
-        P.setFontBold(true);
-        P.setFontCharset(charset);
-    };
-    auto bodyFont = [&] {
-        P.setFontName(QStringLiteral("Courier New"));
-        P.setFontSize(bodySize);
-        P.setFontBold(false);
-    };
-    if (!step([&] { bodySize = PrintBodySize(); }) || !step([&] { dialog = platform::ShowPrinter(); }) ||
-        !step([&] { P.SetDevice(dialog.printer); }) || !step([&] { P.setOrientation(dialog.orientation); }) ||
-        !step([&] {
-            P.setScaleMode(platform::vbMillimeters);
-            pageWidth = platform::RoundHalfEven(P.ScaleWidth());
-        }))
-        return;
+    PrintJob job(printout.procedure, alive);
+    platform::PrinterObject &P = job.P;
+    auto step = [&](auto &&body) { return job.Step(body); };
+    if (!job.Begin()) return;
 
     QStringList captions;
     QVector<int> figures;
@@ -124,68 +95,31 @@ void PrintDirectory(const Printout &printout, dao::Recordset rs, const std::func
     if (!step([&] {
             for (const PrintedColumn &c : printout.columns) captions << Citaj_Poraka(c.caption);
         }) ||
-        !step([&] {
-            bodyFont();
-            bodySize = FittingBodySize(bodySize, [&](double size) {
-                P.setFontSize(size);
-                perLine = CharactersPerLine([&](const QString &t) { return P.TextWidth(t); }, pageWidth);
-                header = DirectoryHeader(captions, figures, printout.share, perLine);
-                // A device that gave no page is left to fail at its first line.
-                return header.fits || pageWidth <= 0;
-            });
-            if (bodySize <= 0) platform::MsgBox(Citaj_Poraka(kMsgFiguresDoNotFit));
-        }) ||
-        bodySize <= 0)
+        !job.FitBody([&](int perLine) {
+            header = DirectoryHeader(captions, figures, printout.share, perLine);
+            return header.fits;
+        }))
         return;
-    const QString rule = QStringLiteral(" ") + QString(std::max(0, perLine), u'-');
+    const QString rule = job.Rule();
 
-    for (int copy = 1; copy <= dialog.copies; ++copy) {
-        if (!step([&] {
-                titleFont(14);
-                P.Print(QStringLiteral("   ") + Citaj_Poraka(printout.title));
-            }) ||
-            !step([&] {
-                titleFont(10);
-                P.Print(Citaj_Poraka(410));
-            }) ||
-            !step([&] {
-                bodyFont();
+    for (int copy = 1; copy <= job.Dialog.copies; ++copy) {
+        if (!job.Titles(printout.title, true) || !step([&] {
+                job.BodyFont();
                 P.Print(QStringLiteral(" ") + header.text);
                 P.Print(rule);
             }))
             return;
         // An empty list fails its first move (3021, reported): no rows.
-        bool last = !rs.isValid();
         if (!step([&] { rs.MoveFirst(); })) return;
-        while (!last) {
-            if (!step([&] { last = rs.Eof(); })) return;
-            if (last) break;
-            if (!step([&] {
-                    QStringList values;
-                    for (const PrintedColumn &c : printout.columns) {
-                        const QVariant v = rs.Fields(c.field).Value();
-                        values << (v.isNull() ? QString() : v.toString());
-                    }
-                    P.Print(QStringLiteral(" ") + DirectoryRow(values, header.widths));
-                }))
-                return;
-            // A record that cannot be left ends the rows.
-            last = true;
-            if (!step([&] {
-                    rs.MoveNext();
-                    last = false;
-                }))
-                return;
-        }
-        if (!step([&] {
-                P.Print(rule);
-                P.Print(QStringLiteral(" "));
+        if (!job.Rows(rs, [&] {
+                QStringList values;
+                for (const PrintedColumn &c : printout.columns) {
+                    const QVariant v = rs.Fields(c.field).Value();
+                    values << (v.isNull() ? QString() : v.toString());
+                }
+                P.Print(QStringLiteral(" ") + DirectoryRow(values, header.widths));
             }) ||
-            !step([&] {
-                titleFont(10);
-                P.Print(Citaj_Poraka(411));
-            }) ||
-            !step([&] { P.EndDoc(); }))
+            !job.EndRows() || !job.Footer())
             return;
     }
 }

@@ -5,6 +5,7 @@
 // time; it keeps the main database open while it is open.
 #pragma once
 
+#include "desktop/common/printout.h"
 #include "platform/boundgrid.h"
 #include "platform/dao.h"
 
@@ -20,8 +21,9 @@ namespace kolvex {
 
 class MainWindow;
 
-class Imenik : public QWidget {
+class Imenik : public QWidget, public Printable {
     Q_OBJECT
+    Q_INTERFACES(kolvex::Printable)
 public:
     explicit Imenik(MainWindow *glavna = nullptr);
     ~Imenik() override;
@@ -46,8 +48,9 @@ public:
     // matches it with Jet's wildcards, anywhere in the value.
     void Najdi_Zapisi();
     void Namesti_Data_Grid();
-    // The rows the grid shows, printed as a list.
-    Q_INVOKABLE void Pecati();
+    // The rows the grid shows, printed as a list (View > Print).
+    void Pecati();
+    void Print() override { Pecati(); }
 
     void Command1_Click() { Najdi_Zapisi(); }
     void Check1_Click();

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "desktop/common/departments.h"
+#include "desktop/common/printout.h"
 #include "platform/boundgrid.h"
 
 #include <functional>
@@ -29,8 +30,9 @@ namespace kolvex {
 
 class MainWindow;
 
-class Lokali : public QWidget {
+class Lokali : public QWidget, public Printable {
     Q_OBJECT
+    Q_INTERFACES(kolvex::Printable)
 public:
     explicit Lokali(QWidget *parent = nullptr);
     ~Lokali() override;
@@ -55,7 +57,8 @@ public:
     Q_INVOKABLE void Kreiraj_Nov_Sektor();
     Q_INVOKABLE void Brisi_Sektor();
     // The printout of the extensions (View > Print while the window is active).
-    Q_INVOKABLE void Pecati();
+    void Pecati();
+    void Print() override { Pecati(); }
 
     // False when the window gave up loading (Cancel at a locked table).
     bool Lokali_Load();

@@ -1,6 +1,6 @@
 #include "desktop/interactive/interaktiven_pregled.h"
 
-#include "desktop/calls/form2.h"
+#include "desktop/common/callgrid.h"
 #include "desktop/calls/printcalls.h"
 #include "desktop/callmodel/plan.h"
 #include "desktop/common/form14.h"
@@ -106,22 +106,14 @@ protected:
 
 // The last job to end shows, from the event loop, the node chosen while it
 // ran.
-class Interaktiven_Pregled::Busy : public BusyMark {
-public:
-    explicit Busy(Interaktiven_Pregled *f) : BusyMark(f, f->busy_), f_(f) {}
-    ~Busy() {
-        if (f_ && f_->busy_ == 1 && !f_->pendingNode_.isEmpty())
-            QMetaObject::invokeMethod(f_.data(), [f = f_.data()] { f->showPendingNode(); }, Qt::QueuedConnection);
-    }
-
-private:
-    QPointer<Interaktiven_Pregled> f_;
-};
+void Interaktiven_Pregled::LastJobEnding() {
+    if (!pendingNode_.isEmpty()) QMetaObject::invokeMethod(this, [this] { showPendingNode(); }, Qt::QueuedConnection);
+}
 
 // ---------------------------------------------------------------------------
 // Controls
 
-Interaktiven_Pregled::Interaktiven_Pregled(QWidget *parent) : QWidget(parent) {
+Interaktiven_Pregled::Interaktiven_Pregled(QWidget *parent) : CallView(parent) {
     setObjectName(QStringLiteral("Interaktiven_Pregled"));
     resize(platform::twips(12000), platform::twips(7200));
     auto ime = [](QObject *o, const char *name) { o->setObjectName(QLatin1String(name)); };
@@ -141,13 +133,7 @@ Interaktiven_Pregled::Interaktiven_Pregled(QWidget *parent) : QWidget(parent) {
     Drvo1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     nodes_ = std::make_unique<Jazli>(Drvo1, treePictures(style()));
 
-    Data1 = new platform::DataControl(this);
-    ime(Data1, "Data1");
-    Data2 = new platform::DataControl(this);
-    ime(Data2, "Data2");
-    DBGrid1 = new platform::DBGrid(this);
-    ime(DBGrid1, "DBGrid1");
-    SetUpCallGrid(*DBGrid1, Data1);
+    CreateCallGrid();
     DBGrid1->hide();
 
     Label_Poraka = new QLabel(this);
@@ -170,6 +156,7 @@ Interaktiven_Pregled::Interaktiven_Pregled(QWidget *parent) : QWidget(parent) {
     Label104 = hiddenLabel(Frame3, "Label104", QStringLiteral("0"));
     Label105 = hiddenLabel(Frame3, "Label105", initialDuration());
     Label106 = hiddenLabel(Frame3, "Label106", QStringLiteral("0"));
+    SetFigureLabels(Label100, Label102, Label104, Label101, Label103, Label105, Label106);
     hiddenLabel(Frame3, "Label5", QStringLiteral("Pojdovni razgovori:"));
     hiddenLabel(Frame3, "Label6", QStringLiteral("Dojdovni razgovori:"));
     hiddenLabel(Frame3, "Label7", QStringLiteral("Vkupno razgovori:"));
@@ -424,14 +411,6 @@ void Interaktiven_Pregled::Kopiraj_Koloni() {
     Koloni = state().Koloni.Vidlivi_Koloni;
 }
 
-QStringList Interaktiven_Pregled::Tekstovi_na_Paneli() const {
-    using kvshared::Citaj_Poraka;
-    return {Label100->text() + ' ' + Citaj_Poraka(70) + ", " + Label101->text() + ' ',
-            Label102->text() + ' ' + Citaj_Poraka(71) + ", " + Label103->text() + ' ',
-            Citaj_Poraka(72) + ' ' + Label104->text() + ' ' + Citaj_Poraka(73) + ", " + Label105->text() + ' ',
-            Citaj_Poraka(471) + ' ' + Label106->text() + ' '};
-}
-
 void Interaktiven_Pregled::showPanels(const QStringList &texts) {
     MainWindow *g = MainWindowOf(mainWindow_);
     if (!g) return;
@@ -442,8 +421,8 @@ void Interaktiven_Pregled::showPanels(const QStringList &texts) {
 void Interaktiven_Pregled::Form_Activate() {
     // Rows and figures of before a re-pricing job give way to the job's
     // prices; the grid stays on its call.
-    if (hasRows_ && !IsBusy() && repricingJobs_ != state().RepricingJobs) {
-        Busy z(this);
+    if (hasRows_ && !IsBusy() && FiguresRepriced()) {
+        BusyJob z(this);
         platform::ReportAndReturn(
             [&] {
                 const QVariant indeks = Data1->Recordset().Value(QStringLiteral("Indeks"));
@@ -480,8 +459,8 @@ void Interaktiven_Pregled::closeEvent(QCloseEvent *e) {
     QWidget::closeEvent(e);
 }
 
-dao::Database Interaktiven_Pregled::callDatabase() {
-    dao::Database db = database_.Get();
+dao::Database Interaktiven_Pregled::CallDatabase() {
+    dao::Database db = CallView::CallDatabase();
     if (!db.isValid()) platform::Raise(platform::errObjectNotSet);
     return db;
 }
@@ -514,7 +493,7 @@ void Interaktiven_Pregled::Osvezi_Drvo() {
     dao::Database db;
     if (!step([&] {
             tree.Add(QString(), kRoot, Citaj_Poraka(455), 1);
-            db = callDatabase();
+            db = CallDatabase();
         }))
         return;
     if (!db.isValid()) return;
@@ -631,7 +610,7 @@ void Interaktiven_Pregled::Drvo1_NodeClick(QTreeWidgetItem *Node) {
         const long department = V.toLong();
         QString extensionList;
         on([&] {
-            dao::Database db = callDatabase();
+            dao::Database db = CallDatabase();
             extensionList = Vrati_Lokali_od_Sektor(db, QStringLiteral("Razgovori.Izvor"), department);
             UslovLokal = true;
             UslovLokalBroj = Vrati_Kodovi_od_Sektor(db, department);
@@ -736,7 +715,7 @@ std::optional<QString> Interaktiven_Pregled::Izgradi_SQL() {
 }
 
 void Interaktiven_Pregled::openResults() {
-    dao::Database db = callDatabase();
+    dao::Database db = CallDatabase();
     SQL_String_Global = query_.Tekst();
     SQL_String->setText(SQL_String_Global);
     // The sixteen columns hold the extension's code; find matches its
@@ -755,7 +734,7 @@ void Interaktiven_Pregled::openResults() {
 bool Interaktiven_Pregled::Prikazi_Podatoci(const QString &condition, const QString &order) {
     using kvshared::Citaj_Poraka;
     if (IsBusy()) return true;
-    Busy z(this);
+    BusyJob z(this);
     QPointer<Interaktiven_Pregled> self(this);
     Napredok progress;
     auto alive = [&] { return self && !closed_; };
@@ -827,20 +806,12 @@ void Interaktiven_Pregled::showCaptions() {
 void Interaktiven_Pregled::Presmetaj_Statistiki() {
     platform::ResumeNext on(reporter(QStringLiteral("Interaktiven_Pregled_Presmetaj_Statistiki")));
     on([&] {
-        dao::Database db = callDatabase();
+        dao::Database db = CallDatabase();
         // The version before the figures: a write after them makes the next
         // sort count again.
-        dataVersion_ = db.DataVersion();
-        repricingJobs_ = state().RepricingJobs;
+        StampFigures(db.DataVersion(), state().RepricingJobs);
         // Both sides are always counted, whatever classes the pages choose.
-        const Statistika stats = Presmetaj_Statistika(db, query_.Uslov, Uslovi());
-        Label106->setText(stats.TekstCena());
-        Label101->setText(Sekundi_vo_Tekst(stats.traenjeOdlezni));
-        Label100->setText(QString::number(stats.brojOdlezni));
-        Label103->setText(Sekundi_vo_Tekst(stats.traenjeDojdovni));
-        Label102->setText(QString::number(stats.brojDojdovni));
-        Label104->setText(QString::number(stats.Broj()));
-        Label105->setText(Sekundi_vo_Tekst(stats.Traenje()));
+        ShowFigures(Presmetaj_Statistika(db, query_.Uslov, Uslovi()));
     });
 }
 
@@ -925,7 +896,7 @@ void Interaktiven_Pregled::DBGrid1_HeadClick(int ColIndex) {
     // Nothing shown: nothing to sort.
     if (query_.Uslov.isEmpty() || IsBusy()) return;
     if (ColIndex < 0 || ColIndex >= Koloni.size()) platform::Raise(9);
-    Busy z(this);
+    BusyJob z(this);
     const QString previous = query_.Redosled;
     query_.Redosled = NextSortOrder(previous, Koloni[ColIndex].Sortiranje);
     try {
@@ -939,7 +910,7 @@ void Interaktiven_Pregled::DBGrid1_HeadClick(int ColIndex) {
     showCaptions();
     Form_Resize();
     // The same calls, unless something was written since the figures.
-    if (hasRows_ && (callDatabase().DataVersion() != dataVersion_ || repricingJobs_ != state().RepricingJobs)) {
+    if (hasRows_ && !FiguresAreOf(CallDatabase().DataVersion())) {
         Presmetaj_Statistiki();
         showPanels(Tekstovi_na_Paneli());
     }
@@ -980,32 +951,9 @@ void Interaktiven_Pregled::Form_KeyUp(int KeyCode, int /*Shift*/) {
     if (KeyCode != platform::vbKeyDelete || !MayDeleteCalls() || IsBusy()) return;
     if (!hasRows_ || !DBGrid1->isVisible()) return;
     QPointer<Interaktiven_Pregled> self(this);
-    const auto report = [](const platform::RuntimeError &e) {
-        if (e.Number == dao::errRecordDeleted) return;
-        platform::ReportError(QStringLiteral("Interaktiven_Pregled_KeyUp"), e);
-    };
-    dao::Recordset rs;
-    bool found = false;
-    QString call;
     {
-        Busy z(this);
-        const bool ok = platform::ReportAndReturn(
-            [&] {
-                const QVariant indeks = Data1->Recordset().Value(QStringLiteral("Indeks"));
-                if (!indeks.isValid() || indeks.isNull()) platform::Raise(platform::errInvalidUseOfNull);
-                rs = callDatabase().OpenRecordset(
-                    QStringLiteral("SELECT * FROM RAZGOVORI WHERE Indeks = ") + QString::number(indeks.toLongLong()),
-                    dao::dbOpenDynaset);
-                found = !(rs.BOF() && rs.Eof());
-                if (found) call = DescribeCall(rs);
-            },
-            report);
-        if (!ok || !found) return;
-        const bool yes = Potvrdi_Brisenje(this, call);
-        if (!self || closed_ || !yes) return;
-        platform::ResumeNext on(report);
-        on([&] { Pozicija_na_Zapis_Zapomni(); });
-        on([&] { rs.Delete(); });
+        BusyJob z(this);
+        if (!DeleteCurrentCall(QStringLiteral("Interaktiven_Pregled_KeyUp"))) return;
     }
     // The node again, as F5 shows it, then the neighbouring call.
     if (!Posleden_Jazol.isEmpty()) Drvo1_NodeClick(nodes_->Item(Posleden_Jazol));
@@ -1123,28 +1071,14 @@ void Interaktiven_Pregled::Form_Resize() {
 // ---------------------------------------------------------------------------
 // The printout
 
-void Interaktiven_Pregled::Pecati() {
-    if (IsBusy()) {
-        platform::MsgBox(kvshared::Citaj_Poraka(190));
-        return;
-    }
-    Busy busy(this);
-    QPointer<Interaktiven_Pregled> self(this);
-    CallsPrintout p;
+void Interaktiven_Pregled::FillPrintout(CallsPrintout &p) const {
     p.Procedure = QStringLiteral("Interaktiven_Pregled.Pecati");
-    p.Database = [this] { return callDatabase(); };
     // Nothing shown: an empty selection, no call printed.
     p.Query = query_.Uslov.isEmpty() ? QString() : SQL_String_Global_Full;
-    p.Conditions = *this;
-    p.ChargedDuration = Label101->text();
-    p.UnchargedDuration = Label103->text();
-    p.TotalDuration = Label105->text();
     // The labels keep the figures of a node shown before: on paper only
     // while they describe the calls printed.
     p.Statistics = hasRows_;
     p.SpacesBeforeTitle = true;
-    p.Alive = [self] { return self && !self->closed_; };
-    PrintCalls(p);
 }
 
 } // namespace kolvex

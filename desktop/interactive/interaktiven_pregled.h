@@ -22,10 +22,10 @@
 #include "desktop/callmodel/callstats.h"
 #include "desktop/callmodel/columns.h"
 #include "desktop/callmodel/querybuilder.h"
+#include "desktop/calls/callview.h"
 #include "desktop/interactive/filterbuilder.h"
 #include "desktop/common/departments.h"
 #include "platform/boundgrid.h"
-#include "shared/databases.h"
 
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -51,7 +51,7 @@ namespace kolvex {
 
 class MainWindow;
 
-class Interaktiven_Pregled : public QWidget, public Uslovi {
+class Interaktiven_Pregled : public CallView {
     Q_OBJECT
 public:
     explicit Interaktiven_Pregled(QWidget *parent = nullptr);
@@ -64,21 +64,15 @@ public:
     // The open instance, nullptr when there is none.
     static Interaktiven_Pregled *Otvoren();
 
-    // Print from the main window (by name): the calls the view shows.
-    Q_INVOKABLE void Pecati();
     // What re-pricing from the main window works on: the condition of the
-    // current selection and the view's own call database. Before a node is
+    // current selection (in the view's own call database). Before a node is
     // shown (or when the last click gave no condition) the selection is
-    // empty: a condition no call meets.
-    Q_INVOKABLE QString Uslov_za_Presmetka() const;
-    Q_INVOKABLE QString CallDatabasePath() const { return database_.Path(); }
-    Q_INVOKABLE QString CallDatabaseConnect() const { return database_.Connect(); }
+    // empty: a condition no call meets. The printout (CallView::Pecati) has
+    // the calls the view shows.
+    QString Uslov_za_Presmetka() const override;
 
-    // Controls.
+    // Controls (the grid, Data1 and Data2 are CallView's).
     QTreeWidget *Drvo1;
-    platform::DBGrid *DBGrid1;
-    platform::DataControl *Data1; // the grid's rows
-    platform::DataControl *Data2; // the full result: all sixteen columns, then Izvor (find reads it)
     QFrame *Frame1;
     QScrollArea *FilterScroll; // fills Frame1; scrolls the strip when the window is too narrow for it
     QWidget *FilterStrip;      // the scrolled content: the tab strip and the pages
@@ -134,8 +128,8 @@ public:
     void TabStrip1_Click();
     void DBGrid1_HeadClick(int ColIndex);
     void Form_KeyUp(int KeyCode, int Shift);
-    void Pozicija_na_Zapis_Zapomni();
-    void Pozicija_na_Zapis_Vrati();
+    void Pozicija_na_Zapis_Zapomni() override;
+    void Pozicija_na_Zapis_Vrati() override;
     void Form_Resize();
     void Form_Activate();
     void Form_Unload();
@@ -150,13 +144,7 @@ public:
     // and every tab caption whole.
     QSize FilterStripNeeds() const;
 
-    // The texts of the main window's panels 1 to 4 from the statistics.
-    QStringList Tekstovi_na_Paneli() const;
-    // A display, sort, deletion or print is under way.
-    bool IsBusy() const { return busy_ > 0; }
-    // The window was closed (it goes once the job that yields returns).
-    bool IsClosed() const { return closed_; }
-    QMdiSubWindow *Frame() const { return frame_; }
+    QMdiSubWindow *Frame() const override { return frame_; }
     // The current query as its parts (its condition "" before a display).
     const Upit &Query() const { return query_; }
 
@@ -164,10 +152,13 @@ protected:
     void closeEvent(QCloseEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The view's own connection; 91 when there is none.
+    dao::Database CallDatabase() override;
+    void FillPrintout(CallsPrintout &p) const override;
+    // The node chosen during a job is shown once the last job ended.
+    void LastJobEnding() override;
 
 private:
-    class Busy;
-    dao::Database callDatabase();
     void openResults();         // Data1 and Data2 on the current query
     void showCaptions();        // the grid's column captions from the column table
     void showMessage(long poraka); // the grid hidden, the message in its place
@@ -184,15 +175,8 @@ private:
     Upit query_;
     bool hasRows_ = false;      // the grid shows rows of the current query
     Uslovi applied_;            // the conditions of the last display applied
-    bool closed_ = false;
-    int busy_ = 0;
     QString pendingNode_;       // key of a node chosen while a job ran
     QTimer *treeKeyTimer_ = nullptr;
-    kvshared::KeptCallDatabase database_;
-    // The data version of baza_ and the count of re-pricing jobs the
-    // statistics are of.
-    qint64 dataVersion_ = -1;
-    unsigned repricingJobs_ = 0;
 };
 
 } // namespace kolvex

@@ -1,5 +1,7 @@
 #include "desktop/mainwindow/childstates.h"
 
+#include "desktop/common/printout.h"
+
 #include "desktop/mainwindow/mdiforma.h"
 #include "desktop/shell/rights.h"
 #include "shared/catalogue.h"
@@ -35,10 +37,8 @@ void setEnabled(QAction *a, Set s) {
     a->setEnabled(s == Set::On && Dozvoleno(a->objectName()));
 }
 
-// Whether a child has a printout of its own: print reaches it by name.
-bool Prints(const QObject *child) {
-    return child && child->metaObject()->indexOfMethod(QMetaObject::normalizedSignature("Pecati()")) >= 0;
-}
+// Whether a child has a printout of its own: print reaches it as Printable.
+bool Prints(const QObject *child) { return qobject_cast<const Printable *>(child) != nullptr; }
 
 } // namespace
 

@@ -7,6 +7,8 @@
 #include "desktop/calls/form13.h"
 #include "desktop/calls/form11.h"
 #include "desktop/calls/export.h"
+#include "desktop/calls/callview.h"
+#include "desktop/common/printout.h"
 #include "desktop/calls/form3.h"
 #include "desktop/directories/lokali.h"
 #include "desktop/limits/limit_check.h"
@@ -439,8 +441,7 @@ void MDIForma::meniPregledPecati_Click() {
     if (!Dozvoleno(meniPregledPecati->objectName())) return;
     QMdiSubWindow *active = MdiArea->activeSubWindow();
     if (!active || !active->widget()) return;
-    // The printable children have a public Pecati, called by name.
-    QMetaObject::invokeMethod(active->widget(), "Pecati", Qt::DirectConnection);
+    if (auto *printable = qobject_cast<Printable *>(active->widget())) printable->Print();
 }
 
 void MDIForma::meniPregledNajdi_Click() {
@@ -462,12 +463,16 @@ void MDIForma::meniPregledRecalculate_Click() {
     if (platform::MsgBox(kvshared::Citaj_Poraka(460), platform::vbOKCancel, kvshared::Citaj_Poraka(461)) != platform::vbOK)
         return;
     QMdiSubWindow *active = MdiArea->activeSubWindow();
-    Recalculate_Ceni_na_Razgovori(RepricingTargetOf(active ? active->widget() : nullptr));
+    // Another child, or none: every call of the call database `baza` names.
+    auto *view = active ? qobject_cast<CallView *>(active->widget()) : nullptr;
+    Recalculate_Ceni_na_Razgovori(view ? view->Repricing() : RepricingTarget{});
 }
 
 void MDIForma::meniPregledExport_Click() {
     if (!Dozvoleno(meniPregledExport->objectName())) return;
-    Export_View(*this, QStringLiteral("Excel"));
+    QMdiSubWindow *active = MdiArea->activeSubWindow();
+    if (auto *view = active ? qobject_cast<CallView *>(active->widget()) : nullptr)
+        Export_View(view->Source(), QStringLiteral("Excel"));
 }
 
 void MDIForma::meniProzoriKaskada_Click() {

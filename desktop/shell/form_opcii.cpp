@@ -1,6 +1,7 @@
 #include "desktop/shell/form_opcii.h"
 
 #include "desktop/callmodel/columns.h"
+#include "desktop/common/callgrid.h"
 #include "desktop/common/labelclick.h"
 #include "desktop/shell/form_passcheck.h"
 #include "desktop/state.h"
@@ -305,9 +306,7 @@ void Form_Opcii::TabStrip1_Click() {
     stranica_ = izbrana;
 }
 
-double Form_Opcii::GoleminaOdTekst(const QString &text) {
-    return platform::Val(QString(text).replace(u',', u'.'));
-}
+double Form_Opcii::GoleminaOdTekst(const QString &text) { return BodySizeFromText(text); }
 
 void Form_Opcii::Text4_Change() {
     if (GoleminaOdTekst(Text4->text()) < 4) Text4->setText(formatGolemina(4));

@@ -8,26 +8,10 @@
 #include "shared/catalogue.h"
 #include "shared/databases.h"
 
-#include <QMetaObject>
 #include <QPointer>
 #include <optional>
 
 namespace kolvex {
-
-namespace {
-QString invokeText(QObject *child, const char *method) {
-    QString text;
-    if (child && child->metaObject()->indexOfMethod(QByteArray(method) + "()") >= 0)
-        QMetaObject::invokeMethod(child, method, Qt::DirectConnection, Q_RETURN_ARG(QString, text));
-    return text;
-}
-} // namespace
-
-QString RepricingCondition(QObject *child) { return invokeText(child, "Uslov_za_Presmetka"); }
-
-RepricingTarget RepricingTargetOf(QObject *child) {
-    return {RepricingCondition(child), invokeText(child, "CallDatabasePath"), invokeText(child, "CallDatabaseConnect")};
-}
 
 bool RepricingRefused() {
     if (!state().Repricing) return false;

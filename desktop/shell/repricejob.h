@@ -5,25 +5,17 @@
 
 #include <QString>
 
-class QObject;
-
 namespace kolvex {
 
-// The condition a child window of the main window gives for re-pricing: its
-// Uslov_za_Presmetka, called by name (never its sort). No child, or a child
-// without it: "" (every call).
-QString RepricingCondition(QObject *child);
-
-// What the re-pricing command works on: a condition and the call database
-// of the list that gives it (its path and connect text, called by name as
-// CallDatabasePath and CallDatabaseConnect); without a path, the call
-// database that `baza` names.
+// What the re-pricing command works on: a condition ("" for every call) and
+// the call database of the view that gives it (its path and connect text;
+// desktop/calls/callview.h); without a path, the call database that `baza`
+// names.
 struct RepricingTarget {
     QString uslov;
     QString pateka;
     QString konekcija;
 };
-RepricingTarget RepricingTargetOf(QObject *child);
 
 // The re-pricing command's job on the call database: the calls of the
 // condition re-priced in batches under a progress window that advances once

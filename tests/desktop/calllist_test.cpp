@@ -128,7 +128,7 @@ TEST_F(CallList, DefaultQueryListsEveryCallByDateAndTime) {
     EXPECT_EQ(f->DBGrid1->font().pointSize(), 9);
     EXPECT_EQ(f->DBGrid1->HeadFont(), kvshared::Font_na_Jazik(f->DBGrid1->font()));
     EXPECT_FALSE(progressShown());
-    EXPECT_FALSE(f->Zafaten());
+    EXPECT_FALSE(f->IsBusy());
 }
 
 TEST_F(CallList, HeadingClicksSortAndReverseOnlyTheSortedHeading) {
@@ -216,7 +216,7 @@ TEST_F(CallList, FiguresAndPanelsOfEachKindOfSearch) {
         ASSERT_TRUE(f);
         EXPECT_EQ(labels(*f), c.labels);
         // The active list fills the panels.
-        ASSERT_EQ(g->MdiArea->activeSubWindow(), f->Okno());
+        ASSERT_EQ(g->MdiArea->activeSubWindow(), f->Frame());
         EXPECT_EQ(g->Panel(1)->text(), c.labels[0] + ' ' + msg(70) + ", " + c.labels[3] + ' ');
         EXPECT_EQ(g->Panel(2)->text(), c.labels[1] + ' ' + msg(71) + ", " + c.labels[4] + ' ');
         EXPECT_EQ(g->Panel(3)->text(), msg(72) + ' ' + c.labels[2] + ' ' + msg(73) + ", " + c.labels[5] + ' ');
@@ -282,9 +282,9 @@ TEST_F(CallList, LayoutSharesTheGridsWidthInProportion) {
     // A window wide enough for every column's share to hold its widest
     // figure and its heading, as near as pixels go.
     constexpr int kWide = 90135;
-    f->Okno()->resize(platform::twips(kWide) + 1, platform::twips(6000));
+    f->Frame()->resize(platform::twips(kWide) + 1, platform::twips(6000));
     f->Form_Resize();
-    const int W = platform::toTwips(f->Okno()->width());
+    const int W = platform::toTwips(f->Frame()->width());
     const int grid = platform::toTwips(f->DBGrid1->width());
     EXPECT_NEAR(grid, W - 135, 15);
     const int w = grid - 500;
@@ -308,19 +308,19 @@ TEST_F(CallList, LayoutSharesTheGridsWidthInProportion) {
     // A grid too narrow to share keeps its columns, and gets them back
     // laid out when it is wide again.
     const int before2 = f->DBGrid1->Columns(2).Width();
-    f->Okno()->setMinimumSize(0, 0);
-    f->Okno()->resize(20, f->Okno()->height());
+    f->Frame()->setMinimumSize(0, 0);
+    f->Frame()->resize(20, f->Frame()->height());
     f->Form_Resize();
-    ASSERT_LE(platform::toTwips(f->Okno()->width()) - 135 - 500, 0);
+    ASSERT_LE(platform::toTwips(f->Frame()->width()) - 135 - 500, 0);
     EXPECT_TRUE(f->DBGrid1->Columns(2).Visible());
     EXPECT_TRUE(f->Koloni_na_Formata[2].Prikazana);
     // Narrower than 135 twips: the grid keeps its width.
     const int gridBefore = f->DBGrid1->width();
-    f->Okno()->resize(5, f->Okno()->height());
+    f->Frame()->resize(5, f->Frame()->height());
     f->Form_Resize();
-    ASSERT_LT(platform::toTwips(f->Okno()->width()), 135);
+    ASSERT_LT(platform::toTwips(f->Frame()->width()), 135);
     EXPECT_EQ(f->DBGrid1->width(), gridBefore);
-    f->Okno()->resize(platform::twips(kWide) + 1, platform::twips(6000));
+    f->Frame()->resize(platform::twips(kWide) + 1, platform::twips(6000));
     f->Form_Resize();
     EXPECT_EQ(f->DBGrid1->Columns(2).Width(), before2);
 }
@@ -331,7 +331,7 @@ TEST_F(CallList, LayoutWithoutWidthsShowsNoError) {
     QPointer<Form2> f = all();
     ASSERT_TRUE(f);
     EXPECT_EQ(f->Koloni_na_Formata.size(), 1);
-    f->Okno()->resize(500, 300);
+    f->Frame()->resize(500, 300);
     f->Form_Resize();
     EXPECT_FALSE(f->DBGrid1->Columns(0).Visible());
 }
@@ -626,7 +626,7 @@ TEST_F(CallList, PrintIsOnForEveryListAndPrintsTheActiveOne) {
     ASSERT_TRUE(second);
     // The first through the menu command, the second through the tool button.
     for (const auto &[window, calls] : {std::pair{f, 6}, std::pair{second, 2}}) {
-        g->MdiArea->setActiveSubWindow(window->Okno());
+        g->MdiArea->setActiveSubWindow(window->Frame());
         EXPECT_TRUE(g->meniPregledPecati->isEnabled());
         EXPECT_TRUE(g->SlikaPrint->isEnabled());
         platform::PrintRecorder recorder;
@@ -675,7 +675,7 @@ TEST_F(CallList, BusyWindowRefusesAnotherJob) {
     ASSERT_TRUE(f);
     bool busy = false, asked = false;
     QTimer::singleShot(0, [&] {
-        busy = f->Zafaten();
+        busy = f->IsBusy();
         // Were the deletion not refused, its question would come up: answer it.
         QTimer::singleShot(0, [&] {
             if (kolvex::Form18::Instanca()->isVisible()) {
@@ -691,7 +691,7 @@ TEST_F(CallList, BusyWindowRefusesAnotherJob) {
     EXPECT_TRUE(busy);
     EXPECT_FALSE(asked);
     EXPECT_EQ(f->Upit_na_Formata.Redosled, "Lokali.Kod, Razgovori.Data, Razgovori.Vreme");
-    EXPECT_FALSE(f->Zafaten());
+    EXPECT_FALSE(f->IsBusy());
     QCoreApplication::processEvents();
     EXPECT_FALSE(asked);
 }
@@ -709,7 +709,7 @@ TEST_F(CallList, ClosingDuringARunEndsIt) {
     // Destroyed outright while its run yields: the run touches nothing of it.
     f = all();
     ASSERT_TRUE(f);
-    QTimer::singleShot(0, [&] { delete f->Okno(); });
+    QTimer::singleShot(0, [&] { delete f->Frame(); });
     f->Prikazi_Podatoci();
     EXPECT_FALSE(f);
     EXPECT_FALSE(progressShown());
@@ -963,13 +963,13 @@ TEST_F(CallList, OpenListsShowTheFiguresOfARepricing) {
     every->DBGrid1_HeadClick(1);
     EXPECT_EQ(second.aggregates, 2);
     EXPECT_EQ(every->Label15->text(), platform::Format(sum, "#,###,###,##0.00"));
-    g->MdiArea->setActiveSubWindow(mobile->Okno());
+    g->MdiArea->setActiveSubWindow(mobile->Frame());
     EXPECT_EQ(first.aggregates, 2);
     EXPECT_EQ(mobile->Label15->text(), platform::Format(mobileSum, "#,###,###,##0.00"));
     EXPECT_EQ(g->Panel(4)->text(), msg(471) + " " + mobile->Label15->text() + " ");
     // Figures once renewed stay until the next change.
-    g->MdiArea->setActiveSubWindow(every->Okno());
-    g->MdiArea->setActiveSubWindow(mobile->Okno());
+    g->MdiArea->setActiveSubWindow(every->Frame());
+    g->MdiArea->setActiveSubWindow(mobile->Frame());
     mobile->DBGrid1_HeadClick(1);
     EXPECT_EQ(first.aggregates, 2);
     EXPECT_EQ(second.aggregates, 2);

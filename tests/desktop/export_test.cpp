@@ -136,7 +136,7 @@ TEST_F(Export, OnlyThePriceColumnRightAlignsTheWholeColumnB) {
     ASSERT_TRUE(f);
     platform::ScriptedResponder ui;
     ui.thenText(folder.filePath("prices")); // the suffix is added
-    kolvex::Izvezi_Lista(f);
+    kolvex::ExportCallView(f->Source());
     const auto s = readBack(folder.filePath("prices.xlsx"));
     ASSERT_TRUE(s);
     EXPECT_EQ(text(*s, "B6"), msg(78));
@@ -153,7 +153,7 @@ TEST_F(Export, AMaskWithoutAPrintableColumnExportsEveryPrintableOne) {
     ASSERT_TRUE(f);
     platform::ScriptedResponder ui; // no error 9, no box but the dialog
     ui.thenText(out());
-    kolvex::Izvezi_Lista(f);
+    kolvex::ExportCallView(f->Source());
     const auto s = readBack(out());
     ASSERT_TRUE(s);
     const long *poraki = kolvex::PorakiNaKoloni();
@@ -186,7 +186,7 @@ TEST_F(Export, AnExportThatEndsUnsavedLeavesNoFile) {
             if (ending == ProgressCancelled && progress()) progress()->Command->click();
             if (ending == ListClosed && f) f->Form_Unload();
         });
-        kolvex::Izvezi_Lista(f);
+        kolvex::ExportCallView(f->Source());
         EXPECT_EQ(yielded, ending != SaveCancelled); // the name comes before the rows
         EXPECT_EQ(ui.prompts().size(), 1) << ui.texts().join(" | ").toStdString();
         EXPECT_TRUE(files().isEmpty()) << files().join(", ").toStdString();
@@ -205,14 +205,14 @@ TEST_F(Export, AListBeyondTheRowLimitGetsOneMessageAndNoExport) {
         // 6 calls need 6 + 14 rows.
         platform::ScriptedResponder ui;
         ui.thenOk();
-        kolvex::Izvezi_Lista(f, 19);
+        kolvex::ExportCallView(f->Source(), 19);
         EXPECT_EQ(ui.texts(), QStringList{"Export_View. Error number 6. Overflow"});
         EXPECT_TRUE(files().isEmpty());
     }
     {
         platform::ScriptedResponder ui;
         ui.thenText(out());
-        kolvex::Izvezi_Lista(f, 20);
+        kolvex::ExportCallView(f->Source(), 20);
         EXPECT_EQ(ui.prompts().size(), 1);
         EXPECT_EQ(files(), QStringList{"calls.xlsx"});
     }
@@ -223,8 +223,8 @@ TEST_F(Export, ASecondExportOfTheSameListWhileOneRunsIsRefused) {
     ASSERT_TRUE(f);
     platform::ScriptedResponder ui;
     ui.thenText(out()).thenOk();
-    QTimer::singleShot(0, [&] { kolvex::Izvezi_Lista(f); });
-    kolvex::Izvezi_Lista(f);
+    QTimer::singleShot(0, [&] { kolvex::ExportCallView(f->Source()); });
+    kolvex::ExportCallView(f->Source());
     EXPECT_EQ(ui.texts().value(1), msg(190));
     EXPECT_EQ(ui.prompts().size(), 2);
     EXPECT_EQ(files(), QStringList{"calls.xlsx"});
@@ -242,7 +242,7 @@ TEST_F(Export, AnEmptyListIsReportedOnceAndExportedWithATotalOfNothing) {
     }
     platform::ScriptedResponder ui;
     ui.thenOk().thenText(out());
-    kolvex::Izvezi_Lista(f);
+    kolvex::ExportCallView(f->Source());
     ASSERT_EQ(ui.prompts().size(), 2);
     EXPECT_TRUE(ui.texts()[0].startsWith("Export_View. Error number 3021. ")) << ui.texts()[0].toStdString();
     const auto s = readBack(out());

@@ -124,7 +124,7 @@ TEST_F(FilesWhole, AFullDiskOrARefusingFolderIsReportedByItsCauseAndLeavesTheOld
                 std::optional<file_faults::FileLimit> limit;
                 if (c.fault == SizeLimit) limit.emplace(4096);
                 if (command.print) f->Pecati();
-                else kolvex::Izvezi_Lista(f);
+                else kolvex::ExportCallView(f->Source());
             }
             ASSERT_EQ(ui.prompts().size(), 2) << ui.texts().join(" | ").toStdString();
             EXPECT_TRUE(ui.texts()[1].startsWith(QStringLiteral("%1. Error number %2. ").arg(command.procedure).arg(c.number)))
@@ -147,7 +147,7 @@ TEST_F(FilesWhole, TheExportAgreesItsWholeNameFirstAndRemovesAKilledRunsLeftover
     {
         platform::ScriptedResponder ui;
         ui.thenText(at("calls")).thenButton(platform::vbNo).thenCancel();
-        kolvex::Izvezi_Lista(f);
+        kolvex::ExportCallView(f->Source());
         ASSERT_EQ(ui.prompts().size(), 3);
         EXPECT_EQ(ui.prompts()[1].kind, platform::Prompt::MessageBox);
         EXPECT_TRUE(ui.texts()[1].contains(at("calls.xlsx"))) << ui.texts()[1].toStdString();
@@ -157,7 +157,7 @@ TEST_F(FilesWhole, TheExportAgreesItsWholeNameFirstAndRemovesAKilledRunsLeftover
     }
     platform::ScriptedResponder ui;
     ui.thenText(at("calls")).thenButton(platform::vbYes);
-    kolvex::Izvezi_Lista(f);
+    kolvex::ExportCallView(f->Source());
     EXPECT_EQ(ui.prompts().size(), 2) << ui.texts().join(" | ").toStdString();
     EXPECT_EQ(entries(folder), QStringList{"calls.xlsx"});
     EXPECT_TRUE(contentOf(at("calls.xlsx")).startsWith("PK"));

@@ -226,7 +226,7 @@ TEST_F(InputEdges, ControlCharactersInTheBoxesAreSearchedAsText) {
             const QChar c = kControls[i];
             SCOPED_TRACE(std::string(b.name) + ", " + named(c).toStdString());
             // The list searched by the find window is the active one.
-            g->MdiArea->setActiveSubWindow(list->Okno());
+            g->MdiArea->setActiveSubWindow(list->Frame());
             EXPECT_EQ(b.search(b.before + c + b.after), QList<int>{kFirstControlCall + i});
         }
     }

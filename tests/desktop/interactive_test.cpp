@@ -523,7 +523,7 @@ TEST_F(Interactive, FindAndExportWorkOnTheViewsFullResult) {
     {
         platform::ScriptedResponder ui;
         ui.thenText(out);
-        kolvex::Export_View(*g, "Excel");
+        kolvex::Export_View(v->Source(), "Excel");
         EXPECT_EQ(ui.prompts().size(), 1) << ui.texts().join(" | ").toStdString();
     }
     const auto s = workbook_reader::readBack(out);

@@ -2,6 +2,7 @@
 // child-window states, the status bar, the tool buttons, the Windows menu,
 // exit and the splash window's hand-over.
 #include "desktop/calls/commondialogopen.h"
+#include "desktop/common/printout.h"
 #include "desktop/shell/form7.h"
 #include "desktop/shell/rights.h"
 #include "shell_fixture.h"
@@ -25,8 +26,9 @@ namespace {
 // A child window of the frame standing in for the windows that come with
 // their own subsystems: it switches the main window's states on activation
 // and on closing as its kind does, and counts its prints.
-class TestChild : public QWidget {
+class TestChild : public QWidget, public kolvex::Printable {
     Q_OBJECT
+    Q_INTERFACES(kolvex::Printable)
 public:
     TestChild(MDIForma *g, ChildKind kind, const QString &title, QStringList stats = {})
         : g_(g), kind_(kind), stats_(std::move(stats)) {
@@ -37,7 +39,7 @@ public:
             if (w == sub) g_->Sostojbi.Activated(kind_, stats_, this);
         });
     }
-    Q_INVOKABLE void Pecati() { ++prints; }
+    void Print() override { ++prints; }
     int prints = 0;
     QMdiSubWindow *sub;
 
@@ -55,10 +57,11 @@ private:
 
 // A child with a printout, and one whose printout the program does not have
 // yet: print is switched on for the first only.
-class Printable : public QObject {
+class Printable : public QObject, public kolvex::Printable {
     Q_OBJECT
+    Q_INTERFACES(kolvex::Printable)
 public:
-    Q_INVOKABLE void Pecati() {}
+    void Print() override {}
 };
 
 class MainWindow : public Shell {
@@ -346,7 +349,7 @@ TEST_F(MainWindow, ChildrenSwitchTheStatesAsTheyAreActivatedAndClosed) {
     g->MdiArea->setActiveSubWindow(list->sub);
     EXPECT_EQ(g->Panel(1)->text(), "10 out");
     EXPECT_TRUE(g->meniPregledPecati->isEnabled());
-    // Print and its tool button reach the active child by name.
+    // Print and its tool button reach the active child as Printable.
     g->meniPregledPecati_Click();
     g->Slika_Click(g->SlikaPrint);
     EXPECT_EQ(list->prints, 2);

@@ -1,6 +1,7 @@
 // Re-pricing from the main window's View menu: the confirmation, the rights,
 // the condition the active child gives, the progress window per batch, the
 // error box and the one summary of calls that could not be priced.
+#include "desktop/calls/callview.h"
 #include "desktop/shell/repricejob.h"
 #include "desktop/common/form14.h"
 #include "desktop/mainwindow/mdiforma.h"
@@ -22,7 +23,7 @@ namespace {
 
 // A child that gives its condition by name, as the call list does; its
 // query sorts on a column of the joined extensions.
-class ListChild : public QWidget {
+class ListChild : public kolvex::CallView {
     Q_OBJECT
 public:
     explicit ListChild(const QString &uslov) {
@@ -30,8 +31,14 @@ public:
         upit.Uslov = uslov;
         upit.Redosled = QStringLiteral("Lokali.Kod, Razgovori.Data");
     }
-    Q_INVOKABLE QString Uslov_za_Presmetka() const { return upit.Uslov; }
+    QString Uslov_za_Presmetka() const override { return upit.Uslov; }
+    QMdiSubWindow *Frame() const override { return nullptr; }
+    void Pozicija_na_Zapis_Zapomni() override {}
+    void Pozicija_na_Zapis_Vrati() override {}
     kolvex::Upit upit;
+
+protected:
+    void FillPrintout(kolvex::CallsPrintout &) const override {}
 };
 
 const double kOld = 99;

@@ -271,7 +271,7 @@ TEST_F(CallListScreenshots, CallListInBothLanguages) {
         g->resize(platform::twips(kolvex::MDIForma::kSirina), platform::twips(kolvex::MDIForma::kVisina));
         QPointer<kolvex::Form2> f = all();
         ASSERT_TRUE(f);
-        f->Okno()->setGeometry(0, 0, g->MdiArea->viewport()->width(), g->MdiArea->viewport()->height());
+        f->Frame()->setGeometry(0, 0, g->MdiArea->viewport()->width(), g->MdiArea->viewport()->height());
         f->DBGrid1->setCurrentIndex(f->DBGrid1->boundModel()->index(1, 5));
         QApplication::processEvents();
         EXPECT_TRUE(g->grab().save(dir + "/Form2-" + language + ".png"));

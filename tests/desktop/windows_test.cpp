@@ -182,7 +182,7 @@ TEST_F(CallListColumns, TimeColumnShowsItsWholeTextWithEveryColumn) {
         const QHeaderView *h = f->DBGrid1->horizontalHeader();
         const int naslov = QFontMetrics(h->font()).horizontalAdvance(m->headerData(1, Qt::Horizontal).toString());
         EXPECT_GE(sirina, naslov + 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h));
-        f->Okno()->close();
+        f->Frame()->close();
     }
 }
 

@@ -106,7 +106,7 @@ protected:
         else if (auto *v = qobject_cast<Interaktiven_Pregled *>(w)) v->Form_Unload();
     }
     static bool busy(QWidget *w) {
-        if (auto *f = qobject_cast<Form2 *>(w)) return f->Zafaten();
+        if (auto *f = qobject_cast<Form2 *>(w)) return f->IsBusy();
         auto *v = qobject_cast<Interaktiven_Pregled *>(w);
         return v && v->IsBusy();
     }
@@ -115,10 +115,10 @@ protected:
         if (auto *f = qobject_cast<Form2 *>(w)) f->Prikazi_Podatoci();
         else if (auto *v = qobject_cast<Interaktiven_Pregled *>(w)) v->Form_KeyUp(platform::vbKeyF5, 0);
     }
-    static void print(QWidget *w) { QMetaObject::invokeMethod(w, "Pecati", Qt::DirectConnection); }
+    static void print(QWidget *w) { qobject_cast<kolvex::CallView *>(w)->Pecati(); }
     void exportOf(QWidget *w) {
         g->MdiArea->setActiveSubWindow(frameOf(w));
-        kolvex::Export_View(*g, QStringLiteral("Excel"));
+        kolvex::Export_View(qobject_cast<kolvex::CallView *>(w)->Source(), QStringLiteral("Excel"));
     }
     int storedCalls() {
         dao::Database db = calls();

@@ -1,0 +1,138 @@
+#include "desktop/calls/callview.h"
+
+#include "desktop/common/callgrid.h"
+#include "desktop/shell/form18.h"
+#include "desktop/state.h"
+#include "platform/forms.h"
+#include "shared/catalogue.h"
+
+#include <QMdiArea>
+
+namespace kolvex {
+
+namespace {
+enum Figure { OutCount, InCount, Count, OutDuration, InDuration, Duration, Price };
+} // namespace
+
+CallView::CallView(QWidget *parent) : QWidget(parent) {}
+
+CallView::~CallView() = default;
+
+void CallView::CreateCallGrid() {
+    Data1 = new platform::DataControl(this);
+    Data1->setObjectName(QStringLiteral("Data1"));
+    Data2 = new platform::DataControl(this);
+    Data2->setObjectName(QStringLiteral("Data2"));
+    DBGrid1 = new platform::DBGrid(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    SetUpCallGrid(*DBGrid1, Data1);
+}
+
+void CallView::SetFigureLabels(QLabel *outCount, QLabel *inCount, QLabel *count, QLabel *outDuration,
+                               QLabel *inDuration, QLabel *duration, QLabel *price) {
+    figures_ = {outCount, inCount, count, outDuration, inDuration, duration, price};
+}
+
+void CallView::ShowFigures(const Statistika &st) {
+    figures_[OutCount]->setText(st.TekstOdlezniBroj());
+    figures_[InCount]->setText(st.TekstDojdovniBroj());
+    figures_[Count]->setText(st.TekstBroj());
+    figures_[OutDuration]->setText(st.TekstOdlezniTraenje());
+    figures_[InDuration]->setText(st.TekstDojdovniTraenje());
+    figures_[Duration]->setText(st.TekstTraenje());
+    figures_[Price]->setText(st.TekstCena());
+}
+
+QStringList CallView::Tekstovi_na_Paneli() const {
+    using kvshared::Citaj_Poraka;
+    auto t = [this](Figure f) { return figures_[f]->text(); };
+    return {t(OutCount) + ' ' + Citaj_Poraka(70) + ", " + t(OutDuration) + ' ',
+            t(InCount) + ' ' + Citaj_Poraka(71) + ", " + t(InDuration) + ' ',
+            Citaj_Poraka(72) + ' ' + t(Count) + ' ' + Citaj_Poraka(73) + ", " + t(Duration) + ' ',
+            Citaj_Poraka(471) + ' ' + t(Price) + ' '};
+}
+
+void CallView::StampFigures(qint64 version, unsigned repricings) {
+    figuresVersion_ = version;
+    figuresRepricings_ = repricings;
+}
+
+bool CallView::FiguresRepriced() const { return figuresRepricings_ != state().RepricingJobs; }
+
+bool CallView::FiguresAreOf(qint64 version) const { return figuresVersion_ == version && !FiguresRepriced(); }
+
+platform::ResumeNext::Handler CallView::DeletionReporter(const QString &procedure) {
+    return [procedure](const platform::RuntimeError &e) {
+        if (e.Number == dao::errRecordDeleted) return;
+        platform::ReportError(procedure, e);
+    };
+}
+
+bool CallView::DeleteCurrentCall(const QString &procedure) {
+    QPointer<CallView> self(this);
+    const platform::ResumeNext::Handler report = DeletionReporter(procedure);
+    dao::Recordset rs;
+    bool found = false;
+    QString call;
+    const bool ok = platform::ReportAndReturn(
+        [&] {
+            const QVariant indeks = Data1->Recordset().Value(QStringLiteral("Indeks"));
+            if (!indeks.isValid() || indeks.isNull()) platform::Raise(platform::errInvalidUseOfNull);
+            // The call of this view's database, whatever File > Open chose since.
+            rs = CallDatabase().OpenRecordset(
+                QStringLiteral("SELECT * FROM RAZGOVORI WHERE Indeks = ") + QString::number(indeks.toLongLong()),
+                dao::dbOpenDynaset);
+            found = !(rs.BOF() && rs.Eof());
+            if (found) call = DescribeCall(rs);
+        },
+        report);
+    if (!ok || !found) return false;
+    const bool yes = Potvrdi_Brisenje(this, call);
+    if (!self || closed_ || !yes) return false;
+    platform::ResumeNext on(report);
+    on([&] { Pozicija_na_Zapis_Zapomni(); });
+    on([&] { rs.Delete(); });
+    return true;
+}
+
+void CallView::Pecati() {
+    // One job of the window at a time: a print waits in its dialogs and
+    // boxes, and the calls must not change under it.
+    if (IsBusy()) {
+        platform::MsgBox(kvshared::Citaj_Poraka(190));
+        return;
+    }
+    BusyJob busy(this);
+    QPointer<CallView> self(this);
+    CallsPrintout p;
+    p.Database = [this] { return CallDatabase(); };
+    p.Conditions = *this;
+    p.ChargedDuration = figures_[OutDuration]->text();
+    p.UnchargedDuration = figures_[InDuration]->text();
+    p.TotalDuration = figures_[Duration]->text();
+    p.Alive = [self] { return self && !self->closed_; };
+    FillPrintout(p);
+    PrintCalls(p);
+}
+
+ExportSource CallView::Source() {
+    QPointer<CallView> v(this);
+    // The caption of the main window's active child when the file is named.
+    QPointer<QMdiArea> area = Frame() ? Frame()->mdiArea() : nullptr;
+    ExportSource s;
+    s.window = this;
+    s.Data2 = Data2;
+    s.Durations = [v]() -> std::array<QString, 3> {
+        if (!v) return {};
+        return {v->figures_[OutDuration]->text(), v->figures_[InDuration]->text(), v->figures_[Duration]->text()};
+    };
+    s.JobUnderWay = [v] { return v && v->IsBusy(); };
+    s.WindowGone = [v] { return !v || v->IsClosed(); };
+    s.Caption = [area]() -> QString {
+        QMdiSubWindow *w = area ? area->activeSubWindow() : nullptr;
+        return w && w->widget() ? w->widget()->windowTitle() : QString();
+    };
+    return s;
+}
+
+} // namespace kolvex

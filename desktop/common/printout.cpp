@@ -1,0 +1,82 @@
+#include "desktop/common/printout.h"
+
+#include "desktop/callmodel/printlayout.h"
+#include "desktop/common/callgrid.h"
+#include "platform/format.h"
+#include "shared/catalogue.h"
+#include "shared/state.h"
+
+namespace kolvex {
+
+PrintJob::PrintJob(const QString &procedure, std::function<bool()> alive)
+    : P(platform::Printer()), alive_(std::move(alive)),
+      on_([this, procedure](const platform::RuntimeError &e) { ended_ = ended_ || PrintoutEndsAt(procedure, e); }) {}
+
+bool PrintJob::Begin() {
+    return Step([&] { BodySize = PrintBodySize(); }) && Step([&] { Dialog = platform::ShowPrinter(); }) &&
+           Step([&] { P.SetDevice(Dialog.printer); }) && Step([&] { P.setOrientation(Dialog.orientation); }) &&
+           Step([&] {
+               P.setScaleMode(platform::vbMillimeters);
+               PageWidth = platform::RoundHalfEven(P.ScaleWidth());
+           });
+}
+
+bool PrintJob::FitBody(const std::function<bool(int perLine)> &fits) {
+    if (!Step([&] {
+            P.setFontName(QStringLiteral("Courier New"));
+            P.setFontBold(false);
+            BodySize = FittingBodySize(BodySize, [&](double size) {
+                P.setFontSize(size);
+                PerLine = CharactersPerLine([&](const QString &t) { return P.TextWidth(t); }, PageWidth);
+                // A device that gave no page is left to fail at its first line.
+                return fits(PerLine) || PageWidth <= 0;
+            });
+            if (BodySize <= 0) platform::MsgBox(kvshared::Citaj_Poraka(kMsgFiguresDoNotFit));
+        }))
+        return false;
+    return BodySize > 0;
+}
+
+void PrintJob::TitleFont(double size) {
+    P.setFontName(QStringLiteral("Arial"));
+    P.setFontSize(size);
+    P.setFontBold(true);
+    P.setFontCharset(kvshared::state().Font_Kodna_Strana);
+}
+
+void PrintJob::BodyFont() {
+    P.setFontName(QStringLiteral("Courier New"));
+    P.setFontBold(false);
+    P.setFontSize(BodySize);
+}
+
+bool PrintJob::Titles(long message, bool spacesBefore) {
+    return Step([&] {
+               TitleFont(14);
+               const QString spaces = QStringLiteral("   ");
+               P.Print(spacesBefore ? spaces + kvshared::Citaj_Poraka(message) : kvshared::Citaj_Poraka(message) + spaces);
+           }) &&
+           Step([&] {
+               TitleFont(10);
+               P.Print(kvshared::Citaj_Poraka(410));
+           });
+}
+
+QString PrintJob::Rule() const { return QStringLiteral(" ") + QString(std::max(0, PerLine), u'-'); }
+
+bool PrintJob::EndRows() {
+    return Step([&] {
+        P.Print(Rule());
+        P.Print(QStringLiteral(" "));
+    });
+}
+
+bool PrintJob::Footer() {
+    return Step([&] {
+               TitleFont(10);
+               P.Print(kvshared::Citaj_Poraka(411));
+           }) &&
+           Step([&] { P.EndDoc(); });
+}
+
+} // namespace kolvex

@@ -1,0 +1,102 @@
+// What the printed lists share: the child windows that print (the main
+// window's Print command reaches them through Printable), and the skeleton
+// of a printout (PrintJob): the print dialog, the page set-up, the body
+// size that fits, the fonts, the title lines, the walk over the rows, the
+// footer, one document a copy, and the handling of errors. The call lists'
+// printout (desktop/calls/printcalls.h) and the directories'
+// (desktop/directories/directoryprint.h) are built on it.
+#pragma once
+
+#include "platform/dao.h"
+#include "platform/errors.h"
+#include "platform/forms.h"
+#include "platform/print.h"
+
+#include <QString>
+#include <QtPlugin>
+#include <functional>
+#include <utility>
+
+namespace kolvex {
+
+// A child window of the main window that prints what it shows (View >
+// Print and its tool button).
+class Printable {
+public:
+    virtual ~Printable() = default;
+    virtual void Print() = 0;
+};
+
+// One printout on the program's printer. Each step runs under the
+// printout's handler (PrintoutEndsAt under the procedure's name); a step
+// answers false when the printout ends there (the step ended it, or the
+// window went while a box was up): a document begun is then abandoned, so
+// nothing of it reaches the printer.
+class PrintJob {
+public:
+    // alive, when given, tells after each step whether the window still
+    // stands.
+    PrintJob(const QString &procedure, std::function<bool()> alive);
+    PrintJob(const PrintJob &) = delete;
+    PrintJob &operator=(const PrintJob &) = delete;
+
+    // A step under the printout's handler, without the check that ends it.
+    template <class F> bool Run(F &&body) { return on_(std::forward<F>(body)); }
+    template <class F> bool Step(F &&body) {
+        on_(std::forward<F>(body));
+        if (!ended_ && (!alive_ || alive_())) return true;
+        P.KillDoc();
+        return false;
+    }
+
+    // The body size of the printed lists, the print dialog, its printer and
+    // orientation, millimetres, and the page's width.
+    bool Begin();
+    // The body font (Courier New, regular) at the largest size from the
+    // body size down at which fits(characters per line) holds (a device
+    // that gave no page fits, left to fail at its first line); when none
+    // does, the message that the figures do not fit and false.
+    bool FitBody(const std::function<bool(int perLine)> &fits);
+    void TitleFont(double size); // Arial, bold, the language's character set
+    void BodyFont();             // Courier New at the body size, regular
+    // The first title line (the message, three spaces before or after it) in
+    // 14 points, then the report header in 10.
+    bool Titles(long message, bool spacesBefore);
+    // The rows of rs from where it stands to its end, one row(rs) a step; a
+    // record that cannot be left ends them. False when the printout ended.
+    template <class Row> bool Rows(dao::Recordset &rs, Row &&row) {
+        for (bool last = !rs.isValid(); !last;) {
+            if (!Step([&] { last = rs.Eof(); })) return false;
+            if (last) break;
+            if (!Step([&] { row(); })) return false;
+            last = true;
+            if (!Step([&] {
+                    rs.MoveNext();
+                    last = false;
+                }))
+                return false;
+        }
+        return true;
+    }
+    // A dash rule as wide as the line, after a space.
+    QString Rule() const;
+    // The rule under the rows and an empty line.
+    bool EndRows();
+    // The report footer in 10 points, and the end of the copy's document.
+    bool Footer();
+
+    platform::PrinterObject &P;
+    double BodySize = 8.5;
+    platform::Answer Dialog;
+    double PageWidth = 0;
+    int PerLine = 0;
+
+private:
+    bool ended_ = false;
+    std::function<bool()> alive_;
+    platform::ResumeNext on_;
+};
+
+} // namespace kolvex
+
+Q_DECLARE_INTERFACE(kolvex::Printable, "kolvex.Printable")

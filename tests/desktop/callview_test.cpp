@@ -1,0 +1,114 @@
+// The main window's commands on its active child reach the two call views
+// through their shared base: what re-pricing, the export, the printout and
+// the meter-pulse window take of each view.
+#include "calllist_fixture.h"
+
+#include "desktop/calls/callview.h"
+#include "desktop/calls/form11.h"
+#include "desktop/common/printout.h"
+#include "desktop/interactive/interaktiven_pregled.h"
+#include "desktop/common/departments.h"
+#include "shared/tariffs.h"
+
+#include <QMdiSubWindow>
+#include <QTreeWidgetItemIterator>
+#include <gtest/gtest.h>
+
+namespace {
+
+using kolvex::CallView;
+
+class CallViews : public calllist_fixture::CallList {
+protected:
+    void SetUp() override {
+        CallList::SetUp();
+        // A pulse price, so that the meter-pulse window counts at once.
+        dao::Database db = calls();
+        db.Execute("UPDATE Tarifi SET Sekundi_impuls = 0.127 WHERE Broj = '-'");
+        kvshared::Napolni_Tarifi(db);
+        db.Close();
+    }
+
+public:
+    // The call list of extension 101's calls.
+    CallView *list() {
+        QPointer<kolvex::Form2> f =
+            search([](kolvex::SostojbaNaPrebaruvanje &s) {
+                s.Check[1] = true;
+                s.lokal = {kolvex::IzborLokal::Lokal, 0, QStringLiteral("101"), QStringLiteral("R1")};
+            });
+        EXPECT_TRUE(f);
+        return f;
+    }
+    // The interactive view showing extension 101's calls.
+    CallView *view() {
+        g->meniPregledRazgovoriInteraktivno_Click();
+        kolvex::Interaktiven_Pregled *v = kolvex::Interaktiven_Pregled::Otvoren();
+        EXPECT_TRUE(v);
+        if (!v) return nullptr;
+        for (QTreeWidgetItemIterator it(v->Drvo1); *it; ++it)
+            if (kolvex::Jazli::KeyOf(*it) == QLatin1String("Lokali_101")) v->Drvo1_NodeClick(*it);
+        return v;
+    }
+    CallView *active() {
+        QMdiSubWindow *w = g->MdiArea->activeSubWindow();
+        return w ? qobject_cast<CallView *>(w->widget()) : nullptr;
+    }
+};
+
+struct ViewCase {
+    const char *name;
+    CallView *(CallViews::*open)();
+    bool meterPulses;
+};
+const ViewCase kViews[] = {{"call list", &CallViews::list, true}, {"interactive view", &CallViews::view, false}};
+
+TEST_F(CallViews, TheActiveChildsCommandsReachEachViewThroughItsBase) {
+    for (const ViewCase &c : kViews) {
+        SCOPED_TRACE(c.name);
+        CallView *v = (this->*c.open)();
+        ASSERT_TRUE(v);
+        ASSERT_EQ(active(), v);
+        EXPECT_TRUE(qobject_cast<kolvex::Printable *>(v));
+        // Re-pricing: the view's condition (extension 101 alone) in the
+        // view's own call database.
+        const kolvex::RepricingTarget t = v->Repricing();
+        EXPECT_TRUE(t.uslov.contains(QStringLiteral("101"))) << t.uslov.toStdString();
+        EXPECT_EQ(t.uslov, v->Uslov_za_Presmetka());
+        EXPECT_FALSE(t.pateka.isEmpty());
+        EXPECT_EQ(t.pateka, v->CallDatabasePath());
+        // The meter-pulse window counts the call list's query only.
+        EXPECT_EQ(v->MeterQuery() != nullptr, c.meterPulses);
+        // The export: the view's full result, its three durations, the
+        // active child's caption, and its busy and closed states.
+        const kolvex::ExportSource s = v->Source();
+        EXPECT_EQ(s.window, v);
+        EXPECT_EQ(s.Data2, v->Data2);
+        const QStringList panels = v->Tekstovi_na_Paneli();
+        const std::array<QString, 3> durations = s.Durations();
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(panels[i].contains(durations[size_t(i)])) << panels[i].toStdString();
+        EXPECT_EQ(s.Caption(), v->windowTitle());
+        EXPECT_FALSE(s.JobUnderWay());
+        EXPECT_FALSE(s.WindowGone());
+        v->Frame()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(s.WindowGone());
+        EXPECT_EQ(s.Caption(), QString());
+    }
+}
+
+TEST_F(CallViews, TheMeterWindowCountsTheCallListAndNotTheInteractiveView) {
+    for (const ViewCase &c : kViews) {
+        SCOPED_TRACE(c.name);
+        CallView *v = (this->*c.open)();
+        ASSERT_TRUE(v);
+        kolvex::Form11 f(g);
+        f.Form_Load();
+        // Extension 101's charged calls are on lines L1 and L2.
+        EXPECT_EQ(f.Linii().size(), c.meterPulses ? 2u : 0u);
+        v->Frame()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+} // namespace
