@@ -38,7 +38,7 @@ struct Folder {
         sentrel::Update_Lokacija_na_Razgovori();
         sentrel::Tekoven_Jazik = "English";
         sentrel::Tip_Centrala = "SMDR Fixed";
-        sentrel::Zaboravi_Redica();
+        sentrel::ForgetQueue();
         sentrel::Centrala(sentrel::Tip_Centrala);
         auto db = sentrel::Otvori_Baza_na_Razgovori();
         kvshared::Napolni_Tarifi(db);
@@ -68,10 +68,10 @@ void BM_RecordsOneByOne(benchmark::State &state) {
 void BM_RecordsOneByOneWithTip(benchmark::State &state) {
     Folder f;
     QString tip;
-    sentrel::state().Kuka_Postavi_Tip = [&tip](const QString &t) { tip = t; };
+    sentrel::state().SetTypeHook = [&tip](const QString &t) { tip = t; };
     long i = 0;
     for (auto _ : state) sentrel::Vnesi_nov_Zapis(line(i++));
-    sentrel::state().Kuka_Postavi_Tip = nullptr;
+    sentrel::state().SetTypeHook = nullptr;
     state.SetItemsProcessed(i);
     if (!tip.contains(QString::number(sentrel::Broj_Naplatlivi))) state.SkipWithError("the tip was not set");
 }

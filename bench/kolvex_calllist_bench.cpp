@@ -36,7 +36,7 @@ struct Program {
     Program() {
         folder.LogIn(5);
         kolvex::state().Prvo_Aktiviranje = false; // no search form: the lists are made here
-        g = kolvex::MDIForma::Prikazi();
+        g = kolvex::MDIForma::ShowWindow();
         g->resize(1200, 800);
     }
     ~Program() {
@@ -50,11 +50,11 @@ struct Program {
     // A list of every call, shown with its first screen painted.
     kolvex::Form2 *openAll() {
         auto *f = new kolvex::Form2;
-        f->Presmetka = [this](dao::Database &db, const QString &uslov, const kolvex::Uslovi &u) {
+        f->Presmetka = [this](dao::Database &db, const QString &condition, const kolvex::CallConditions &u) {
             ++aggregates;
-            return kolvex::Presmetaj_Statistika(db, uslov, u);
+            return kolvex::ComputeStatistics(db, condition, u);
         };
-        f->Prikazi(g);
+        f->ShowWindow(g);
         f->DBGrid1->viewport()->repaint();
         return f;
     }
@@ -112,7 +112,7 @@ void BM_ResortOpenList(benchmark::State &state) {
         f->DBGrid1->viewport()->repaint();
         ours += t.nsecsElapsed() / 1e6;
         state.PauseTiming();
-        const QString sql = dao::TranslateJet(f->Upit_na_Formata.Tekst(), [](const QString &, const QString &c) {
+        const QString sql = dao::TranslateJet(f->FormQuery.Tekst(), [](const QString &, const QString &c) {
             return c == QLatin1String("Dialed");
         });
         shell += shellMs(sql + " LIMIT 1;");
@@ -123,7 +123,7 @@ void BM_ResortOpenList(benchmark::State &state) {
     state.counters["shell_first_row_ms"] = shell / n;
     if (shell > 0) state.counters["ratio"] = ours / shell;
     state.counters["aggregates"] = p.aggregates - aggregatesBefore;
-    state.SetLabel(f->Koloni_na_Formata.value(column).Izraz.toStdString());
+    state.SetLabel(f->Koloni_na_Formata.value(column).Expression.toStdString());
     f->Form_Unload();
 }
 
@@ -171,12 +171,12 @@ void BM_ExactTotalsOfEveryCall(benchmark::State &state) {
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        const kolvex::Statistika st = kolvex::Presmetaj_Statistika(db, QString(), kolvex::Uslovi());
+        const kolvex::CallStatistics st = kolvex::ComputeStatistics(db, QString(), kolvex::CallConditions());
         const double ms = t.nsecsElapsed() / 1e6;
         ours += ms;
         worst = std::max(worst, ms);
         state.PauseTiming();
-        total = st.TekstCena();
+        total = st.PriceText();
         shell += shellMs(QStringLiteral("SELECT sum(Cena) FROM Razgovori;"));
         state.ResumeTiming();
     }

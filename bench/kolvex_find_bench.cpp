@@ -26,9 +26,9 @@ namespace {
 // file, with no search form at its first activation.
 struct Program {
     bench::ProgramFolder folder{bench::GeneratedCallDatabase(), bench::GeneratedCallsPassword()};
-    kolvex::MDIForma *g = (folder.LogIn(5), kolvex::state().Prvo_Aktiviranje = false, kolvex::MDIForma::Prikazi());
+    kolvex::MDIForma *g = (folder.LogIn(5), kolvex::state().Prvo_Aktiviranje = false, kolvex::MDIForma::ShowWindow());
     ~Program() {
-        delete kolvex::Form13::Instanca();
+        delete kolvex::Form13::Instance();
         delete g;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -40,13 +40,13 @@ struct Program {
 void runFind(benchmark::State &state, const QStringList &boxes, bool first) {
     Program p;
     double ms = 0;
-    long row = -1, indeks = 0;
+    long row = -1, rowIndex = 0;
     platform::ScriptedResponder ui; // a search that found nothing would fail here
     for (auto _ : state) {
         state.PauseTiming();
         auto *f = new kolvex::Form2;
-        f->Prikazi(p.g);
-        kolvex::Form13 *find = kolvex::Form13::Prikazi(p.g);
+        f->ShowWindow(p.g);
+        kolvex::Form13 *find = kolvex::Form13::ShowWindow(p.g);
         QLineEdit *b[] = {find->Text1, find->Text2, find->Text3, find->Text4, find->Text5};
         for (int i = 0; i < 5; ++i) b[i]->setText(boxes.value(i));
         find->Command1->setText(kvshared::Citaj_Poraka(first ? 159 : 157));
@@ -58,7 +58,7 @@ void runFind(benchmark::State &state, const QStringList &boxes, bool first) {
         ms += t.nsecsElapsed() / 1e6;
         state.PauseTiming();
         row = f->DBGrid1->currentIndex().row();
-        indeks = f->Data1->Recordset().Value(QStringLiteral("Indeks")).toLongLong();
+        rowIndex = f->Data1->Recordset().Value(QStringLiteral("Indeks")).toLongLong();
         f->Form_Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
@@ -66,7 +66,7 @@ void runFind(benchmark::State &state, const QStringList &boxes, bool first) {
     if (!ui.texts().isEmpty()) state.SkipWithError(ui.texts().join(" | ").toStdString().c_str());
     state.counters["ms"] = ms / double(state.iterations());
     state.counters["row"] = double(row);
-    state.counters["Indeks"] = double(indeks);
+    state.counters["Indeks"] = double(rowIndex);
 }
 
 // The last call's dialled number is its own: the hit is the last row.

@@ -28,7 +28,7 @@ struct Program {
     Program() {
         folder.LogIn(5);
         kolvex::state().Prvo_Aktiviranje = false;
-        g = kolvex::MDIForma::Prikazi();
+        g = kolvex::MDIForma::ShowWindow();
         g->resize(1200, 800);
     }
     ~Program() {
@@ -37,7 +37,7 @@ struct Program {
     }
     kolvex::Interaktiven_Pregled *open() {
         g->meniPregledRazgovoriInteraktivno_Click();
-        return kolvex::Interaktiven_Pregled::Otvoren();
+        return kolvex::Interaktiven_Pregled::Opened();
     }
 };
 
@@ -57,7 +57,7 @@ double shellMs(const QString &sql) {
 
 QTreeWidgetItem *node(kolvex::Interaktiven_Pregled &v, const QString &key) {
     for (QTreeWidgetItemIterator it(v.Drvo1); *it; ++it)
-        if (kolvex::Jazli::KeyOf(*it) == key) return *it;
+        if (kolvex::Nodes::KeyOf(*it) == key) return *it;
     return nullptr;
 }
 
@@ -101,7 +101,7 @@ void BM_NodeClick(benchmark::State &state) {
         whole += t.nsecsElapsed() / 1e6;
         state.PauseTiming();
         calls = v->Label104->text().toLong();
-        const QString uslov = v->Uslov_za_Presmetka();
+        const QString condition = v->RepricingCondition();
         // The first screen alone: the two results opened and painted (a
         // sort to the same order does just that, without the figures).
         v->DBGrid1_HeadClick(0);
@@ -112,7 +112,7 @@ void BM_NodeClick(benchmark::State &state) {
         t.restart();
         v->Presmetaj_Statistiki();
         stats += t.nsecsElapsed() / 1e6;
-        const QString where = dao::TranslateJet("SELECT * FROM Razgovori WHERE " + uslov,
+        const QString where = dao::TranslateJet("SELECT * FROM Razgovori WHERE " + condition,
                                                 [](const QString &, const QString &c) {
                                                     return c == QLatin1String("Izvor") || c == QLatin1String("Kod") ||
                                                            c == QLatin1String("Destinacija");

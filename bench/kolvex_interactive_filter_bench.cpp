@@ -74,18 +74,18 @@ void BM_FilterPagesOverTheYear(benchmark::State &state) {
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        kolvex::Uslovi u;
+        kolvex::CallConditions u;
         const QString condition = node + " AND " + kolvex::Izgradi_SQL(p, u);
         const double built = t.nsecsElapsed() / 1e6;
-        kolvex::Upit upit{kAllColumns, condition, QStringLiteral("Razgovori.Data, Razgovori.Vreme")};
-        auto rs = kolvex::OpenCallView(db, upit);
+        kolvex::CallQuery query{kAllColumns, condition, QStringLiteral("Razgovori.Data, Razgovori.Vreme")};
+        auto rs = kolvex::OpenCallView(db, query);
         for (rows = 0; rows < 40 && !rs.Eof(); ++rows) {
             benchmark::DoNotOptimize(rs.Fields(0).Value());
             rs.MoveNext();
         }
         rs.Close();
         const double screened = t.nsecsElapsed() / 1e6;
-        const kolvex::Statistika st = kolvex::Presmetaj_Statistika(db, condition, u);
+        const kolvex::CallStatistics st = kolvex::ComputeStatistics(db, condition, u);
         const double whole = t.nsecsElapsed() / 1e6;
         calls = st.Broj();
         build += built;
@@ -94,7 +94,7 @@ void BM_FilterPagesOverTheYear(benchmark::State &state) {
         worst = std::max(worst, whole);
         state.PauseTiming();
         shell += shellMs(aggregate(condition));
-        shellScreen += shellMs(translated(upit.Tekst()) + " LIMIT 40");
+        shellScreen += shellMs(translated(query.Tekst()) + " LIMIT 40");
         state.ResumeTiming();
     }
     const double n = double(state.iterations());

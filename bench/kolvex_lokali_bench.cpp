@@ -24,18 +24,18 @@ void fill() {
     db.Execute(QStringLiteral("DELETE FROM Sektori"));
     db.BeginTrans();
     for (int s = 1; s <= 300; ++s) {
-        const int roditel = s <= 30 ? 0 : (s - 1) % 30 + 1;
-        db.Execute(QStringLiteral("INSERT INTO Sektori (Sifra, Opis, Sopstvenik) VALUES (%1, 'Department %1', %2)").arg(s).arg(roditel));
+        const int parentWidget = s <= 30 ? 0 : (s - 1) % 30 + 1;
+        db.Execute(QStringLiteral("INSERT INTO Sektori (Sifra, Opis, Sopstvenik) VALUES (%1, 'Department %1', %2)").arg(s).arg(parentWidget));
     }
-    int lokal = 1000;
-    for (int i = 0; i < 2000; ++i, ++lokal)
+    int extensionNumber = 1000;
+    for (int i = 0; i < 2000; ++i, ++extensionNumber)
         db.Execute(QStringLiteral("INSERT INTO Lokali (Lokal, Kod, Opis, Sektor) VALUES ('%1', 'K%1', 'Extension %1', %2)")
-                       .arg(lokal)
+                       .arg(extensionNumber)
                        .arg(i % 300 + 1));
     // Department 301, top level, with 50 extensions, is the one dragged.
     db.Execute(QStringLiteral("INSERT INTO Sektori (Sifra, Opis, Sopstvenik) VALUES (301, 'Moved', 0)"));
-    for (int i = 0; i < 50; ++i, ++lokal)
-        db.Execute(QStringLiteral("INSERT INTO Lokali (Lokal, Kod, Sektor) VALUES ('%1', 'K%1', 301)").arg(lokal));
+    for (int i = 0; i < 50; ++i, ++extensionNumber)
+        db.Execute(QStringLiteral("INSERT INTO Lokali (Lokal, Kod, Sektor) VALUES ('%1', 'K%1', 301)").arg(extensionNumber));
     db.CommitTrans();
     db.Close();
 }
@@ -69,12 +69,12 @@ void BM_DropDepartmentWith50Extensions(benchmark::State &st) {
     f.Lokali_Load();
     f.resize(900, 4000);
     f.show();
-    int cel = 1;
+    int whole = 1;
     for (auto _ : st) {
         st.PauseTiming();
         f.Vlecen_Jazol = QStringLiteral("Sektori_301");
-        cel = cel % 10 + 1;
-        QTreeWidgetItem *d = f.Jazli_().Item("Sektori_" + QString::number(cel));
+        whole = whole % 10 + 1;
+        QTreeWidgetItem *d = f.Nodes_().Item("Sektori_" + QString::number(whole));
         f.Drvo1->scrollToItem(d);
         const QPoint p = f.Drvo1->visualItemRect(d).center();
         f.Drvo1_DragOver(platform::toTwips(p.x()), platform::toTwips(p.y()));

@@ -27,9 +27,9 @@ void BM_MeterPulsesOfEveryCall(benchmark::State &state) {
     bench::ProgramFolder folder{bench::GeneratedCallDatabase(), bench::GeneratedCallsPassword()};
     folder.LogIn(5);
     kolvex::state().Prvo_Aktiviranje = false;
-    kolvex::MDIForma *g = kolvex::MDIForma::Prikazi();
+    kolvex::MDIForma *g = kolvex::MDIForma::ShowWindow();
     auto *list = new kolvex::Form2;
-    list->Prikazi(g);
+    list->ShowWindow(g);
     size_t lines = 0;
     for (auto _ : state) {
         kolvex::Form11 f(g);
@@ -49,14 +49,14 @@ void BM_MeterPulsesWithCallsToPrice(benchmark::State &state) {
     dao::Database db = dao::OpenDatabase(copy, false, false, ";PWD=" + bench::GeneratedCallsPassword());
     db.Execute("UPDATE Razgovori SET Cena = Null WHERE Indeks % 10 = 0");
     kvshared::Napolni_Tarifi(db);
-    const double price = kvshared::Cena_na_Impuls();
-    kolvex::Upit upit;
-    upit.Koloni = "Razgovori.Indeks";
-    upit.Redosled = "Razgovori.Data, Razgovori.Vreme";
+    const double price = kvshared::PricePerPulse();
+    kolvex::CallQuery query;
+    query.Koloni = "Razgovori.Indeks";
+    query.Order = "Razgovori.Data, Razgovori.Vreme";
     long priced = 0;
     size_t lines = 0;
     for (auto _ : state) {
-        const kolvex::RezultatNaImpulsi r = kolvex::Impulsi_po_Linii(db, upit, price, [&](long done, long) {
+        const kolvex::PulsesResult r = kolvex::PulsesPerLine(db, query, price, [&](long done, long) {
             priced = done;
             return true;
         });

@@ -29,8 +29,8 @@ void fillBook() {
     dao::Command add = db.Prepare(QStringLiteral("INSERT INTO Telefonski_imenik (Broj, Opis) VALUES (?, ?)"));
     for (int i = 0; i < kNumbers; ++i) {
         const QString broj = QStringLiteral("0%1").arg(20000000 + qint64(i) * 7919 % 80000000);
-        const QString opis = QStringLiteral("%1 %2 %3").arg(first[i % 8], last[(i / 8) % 6]).arg(i);
-        add.Execute({broj, opis});
+        const QString description = QStringLiteral("%1 %2 %3").arg(first[i % 8], last[(i / 8) % 6]).arg(i);
+        add.Execute({broj, description});
     }
     db.CommitTrans();
     db.Close();
@@ -41,14 +41,14 @@ void runTyping(benchmark::State &state, const QString &typed) {
     folder.LogIn(5);
     fillBook();
     kolvex::state().Prvo_Aktiviranje = false;
-    kolvex::MDIForma *g = kolvex::MDIForma::Prikazi();
+    kolvex::MDIForma *g = kolvex::MDIForma::ShowWindow();
     platform::ScriptedResponder ui; // an error box would fail here
     double slowest = 0, total = 0;
     long keystrokes = 0, rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
         g->meniAlatiTelefonskiBroevi_Click();
-        kolvex::Imenik *f = kolvex::Imenik::Otvorena();
+        kolvex::Imenik *f = kolvex::Imenik::Opened();
         f->Check1->setChecked(true);
         state.ResumeTiming();
         for (int n = 1; n <= typed.size(); ++n) {

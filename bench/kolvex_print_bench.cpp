@@ -23,13 +23,13 @@ void BM_PrintTenThousandCallsToPdf(benchmark::State &state) {
     bench::ProgramFolder folder{bench::GeneratedCallDatabase(), bench::GeneratedCallsPassword()};
     folder.LogIn(5);
     kolvex::state().Prvo_Aktiviranje = false;
-    kolvex::MDIForma *g = kolvex::MDIForma::Prikazi();
+    kolvex::MDIForma *g = kolvex::MDIForma::ShowWindow();
     g->resize(1200, 800);
     auto *f = new kolvex::Form2;
-    f->Upit_na_Formata.Koloni = kolvex::Vrati_Lista_na_Koloni(kolvex::state().Koloni, false);
-    f->Upit_na_Formata.Uslov = QStringLiteral("Razgovori.Indeks <= 10000");
-    f->Upit_na_Formata.Redosled = QStringLiteral("Razgovori.Data, Razgovori.Vreme");
-    f->Prikazi(g);
+    f->FormQuery.Koloni = kolvex::Vrati_Lista_na_Koloni(kolvex::state().Koloni, false);
+    f->FormQuery.Condition = QStringLiteral("Razgovori.Indeks <= 10000");
+    f->FormQuery.Order = QStringLiteral("Razgovori.Data, Razgovori.Vreme");
+    f->ShowWindow(g);
 
     QTemporaryDir dir;
     const QString pdf = dir.filePath("calls.pdf");

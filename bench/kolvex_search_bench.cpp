@@ -78,8 +78,8 @@ void BM_StatisticsOfAllCalls(benchmark::State &state) {
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        auto st = kolvex::Presmetaj_Statistika(db, QString(), kolvex::Uslovi{});
-        benchmark::DoNotOptimize(st.brojOdlezni);
+        auto st = kolvex::ComputeStatistics(db, QString(), kolvex::CallConditions{});
+        benchmark::DoNotOptimize(st.outgoingCount);
         ours += t.nsecsElapsed() / 1e6;
         state.PauseTiming();
         t.start();
@@ -97,17 +97,17 @@ void BM_StatisticsOfAllCalls(benchmark::State &state) {
 // date and time, to the first screen of the call view.
 void BM_PrefixAndMonthFirstScreen(benchmark::State &state) {
     auto db = open();
-    kolvex::SostojbaNaPrebaruvanje s;
+    kolvex::SearchState s;
     s.Check[3] = s.Check[8] = s.Check[11] = true;
     s.Text2 = QStringLiteral("0712");
     s.dataStart = QDate(2026, 3, 1);
     s.dataEnd = QDate(2026, 3, 31);
-    kolvex::Uslovi u;
+    kolvex::CallConditions u;
     auto r = kolvex::Izgradi_SQL(s, u, kAllColumns, {});
-    r.upit.Redosled = kByDateAndTime;
+    r.query.Order = kByDateAndTime;
     long rows = 0;
     for (auto _ : state) {
-        auto rs = db.OpenRecordset(r.upit.Tekst(), dao::dbOpenDynaset);
+        auto rs = db.OpenRecordset(r.query.Tekst(), dao::dbOpenDynaset);
         for (int i = 0; i < 40 && !rs.Eof(); ++i, ++rows) {
             benchmark::DoNotOptimize(rs.Value("Dialed"));
             rs.MoveNext();
@@ -115,7 +115,7 @@ void BM_PrefixAndMonthFirstScreen(benchmark::State &state) {
         rs.Close();
     }
     state.counters["rows"] = double(rows) / state.iterations();
-    state.SetLabel(planOfFirstPage(r.upit.Tekst()));
+    state.SetLabel(planOfFirstPage(r.query.Tekst()));
 }
 
 // Department 1 of the generated file: 120 extensions, 400,000 calls.
@@ -124,8 +124,8 @@ const long kDepartment = 1;
 // The department lookup of the search form, on the benchmark's connection.
 kolvex::DepartmentLookup departments(dao::Database &db) {
     kolvex::DepartmentLookup d;
-    d.Lokali = [&db](const QString &pole, long sektor) { return kolvex::Vrati_Lokali_od_Sektor(db, pole, sektor); };
-    d.Kodovi = [](long) { return QString(); };
+    d.Lokali = [&db](const QString &fieldText, long departmentId) { return kolvex::Vrati_Lokali_od_Sektor(db, fieldText, departmentId); };
+    d.Codes = [](long) { return QString(); };
     return d;
 }
 
@@ -162,18 +162,18 @@ double shellFirstRowMs(const QString &sql) {
 // column), to the first screen.
 void BM_DepartmentFirstScreen(benchmark::State &state) {
     auto db = open();
-    kolvex::SostojbaNaPrebaruvanje s;
+    kolvex::SearchState s;
     s.Check[1] = true;
-    s.lokal = {kolvex::IzborLokal::Sektor, kDepartment, QString(), QStringLiteral("@ Department 0")};
+    s.extensionNumber = {kolvex::ChosenExtension::Sektor, kDepartment, QString(), QStringLiteral("@ Department 0")};
     s.dataStart = s.dataEnd = QDate(2026, 1, 1);
-    kolvex::Uslovi u;
+    kolvex::CallConditions u;
     auto r = kolvex::Izgradi_SQL(s, u, kAllColumns, departments(db));
-    r.upit.Redosled = kByDateAndTime;
+    r.query.Order = kByDateAndTime;
     long rows = 0;
-    for (auto _ : state) rows = firstScreen(db, r.upit.Tekst());
+    for (auto _ : state) rows = firstScreen(db, r.query.Tekst());
     state.counters["rows"] = rows;
-    state.SetLabel(planOfFirstPage(r.upit.Tekst()));
-    auto n = db.OpenRecordset("SELECT Count(*) AS n FROM Razgovori WHERE " + r.upit.Uslov, dao::dbOpenSnapshot);
+    state.SetLabel(planOfFirstPage(r.query.Tekst()));
+    auto n = db.OpenRecordset("SELECT Count(*) AS n FROM Razgovori WHERE " + r.query.Condition, dao::dbOpenSnapshot);
     state.counters["calls"] = n.Value("n").toDouble();
 }
 
@@ -193,19 +193,19 @@ void BM_SortByColumnFirstScreen(benchmark::State &state) {
         "Razgovori.Indeks, Razgovori.Data, Razgovori.Vreme"};
     const QString sort = QLatin1String(sorts[state.range(0)]);
     auto db = open();
-    kolvex::Upit upit;
-    upit.Koloni = kAllColumns;
-    upit.Redosled = sort;
+    kolvex::CallQuery query;
+    query.Koloni = kAllColumns;
+    query.Order = sort;
     double ours = 0, shell = 0, shellPage = 0;
     long iterations = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        benchmark::DoNotOptimize(firstScreen(db, upit.Tekst()));
+        benchmark::DoNotOptimize(firstScreen(db, query.Tekst()));
         ours += t.nsecsElapsed() / 1e6;
         state.PauseTiming();
-        shell += shellFirstRowMs(translated(upit.Tekst()));
-        shellPage += shellFirstRowMs(translated(upit.Tekst()) + " LIMIT 129");
+        shell += shellFirstRowMs(translated(query.Tekst()));
+        shellPage += shellFirstRowMs(translated(query.Tekst()) + " LIMIT 129");
         ++iterations;
         state.ResumeTiming();
     }
@@ -223,43 +223,43 @@ void BM_SortByColumnFirstScreen(benchmark::State &state) {
 // The kinds of search users run, as the search form builds them.
 struct Kind {
     const char *name;
-    std::function<void(kolvex::SostojbaNaPrebaruvanje &)> set;
+    std::function<void(kolvex::SearchState &)> set;
 };
 
-void period(kolvex::SostojbaNaPrebaruvanje &s, QDate from, QDate to) {
+void period(kolvex::SearchState &s, QDate from, QDate to) {
     s.Check[11] = true;
     s.dataStart = from;
     s.dataEnd = to;
 }
-void classes(kolvex::SostojbaNaPrebaruvanje &s, std::initializer_list<int> boxes) {
+void classes(kolvex::SearchState &s, std::initializer_list<int> boxes) {
     s.Check[3] = true;
     for (int b : boxes) s.Check[size_t(b)] = true;
 }
-void extension(kolvex::SostojbaNaPrebaruvanje &s, const QString &lokal) {
+void extension(kolvex::SearchState &s, const QString &extensionNumber) {
     s.Check[1] = true;
-    s.lokal = {kolvex::IzborLokal::Lokal, 0, lokal, lokal};
+    s.extensionNumber = {kolvex::ChosenExtension::Lokal, 0, extensionNumber, extensionNumber};
 }
-void department(kolvex::SostojbaNaPrebaruvanje &s, long sektor) {
+void department(kolvex::SearchState &s, long departmentId) {
     s.Check[1] = true;
-    s.lokal = {kolvex::IzborLokal::Sektor, sektor, QString(), QStringLiteral("@ Department")};
+    s.extensionNumber = {kolvex::ChosenExtension::Sektor, departmentId, QString(), QStringLiteral("@ Department")};
 }
-void holder(kolvex::SostojbaNaPrebaruvanje &s, const QString &code) {
+void holder(kolvex::SearchState &s, const QString &code) {
     s.Check[10] = true;
-    s.imaKorisnik = true;
+    s.hasUser = true;
     s.accessCode = code;
-    s.ime = QStringLiteral("Holder");
+    s.nameText = QStringLiteral("Holder");
 }
-void duration(kolvex::SostojbaNaPrebaruvanje &s, const char *from, const char *to) {
+void duration(kolvex::SearchState &s, const char *from, const char *to) {
     s.Check[13] = true;
     const QStringList a = QString::fromLatin1(from).split(':'), b = QString::fromLatin1(to).split(':');
     s.traenje = {a[0], a[1], a[2], b[0], b[1], b[2]};
 }
-void price(kolvex::SostojbaNaPrebaruvanje &s, const char *from, const char *to) {
+void price(kolvex::SearchState &s, const char *from, const char *to) {
     s.Check[2] = true;
     s.Text4 = QLatin1String(from);
     s.Text5 = QLatin1String(to);
 }
-void times(kolvex::SostojbaNaPrebaruvanje &s, const char *from, const char *to) {
+void times(kolvex::SearchState &s, const char *from, const char *to) {
     s.Check[12] = true;
     const QStringList a = QString::fromLatin1(from).split(':'), b = QString::fromLatin1(to).split(':');
     s.vreme = {a[0], a[1], a[2], b[0], b[1], b[2]};
@@ -343,17 +343,17 @@ std::vector<KindRow> &kindTable() {
 void BM_SearchKind(benchmark::State &state) {
     const Kind &kind = kinds()[size_t(state.range(0))];
     auto db = open();
-    kolvex::SostojbaNaPrebaruvanje s;
+    kolvex::SearchState s;
     s.dataStart = s.dataEnd = QDate(2026, 1, 1);
     kind.set(s);
-    kolvex::Uslovi u;
+    kolvex::CallConditions u;
     auto r = kolvex::Izgradi_SQL(s, u, kAllColumns, departments(db));
-    if (!r.uspeh) {
-        state.SkipWithError(r.poraka.toStdString().c_str());
+    if (!r.success) {
+        state.SkipWithError(r.message.toStdString().c_str());
         return;
     }
-    r.upit.Redosled = kByDateAndTime;
-    QString where = r.upit.Uslov.isEmpty() ? QString() : " WHERE " + translated(r.upit.Uslov);
+    r.query.Order = kByDateAndTime;
+    QString where = r.query.Condition.isEmpty() ? QString() : " WHERE " + translated(r.query.Condition);
     // The shell has no Jet patterns (the program registers them): those the
     // translation leaves are written as GLOB, which reads * and character
     // lists alike; a letter outside a list is written as a list of its two
@@ -372,14 +372,14 @@ void BM_SearchKind(benchmark::State &state) {
     const QString aggregate = "SELECT Count(*), Sum(Charge=1), Sum(Traenje), Sum(Traenje * (Charge=1)), Sum(Cena) FROM Razgovori";
     std::vector<double> first, totals, shellBest, plainFirst, plainTotals;
     long calls = 0;
-    kolvex::Statistika figures;
+    kolvex::CallStatistics figures;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        benchmark::DoNotOptimize(firstScreenOf(kolvex::OpenCallView(db, r.upit)));
+        benchmark::DoNotOptimize(firstScreenOf(kolvex::OpenCallView(db, r.query)));
         first.push_back(t.nsecsElapsed() / 1e6);
         t.start();
-        figures = kolvex::Presmetaj_Statistika(db, r.upit.Uslov, u);
+        figures = kolvex::ComputeStatistics(db, r.query.Condition, u);
         totals.push_back(t.nsecsElapsed() / 1e6);
         calls = figures.Broj();
         state.PauseTiming();
@@ -387,12 +387,12 @@ void BM_SearchKind(benchmark::State &state) {
         // SQLite's own plan alone, as the lists ran before: the query opened
         // as it stands, the totals in one aggregate.
         t.start();
-        benchmark::DoNotOptimize(firstScreen(db, r.upit.Tekst()));
+        benchmark::DoNotOptimize(firstScreen(db, r.query.Tekst()));
         plainFirst.push_back(t.nsecsElapsed() / 1e6);
         t.start();
         auto plain = db.OpenRecordset("SELECT Count(*) AS n, Sum(Razgovori.Charge=True) AS o, Sum(Razgovori.Traenje) AS t, "
                                       "SumCurrency(Razgovori.Cena) AS c FROM Razgovori" +
-                                          (r.upit.Uslov.isEmpty() ? QString() : " WHERE " + r.upit.Uslov),
+                                          (r.query.Condition.isEmpty() ? QString() : " WHERE " + r.query.Condition),
                                       dao::dbOpenSnapshot);
         benchmark::DoNotOptimize(plain.Value("n"));
         plain.Close();
@@ -404,7 +404,7 @@ void BM_SearchKind(benchmark::State &state) {
     QString plain;
     shellRunMs(aggregate + where, &plain);
     const QStringList f = plain.split('|');
-    if (f.size() < 3 || f[0].toLongLong() != figures.Broj() || f[1].toLongLong() != figures.brojOdlezni ||
+    if (f.size() < 3 || f[0].toLongLong() != figures.Broj() || f[1].toLongLong() != figures.outgoingCount ||
         f[2].toLongLong() != figures.Traenje()) {
         state.SkipWithError(("figures differ from the plain aggregate: " + plain).toStdString().c_str());
         return;
@@ -443,9 +443,9 @@ void BM_RepriceAllCalls(benchmark::State &state) {
             ++batches;
             return true;
         });
-        benchmark::DoNotOptimize(r.presmetani);
-        state.counters["calls"] = r.presmetani;
-        state.counters["errors"] = r.greski;
+        benchmark::DoNotOptimize(r.computed);
+        state.counters["calls"] = r.computed;
+        state.counters["errors"] = r.errorCount;
     }
     state.counters["batches"] = batches;
 }

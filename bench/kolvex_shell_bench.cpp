@@ -41,15 +41,15 @@ void BM_SplashTickToMainWindowPaint(benchmark::State &st) {
     for (auto _ : st) {
         st.PauseTiming();
         folder.LogIn(5);
-        kolvex::Form4 *splash = kolvex::Form4::Prikazi();
+        kolvex::Form4 *splash = kolvex::Form4::ShowWindow();
         splash->Timer1->stop();
         splash->Timer1_Timer();
         splash->Timer1_Timer();
         st.ResumeTiming();
         splash->Timer1_Timer(); // the third tick shows the main window
-        kolvex::state().Glavna->repaint();
+        kolvex::state().Main->repaint();
         st.PauseTiming();
-        delete kolvex::state().Glavna.data();
+        delete kolvex::state().Main.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         st.ResumeTiming();
     }

@@ -9,18 +9,18 @@
 
 namespace {
 
-using kvshared::Tarifa;
+using kvshared::Tariff;
 
 // 2,000 zones: the special rows, national areas, mobile networks and
 // countries with their own networks, many with a reduced-rate row.
-std::vector<Tarifa> Grid(std::mt19937 &rng) {
+std::vector<Tariff> Grid(std::mt19937 &rng) {
     const QVariant null;
-    std::vector<Tarifa> rows = {
+    std::vector<Tariff> rows = {
         {"-", 1.5, null, null, null}, {"=", 180, 0, null, null}, {"=*", 360, 0, null, null},
         {"0", 60, 1, null, null},     {"0*", 120, 1, null, null}, {"112", -1, 0, null, null},
     };
     QSet<QString> used;
-    for (const Tarifa &t : rows) used.insert(t.Broj.toString());
+    for (const Tariff &t : rows) used.insert(t.Broj.toString());
     auto add = [&](const QString &key, double pulse, double start, const QVariant &step, const QVariant &free,
                    bool reduced) {
         if (rows.size() >= 2000 || used.contains(key)) return;
@@ -59,7 +59,7 @@ struct Call {
 // international to the countries of the grid.
 std::vector<Call> Calls(std::mt19937 &rng, size_t count) {
     std::vector<QString> countries;
-    for (const Tarifa &t : kvshared::Niza_Tarifi) {
+    for (const Tariff &t : kvshared::Niza_Tarifi) {
         const QString k = t.Broj.toString();
         if (k.startsWith("00") && !k.endsWith('*')) countries.push_back(k);
     }
@@ -125,7 +125,7 @@ void BM_PresmetajStoredRow(benchmark::State &state) {
 
 void BM_LoadAndSortGrid(benchmark::State &state) {
     std::mt19937 rng(42);
-    const std::vector<Tarifa> grid = Grid(rng);
+    const std::vector<Tariff> grid = Grid(rng);
     for (auto _ : state) {
         kvshared::Niza_Tarifi = grid;
         kvshared::Sortiraj_Tarifi();

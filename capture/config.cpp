@@ -29,13 +29,13 @@ QVariant notNull(const QVariant &v) {
 
 void Definiraj_INI_Pateka() { Pateka_INI = platform::JoinPath(platform::AppPath(), QStringLiteral("KVL.INI")); }
 
-QString Citaj_INI(const QString &kluc, const QString &pateka) {
+QString Citaj_INI(const QString &keyName, const QString &filePath) {
     try {
-        return kvshared::Vrednost_od_INI(kvshared::Procitaj_INI_Datoteka(pateka), kluc);
+        return kvshared::ValueFromINI(kvshared::ReadINIFile(filePath), keyName);
     } catch (const platform::RuntimeError &e) {
         Zapisi_Greska(QStringLiteral("Citaj_INI"), e.Number, e.Description);
         if (e.Number == platform::errFileNotFound || e.Number == platform::errPathNotFound) {
-            platform::MsgBox("Citaj_INI. INI file does not exist: " + pateka + "\n\nPlease run prelin", platform::vbOKOnly,
+            platform::MsgBox("Citaj_INI. INI file does not exist: " + filePath + "\n\nPlease run prelin", platform::vbOKOnly,
                              QStringLiteral("Critical error"));
             platform::EndProgram(platform::ExitFatal);
         }
@@ -67,7 +67,7 @@ dao::Database Otvori_Baza_na_Razgovori() {
     } catch (const platform::RuntimeError &e) {
         Zapisi_Greska(QStringLiteral("Otvori_Baza_na_Razgovori"), e.Number, e.Description);
         if (e.Number == dao::errUnrecognizedFormat)
-            return kvshared::Popravi_Baza(Pateka_Baza_na_Razgovori, connect, Broj_Popravki);
+            return kvshared::RepairCallDatabase(Pateka_Baza_na_Razgovori, connect, Broj_Popravki);
         platform::MsgBox(errorText(QStringLiteral("Otvori_Baza_na_Razgovori"), e));
     }
     return dao::Database();
@@ -90,7 +90,7 @@ void Definiraj_Font() {
     // Steps on a database that did not open would only repeat its failure,
     // so they are left out.
     if (!on([&] { db = Otvori_Baza_na_Razgovori(); }) || !db.isValid()) return;
-    kvshared::Procitaj_Font(db, Tekoven_Jazik, on, Font_Ime, Font_Kodna_Strana, Font_Golemina, Font_Bold);
+    kvshared::ReadFont(db, Tekoven_Jazik, on, Font_Ime, Font_Kodna_Strana, Font_Golemina, Font_Bold);
     on([&] { db.Close(); });
 }
 

@@ -9,7 +9,7 @@
 namespace sentrel {
 
 void Definiraj_INI_Pateka();
-QString Citaj_INI(const QString &kluc, const QString &pateka);
+QString Citaj_INI(const QString &keyName, const QString &filePath);
 void Update_Lokacija_na_Razgovori();
 // ";PWD=" and the call database's password (option1 of KVL.INI). The file is
 // read at the first call, which is the service's start, and not again while

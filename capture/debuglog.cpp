@@ -19,32 +19,32 @@ QString now() {
 
 } // namespace
 
-bool Debug_Vklucen() { return Debug_Mod == QLatin1String("1"); }
+bool DebugEnabled() { return Debug_Mod == QLatin1String("1"); }
 
-bool Zapisi_Tekst(const QString &tekst) {
-    if (!Debug_Vklucen()) return true;
+bool WriteText(const QString &textValue) {
+    if (!DebugEnabled()) return true;
     // In the current folder, as the file has always been.
     QFile f(QStringLiteral("LOG.TXT"));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
-    const QByteArray bytes = tekst.toUtf8();
+    const QByteArray bytes = textValue.toUtf8();
     const bool ok = f.write(bytes) == bytes.size();
     f.close();
     return ok && f.error() == QFileDevice::NoError;
 }
 
-void Zapisi_Greska(const QString &procedura, long broj, const QString &opis) {
-    Zapisi_Tekst("\r\n* ERROR *  " + now() + ". " + platform::ErrorReport(procedura, broj, opis, platform::ReportForm::Comma) + "\r\n");
+void Zapisi_Greska(const QString &procedure, long broj, const QString &description) {
+    WriteText("\r\n* ERROR *  " + now() + ". " + platform::ErrorReport(procedure, broj, description, platform::ReportForm::Comma) + "\r\n");
 }
 
-void Zapisi_Info(const QString &procedura, const QString &tekst) {
-    Zapisi_Tekst("\r\n* INFO *  " + now() + ". " + procedura + ". " + tekst + "\r\n");
+void Zapisi_Info(const QString &procedure, const QString &textValue) {
+    WriteText("\r\n* INFO *  " + now() + ". " + procedure + ". " + textValue + "\r\n");
 }
 
-void Zapisi_Pocetok() {
+void WriteStartEntry() {
     const QDateTime t = platform::Now();
     const QString stars(57, QChar('*'));
-    Zapisi_Tekst("\r\n" + stars + "\r\nOrvel Sentrel was started on " + platform::FormatShortDate(t.date()) + ", " +
-                 platform::FormatLongTime(t.time()) + "\r\n" + stars + "\r\n");
+    WriteText("\r\n" + stars + "\r\nOrvel Sentrel was started on " + platform::FormatShortDate(t.date()) + ", " +
+              platform::FormatLongTime(t.time()) + "\r\n" + stars + "\r\n");
 }
 
 } // namespace sentrel

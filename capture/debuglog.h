@@ -9,16 +9,16 @@
 namespace sentrel {
 
 // Whether debug mode is on.
-bool Debug_Vklucen();
+bool DebugEnabled();
 
 // ERROR entry: an empty line, then "* ERROR *  " date time. procedure. Error number n, description.
-void Zapisi_Greska(const QString &procedura, long broj, const QString &opis);
+void Zapisi_Greska(const QString &procedure, long broj, const QString &description);
 // INFO entry: an empty line, then "* INFO *  " date time. procedure. text.
-void Zapisi_Info(const QString &procedura, const QString &tekst);
+void Zapisi_Info(const QString &procedure, const QString &textValue);
 // The start banner of a run.
-void Zapisi_Pocetok();
+void WriteStartEntry();
 // Appends text as it stands (the caller gives its line ends). Returns false
 // when the file could not be written; the log never stops the service.
-bool Zapisi_Tekst(const QString &tekst);
+bool WriteText(const QString &textValue);
 
 } // namespace sentrel

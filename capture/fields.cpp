@@ -8,27 +8,27 @@ namespace sentrel {
 
 namespace {
 
-struct Pozicija {
-    QString Polinja::*pole;
-    QChar bukva;
-    const short *prva;
-    const short *vtora;
+struct Position {
+    QString FieldSet::*fieldText;
+    QChar letterCode;
+    const short *firstKey;
+    const short *secondValue;
 };
 
-const Pozicija kPozicii[] = {
-    {&Polinja::A, 'A', &A1, &A2}, {&Polinja::B, 'B', &B1, &B2}, {&Polinja::C, 'C', &C1, &C2},
-    {&Polinja::D, 'D', &D1, &D2}, {&Polinja::E, 'E', &E1, &E2}, {&Polinja::F, 'F', &F1, &F2},
-    {&Polinja::G, 'G', &G1, &G2}, {&Polinja::H, 'H', &H1, &H2}, {&Polinja::I, 'I', &I1, &I2},
-    {&Polinja::J, 'J', &J1, &J2},
+const Position kPositions[] = {
+    {&FieldSet::A, 'A', &A1, &A2}, {&FieldSet::B, 'B', &B1, &B2}, {&FieldSet::C, 'C', &C1, &C2},
+    {&FieldSet::D, 'D', &D1, &D2}, {&FieldSet::E, 'E', &E1, &E2}, {&FieldSet::F, 'F', &F1, &F2},
+    {&FieldSet::G, 'G', &G1, &G2}, {&FieldSet::H, 'H', &H1, &H2}, {&FieldSet::I, 'I', &I1, &I2},
+    {&FieldSet::J, 'J', &J1, &J2},
 };
 
-constexpr int kNajmnoguPolinja = 100;
+constexpr int kMostFields = 100;
 
 bool JeSeparator(QChar c) { return c == QLatin1Char('\t') || c == QLatin1Char(' '); }
-bool JeGolemaBukva(QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Char('Z'); }
+bool IsCapitalLetter(QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Char('Z'); }
 
 // Leading and trailing spaces (only code 32) removed.
-QString BezPrazni(const QString &s) {
+QString WithoutEmpty(const QString &s) {
     qsizetype b = 0, e = s.size();
     while (b < e && s[b] == QLatin1Char(' ')) ++b;
     while (e > b && s[e - 1] == QLatin1Char(' ')) --e;
@@ -37,7 +37,7 @@ QString BezPrazni(const QString &s) {
 
 // The year completed by the two-digit rule; a month, day or year out of its
 // range is no date.
-QDate DatumOdDelovi(short year, short month, short day) {
+QDate DateFromParts(short year, short month, short day) {
     int y = year;
     if (y >= 0 && y <= 29) y += 2000;
     else if (y >= 30 && y <= 99) y += 1900;
@@ -48,7 +48,7 @@ QDate DatumOdDelovi(short year, short month, short day) {
 
 // A component of a time of day as written into its text, at least two
 // digits (halves rounded away from zero); below `limit`, never negative.
-QString DveCifri(const QString &component, int limit) {
+QString TwoDigits(const QString &component, int limit) {
     const QString text = platform::Format(platform::Val(component), QStringLiteral("00"));
     bool ok = false;
     const int value = text.toInt(&ok);
@@ -88,11 +88,11 @@ bool DigitsUnderUnits(const QString &value, const QString &mask) {
 
 } // namespace
 
-std::vector<QString> Podeli_Linija(const QString &line) {
+std::vector<QString> SplitLine(const QString &line) {
     std::vector<QString> fields;
     const qsizetype length = line.size();
     qsizetype p = 0, k = 0;  // 1-based start of a field and its length
-    for (int n = 1; n <= kNajmnoguPolinja; ++n) {
+    for (int n = 1; n <= kMostFields; ++n) {
         p = p + k + 1;
         k = 0;
         if (p > length) break;
@@ -102,27 +102,27 @@ std::vector<QString> Podeli_Linija(const QString &line) {
     return fields;
 }
 
-Polinja Iseci_Polinja(const QString &line) {
-    Polinja result;
+FieldSet CutFields(const QString &line) {
+    FieldSet result;
     if (Tab_Delimited) {
-        const std::vector<QString> fields = Podeli_Linija(line);
-        for (const Pozicija &x : kPozicii) {
-            const short n = *x.prva;
-            if (n < 1 || n > kNajmnoguPolinja) {
-                result.Greski.push_back({x.bukva, 9});
+        const std::vector<QString> fields = SplitLine(line);
+        for (const Position &x : kPositions) {
+            const short n = *x.firstKey;
+            if (n < 1 || n > kMostFields) {
+                result.Errors.push_back({x.letterCode, 9});
                 continue;
             }
-            if (size_t(n) <= fields.size()) result.*x.pole = fields[size_t(n) - 1];
+            if (size_t(n) <= fields.size()) result.*x.fieldText = fields[size_t(n) - 1];
         }
     } else {
-        for (const Pozicija &x : kPozicii) {
-            const short start = *x.prva, length = *x.vtora;
+        for (const Position &x : kPositions) {
+            const short start = *x.firstKey, length = *x.secondValue;
             if (start <= 0) continue;
             if (length < 0) {
-                result.Greski.push_back({x.bukva, platform::errInvalidCall});
+                result.Errors.push_back({x.letterCode, platform::errInvalidCall});
                 continue;
             }
-            if (start <= line.size()) result.*x.pole = line.mid(start - 1, length);
+            if (start <= line.size()) result.*x.fieldText = line.mid(start - 1, length);
         }
     }
     return result;
@@ -131,7 +131,7 @@ Polinja Iseci_Polinja(const QString &line) {
 bool Proveri_Format(const QString &value, const QString &mask) {
     if (value.size() > mask.size()) return false;
     for (qsizetype i = 0; i < value.size(); ++i) {
-        if (JeGolemaBukva(mask[i])) continue;
+        if (IsCapitalLetter(mask[i])) continue;
         if (mask[i] != value[i]) return false;
     }
     return true;
@@ -146,38 +146,38 @@ QString Izvadi_Del(const QString &value, const QString &mask, const QString &let
     return value.mid(start, end - start);
 }
 
-bool Proveri_Datum(const QString &value, const QString &mask) {
+bool CheckDate(const QString &value, const QString &mask) {
     if (!Proveri_Format(value, mask)) return false;
     for (const char *letter : {"Y", "M", "D"})
         if (!platform::IsNumeric(Izvadi_Del(value, mask, QLatin1String(letter)))) return false;
     return true;
 }
 
-bool Proveri_Vreme(const QString &value, const QString &mask) {
+bool CheckTime(const QString &value, const QString &mask) {
     if (!Proveri_Format(value, mask)) return false;
     for (const char *letter : {"H", "M", "S"}) {
-        const QString part = BezPrazni(Izvadi_Del(value, mask, QLatin1String(letter)));
+        const QString part = WithoutEmpty(Izvadi_Del(value, mask, QLatin1String(letter)));
         if (!part.isEmpty() && !platform::IsNumeric(part)) return false;
     }
     return true;
 }
 
-QDate Datum_od_Pole(const QString &value, const QString &mask) {
+QDate DateFromField(const QString &value, const QString &mask) {
     auto part = [&](const char *letter) {
         return platform::CInt(platform::Val(Izvadi_Del(value, mask, QLatin1String(letter))));
     };
     const short year = part("Y"), month = part("M"), day = part("D");
-    return DatumOdDelovi(year, month, day);
+    return DateFromParts(year, month, day);
 }
 
 QString Vreme_od_Pole(const QString &value, const QString &mask) {
-    return DveCifri(Izvadi_Del(value, mask, QStringLiteral("H")), 24) + QLatin1Char(':') +
-           DveCifri(Izvadi_Del(value, mask, QStringLiteral("M")), 60) + QLatin1Char(':') +
-           DveCifri(Izvadi_Del(value, mask, QStringLiteral("S")), 60) + QLatin1Char(' ') +
+    return TwoDigits(Izvadi_Del(value, mask, QStringLiteral("H")), 24) + QLatin1Char(':') +
+           TwoDigits(Izvadi_Del(value, mask, QStringLiteral("M")), 60) + QLatin1Char(':') +
+           TwoDigits(Izvadi_Del(value, mask, QStringLiteral("S")), 60) + QLatin1Char(' ') +
            Izvadi_Del(value, mask, QStringLiteral("T"));
 }
 
-long Sekundi_od_Pole(const QString &value, const QString &mask) {
+long SecondsFromField(const QString &value, const QString &mask) {
     const QString text = WithoutLineEnd(value);
     if (mask.isEmpty() || text.isEmpty()) return 0;
     if (!Proveri_Format(text, mask) || !DigitsUnderUnits(text, mask))

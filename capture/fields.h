@@ -30,20 +30,20 @@ struct Greska_na_Pole {
 // The ten field texts of a record (A date, B time, C source, D destination,
 // E dialled number, F duration, G accounting code, H call-type code, I price
 // or pulses, J ring time).
-struct Polinja {
+struct FieldSet {
     QString A, B, C, D, E, F, G, H, I, J;
     // The fields whose position was unusable, in the order A to J; each of
     // them is empty. The caller reports one error per entry.
-    std::vector<Greska_na_Pole> Greski;
+    std::vector<Greska_na_Pole> Errors;
 };
 
 // Cuts a line by the profile in globals.h (Tab_Delimited, A1..J2). Never
-// raises: a field that cannot be cut is left empty and listed in Greski.
-Polinja Iseci_Polinja(const QString &line);
+// raises: a field that cannot be cut is left empty and listed in Errors.
+FieldSet CutFields(const QString &line);
 
 // The fields of the separated layout: each single Tab or space ends a field,
 // at most 100 fields, the line end stays in the last one.
-std::vector<QString> Podeli_Linija(const QString &line);
+std::vector<QString> SplitLine(const QString &line);
 
 // True when the value fits the mask. A value shorter than its mask is
 // compared as far as it goes; a value longer than its mask does not fit.
@@ -54,16 +54,16 @@ bool Proveri_Format(const QString &value, const QString &mask);
 QString Izvadi_Del(const QString &value, const QString &mask, const QString &letter);
 
 // A date field fits its mask and its Y, M and D components are numeric.
-bool Proveri_Datum(const QString &value, const QString &mask);
+bool CheckDate(const QString &value, const QString &mask);
 // A time field fits its mask and its H, M and S components, with spaces
 // trimmed, are numeric or empty. T is not tested.
-bool Proveri_Vreme(const QString &value, const QString &mask);
+bool CheckTime(const QString &value, const QString &mask);
 
 // The date of the Y, M and D components, each rounded to a whole number.
 // Years 0..29 are 2000..2029 and 30..99 are 1930..1999. Error 5 when the
 // parts name no day (month outside 1..12, day outside the month, a negative
 // part, a year outside 100..9999), 6 for a component beyond 16 bits.
-QDate Datum_od_Pole(const QString &value, const QString &mask);
+QDate DateFromField(const QString &value, const QString &mask);
 
 // The time of day as text: hours, minutes and seconds with at least two
 // digits joined by ":", a space and the T component as cut ("07:05:09 P",
@@ -87,7 +87,7 @@ QString Vreme_od_Pole(const QString &value, const QString &mask);
 //   largest unit present has no limit ("MMSS" takes 99 minutes).
 // Error 13 when the value does not fit, 5 for a minute or second out of
 // range, 6 when the sum does not fit 32 bits.
-long Sekundi_od_Pole(const QString &value, const QString &mask);
+long SecondsFromField(const QString &value, const QString &mask);
 
 // A duration as hours:minutes'seconds" (3725 gives 01:02'05").
 QString Format_Traenje(long seconds);

@@ -30,7 +30,7 @@ namespace {
 
 // A port that could not be opened, or was lost, is opened again from the
 // timer every so many ticks while recording is on.
-constexpr int Povtorno_na_Sekundi = 5;
+constexpr int RetrySeconds = 5;
 
 // The window's heights with and without the debug frame; each keeps room
 // below the frames for the notice line.
@@ -46,10 +46,10 @@ const QString kOn = QStringLiteral("&Deaktiviraj go snimaweto");
 
 QString ddmmyyyy(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
 
-QString kluc(const char *key) { return kvshared::Decode(Citaj_INI(QString::fromLatin1(key), Pateka_INI)); }
+QString setting(const char *key) { return kvshared::Decode(Citaj_INI(QString::fromLatin1(key), Pateka_INI)); }
 
 // The two pictures: a handset beside a device, and the same crossed out.
-QPixmap slika(bool povrzana) {
+QPixmap slika(bool linked) {
     QPixmap p(32, 32);
     p.fill(Qt::transparent);
     QPainter g(&p);
@@ -59,7 +59,7 @@ QPixmap slika(bool povrzana) {
     g.drawRoundedRect(16, 14, 14, 14, 2, 2);        // the device
     g.setBrush(QColor(20, 20, 20));
     g.drawRoundedRect(2, 4, 12, 24, 5, 5);          // the handset
-    if (!povrzana) {
+    if (!linked) {
         g.setPen(QPen(QColor(200, 0, 0), 4));
         g.drawLine(3, 3, 29, 29);
         g.drawLine(29, 3, 3, 29);
@@ -168,8 +168,8 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
         // The device went away (a pulled adapter, a cut cable): what came
         // before is read, the loss is told, and the timer opens it again.
         Primi_Podatoci();
-        Port_Izguben = true;
-        Brojac_Povtorno = 0;
+        PortLost = true;
+        RetryCounter = 0;
         Report(NoticeDeviceLost, QStringLiteral("Comm1_OnComm"),
                platform::RuntimeError(platform::comReadFailed, QStringLiteral("The serial device was lost; it will be opened again.")));
         Proveri_Komunikacionen_Status();
@@ -204,9 +204,9 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
 Form1::~Form1() {
     if (form1 == this) {
         form1 = nullptr;
-        state().Kuka_Izvestuvanje = nullptr;
-        state().Kuka_Osvezi_Status = nullptr;
-        state().Kuka_Postavi_Tip = nullptr;
+        state().NoticeHook = nullptr;
+        state().RefreshStatusHook = nullptr;
+        state().SetTypeHook = nullptr;
     }
 }
 
@@ -216,7 +216,7 @@ void Form1::ShowNotice(const QString &text) {
     Ikona_Podatoci->ShowMessage(QStringLiteral("Orvel Sentrel"), text);
 }
 
-bool Form1::Snimanjeto_Aktivno() const { return Command1->text() != kOff; }
+bool Form1::RecordingActive() const { return Command1->text() != kOff; }
 
 void Form1::Form_Load() {
     // One handler for the whole load: 424 is shown and the load goes on with
@@ -240,7 +240,7 @@ void Form1::Form_Load() {
             setAutoFillBackground(true);
             // Notices of the service: read while the database is there.
             LoadNoticeTexts();
-            state().Kuka_Izvestuvanje = [this](const QString &text) { ShowNotice(text); };
+            state().NoticeHook = [this](const QString &text) { ShowNotice(text); };
             if (!LastNotice().isEmpty()) ShowNotice(LastNotice());
         });
         step([&] { Ikona_Podatoci->Add(QIcon(slika(true)), "Orvel Kolvex " + Citaj_Poraka(51)); });
@@ -259,11 +259,11 @@ void Form1::Form_Load() {
             for (const auto &[l, code] : captions) l->setText(Citaj_Poraka(code));
         });
         step([&] {
-            kvshared::Postavi_Font_na_Jazik({Label31, Label32, Label1,  Label2,  Label3,  Label4,  Label5,
-                                             Label6,  Label7,  Label8,  Label15, Label16, Label34, Label23,
-                                             Label25, Label30, Label27, Label29, Label20, Label22, Label24,
-                                             Label26, Label28, Label21, Label36, Label44});
-            kvshared::Postavi_Bold_na_Jazik({Label31, Label32, Label34});
+            kvshared::SetLanguageFont({Label31, Label32, Label1,  Label2,  Label3,  Label4,  Label5,
+                                       Label6,  Label7,  Label8,  Label15, Label16, Label34, Label23,
+                                       Label25, Label30, Label27, Label29, Label20, Label22, Label24,
+                                       Label26, Label28, Label21, Label36, Label44});
+            kvshared::SetLanguageBold({Label31, Label32, Label34});
         });
 
         const QDateTime now = platform::Now();
@@ -290,25 +290,25 @@ void Form1::Form_Load() {
         });
 
         step([&] {
-            Debug_Mod = kluc("Debug");
+            Debug_Mod = setting("Debug");
             // The serial line's settings are read here, once: the port is
             // opened (and opened again) with them while the service runs.
-            Porta = {kluc("system"), kluc("system1"), kluc("system2"), kluc("system3"), kluc("system4"), kluc("system5")};
-            if (!Debug_Vklucen()) {
+            Port = {setting("system"), setting("system1"), setting("system2"), setting("system3"), setting("system4"), setting("system5")};
+            if (!DebugEnabled()) {
                 Frame4->hide();
                 lblNotice->move(lblNotice->x(), platform::twips(4470 + kSwitchRow));
                 setFixedSize(width(), platform::twips(kHeightPlain));
             } else {
-                Label22->setText(Porta.port);
-                Label24->setText(Porta.speed);
-                Label26->setText(Porta.parity);
-                Label28->setText(Porta.handshaking);
-                Zapisi_Pocetok();
+                Label22->setText(Port.port);
+                Label24->setText(Port.speed);
+                Label26->setText(Port.parity);
+                Label28->setText(Port.handshaking);
+                WriteStartEntry();
             }
         });
 
         step([&] {
-            Tip_Centrala = kluc("PBX");
+            Tip_Centrala = setting("PBX");
             Label19->setText(Tip_Centrala);
             Centrala(Tip_Centrala);
             if (Centrala_ne_Postoi) {
@@ -321,10 +321,10 @@ void Form1::Form_Load() {
         });
 
         step([&] {
-            Vreme_od_PC = kluc("Time");
-            Ignoriraj_Nenaplatlivi = kluc("System10") == QLatin1String("1");
-            Ignoriraj_Naplatlivi = kluc("System11") == QLatin1String("1");
-            const QString minimum = kluc("System12");
+            Vreme_od_PC = setting("Time");
+            Ignoriraj_Nenaplatlivi = setting("System10") == QLatin1String("1");
+            Ignoriraj_Naplatlivi = setting("System11") == QLatin1String("1");
+            const QString minimum = setting("System12");
             if (!minimum.isEmpty()) {
                 // The setting is a 16-bit number; the setup tool lets larger
                 // ones through. They are limited to the range and told.
@@ -341,8 +341,8 @@ void Form1::Form_Load() {
         });
 
         step([&] {
-            state().Kuka_Osvezi_Status = [] { sentrel::Osvezi_Status(); };
-            state().Kuka_Postavi_Tip = [this](const QString &tip) { Ikona_Podatoci->Modify(tip); };
+            state().RefreshStatusHook = [] { sentrel::Osvezi_Status(); };
+            state().SetTypeHook = [this](const QString &tip) { Ikona_Podatoci->Modify(tip); };
         });
         step([&] {
             if (!platform::TrayIcon::Available()) ShowOwnMenu();
@@ -371,7 +371,7 @@ void Form1::RepairAtLoad() {
         return;
     }
     try {
-        kvshared::Popravi_Baza(Pateka_Baza_na_Razgovori, CallsConnect(), Broj_Popravki);
+        kvshared::RepairCallDatabase(Pateka_Baza_na_Razgovori, CallsConnect(), Broj_Popravki);
     } catch (const platform::RuntimeError &r) {
         // The repair could not run (the file in use elsewhere): said as any
         // other failure of the load.
@@ -386,7 +386,7 @@ void Form1::RepairAtLoad() {
 }
 
 void Form1::Command1_Click() {
-    if (Snimanjeto_Aktivno()) {
+    if (RecordingActive()) {
         // The switch-off yields. A stop that comes meanwhile (the close box
         // after an authorised stop, another stop) switches off in its turn:
         // it finishes the work left, and this one ends at its next step. One
@@ -426,13 +426,13 @@ void Form1::Command1_Click() {
 
 void Form1::Aktiviraj_COM_Port() {
     platform::ResumeNext on([](const platform::RuntimeError &e) { Report(NoticePort, QStringLiteral("Aktiviraj_COM_Port"), e); });
-    on([&] { Comm1->setCommPort(platform::CInt(platform::Val(Porta.port))); });
-    on([&] { Comm1->setSettings(Porta.speed + "," + Porta.parity.toUpper() + "," + Porta.dataBits + "," + Porta.stopBits); });
-    on([&] { Comm1->setHandshaking(platform::CInt(platform::Val(Porta.handshaking))); });
+    on([&] { Comm1->setCommPort(platform::CInt(platform::Val(Port.port))); });
+    on([&] { Comm1->setSettings(Port.speed + "," + Port.parity.toUpper() + "," + Port.dataBits + "," + Port.stopBits); });
+    on([&] { Comm1->setHandshaking(platform::CInt(platform::Val(Port.handshaking))); });
     const bool opened = on([&] { Comm1->setPortOpen(true); });
     if (opened) PortOpened();
-    Port_Izguben = !opened;
-    Brojac_Povtorno = 0;
+    PortLost = !opened;
+    RetryCounter = 0;
     if (Send_Init_String) on([&] { Comm1->Output(Init_String + "\r\n"); });
 }
 
@@ -445,8 +445,8 @@ void Form1::Deaktiviraj_COM_Port() {
             Report(NoticePort, QStringLiteral("Deaktiviraj_COM_Port"), e);
     });
     // A port that is already gone needs no closing.
-    if (Comm1->PortOpen() || !Port_Izguben) on([&] { Comm1->setPortOpen(false); });
-    Port_Izguben = false;
+    if (Comm1->PortOpen() || !PortLost) on([&] { Comm1->setPortOpen(false); });
+    PortLost = false;
     platform::DoEvents();
 }
 
@@ -520,16 +520,16 @@ bool Form1::TakeReceived(qint64 waiting, const platform::Comm::ReadInto &read) {
         // control) memory can take it: the device keeps it.
         if (!JournalRead(waiting, read, &bytes, WithoutFlowControl())) return false;
         if (bytes.isEmpty()) return true;
-        const QString del = QString::fromLatin1(bytes); // one character a byte
-        durable = Obraboti_Bafer(del);
-        Unanswered.push_back(del);
+        const QString part = QString::fromLatin1(bytes); // one character a byte
+        durable = Obraboti_Bafer(part);
+        Unanswered.push_back(part);
         // A chunk is answered once it is durable; one that is not is
         // answered when the file has taken it.
         if (durable) AnswerExchange();
-        Dodadi_za_Terminal(del);
-        if (Debug_Vklucen()) {
-            Primeni_Karakteri += del.size();
-            Label20->setText(QString::number(Primeni_Karakteri));
+        AddForTerminal(part);
+        if (DebugEnabled()) {
+            ApplyCharacters += part.size();
+            Label20->setText(QString::number(ApplyCharacters));
         }
     } catch (const platform::RuntimeError &e) {
         Report(NoticeService, QStringLiteral("Primi_Podatoci"), e);
@@ -554,8 +554,8 @@ void Form1::Primi_Podatoci() {
     Comm1->InBufferCount();
     // While a stream comes, its lines gather into full batches (fewer
     // commits); what is left is stored as soon as the line falls quiet.
-    if (Redica_Prazna()) return;
-    if (Redica().size() >= 400) StoreQueued();
+    if (QueueEmpty()) return;
+    if (QueuedRecords().size() >= 400) StoreQueued();
     else if (!StoreTimer->isActive()) StoreTimer->start();
 }
 
@@ -571,11 +571,11 @@ void Form1::AnswerExchange() {
                                                                                                                       : Send_ENQ_String) != 0;
         // The answers of all the chunks go out in one write.
         QString answers;
-        for (const QString &del : chunks) {
+        for (const QString &part : chunks) {
             auto scan = [&](const QString &what, bool send, const QString &answer) {
                 int p = 1;
-                while (p < del.size()) {
-                    const int at = del.indexOf(what, p - 1);
+                while (p < part.size()) {
+                    const int at = part.indexOf(what, p - 1);
                     if (at < 0 || !send) break;
                     answers += answer;
                     p = at + 1 + 1;
@@ -599,8 +599,8 @@ void Form1::Timer1_Timer() {
     Tekovno_Vreme = QTime(now.time().hour(), now.time().minute(), now.time().second());
     on([&] { Primi_Podatoci(); });
     // A port that could not be opened or was lost is tried again.
-    if (Snimanjeto_Aktivno() && !Comm1->PortOpen() && ++Brojac_Povtorno >= Povtorno_na_Sekundi) {
-        Brojac_Povtorno = 0;
+    if (RecordingActive() && !Comm1->PortOpen() && ++RetryCounter >= RetrySeconds) {
+        RetryCounter = 0;
         on([&] {
             // A device that stays away was told when it went; it is told
             // again at most once an hour, and once when it is back.
@@ -614,7 +614,7 @@ void Form1::Timer1_Timer() {
                 return;
             }
             PortOpened();
-            Port_Izguben = false;
+            PortLost = false;
             retryLogged.invalidate();
             Zapisi_Info(QStringLiteral("Timer1_Timer"), QStringLiteral("The serial port was opened again."));
             Proveri_Komunikacionen_Status();
@@ -661,7 +661,7 @@ void Form1::Timer1_Timer() {
 
 bool Form1::Zatvori() {
     if (Izlez_Dozvolen) {
-        if (Snimanjeto_Aktivno()) Command1_Click();
+        if (RecordingActive()) Command1_Click();
         Timer1->stop();
         Ikona_Podatoci->Delete();
         return false;

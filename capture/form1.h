@@ -100,7 +100,7 @@ public:
     void ShowOwnMenu();
 
     // Whether recording is on (the caption of Command1).
-    bool Snimanjeto_Aktivno() const;
+    bool RecordingActive() const;
 
     // Received chunks not yet answered.
     std::vector<QString> Unanswered;
@@ -108,7 +108,7 @@ public:
     // The serial line's settings (system to system5 of KVL.INI), read at load.
     struct PortSettings {
         QString port, speed, parity, dataBits, stopBits, handshaking;
-    } Porta;
+    } Port;
 
     // The window's own values.
     QString Pocetna_Data, Tekovna_Data; // "DD/MM/YYYY"
@@ -117,11 +117,11 @@ public:
     short Brojac_Period = 0, Brojac_Skrivanje = 0;
     bool Skrij_po_Start = false;
     bool Status_CD = false, Status_CTS = false, Status_DSR = false;
-    long Primeni_Karakteri = 0;
+    long ApplyCharacters = 0;
     // A port that could not be opened, or was lost, is opened again from
     // the timer every so many ticks while recording is on.
-    int Brojac_Povtorno = 0;
-    bool Port_Izguben = false;
+    int RetryCounter = 0;
+    bool PortLost = false;
     // When a failed reopening was last written to the debug log.
     QElapsedTimer retryLogged;
     // Switch-offs begun, and whether one is closing the port (its last

@@ -15,15 +15,15 @@ namespace sentrel {
 namespace {
 
 // The product picture: a telephone handset beside the exchange it listens to.
-QPixmap slika(int sirina, int visina) {
-    QPixmap p(sirina, visina);
+QPixmap slika(int widthValue, int heightValue) {
+    QPixmap p(widthValue, heightValue);
     QPainter g(&p);
     g.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient pozadina(0, 0, sirina, visina);
-    pozadina.setColorAt(0, QColor(16, 48, 96));
-    pozadina.setColorAt(1, QColor(40, 110, 170));
-    g.fillRect(p.rect(), pozadina);
-    const int h = visina * 3 / 5, top = (visina - h) / 2, left = sirina / 2 - h;
+    QLinearGradient background(0, 0, widthValue, heightValue);
+    background.setColorAt(0, QColor(16, 48, 96));
+    background.setColorAt(1, QColor(40, 110, 170));
+    g.fillRect(p.rect(), background);
+    const int h = heightValue * 3 / 5, top = (heightValue - h) / 2, left = widthValue / 2 - h;
     g.setPen(QPen(Qt::white, 2));
     g.setBrush(QColor(30, 30, 30));
     g.drawRoundedRect(left, top, h / 2, h, h / 5, h / 5);               // the handset
@@ -64,13 +64,13 @@ Form2::Form2(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::CustomizeWindow
 
 void Form2::Form_Load() {
     // A line break where the caption has its carriage return.
-    const QChar lom(10);
-    Label1->setText(Citaj_Poraka(31) + lom + Citaj_Poraka(32));
+    const QChar lineBreak(10);
+    Label1->setText(Citaj_Poraka(31) + lineBreak + Citaj_Poraka(32));
     Label2->setText(Citaj_Poraka(33));
-    Label3->setText(Citaj_Poraka(34) + lom + Citaj_Poraka(35) + lom + Citaj_Poraka(36));
+    Label3->setText(Citaj_Poraka(34) + lineBreak + Citaj_Poraka(35) + lineBreak + Citaj_Poraka(36));
     Label4->setText(Citaj_Poraka(37));
-    kvshared::Postavi_Font_na_Jazik({Label1, Label2, Label3, Label4});
-    kvshared::Postavi_Bold_na_Jazik({Label1, Label2, Label3, Label4});
+    kvshared::SetLanguageFont({Label1, Label2, Label3, Label4});
+    kvshared::SetLanguageBold({Label1, Label2, Label3, Label4});
 }
 
 bool Form2::event(QEvent *e) {

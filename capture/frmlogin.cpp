@@ -22,7 +22,7 @@ frmLogin::frmLogin(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::Customize
     Image2->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
     // A focused button takes Enter itself; elsewhere Enter is OK and Esc is
     // Cancel (keyPressEvent).
-    Napravi_Najava(this, 210);
+    MakeLogin(this, 210);
     OKButton->setDefault(true);
 
     Form_Load();
@@ -35,8 +35,8 @@ void frmLogin::Form_Load() {
     Label11->setText(Citaj_Poraka(86));
     OKButton->setText(Citaj_Poraka(83));
     CancelButton->setText(Citaj_Poraka(84));
-    kvshared::Postavi_Font_na_Jazik({Label10, Label11, Text16, Text1, OKButton, CancelButton});
-    kvshared::Postavi_Bold_na_Jazik({Label10, Label11, OKButton, CancelButton});
+    kvshared::SetLanguageFont({Label10, Label11, Text16, Text1, OKButton, CancelButton});
+    kvshared::SetLanguageBold({Label10, Label11, OKButton, CancelButton});
 }
 
 bool frmLogin::event(QEvent *e) {
@@ -59,12 +59,12 @@ void frmLogin::OKButton_Click() {
     // cannot close the window under the attempt's boxes.
     Timer1->stop();
     QPointer<frmLogin> self(this);
-    const Avtorizacija a = Avtoriziraj(Text16->text(), Text1->text(), QStringLiteral("frmLogin_OKButton_Click"));
-    if (a.ishod == Avtorizacija::Dozvoleno) {
-        Zapisi_Avtorizacija(QChar('-'), QStringLiteral("Terminal was shown on "), a.korisnik);
-        Prikazi_frmTerminal();
+    const Avtorizacija a = Authorize(Text16->text(), Text1->text(), QStringLiteral("frmLogin_OKButton_Click"));
+    if (a.outcome == Avtorizacija::Allowed) {
+        WriteAuthorization(QChar('-'), QStringLiteral("Terminal was shown on "), a.user);
+        ShowFrmTerminal();
     } else {
-        platform::MsgBox(Citaj_Poraka(a.ishod == Avtorizacija::Odbieno ? 87 : 131), platform::vbOKOnly, Citaj_Poraka(88));
+        platform::MsgBox(Citaj_Poraka(a.outcome == Avtorizacija::Refused ? 87 : 131), platform::vbOKOnly, Citaj_Poraka(88));
     }
     // The user chooses the terminal item to retry. The window may have been
     // closed while the box was up.

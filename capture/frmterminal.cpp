@@ -24,19 +24,19 @@ namespace {
 
 // What one ShowData does to the box's text: characters cut from its front,
 // whether its last character is replaced, and the text added.
-struct Izmena {
-    qsizetype odsecheni = 0;
-    bool izbran = false;
-    QString dodaden;
+struct Edited {
+    qsizetype truncated = 0;
+    bool chosenItem = false;
+    QString added;
 };
 
-Izmena primeni(QString &Term, QString Data) {
-    Izmena iz;
-    if (Term.size() > Terminal_Granica) {
-        iz.odsecheni = Term.size() - Terminal_Granica;
-        Term.remove(0, iz.odsecheni);
+Edited apply(QString &Term, QString Data) {
+    Edited iz;
+    if (Term.size() > TerminalBoundary) {
+        iz.truncated = Term.size() - TerminalBoundary;
+        Term.remove(0, iz.truncated);
     }
-    if (Data.size() > Terminal_Granica) Data = Data.right(Terminal_Granica);
+    if (Data.size() > TerminalBoundary) Data = Data.right(TerminalBoundary);
     // Backspaces, first to last: one erases the character before it in Data;
     // with nothing before it, it selects the box's last character (the same
     // one for every such backspace).
@@ -45,22 +45,22 @@ Izmena primeni(QString &Term, QString Data) {
     for (QChar c : Data) {
         if (c != QChar(8)) d += c;
         else if (!d.isEmpty()) d.chop(1);
-        else if (!Term.isEmpty()) iz.izbran = true;
+        else if (!Term.isEmpty()) iz.chosenItem = true;
     }
     d.remove(QChar(10));
     d.replace(QChar(13), QStringLiteral("\r\n"));
-    if (iz.izbran) Term.chop(1);
+    if (iz.chosenItem) Term.chop(1);
     Term += d;
-    iz.dodaden = d;
+    iz.added = d;
     return iz;
 }
 
 // The box shows its text without carriage returns: CR LF is one line break.
-qsizetype prikazani(const QString &s) { return s.size() - s.count(QChar(13)); }
+qsizetype shown(const QString &s) { return s.size() - s.count(QChar(13)); }
 
 } // namespace
 
-void ShowData(QString &Term, QString Data) { primeni(Term, std::move(Data)); }
+void ShowData(QString &Term, QString Data) { apply(Term, std::move(Data)); }
 
 frmTerminal::frmTerminal(QWidget *parent) : QWidget(parent, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -70,11 +70,11 @@ frmTerminal::frmTerminal(QWidget *parent) : QWidget(parent, Qt::Window) {
     platform::Place(Frame1, 45, 45, 4800, 1410);
     Label33 = new QLabel(Frame1);
     platform::Place(Label33, 120, 135, 4500, 240);
-    const auto red = [this](QLabel *&naslov, QLabel *&vrednost, int top) {
-        naslov = new QLabel(Frame1);
-        platform::Place(naslov, 120, top, 1800, 240);
-        vrednost = new QLabel(QStringLiteral("0"), Frame1);
-        platform::Place(vrednost, 1980, top, 900, 240);
+    const auto red = [this](QLabel *&title, QLabel *&valueLabel, int top) {
+        title = new QLabel(Frame1);
+        platform::Place(title, 120, top, 1800, 240);
+        valueLabel = new QLabel(QStringLiteral("0"), Frame1);
+        platform::Place(valueLabel, 1980, top, 900, 240);
     };
     red(Label23, Label22, 390);
     red(Label25, Label24, 630);
@@ -125,8 +125,8 @@ void frmTerminal::Form_Load() {
     Label29->setText(Citaj_Poraka(66));
     chkReceive->setChecked(true);
     chkSend->setChecked(false);
-    kvshared::Postavi_Font_na_Jazik({Label33}, false);
-    kvshared::Postavi_Font_na_Jazik({Label23, Label25, Label30, Label27, Label29, lblSend, lblReceive});
+    kvshared::SetLanguageFont({Label33}, false);
+    kvshared::SetLanguageFont({Label23, Label25, Label30, Label27, Label29, lblSend, lblReceive});
     // The port values as the main window shows them.
     if (form1) {
         Label22->setText(form1->Label22->text());
@@ -149,10 +149,10 @@ void frmTerminal::resizeEvent(QResizeEvent *e) {
 }
 
 void frmTerminal::Form_Resize() {
-    const int sirina = platform::toTwips(width()) - 100;
-    const int visina = platform::toTwips(height()) - 1570;
-    if (sirina > 0) txtTerminal->resize(platform::twips(sirina), txtTerminal->height());
-    if (visina > 0) txtTerminal->resize(txtTerminal->width(), platform::twips(visina));
+    const int widthValue = platform::toTwips(width()) - 100;
+    const int heightValue = platform::toTwips(height()) - 1570;
+    if (widthValue > 0) txtTerminal->resize(platform::twips(widthValue), txtTerminal->height());
+    if (heightValue > 0) txtTerminal->resize(txtTerminal->width(), platform::twips(heightValue));
 }
 
 bool frmTerminal::eventFilter(QObject *watched, QEvent *e) {
@@ -194,20 +194,20 @@ void frmTerminal::ShowData(const QString &Data) {
     });
     on([&] {
         // The same change on the box's text and on what it shows.
-        const QString pred = tekst_;
-        const Izmena iz = primeni(tekst_, Data);
+        const QString before = text_;
+        const Edited iz = apply(text_, Data);
         QTextCursor c(txtTerminal->document());
         c.beginEditBlock();
-        if (iz.odsecheni > 0) {
+        if (iz.truncated > 0) {
             c.setPosition(0);
-            c.setPosition(int(prikazani(pred.left(iz.odsecheni))), QTextCursor::KeepAnchor);
+            c.setPosition(int(shown(before.left(iz.truncated))), QTextCursor::KeepAnchor);
             c.removeSelectedText();
         }
         c.movePosition(QTextCursor::End);
         // The replaced last character; a carriage return shows as nothing.
-        if (iz.izbran && pred.at(pred.size() - 1) != QChar(13)) c.deletePreviousChar();
-        QString prikaz = iz.dodaden;
-        c.insertText(prikaz.remove(QChar(13)));
+        if (iz.chosenItem && before.at(before.size() - 1) != QChar(13)) c.deletePreviousChar();
+        QString display = iz.added;
+        c.insertText(display.remove(QChar(13)));
         c.endEditBlock();
         txtTerminal->moveCursor(QTextCursor::End);
         txtTerminal->ensureCursorVisible();
@@ -224,14 +224,14 @@ void frmTerminal::Timer1_Timer() {
         // What arrives while the box is off is dropped, not shown later.
         on([] { Tekst_za_Terminal.clear(); });
     } else if (!Tekst_za_Terminal.isEmpty()) {
-        const QString kopija = Tekst_za_Terminal;
-        on([&] { ShowData(kopija); });
-        on([&] { Tekst_za_Terminal.remove(0, kopija.size()); });
+        const QString copy = Tekst_za_Terminal;
+        on([&] { ShowData(copy); });
+        on([&] { Tekst_za_Terminal.remove(0, copy.size()); });
     }
     on([] { platform::DoEvents(); });
 }
 
-frmTerminal *Prikazi_frmTerminal() {
+frmTerminal *ShowFrmTerminal() {
     QPointer<QWidget> &window = state().terminalWindow;
     if (!window) window = new frmTerminal;
     window->show();

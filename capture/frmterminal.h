@@ -14,7 +14,7 @@ namespace sentrel {
 
 // Adds Data to the text of a terminal box (Term), turning its control
 // characters into edits:
-// - a box longer than Terminal_Granica characters keeps its last ones, and so
+// - a box longer than TerminalBoundary characters keeps its last ones, and so
 //   does a longer Data;
 // - a backspace removes the character before it in Data; backspaces at the
 //   front of Data erase the last character of the box, one at most;
@@ -44,7 +44,7 @@ public:
 
     // The text of txtTerminal as the box holds it (CR LF line ends); the box
     // shows it with the carriage returns left out.
-    QString Text() const { return tekst_; }
+    QString Text() const { return text_; }
     // ShowData on txtTerminal.
     void ShowData(const QString &Data);
 
@@ -62,10 +62,10 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
-    QString tekst_;
+    QString text_;
 };
 
 // Shows the terminal window, loading it when it is not loaded.
-frmTerminal *Prikazi_frmTerminal();
+frmTerminal *ShowFrmTerminal();
 
 } // namespace sentrel

@@ -70,11 +70,11 @@ inline auto &Broj_Nenaplatlivi = state().Broj_Nenaplatlivi;
 inline auto &Traenje_Nenaplatlivi = state().Traenje_Nenaplatlivi;
 inline auto &Vkupno_Razgovori = state().Vkupno_Razgovori;
 inline auto &Vkupno_Traenje = state().Vkupno_Traenje;
-inline auto &Tarifi_Nedostapni = state().Tarifi_Nedostapni;
+inline auto &TariffsUnavailable = state().TariffsUnavailable;
 inline auto &Izlez_Dozvolen = state().Izlez_Dozvolen;
 inline auto &Tekst_za_Terminal = state().Tekst_za_Terminal;
 
 // The terminal keeps the newest this many received characters.
-inline constexpr int Terminal_Granica = 16000;
+inline constexpr int TerminalBoundary = 16000;
 
 } // namespace sentrel

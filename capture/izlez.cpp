@@ -25,19 +25,19 @@ namespace sentrel {
 namespace {
 
 // The report of a run-time error in an authorisation's button.
-platform::ResumeNext::Handler javi(const QString &procedura) {
-    return [procedura](const platform::RuntimeError &e) {
-        platform::MsgBox(platform::ErrorReport(procedura, e, platform::ReportForm::NewLine));
+platform::ResumeNext::Handler report(const QString &procedure) {
+    return [procedure](const platform::RuntimeError &e) {
+        platform::MsgBox(platform::ErrorReport(procedure, e, platform::ReportForm::NewLine));
     };
 }
 
 } // namespace
 
-Avtorizacija Avtoriziraj(const QString &ime, const QString &lozinka, const QString &procedura) {
-    platform::ResumeNext on(javi(procedura));
+Avtorizacija Authorize(const QString &nameText, const QString &lozinka, const QString &procedure) {
+    platform::ResumeNext on(report(procedure));
     dao::Database db;
     on([&] { db = Otvori_Baza_na_Razgovori(); });
-    const kvshared::Najava n = kvshared::Proveri_Najava(db, ime, lozinka, javi(procedura));
+    const kvshared::LoginName n = kvshared::CheckLogin(db, nameText, lozinka, report(procedure));
     on([&] {
         if (db.isValid()) db.Close();
     });
@@ -45,19 +45,19 @@ Avtorizacija Avtoriziraj(const QString &ime, const QString &lozinka, const QStri
     Avtorizacija a;
     // The master login is named by its role: its name is a secret of the
     // installation and has no place in a readable log.
-    a.korisnik = n.Master ? QStringLiteral("master login") : n.Login;
-    if (!n.Prifatena) a.ishod = Avtorizacija::Odbieno;
-    else if (!n.Master && n.Nivo < 5) a.ishod = Avtorizacija::Nisko_Nivo;
-    else a.ishod = Avtorizacija::Dozvoleno;
+    a.user = n.Master ? QStringLiteral("master login") : n.Login;
+    if (!n.Accepted) a.outcome = Avtorizacija::Refused;
+    else if (!n.Master && n.Nivo < 5) a.outcome = Avtorizacija::LowLevel;
+    else a.outcome = Avtorizacija::Allowed;
     return a;
 }
 
-void Zapisi_Avtorizacija(QChar znak, const QString &nastan, const QString &korisnik) {
+void WriteAuthorization(QChar character, const QString &eventObject, const QString &user) {
     const QDateTime t = platform::Now();
-    const QString linija(57, znak);
+    const QString lineText(57, character);
     const QString crlf = QStringLiteral("\r\n");
-    Zapisi_Tekst(linija + crlf + nastan + platform::FormatShortDate(t.date()) + ", " + platform::FormatLongTime(t.time()) +
-                 crlf + "Authorization by user <" + korisnik + ">" + crlf + linija + crlf + crlf);
+    WriteText(lineText + crlf + eventObject + platform::FormatShortDate(t.date()) + ", " + platform::FormatLongTime(t.time()) +
+              crlf + "Authorization by user <" + user + ">" + crlf + lineText + crlf + crlf);
 }
 
 void StopService(const platform::ResumeNext::Handler &onError) {
@@ -67,10 +67,10 @@ void StopService(const platform::ResumeNext::Handler &onError) {
     // The main window stops recording (every character received is read)
     // and removes its icon. Without a main window nothing holds the service
     // back; a failing close still ends it.
-    bool otkazano = false;
+    bool cancelled = false;
     platform::ResumeNext on(onError);
-    if (form1) on([&] { otkazano = form1->Zatvori(); });
-    if (otkazano) return;
+    if (form1) on([&] { cancelled = form1->Zatvori(); });
+    if (cancelled) return;
     // Every line read is stored before the end, also when the stop came
     // while a drain was yielding; what the database does not take in time
     // stays in the queue file.
@@ -100,7 +100,7 @@ Izlez::Izlez(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::CustomizeWindow
     Label2->setWordWrap(true);
     // No default and no cancel button: Enter presses only a focused button,
     // Esc does nothing.
-    Napravi_Najava(this, 1245);
+    MakeLogin(this, 1245);
 
     Form_Load();
     Timer1->start();
@@ -114,8 +114,8 @@ void Izlez::Form_Load() {
     CancelButton->setText(Citaj_Poraka(84));
     Label10->setText(Citaj_Poraka(85));
     Label11->setText(Citaj_Poraka(86));
-    kvshared::Postavi_Font_na_Jazik({Label1, Label2, Label10, Label11, Text16, Text1, OKButton, CancelButton});
-    kvshared::Postavi_Bold_na_Jazik({Label1, Label2, Label10, Label11, OKButton, CancelButton});
+    kvshared::SetLanguageFont({Label1, Label2, Label10, Label11, Text16, Text1, OKButton, CancelButton});
+    kvshared::SetLanguageBold({Label1, Label2, Label10, Label11, OKButton, CancelButton});
 }
 
 bool Izlez::event(QEvent *e) {
@@ -131,12 +131,12 @@ void Izlez::OKButton_Click() {
     // under them.
     Timer1->stop();
     QPointer<Izlez> self(this);
-    const Avtorizacija a = Avtoriziraj(Text16->text(), Text1->text(), QStringLiteral("Izlez_Command1_Click"));
-    if (a.ishod == Avtorizacija::Dozvoleno) {
-        Zapisi_Avtorizacija(QChar('*'), QStringLiteral("Orvel Sentrel was terminated on "), a.korisnik);
-        StopService(javi(QStringLiteral("Izlez_Command1_Click")));
+    const Avtorizacija a = Authorize(Text16->text(), Text1->text(), QStringLiteral("Izlez_Command1_Click"));
+    if (a.outcome == Avtorizacija::Allowed) {
+        WriteAuthorization(QChar('*'), QStringLiteral("Orvel Sentrel was terminated on "), a.user);
+        StopService(report(QStringLiteral("Izlez_Command1_Click")));
     } else {
-        platform::MsgBox(Citaj_Poraka(a.ishod == Avtorizacija::Odbieno ? 87 : 89), platform::vbOKOnly, Citaj_Poraka(88));
+        platform::MsgBox(Citaj_Poraka(a.outcome == Avtorizacija::Refused ? 87 : 89), platform::vbOKOnly, Citaj_Poraka(88));
         // The window may have been closed while the box was up.
         if (!self) return;
         Text16->clear();

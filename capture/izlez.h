@@ -18,22 +18,22 @@ namespace sentrel {
 
 // The outcome of an authorisation.
 struct Avtorizacija {
-    enum Ishod {
-        Dozvoleno,   // a program user of level 5 or more, or the master login
-        Odbieno,     // unknown name or wrong password
-        Nisko_Nivo,  // name and password right, level below 5
+    enum Outcome {
+        Allowed,     // a program user of level 5 or more, or the master login
+        Refused,     // unknown name or wrong password
+        LowLevel,    // name and password right, level below 5
     };
-    Ishod ishod = Odbieno;
+    Outcome outcome = Refused;
     // The user the debug log names: the lower-case login, or "master login".
-    QString korisnik;
+    QString user;
 };
 
 // Checks a typed name and password for the stop or the terminal: opens the
 // call database, checks through the suite's credential check and closes the
-// database. A run-time error is shown as procedura + ". Error number " + n +
+// database. A run-time error is shown as procedure + ". Error number " + n +
 // LF + description, and the check goes on (an unreadable user table lets only
 // the master login pass).
-Avtorizacija Avtoriziraj(const QString &ime, const QString &lozinka, const QString &procedura);
+Avtorizacija Authorize(const QString &nameText, const QString &lozinka, const QString &procedure);
 
 // How long a stop may take to store what the queue holds.
 inline constexpr int kStopSeconds = 20;
@@ -50,16 +50,16 @@ void StopService(const platform::ResumeNext::Handler &onError);
 void StopOnSignal(int signal);
 
 // In debug mode, the five lines of an accepted authorisation in LOG.TXT:
-// a line of 57 `znak`, nastan + date + ", " + time, "Authorization by user <"
-// + korisnik + ">", the line of 57 again, and an empty line.
-void Zapisi_Avtorizacija(QChar znak, const QString &nastan, const QString &korisnik);
+// a line of 57 `character`, eventObject + date + ", " + time, "Authorization by user <"
+// + user + ">", the line of 57 again, and an empty line.
+void WriteAuthorization(QChar character, const QString &eventObject, const QString &user);
 
 
 // The controls both authorisation windows have, connected to the window's
 // event procedures: the user-name and password rows from `top` (twips) down,
 // OK and Cancel below them (Enter presses a focused button), and the timer
 // of 30 seconds, not yet started.
-template <class Prozorec> void Napravi_Najava(Prozorec *w, int top) {
+template <class Window> void MakeLogin(Window *w, int top) {
     w->Label10 = new QLabel(w);
     platform::Place(w->Label10, 720, top + 45, 1545, 255); // to just before the box
     w->Text16 = platform::LoginBox(w, platform::Echo::Plain);
@@ -79,9 +79,9 @@ template <class Prozorec> void Napravi_Najava(Prozorec *w, int top) {
     QWidget::setTabOrder(w->OKButton, w->CancelButton);
     w->Timer1 = new QTimer(w);
     w->Timer1->setInterval(30000);
-    QObject::connect(w->Timer1, &QTimer::timeout, w, &Prozorec::Timer1_Timer);
-    QObject::connect(w->OKButton, &QPushButton::clicked, w, &Prozorec::OKButton_Click);
-    QObject::connect(w->CancelButton, &QPushButton::clicked, w, &Prozorec::CancelButton_Click);
+    QObject::connect(w->Timer1, &QTimer::timeout, w, &Window::Timer1_Timer);
+    QObject::connect(w->OKButton, &QPushButton::clicked, w, &Window::OKButton_Click);
+    QObject::connect(w->CancelButton, &QPushButton::clicked, w, &Window::CancelButton_Click);
 }
 
 // The window that asks for a level-5 user (or the master login) before the

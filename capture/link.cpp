@@ -15,10 +15,10 @@ namespace {
 // Whether text read after the port was opened again begins a record of the
 // profile: its field A, cut as the profile cuts a line, is a valid date.
 bool BeginsRecord(const QString &text) {
-    const QString date = Iseci_Polinja(text).A;
-    if (!Proveri_Datum(date, Date_Format)) return false;
+    const QString date = CutFields(text).A;
+    if (!CheckDate(date, Date_Format)) return false;
     try {
-        Datum_od_Pole(date, Date_Format);
+        DateFromField(date, Date_Format);
         return true;
     } catch (const platform::RuntimeError &) {
         return false; // its parts name no day
@@ -26,18 +26,18 @@ bool BeginsRecord(const QString &text) {
 }
 
 // Clears the flag whatever way the loop is left.
-struct Aktivna {
-    Aktivna() { Obrabotka_Aktivna = true; }
-    ~Aktivna() { Obrabotka_Aktivna = false; }
+struct Active {
+    Active() { Obrabotka_Aktivna = true; }
+    ~Active() { Obrabotka_Aktivna = false; }
 };
 
 } // namespace
 
-bool Obraboti_Bafer(const QString &del) {
+bool Obraboti_Bafer(const QString &part) {
     Bafer_Zafaten = true;
-    Bafer_Primeni += del;
+    Bafer_Primeni += part;
     Bafer_Zafaten = false;
-    Aktivna guard;
+    Active guard;
     // Every complete line is cut off at once; the lines and the unfinished
     // rest go to the queue file together, with one sync, before anything
     // else happens to them.
@@ -45,15 +45,15 @@ bool Obraboti_Bafer(const QString &del) {
     std::vector<std::pair<QString, QDateTime>> lines;
     qsizetype from = 0;
     while (from < Bafer_Primeni.size()) {
-        qsizetype kraj = Bafer_Primeni.indexOf(QChar('\n'), from);
-        if (kraj < 0) kraj = Bafer_Primeni.indexOf(QChar('\r'), from);
-        if (kraj < 0) {
-            if (Bafer_Primeni.size() - from <= Bafer_Granica) break;
+        qsizetype lineEnd = Bafer_Primeni.indexOf(QChar('\n'), from);
+        if (lineEnd < 0) lineEnd = Bafer_Primeni.indexOf(QChar('\r'), from);
+        if (lineEnd < 0) {
+            if (Bafer_Primeni.size() - from <= BufferBoundary) break;
             // No line end in sight: what has come is kept as one line.
-            kraj = Bafer_Primeni.size() - 1;
+            lineEnd = Bafer_Primeni.size() - 1;
             ReopenSeam = -1;
         }
-        if (ReopenSeam > from && ReopenSeam <= kraj) {
+        if (ReopenSeam > from && ReopenSeam <= lineEnd) {
             // The line runs over an opening of the port. When the bytes read
             // after it begin a record, the device was lost in the middle of
             // a line: the part before is a line of its own (what the loss
@@ -61,14 +61,14 @@ bool Obraboti_Bafer(const QString &del) {
             // Otherwise the bytes go on where they stopped.
             const qsizetype seam = ReopenSeam;
             ReopenSeam = -1;
-            if (BeginsRecord(Bafer_Primeni.mid(seam, kraj + 1 - seam))) {
+            if (BeginsRecord(Bafer_Primeni.mid(seam, lineEnd + 1 - seam))) {
                 lines.emplace_back(Bafer_Primeni.mid(from, seam - from), received);
                 from = seam;
                 continue;
             }
         }
-        lines.emplace_back(Bafer_Primeni.mid(from, kraj + 1 - from), received);
-        from = kraj + 1;
+        lines.emplace_back(Bafer_Primeni.mid(from, lineEnd + 1 - from), received);
+        from = lineEnd + 1;
     }
     Bafer_Zafaten = true;
     Bafer_Primeni.remove(0, from);
@@ -76,7 +76,7 @@ bool Obraboti_Bafer(const QString &del) {
     if (ReopenSeam >= 0) ReopenSeam = ReopenSeam > from ? ReopenSeam - from : -1;
     // The log never stops a line on its way; its failure is told once.
     for (const auto &line : lines) {
-        if (!Zapisi_Tekst(line.first + "\r\n") && !state().logFailureTold) {
+        if (!WriteText(line.first + "\r\n") && !state().logFailureTold) {
             state().logFailureTold = true;
             Notify(NoticeLog);
         }
@@ -84,9 +84,9 @@ bool Obraboti_Bafer(const QString &del) {
     return TakeLines(lines, &Bafer_Primeni);
 }
 
-void Dodadi_za_Terminal(const QString &del) {
-    Tekst_za_Terminal += del;
-    if (Tekst_za_Terminal.size() > Terminal_Granica) Tekst_za_Terminal.remove(0, Tekst_za_Terminal.size() - Terminal_Granica);
+void AddForTerminal(const QString &part) {
+    Tekst_za_Terminal += part;
+    if (Tekst_za_Terminal.size() > TerminalBoundary) Tekst_za_Terminal.remove(0, Tekst_za_Terminal.size() - TerminalBoundary);
 }
 
 } // namespace sentrel

@@ -22,15 +22,15 @@ inline auto &ReopenSeam = state().reopenSeam;
 
 // A buffer that grows past this many characters without a line end is
 // handed on as one line, so memory stays bounded.
-inline constexpr int Bafer_Granica = 64 * 1024;
+inline constexpr int BufferBoundary = 64 * 1024;
 
 // Appends a received chunk, cuts off every complete line and makes them
 // durable in the queue. True when everything received so far is durable, so
 // that the chunk may be acknowledged. Storing is left to the caller
 // (StoreQueued).
-bool Obraboti_Bafer(const QString &del);
+bool Obraboti_Bafer(const QString &part);
 
 // Appends received text for the terminal, keeping the newest characters.
-void Dodadi_za_Terminal(const QString &del);
+void AddForTerminal(const QString &part);
 
 } // namespace sentrel

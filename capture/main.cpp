@@ -30,20 +30,20 @@ void Main() {
     Tekoven_Jazik = kvshared::Decode(Citaj_INI(QStringLiteral("language"), Pateka_INI));
     Definiraj_Font();
     // Pricing errors of the service go to its debug log.
-    kvshared::Zapisnik_na_Greski = Zapisi_Greska;
+    kvshared::ErrorLog = Zapisi_Greska;
     try {
         dao::Database db = Otvori_Baza_na_Razgovori();
         if (!db.isValid()) platform::Raise(91);
         kvshared::Napolni_Tarifi(db);
-        Tarifi_Nedostapni = false;
+        TariffsUnavailable = false;
     } catch (const platform::RuntimeError &e) {
         // Told once; the service runs on and stores calls without a price.
-        Tarifi_Nedostapni = true;
+        TariffsUnavailable = true;
         Report(NoticeTariffs, QStringLiteral("Napolni_Tarifi"), e);
     }
     // What the last run received and had not stored yet comes first: the
     // queue's lines, and the unfinished line the next bytes complete.
-    Vcitaj_Redica();
+    LoadQueue();
     Bafer_Primeni = SavedTail();
     auto *form = new Form1;
     form->Form_Load();

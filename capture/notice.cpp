@@ -43,7 +43,7 @@ void show(const QString &text) {
     if (text == state().lastNotice) return;
     state().lastNotice = text;
     ++state().noticesShown;
-    if (state().Kuka_Izvestuvanje) state().Kuka_Izvestuvanje(text);
+    if (state().NoticeHook) state().NoticeHook(text);
 }
 
 } // namespace

@@ -30,7 +30,7 @@ enum NoticeKind : long {
     NoticeService = 153,      // any other failure of the service
 };
 
-// Notices are shown through state().Kuka_Izvestuvanje (set by the main
+// Notices are shown through state().NoticeHook (set by the main
 // window), only when the text differs from the one shown last.
 
 // Reports a failure: the ERROR entry of the debug log, then the notice

@@ -13,7 +13,7 @@ namespace {
 
 // The handler of the load procedures: the ERROR entry, then the box with the
 // procedure's name; the caller goes on with its next step.
-platform::ResumeNext::Handler Izvestaj(const QString &procedure) {
+platform::ResumeNext::Handler Report(const QString &procedure) {
     return [procedure](const platform::RuntimeError &e) {
         Zapisi_Greska(procedure, e.Number, e.Description);
         platform::MsgBox(platform::ErrorReport(procedure, e), platform::vbOKOnly);
@@ -33,7 +33,7 @@ short Broj16(const dao::Recordset &rs, const QString &name) {
     const QVariant v = rs.Value(name);
     return JeNull(v) ? short(0) : platform::CInt(v.toDouble());
 }
-bool Znak(const dao::Recordset &rs, const QString &name) {
+bool Character(const dao::Recordset &rs, const QString &name) {
     const QVariant v = rs.Value(name);
     return JeNull(v) ? false : v.toBool();
 }
@@ -48,7 +48,7 @@ QString VoTekst(const QVariant &v) {
     return v.toString();
 }
 
-void IsprazniProfil() {
+void ClearProfile() {
     sifra = 0;
     for (short *p : {&A1, &A2, &B1, &B2, &C1, &C2, &D1, &D2, &E1, &E2, &F1, &F2, &G1, &G2, &H1, &H2, &I1, &I2, &J1, &J2})
         *p = 0;
@@ -65,8 +65,8 @@ int DolzinaNaKod(const Tip_na_Razgovor &row) { return JeNull(row.Kod) ? 0 : int(
 
 void Centrala(const QString &name) {
     const QString procedure = QStringLiteral("Centrala");
-    platform::ResumeNext on(Izvestaj(procedure));
-    IsprazniProfil();
+    platform::ResumeNext on(Report(procedure));
+    ClearProfile();
 
     dao::Database db;
     dao::Recordset rs;
@@ -100,22 +100,22 @@ void Centrala(const QString &name) {
         on([&] { *p.first = Broj16(rs, p.name1); });
         on([&] { *p.second = Broj16(rs, p.name2); });
     }
-    on([&] { Tab_Delimited = Znak(rs, "Tab_Delimited"); });
-    on([&] { Cena_od_Centrala = Znak(rs, "Cena_od_Centrala"); });
-    on([&] { Cena_od_Centrala_vo_Impulsi = Znak(rs, "Cena_od_Centrala_vo_Impulsi"); });
+    on([&] { Tab_Delimited = Character(rs, "Tab_Delimited"); });
+    on([&] { Cena_od_Centrala = Character(rs, "Cena_od_Centrala"); });
+    on([&] { Cena_od_Centrala_vo_Impulsi = Character(rs, "Cena_od_Centrala_vo_Impulsi"); });
     on([&] { Time_Format = Tekst(rs, "Time_Format"); });
     on([&] { Date_Format = Tekst(rs, "Date_Format"); });
     on([&] { Duration_Format = Tekst(rs, "Duration_Format"); });
     on([&] { Ring_Time_Format = Tekst(rs, "Ring_Time_Format"); });
     on([&] { Init_String = Tekst(rs, "Init_String"); });
-    on([&] { Send_Init_String = Znak(rs, "Send_Init_String"); });
+    on([&] { Send_Init_String = Character(rs, "Send_Init_String"); });
     on([&] { ENQ_String = Tekst(rs, "ENQ_String"); });
     on([&] { Send_ENQ_String = VoTekst(rs.Value("Send_ENQ_String")); });
     on([&] { ACK_String = Tekst(rs, "ACK_String"); });
-    on([&] { Send_ACK_String = Znak(rs, "Send_ACK_String"); });
+    on([&] { Send_ACK_String = Character(rs, "Send_ACK_String"); });
     on([&] { BOL = Tekst(rs, "BOL"); });
     on([&] { EOL = Tekst(rs, "EOL"); });
-    on([&] { Use_Line_Limits = Znak(rs, "Use_Line_Limits"); });
+    on([&] { Use_Line_Limits = Character(rs, "Use_Line_Limits"); });
 
     rs = dao::Recordset();
     db = dao::Database();
@@ -124,7 +124,7 @@ void Centrala(const QString &name) {
 }
 
 void Napolni_Tipovi_na_Razgovor() {
-    platform::ResumeNext on(Izvestaj(QStringLiteral("Napolni_Tipovi_na_Razgovor")));
+    platform::ResumeNext on(Report(QStringLiteral("Napolni_Tipovi_na_Razgovor")));
 
     dao::Database db;
     dao::Recordset rs;
@@ -180,7 +180,7 @@ void Napolni_Tipovi_na_Razgovor() {
 }
 
 void Sortiraj_Tipovi_na_Razgovor() {
-    platform::ResumeNext on(Izvestaj(QStringLiteral("Sortiraj_Tipovi_na_Razgovor")));
+    platform::ResumeNext on(Report(QStringLiteral("Sortiraj_Tipovi_na_Razgovor")));
     on([] {
         if (Niza_Tipovi.empty()) platform::Raise(9);
         const short n = short(Niza_Tipovi.size());
@@ -208,9 +208,9 @@ short Najdi_Tip_na_Razgovor(const std::vector<Tip_na_Razgovor> &table, const QSt
         return 0;
     }
     for (size_t i = 0; i < table.size(); ++i) {
-        const QVariant &kod = table[i].Kod;
-        if (JeNull(kod)) continue;
-        const QString code = kod.toString();
+        const QVariant &codeText = table[i].Kod;
+        if (JeNull(codeText)) continue;
+        const QString code = codeText.toString();
         const bool match = exact ? code == text : !text.isEmpty() && text.contains(code, Qt::CaseSensitive);
         if (match) return short(i + 1);
     }

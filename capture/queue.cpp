@@ -92,13 +92,13 @@ struct TimeText {
     }
 };
 
-QByteArray entryLine(const Zapis_vo_Redica &z, TimeText &times) {
-    return "L\t" + QByteArray::number(z.broj) + '\t' + times.of(z.primen) + '\t' + EscapeLine(z.linija).toUtf8() + '\n';
+QByteArray entryLine(const QueuedRecord &z, TimeText &times) {
+    return "L\t" + QByteArray::number(z.broj) + '\t' + times.of(z.receivedAt) + '\t' + EscapeLine(z.lineText).toUtf8() + '\n';
 }
 
 // A line whose text the file holds already, as bytes of C entries.
-QByteArray madeLine(const Zapis_vo_Redica &z, TimeText &times) {
-    return "M\t" + QByteArray::number(z.broj) + '\t' + times.of(z.primen) + '\t' + QByteArray::number(z.linija.size()) + '\n';
+QByteArray madeLine(const QueuedRecord &z, TimeText &times) {
+    return "M\t" + QByteArray::number(z.broj) + '\t' + times.of(z.receivedAt) + '\t' + QByteArray::number(z.lineText.size()) + '\n';
 }
 
 QByteArray tailLine(const QString &tail) { return "T\t" + EscapeLine(tail).toUtf8() + '\n'; }
@@ -115,7 +115,7 @@ int appendHandle() {
         f.close();
     }
     // Read and write: the bytes of the port are read into its mapped pages.
-    f.fd = ::open(fileName(Pateka_na_Redica()).constData(), O_RDWR | O_APPEND | O_CLOEXEC);
+    f.fd = ::open(fileName(QueuePath()).constData(), O_RDWR | O_APPEND | O_CLOEXEC);
     return f.fd;
 }
 
@@ -173,7 +173,7 @@ qint64 readNumber() {
     return ok ? n : -1;
 }
 
-QString tempPath() { return Pateka_na_Redica() + QStringLiteral(".new"); }
+QString tempPath() { return QueuePath() + QStringLiteral(".new"); }
 
 // A compaction's steps are told to the test hook, which may raise to stand
 // for a kill at that point.
@@ -186,11 +186,11 @@ void compactionStep(int n) {
 // moment the file is either the old one or the new one, whole. Raises a
 // run-time error when it cannot; the old file then stays as it was.
 void rewrite() {
-    const QString path = Pateka_na_Redica();
+    const QString path = QueuePath();
     const QString temp = tempPath();
     QByteArray bytes = kHeader + QByteArray::number(q().next) + ' ' + (q().checked ? '1' : '0') + '\n';
     TimeText times;
-    for (const Zapis_vo_Redica &z : q().lines) bytes += entryLine(z, times);
+    for (const QueuedRecord &z : q().lines) bytes += entryLine(z, times);
     if (!q().pendingTail.isEmpty()) bytes += tailLine(q().pendingTail);
     const int fd = ::open(fileName(temp).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) platform::Raise(platform::errPathFileAccess, systemError(errno));
@@ -222,7 +222,7 @@ void rewrite() {
     compactionStep(7);
     q().file.close(); // the next entry goes to the new file
     q().unsynced = false;
-    for (Zapis_vo_Redica &z : q().lines) z.durable = true;
+    for (QueuedRecord &z : q().lines) z.durable = true;
     q().held = 0;
     q().holding = false;
     q().spent = false;
@@ -232,15 +232,15 @@ void rewrite() {
 }
 
 void ensureLoaded() {
-    if (!q().loaded) Vcitaj_Redica();
+    if (!q().loaded) LoadQueue();
 }
 
 } // namespace
 
-QString Pateka_na_Redica() { return platform::JoinPath(platform::AppPath(), QStringLiteral("QUEUE.TXT")); }
+QString QueuePath() { return platform::JoinPath(platform::AppPath(), QStringLiteral("QUEUE.TXT")); }
 QString NumberFilePath() { return platform::JoinPath(platform::AppPath(), QStringLiteral("QUEUE.NUM")); }
 
-void Vcitaj_Redica() {
+void LoadQueue() {
     q().lines.clear();
     q().next = 1;
     q().loaded = true;
@@ -258,7 +258,7 @@ void Vcitaj_Redica() {
     const qint64 kept = readNumber();
     q().checked = kept >= 0; // a new file continues after the kept number
     if (kept >= 0) q().next = kept + 1;
-    QFile f(Pateka_na_Redica());
+    QFile f(QueuePath());
     if (!f.open(QIODevice::ReadOnly)) return;
     const QByteArray all = f.readAll();
     f.close();
@@ -303,35 +303,35 @@ void Vcitaj_Redica() {
         const bool made = parts.value(0) == QLatin1String("M");
         if (made || parts.value(0) == QLatin1String("L")) parts.removeFirst();
         if (parts.size() < 3) continue;
-        Zapis_vo_Redica z;
+        QueuedRecord z;
         bool ok = false;
         z.broj = parts[0].toLongLong(&ok);
         if (!ok) continue;
-        z.primen = QDateTime::fromString(parts[1], Qt::ISODateWithMs);
+        z.receivedAt = QDateTime::fromString(parts[1], Qt::ISODateWithMs);
         if (made) {
             const qsizetype length = parts[2].toLongLong(&ok);
             if (!ok || length < 0 || length > q().tail.size()) continue;
-            z.linija = q().tail.left(length);
+            z.lineText = q().tail.left(length);
         } else {
-            z.linija = unescape(parts.mid(2).join('\t'));
+            z.lineText = unescape(parts.mid(2).join('\t'));
         }
         q().next = std::max(q().next, z.broj + 1);
         // A line cut from received bytes leaves the unfinished text.
-        if (q().tail.startsWith(z.linija)) q().tail.remove(0, z.linija.size());
+        if (q().tail.startsWith(z.lineText)) q().tail.remove(0, z.lineText.size());
         q().lines.push_back(z);
     }
     // What follows the last whole entry is cut off, so that the entries
     // this run appends are not read as its continuation.
-    if (at < all.size() && ::truncate(fileName(Pateka_na_Redica()).constData(), at) == 0) q().fileSize = at;
+    if (at < all.size() && ::truncate(fileName(QueuePath()).constData(), at) == 0) q().fileSize = at;
     q().pendingTail = q().tail;
 }
 
-bool Redica_Prazna() {
+bool QueueEmpty() {
     ensureLoaded();
     return q().lines.empty();
 }
 
-const std::deque<Zapis_vo_Redica> &Redica() {
+const std::deque<QueuedRecord> &QueuedRecords() {
     ensureLoaded();
     return q().lines;
 }
@@ -341,11 +341,11 @@ QString SavedTail() {
     return q().tail;
 }
 
-bool Dodadi_vo_Redica(const std::vector<std::pair<QString, QDateTime>> &linii, const QString *tail, QString *error) {
+bool AddToQueue(const std::vector<std::pair<QString, QDateTime>> &linii, const QString *tail, QString *error) {
     ensureLoaded();
-    for (const auto &[linija, primen] : linii) {
-        q().lines.push_back({q().next++, primen, linija, false});
-        q().held += linija.size();
+    for (const auto &[lineText, receivedAt] : linii) {
+        q().lines.push_back({q().next++, receivedAt, lineText, false});
+        q().held += lineText.size();
     }
     if (tail) {
         q().pendingTail = *tail;
@@ -377,12 +377,12 @@ bool Dodadi_vo_Redica(const std::vector<std::pair<QString, QDateTime>> &linii, c
     TimeText times;
     // A line the file's unfinished text begins with (bytes read into it)
     // is written by its length only. fileTail follows the text as the file
-    // will be read back (see Vcitaj_Redica): it must end as the assembler's.
+    // will be read back (see LoadQueue): it must end as the assembler's.
     QString fileTail = q().tail;
     for (auto it = firstHeld; it != q().lines.end(); ++it) {
-        if (fileTail.startsWith(it->linija)) {
+        if (fileTail.startsWith(it->lineText)) {
             bytes += madeLine(*it, times);
-            fileTail.remove(0, it->linija.size());
+            fileTail.remove(0, it->lineText.size());
         } else {
             bytes += entryLine(*it, times);
         }
@@ -468,7 +468,7 @@ bool JournalRead(qint64 waiting, const std::function<qint64(char *, qint64)> &re
         got = read(buffer.data(), waiting);
         *bytes = buffer.left(got);
         // (A descriptor without O_APPEND: with it, pwrite appends.)
-        const int at = ::open(fileName(Pateka_na_Redica()).constData(), O_WRONLY | O_CLOEXEC);
+        const int at = ::open(fileName(QueuePath()).constData(), O_WRONLY | O_CLOEXEC);
         const bool over = at >= 0 && ::pwrite(at, bytes->constData(), size_t(got), dataAt) == got;
         if (at >= 0) ::close(at);
         if (got > 0 && !over) {
@@ -499,10 +499,10 @@ qint64 HeldCharacters() { return q().held + (q().tailDirty ? q().pendingTail.siz
 
 bool MayRead(bool intoMemory) { return AllDurable() || (intoMemory && HeldCharacters() < kHeldLimit); }
 
-void Otstrani_do(qint64 broj) {
+void RemoveUntil(qint64 broj) {
     ensureLoaded();
     while (!q().lines.empty() && q().lines.front().broj <= broj) {
-        if (!q().lines.front().durable) q().held -= q().lines.front().linija.size();
+        if (!q().lines.front().durable) q().held -= q().lines.front().lineText.size();
         q().lines.pop_front();
         q().spent = true;
     }
@@ -528,16 +528,16 @@ void CompactQueue() {
     if (q().spent) rewrite();
 }
 
-bool CheckNumbering(qint64 posleden) {
+bool CheckNumbering(qint64 last) {
     ensureLoaded();
     if (q().checked) return false;
     bool renumbered = false;
-    if (!q().lines.empty() && q().lines.front().broj <= posleden) {
-        qint64 n = posleden;
-        for (Zapis_vo_Redica &z : q().lines) z.broj = ++n;
+    if (!q().lines.empty() && q().lines.front().broj <= last) {
+        qint64 n = last;
+        for (QueuedRecord &z : q().lines) z.broj = ++n;
         renumbered = true;
     }
-    q().next = std::max(q().next, (q().lines.empty() ? posleden : q().lines.back().broj) + 1);
+    q().next = std::max(q().next, (q().lines.empty() ? last : q().lines.back().broj) + 1);
     q().checked = true;
     // Written at once: the lines must not be numbered anew after they are
     // stored.
@@ -550,6 +550,6 @@ qint64 LastNumber() {
     return q().next - 1;
 }
 
-void Zaboravi_Redica() { state().queue = State::Queue(); }
+void ForgetQueue() { state().queue = State::Queue(); }
 
 } // namespace sentrel

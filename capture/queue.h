@@ -21,14 +21,14 @@ namespace sentrel {
 
 // The queue file of the program folder, and the file beside it that keeps
 // the last number used.
-QString Pateka_na_Redica();
+QString QueuePath();
 QString NumberFilePath();
 
 // Loads the queue from its file (at start; a missing file is an empty
 // queue). The unfinished line it held is given by SavedTail.
-void Vcitaj_Redica();
-bool Redica_Prazna();
-const std::deque<Zapis_vo_Redica> &Redica();
+void LoadQueue();
+bool QueueEmpty();
+const std::deque<QueuedRecord> &QueuedRecords();
 QString SavedTail();
 
 // Appends lines, and the unfinished line that follows them when tail is
@@ -38,8 +38,8 @@ QString SavedTail();
 // returned, with the failure in *error. While lines are held so, a call
 // with lines (or a tail) only adds them to memory, without a write and
 // without an error; a call with neither tries the file again.
-bool Dodadi_vo_Redica(const std::vector<std::pair<QString, QDateTime>> &linii, const QString *tail = nullptr,
-                      QString *error = nullptr);
+bool AddToQueue(const std::vector<std::pair<QString, QDateTime>> &linii, const QString *tail = nullptr,
+                QString *error = nullptr);
 // Reads bytes of the serial port straight into the file: appends an entry
 // for `waiting` bytes, marked unread, and has read() put the port's bytes
 // over the marks in the file's pages, so nothing read is ever only in
@@ -66,15 +66,15 @@ bool MayRead(bool intoMemory);
 // When the queue is left empty and the file has grown past 1 MB, the file
 // is made small again. A file loaded from an earlier run is made small at
 // the first call (keeping what waits) and again once nothing waits.
-void Otstrani_do(qint64 broj);
+void RemoveUntil(qint64 broj);
 // Writes the file anew with only what waits, when it holds lines already
 // stored: a new file beside it, synced, renamed over it, the folder synced.
 // Raises a run-time error when it cannot; the old file then stays whole.
 void CompactQueue();
 // The numbering must follow what the database has stored: a file made
 // while the database's last number was unknown (the file and its number
-// file lost) is numbered anew after posleden. Returns true when it was.
-bool CheckNumbering(qint64 posleden);
+// file lost) is numbered anew after last. Returns true when it was.
+bool CheckNumbering(qint64 last);
 // The last number given out.
 qint64 LastNumber();
 
@@ -82,6 +82,6 @@ qint64 LastNumber();
 QString EscapeLine(const QString &text);
 
 // Forgets the queue in memory (tests simulate a restart with it).
-void Zaboravi_Redica();
+void ForgetQueue();
 
 } // namespace sentrel

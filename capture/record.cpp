@@ -109,14 +109,14 @@ QString asText(const QVariant &v) {
     }
 }
 
-void inputDump(const QString &line, const Polinja &p) {
+void inputDump(const QString &line, const FieldSet &p) {
     const QStringList lines = {
         QStringLiteral("- Input from PBX -"), label("Raw PBX Input") + line, label("Time type") + Vreme_od_PC,
         label("Date") + p.A, label("Time") + p.B, label("Source") + p.C, label("Destination") + p.D,
         label("Type of call") + p.H, label("Dialed") + p.E, label("Duration") + p.F, label("Ring time") + p.J,
         label("Accounting Code") + p.G, label("PBX Price") + p.I,
     };
-    Zapisi_Tekst(lines.join("\r\n") + "\r\n\r\n");
+    WriteText(lines.join("\r\n") + "\r\n\r\n");
 }
 
 void storedDump(dao::Recordset &rs) {
@@ -129,11 +129,11 @@ void storedDump(dao::Recordset &rs) {
         label("Accounting Code") + v("Kod"), label("Price") + v("Cena"), label("Call Index") + v("Indeks"),
         label("PBX Type") + v("Centrala"),
     };
-    Zapisi_Tekst(lines.join("\r\n") + "\r\n\r\n");
+    WriteText(lines.join("\r\n") + "\r\n\r\n");
 }
 
 void filterNotice(const QString &notice) {
-    Zapisi_Tekst("- Stored Database Record Information: -\r\n" + notice + "\r\n\r\n\r\n");
+    WriteText("- Stored Database Record Information: -\r\n" + notice + "\r\n\r\n\r\n");
 }
 
 
@@ -149,7 +149,7 @@ void reportStep(const platform::RuntimeError &e) {
 
 // Everything but the storing: the fields and the decisions about the line.
 struct Decision {
-    Polinja p;
+    FieldSet p;
     bool charged = true;
     QString name;
     QString typeCode;
@@ -161,18 +161,18 @@ struct Decision {
 // dropped; raises when its date or time fits the masks but names no day or
 // time of day (the line's own fault: it is rejected, not dropped).
 bool decide(const QString &line, Decision &o) {
-    o.p = Iseci_Polinja(line);
-    for (const Greska_na_Pole &g : o.p.Greski) reportStep(platform::RuntimeError(g.Broj, platform::ErrorText(g.Broj)));
-    const bool dateOk = Proveri_Datum(o.p.A, Date_Format);
-    const bool timeOk = Proveri_Vreme(o.p.B, Time_Format);
-    if (Debug_Vklucen()) inputDump(line, o.p);
+    o.p = CutFields(line);
+    for (const Greska_na_Pole &g : o.p.Errors) reportStep(platform::RuntimeError(g.Broj, platform::ErrorText(g.Broj)));
+    const bool dateOk = CheckDate(o.p.A, Date_Format);
+    const bool timeOk = CheckTime(o.p.B, Time_Format);
+    if (DebugEnabled()) inputDump(line, o.p);
     // A line without its line end was cut off (the device went away in its
     // middle, or a flood without line ends): no call is made of what is
     // left of its record; it is kept in REJECTED.TXT.
     if (!line.endsWith(QChar('\n')) && !line.endsWith(QChar('\r')))
         platform::Raise(platform::errInvalidCall, QStringLiteral("The line was cut off before its end."));
     if (!dateOk || !timeOk) return false;
-    o.date = Datum_od_Pole(o.p.A, Date_Format);
+    o.date = DateFromField(o.p.A, Date_Format);
     o.time = Vreme_od_Pole(o.p.B, Time_Format);
 
     bool exact = false;
@@ -185,7 +185,7 @@ bool decide(const QString &line, Decision &o) {
         o.name = t.Ime.toString();
         o.typeCode = t.Kod.toString();
     }
-    const bool debug = Debug_Vklucen();
+    const bool debug = DebugEnabled();
     if (!stored) {
         if (debug) filterNotice("* Record not logged because software is set not to log this type of call: <" + o.name + ">*");
         return false;
@@ -266,10 +266,10 @@ double storeRow(dao::Recordset &rs, const Decision &o, const QDateTime &received
     on([&] { rs.Fields("Vreme") = fromPC ? QVariant(received.time()) : QVariant(o.time); });
     on([&] { rs.Fields("Izvor") = cutTrim(printable(cutTrim(o.p.C, 8)), 8); });
     on([&] { rs.Fields("Destinacija") = cutTrim(printable(cutTrim(o.p.D, 8)), 8); });
-    on([&] { rs.Fields("Traenje_na_Zvonenje") = qlonglong(Sekundi_od_Pole(o.p.J, Ring_Time_Format)); });
+    on([&] { rs.Fields("Traenje_na_Zvonenje") = qlonglong(SecondsFromField(o.p.J, Ring_Time_Format)); });
     long duration = -1;
     on([&] {
-        duration = Sekundi_od_Pole(o.p.F, Duration_Format);
+        duration = SecondsFromField(o.p.F, Duration_Format);
         rs.Fields("Traenje") = qlonglong(duration);
     });
     on([&] {
@@ -281,16 +281,16 @@ double storeRow(dao::Recordset &rs, const Decision &o, const QDateTime &received
     on([&] { rs.Fields("Dialed") = dialed(o); });
     on([&] {
         const bool needsTariffs = Cena_od_Centrala ? Cena_od_Centrala_vo_Impulsi : o.charged;
-        if (needsTariffs && Tarifi_Nedostapni) return; // no price now; re-pricing fills it
+        if (needsTariffs && TariffsUnavailable) return; // no price now; re-pricing fills it
         try {
             if (Cena_od_Centrala) {
-                rs.Fields("Cena") = Cena_od_Centrala_vo_Impulsi ? single(platform::Val(o.p.I) * kvshared::Cena_na_Impuls())
+                rs.Fields("Cena") = Cena_od_Centrala_vo_Impulsi ? single(platform::Val(o.p.I) * kvshared::PricePerPulse())
                                                                 : single(platform::CDbl(o.p.I));
             } else if (!o.charged) {
                 rs.Fields("Cena") = 0.0;
             } else {
                 const double n = pulses(rs);
-                rs.Fields("Cena") = price(n * kvshared::Cena_na_Impuls());
+                rs.Fields("Cena") = price(n * kvshared::PricePerPulse());
             }
         } catch (const NoPrice &) {
             // Pricing failed and has been told: the call has no price.
@@ -298,7 +298,7 @@ double storeRow(dao::Recordset &rs, const Decision &o, const QDateTime &received
     });
     on([&] { rs.Fields("Kod") = cutTrim(printable(cutTrim(o.p.G, 15)), 15); });
     on([&] { rs.Fields("Centrala") = printable(Tip_Centrala); });
-    if (Debug_Vklucen()) on([&] { storedDump(rs); });
+    if (DebugEnabled()) on([&] { storedDump(rs); });
     try {
         rs.Update();
     } catch (...) {
@@ -333,20 +333,20 @@ void apply(Increments &d) {
     Vkupno_Razgovori += d.total;
     for (double s : d.seconds) Vkupno_Traenje = long(platform::RoundHalfEvenLL(double(Vkupno_Traenje) + s));
     d = Increments();
-    if (state().Kuka_Osvezi_Status) state().Kuka_Osvezi_Status();
-    if (state().Kuka_Postavi_Tip) state().Kuka_Postavi_Tip(Tekst_na_Tip());
+    if (state().RefreshStatusHook) state().RefreshStatusHook();
+    if (state().SetTypeHook) state().SetTypeHook(Tekst_na_Tip());
 }
 
 // A line that cannot be stored for a fault of its own is kept in
 // REJECTED.TXT: when, the error number, its description and the line as
 // received, one entry a line. When even that file cannot take it, the line
 // stays in the queue.
-void reject(const Zapis_vo_Redica &z, const platform::RuntimeError &e) {
+void reject(const QueuedRecord &z, const platform::RuntimeError &e) {
     const QString path = platform::JoinPath(platform::AppPath(), QStringLiteral("REJECTED.TXT"));
     QString description = e.Description;
     description.replace(QChar('\t'), QChar(' ')).replace(QChar('\n'), QChar(' ')).replace(QChar('\r'), QChar(' '));
-    const QByteArray entry = z.primen.toString(Qt::ISODate).toUtf8() + '\t' + QByteArray::number(qlonglong(e.Number)) + '\t' +
-                             description.toUtf8() + '\t' + EscapeLine(z.linija).toUtf8() + '\n';
+    const QByteArray entry = z.receivedAt.toString(Qt::ISODate).toUtf8() + '\t' + QByteArray::number(qlonglong(e.Number)) + '\t' +
+                             description.toUtf8() + '\t' + EscapeLine(z.lineText).toUtf8() + '\n';
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     bool ok = fd >= 0;
     if (ok) {
@@ -361,16 +361,16 @@ void reject(const Zapis_vo_Redica &z, const platform::RuntimeError &e) {
 enum class Outcome { Stored, Dropped, Rejected };
 
 // One queued line on the rows of Razgovori, in a transaction.
-Outcome handle(dao::Recordset &rs, const Zapis_vo_Redica &z, Increments &d) {
+Outcome handle(dao::Recordset &rs, const QueuedRecord &z, Increments &d) {
     Decision o;
     try {
-        if (!decide(z.linija, o)) return Outcome::Dropped;
+        if (!decide(z.lineText, o)) return Outcome::Dropped;
     } catch (const platform::RuntimeError &e) {
         reject(z, e);
         return Outcome::Rejected;
     }
     try {
-        const double secs = storeRow(rs, o, z.primen);
+        const double secs = storeRow(rs, o, z.receivedAt);
         count(d, o.charged, secs);
         return Outcome::Stored;
     } catch (const platform::RuntimeError &e) {
@@ -400,7 +400,7 @@ dao::Database openForStoring() {
         if (e.Number != dao::errUnrecognizedFormat) throw Transient{named(e)};
         Zapisi_Greska(QStringLiteral("Otvori_Baza_na_Razgovori"), e.Number, e.Description);
         try {
-            db = kvshared::Popravi_Baza(Pateka_Baza_na_Razgovori, connect, Broj_Popravki);
+            db = kvshared::RepairCallDatabase(Pateka_Baza_na_Razgovori, connect, Broj_Popravki);
         } catch (const platform::RuntimeError &r) {
             throw Transient{r}; // a repair refused (the file in use) is tried again later
         }
@@ -451,7 +451,7 @@ void storeBatch(dao::Database &db) {
         // Steps 7 and 10 once for the batch: the rows of the call table are
         // opened before its first line and closed after its last.
         dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Razgovori"));
-        const std::deque<Zapis_vo_Redica> &queue = Redica();
+        const std::deque<QueuedRecord> &queue = QueuedRecords();
         // Only lines in the queue file are stored: the file's numbering then
         // always reaches the database's.
         for (size_t i = 0; i < queue.size() && queue[i].durable && int(i) < kBatchLines; ++i) {
@@ -475,7 +475,7 @@ void storeBatch(dao::Database &db) {
             throw Transient{named(e)};
         }
     }
-    Otstrani_do(last);
+    RemoveUntil(last);
     apply(d);
 }
 
@@ -489,7 +489,7 @@ void waitFor(const platform::RuntimeError &e) {
 }
 
 // Whether the front of the queue may be stored: it is in the queue file.
-bool storable() { return !Redica_Prazna() && Redica().front().durable; }
+bool storable() { return !QueueEmpty() && QueuedRecords().front().durable; }
 
 // Stores the queue batch by batch until nothing storable is left or the
 // deadline passes, yielding between batches when asked (never inside one).
@@ -499,7 +499,7 @@ void storeQueue(bool yield, const QDeadlineTimer &deadline) {
     try {
         const qint64 stored = lastStored(db);
         CheckNumbering(stored);
-        Otstrani_do(stored); // stored before a stop, not yet out of the file
+        RemoveUntil(stored); // stored before a stop, not yet out of the file
     } catch (const platform::RuntimeError &e) {
         throw Transient{named(e)};
     }
@@ -546,14 +546,14 @@ void drain() {
 
 } // namespace
 
-void Vnesi_nov_Zapis(const QString &linija) {
-    TakeLines({{linija, platform::Now()}}, nullptr);
+void Vnesi_nov_Zapis(const QString &lineText) {
+    TakeLines({{lineText, platform::Now()}}, nullptr);
     StoreQueued();
 }
 
 bool TakeLines(const std::vector<std::pair<QString, QDateTime>> &linii, const QString *tail) {
     QString error;
-    if (Dodadi_vo_Redica(linii, tail, &error)) return true;
+    if (AddToQueue(linii, tail, &error)) return true;
     // Told when the file refused; what follows joins memory quietly.
     if (!error.isEmpty()) Report(NoticeHeld, QStringLiteral("Vnesi_nov_Zapis"), platform::RuntimeError(platform::errDiskFull, error));
     return false;
@@ -569,7 +569,7 @@ void Obraboti_Redica() {
     // Lines the queue file could not take are written first.
     if (!AllDurable()) {
         QString error;
-        if (!Dodadi_vo_Redica({}, nullptr, &error))
+        if (!AddToQueue({}, nullptr, &error))
             Report(NoticeHeld, QStringLiteral("Obraboti_Redica"), platform::RuntimeError(platform::errDiskFull, error));
     }
     drain();
@@ -582,7 +582,7 @@ bool StoreBeforeEnd(const QDeadlineTimer &deadline) {
     // holds is stored.
     if (!AllDurable()) {
         QString error;
-        if (!Dodadi_vo_Redica({}, nullptr, &error))
+        if (!AddToQueue({}, nullptr, &error))
             Report(NoticeHeld, QStringLiteral("StopService"), platform::RuntimeError(platform::errDiskFull, error));
     }
     // No yield: nothing else runs until the end. A drain that yielded
@@ -598,9 +598,9 @@ bool StoreBeforeEnd(const QDeadlineTimer &deadline) {
             if (!deadline.hasExpired()) QThread::msleep(50);
         }
     }
-    if (!Redica_Prazna()) {
+    if (!QueueEmpty()) {
         Zapisi_Info(QStringLiteral("StopService"),
-                    QString::number(Redica().size()) + " received lines were not stored before the end. " + refusal.Description);
+                    QString::number(QueuedRecords().size()) + " received lines were not stored before the end. " + refusal.Description);
     }
     // The file keeps only what waits: the unfinished line, and lines the
     // database did not take in time.
@@ -609,7 +609,7 @@ bool StoreBeforeEnd(const QDeadlineTimer &deadline) {
     } catch (const platform::RuntimeError &e) {
         Report(NoticeService, QStringLiteral("StopService"), e);
     }
-    return Redica_Prazna();
+    return QueueEmpty();
 }
 
 

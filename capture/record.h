@@ -15,11 +15,11 @@
 namespace sentrel {
 
 // The main window refreshes its labels and the icon's tip through the hooks
-// of the state object (Kuka_Osvezi_Status, Kuka_Postavi_Tip).
+// of the state object (RefreshStatusHook, SetTypeHook).
 
 // Processes one complete line (with the line end it arrived with): it joins
 // the queue and, unless the database is refusing, is stored at once.
-void Vnesi_nov_Zapis(const QString &linija);
+void Vnesi_nov_Zapis(const QString &lineText);
 
 // The lines cut from one received chunk, with the unfinished line that
 // follows them: written to the queue file with one sync. Returns true when

@@ -33,10 +33,10 @@ struct Tip_na_Razgovor {
 };
 
 // One line of the queue (see queue.h).
-struct Zapis_vo_Redica {
+struct QueuedRecord {
     qint64 broj = 0;      // sequence number, growing for the life of the service
-    QDateTime primen;     // when the line was received
-    QString linija;       // the line as it came, line end included
+    QDateTime receivedAt; // when the line was received
+    QString lineText;     // the line as it came, line end included
     bool durable = true;  // written to the file (false: held in memory only)
 };
 
@@ -104,7 +104,7 @@ struct State {
 
     // The tariff table could not be loaded at start (told once): calls that
     // need it are stored without a price, for the desktop's re-pricing.
-    bool Tarifi_Nedostapni = false;
+    bool TariffsUnavailable = false;
     // The service may close (the stop authorisation, the load's fatal paths).
     bool Izlez_Dozvolen = false;
     // Received text not yet taken by the terminal window.
@@ -121,7 +121,7 @@ struct State {
 
     // The queue (queue.cpp).
     struct Queue {
-        std::deque<Zapis_vo_Redica> lines;
+        std::deque<QueuedRecord> lines;
         qint64 next = 1;
         bool loaded = false;
         bool checked = false;     // the numbering follows the database's
@@ -155,9 +155,9 @@ struct State {
 
     // Hooks of the main window: its labels refreshed, the icon's tip set, a
     // notice shown. Cleared when the window goes.
-    std::function<void()> Kuka_Osvezi_Status;
-    std::function<void(const QString &)> Kuka_Postavi_Tip;
-    std::function<void(const QString &)> Kuka_Izvestuvanje;
+    std::function<void()> RefreshStatusHook;
+    std::function<void(const QString &)> SetTypeHook;
+    std::function<void(const QString &)> NoticeHook;
     // The main window of the running service, and the terminal window while
     // it is open.
     Form1 *form1 = nullptr;

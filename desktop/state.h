@@ -38,10 +38,10 @@ struct State {
     // The current query, as its parts: the last search built sets it and a
     // list whose query finds no call empties it. The list takes its query as
     // a member from its opener, never from here.
-    Upit Tekoven_SQL;
+    CallQuery Tekoven_SQL;
 
     // The one main window and the splash window, while they exist.
-    QPointer<MainWindow> Glavna;
+    QPointer<MainWindow> Main;
     QPointer<Form4> Splash;
 
     // A re-pricing job is under way (desktop/shell/repricejob.h).
@@ -50,12 +50,12 @@ struct State {
     // list renews its figures at its next activation when this moved.
     unsigned RepricingJobs = 0;
     // The column models of the call views (desktop/callmodel/columns.h).
-    ModeliNaKoloni Koloni;
+    ColumnModels Koloni;
     // Exports to a workbook (desktop/calls/export.h): the windows whose
     // export is under way, and the folder of the last file saved ("" for
     // none yet), where the next export starts.
-    QList<QPointer<QObject>> Izvezuvanja;
-    QString Papka_na_Izvoz;
+    QList<QPointer<QObject>> Exports;
+    QString ExportFolder;
 
     void reset() { *this = State(); }
 };

@@ -132,8 +132,8 @@ void Recordset::setAbsolutePosition(long p) {
     need();
     if (p < 0) throw Error(3001, QStringLiteral("Invalid argument."));
     long k = p;
-    for (long del : d->deletedPos) {
-        if (del <= k) ++k;
+    for (long part : d->deletedPos) {
+        if (part <= k) ++k;
         else break;
     }
     if (!d->exists(k)) throw Error(3001, QStringLiteral("Invalid argument."));

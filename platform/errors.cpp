@@ -58,7 +58,7 @@ QString ErrorReport(const QString &procedure, long number, const QString &descri
     case ReportForm::Dot: return procedure + QStringLiteral(". Error number ") + n + QStringLiteral(". ") + description;
     case ReportForm::NewLine: return procedure + QStringLiteral(". Error number ") + n + QLatin1Char('\n') + description;
     case ReportForm::Comma: return procedure + QStringLiteral(". Error number ") + n + QStringLiteral(", ") + description;
-    case ReportForm::GreskaBroj: return procedure + QStringLiteral(". Greska broj ") + n + QStringLiteral(". ") + description;
+    case ReportForm::ErrorNumber: return procedure + QStringLiteral(". Greska broj ") + n + QStringLiteral(". ") + description;
     case ReportForm::RunTimeColon:
         return procedure + QStringLiteral(". Run-time greska broj ") + n + QStringLiteral(": ") + description;
     case ReportForm::CommaNewLine: return procedure + QStringLiteral(", Error number ") + n + QLatin1Char('\n') + description;

@@ -59,7 +59,7 @@ enum class ReportForm {
     Dot,          // "<proc>. Error number <n>. <description>"
     NewLine,      // "<proc>. Error number <n>" LF "<description>"
     Comma,        // "<proc>. Error number <n>, <description>" (the error logs)
-    GreskaBroj,   // "<proc>. Greska broj <n>. <description>"
+    ErrorNumber,  // "<proc>. Greska broj <n>. <description>"
     RunTimeColon, // "<proc>. Run-time greska broj <n>: <description>"
     CommaNewLine, // "<proc>, Error number <n>" LF "<description>" (the search form)
 };

@@ -9,14 +9,14 @@
 
 namespace prelin {
 
-void Definiraj_Pateki() {
-    state().Pateka_KVL = platform::JoinPath(platform::AppPath(), QStringLiteral("KVL.INI"));
-    state().Pateka_KVX = platform::JoinPath(platform::AppPath(), QStringLiteral("KVX.INI"));
+void DefinePaths() {
+    state().KvlPath = platform::JoinPath(platform::AppPath(), QStringLiteral("KVL.INI"));
+    state().KvxPath = platform::JoinPath(platform::AppPath(), QStringLiteral("KVX.INI"));
 }
 
-QString Citaj_Kluc(const QString &kluc, const QString &pateka) {
+QString Citaj_Kluc(const QString &keyName, const QString &filePath) {
     try {
-        return kvshared::Vrednost_od_INI(kvshared::Procitaj_INI_Datoteka(pateka), kluc, kvshared::Baranje_na_Kluc::Bilo_Kade);
+        return kvshared::ValueFromINI(kvshared::ReadINIFile(filePath), keyName, kvshared::KeyRequest::Anywhere);
     } catch (const platform::RuntimeError &e) {
         if (e.Number == platform::errFileNotFound || e.Number == platform::errPathNotFound) return QString();
         platform::MsgBox("Run-time greska broj " + QString::number(e.Number) + ": " + e.Description);
@@ -24,16 +24,16 @@ QString Citaj_Kluc(const QString &kluc, const QString &pateka) {
     return QString();
 }
 
-bool Snimi(const QString &kluc, const QString &vrednost, const QString &pateka) {
-    return kvshared::Snimi(kluc, vrednost, pateka, kvshared::KeyForm::Scrambled, kvshared::Baranje_na_Kluc::Bilo_Kade);
+bool Snimi(const QString &keyName, const QString &value, const QString &filePath) {
+    return kvshared::Snimi(keyName, value, filePath, kvshared::KeyForm::Scrambled, kvshared::KeyRequest::Anywhere);
 }
 
 QString citaj_ini(const QString &Parametar, const QString &datoteka) {
     // Always the program folder's file, whatever the current folder is.
-    const QString pateka = platform::JoinPath(platform::AppPath(), QFileInfo(datoteka).fileName());
-    if (!QFileInfo(pateka).isFile()) return QString();
+    const QString filePath = platform::JoinPath(platform::AppPath(), QFileInfo(datoteka).fileName());
+    if (!QFileInfo(filePath).isFile()) return QString();
     try {
-        return kvshared::Vrednost_od_INI(kvshared::Procitaj_INI_Datoteka(pateka), Parametar, kvshared::Baranje_na_Kluc::Bilo_Kade);
+        return kvshared::ValueFromINI(kvshared::ReadINIFile(filePath), Parametar, kvshared::KeyRequest::Anywhere);
     } catch (const platform::RuntimeError &) {
         return QString();
     }
@@ -42,10 +42,10 @@ QString citaj_ini(const QString &Parametar, const QString &datoteka) {
 namespace {
 
 QString setting(const char *key) {
-    const QString pateka = platform::JoinPath(platform::AppPath(), QStringLiteral("PRELIN.INI"));
+    const QString filePath = platform::JoinPath(platform::AppPath(), QStringLiteral("PRELIN.INI"));
     try {
         // One "key=value" a line; LF or CR LF line ends.
-        const QString text = kvshared::Procitaj_INI_Datoteka(pateka);
+        const QString text = kvshared::ReadINIFile(filePath);
         for (QString line : text.split('\n')) {
             if (line.endsWith('\r')) line.chop(1);
             if (line.startsWith(QLatin1String(key) + '=')) return line.mid(int(qstrlen(key)) + 1);
@@ -57,7 +57,7 @@ QString setting(const char *key) {
 
 } // namespace
 
-QString Dostavena_Lozinka_Razgovori() { return setting("CallsPassword"); }
-QString Dostavena_Lozinka_Glavna() { return setting("MainPassword"); }
+QString DeliveredCallsPassword() { return setting("CallsPassword"); }
+QString DeliveredMainPassword() { return setting("MainPassword"); }
 
 } // namespace prelin

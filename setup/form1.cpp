@@ -18,9 +18,9 @@ namespace prelin {
 
 namespace {
 
-// The box's text is cut by Rez characters once it is longer than Granica.
-constexpr int Granica = 16000;
-constexpr int Rez = 4096;
+// The box's text is cut by CutResult characters once it is longer than Boundary.
+constexpr int Boundary = 16000;
+constexpr int CutResult = 4096;
 
 const QString kNone = QStringLiteral("None");
 const QString kXon = QStringLiteral("XON/XOFF");
@@ -28,19 +28,19 @@ const QString kRts = QStringLiteral("RTS/CTS");
 const QString kRtsXon = QStringLiteral("RTS/CTS and XON/XOFF");
 
 // A new control of the parent, placed (twips); args go before the parent.
-template <class Kontrola, class... Args>
-Kontrola *nov(QWidget *roditel, int left, int top, int width, int height, Args &&...args) {
-    auto *k = new Kontrola(std::forward<Args>(args)..., roditel);
+template <class Control, class... Args>
+Control *placed(QWidget *parentWidget, int left, int top, int width, int height, Args &&...args) {
+    auto *k = new Control(std::forward<Args>(args)..., parentWidget);
     platform::Place(k, left, top, width, height);
     return k;
 }
 
 // A control with its caption to the left: the caption from left, the control
 // from column.
-template <class Kontrola>
-Kontrola *so_natpis(QLabel *&natpis, QWidget *roditel, const char *tekst, int left, int top, int column, int width) {
-    natpis = nov<QLabel>(roditel, left, top + 60, column - left - 60, 255, QString::fromLatin1(tekst));
-    return nov<Kontrola>(roditel, column, top, width, 315);
+template <class Control>
+Control *withCaption(QLabel *&caption, QWidget *parentWidget, const char *textValue, int left, int top, int column, int width) {
+    caption = placed<QLabel>(parentWidget, left, top + 60, column - left - 60, 255, QString::fromLatin1(textValue));
+    return placed<Control>(parentWidget, column, top, width, 315);
 }
 
 // A text as a literal of a criteria: quoted, its apostrophes doubled.
@@ -50,7 +50,7 @@ QString literal(QString text) {
 }
 
 // "number. description", and the end of the tool.
-[[noreturn]] void prijavi_i_zavrsi(const platform::RuntimeError &e) {
+[[noreturn]] void reportAndFinish(const platform::RuntimeError &e) {
     platform::MsgBox(QString::number(e.Number) + ". " + e.Description);
     platform::EndProgram(platform::ExitFatal);
 }
@@ -59,14 +59,14 @@ QString literal(QString text) {
 // ten-thousandths is rounded the first time.
 dao::Database otvori_baza() {
     dao::Database db = dao::OpenDatabase(platform::JoinPath(platform::AppPath(), QStringLiteral("log.mdb")), false, false,
-                                         ";PWD=" + Dostavena_Lozinka_Razgovori());
+                                         ";PWD=" + DeliveredCallsPassword());
     dao::RoundCurrencyColumns(db);
     kvshared::UseJetTextOrder(db);
     return db;
 }
 
 // The Sifra of the exchange profile named tip; false when there is none.
-bool najdi_centrala(dao::Database &db, const QString &tip, short &sifra) {
+bool findExchange(dao::Database &db, const QString &tip, short &sifra) {
     dao::Recordset rs = db.OpenRecordset(QStringLiteral("SELECT * FROM Telefonski_centrali"));
     rs.FindFirst("Tip = " + literal(tip));
     if (rs.NoMatch()) {
@@ -86,21 +86,21 @@ QVariant ne_null(const dao::Recordset &rs, const QString &name) {
 }
 
 // The handshake code of a list text, "" for none of the four.
-QString kod_na_protokol(const QString &tekst) {
+QString protocolCode(const QString &textValue) {
     const QStringList texts{kNone, kXon, kRts, kRtsXon};
-    const qsizetype i = texts.indexOf(tekst);
+    const qsizetype i = texts.indexOf(textValue);
     return i < 0 ? QString() : QString::number(i);
 }
 
-QString znak(const QCheckBox *c) { return c->checkState() == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0"); }
+QString character(const QCheckBox *c) { return c->checkState() == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0"); }
 
 // Writes the scrambled value; after a failure the writer's message (or the
 // scrambler's) is followed by the file's own. The order of the calls is the
 // order of the lines a new file gets.
-void zapisi(const QString &kluc, const QString &vrednost, const QString &pateka, const QString &datoteka) {
+void writeSetting(const QString &keyName, const QString &value, const QString &filePath, const QString &datoteka) {
     bool ok = false;
     try {
-        ok = Snimi(kluc, kvshared::encode(vrednost), pateka);
+        ok = Snimi(keyName, kvshared::encode(value), filePath);
     } catch (const platform::RuntimeError &e) {
         platform::MsgBox(QString::number(e.Number) + ". " + e.Description);
     }
@@ -110,12 +110,12 @@ void zapisi(const QString &kluc, const QString &vrednost, const QString &pateka,
 } // namespace
 
 void ShowData(QString &Term, QString Data) {
-    if (Term.size() > Granica) Term.remove(0, Rez);
+    if (Term.size() > Boundary) Term.remove(0, CutResult);
     const qsizetype L = Term.size();
-    bool izbran = false; // the box's last character is replaced
+    bool chosenItem = false; // the box's last character is replaced
     for (qsizetype i; (i = Data.indexOf(QChar(8))) >= 0;) {
         if (i == 0) {
-            if (L > 0) izbran = true;
+            if (L > 0) chosenItem = true;
             Data.remove(0, 1);
         } else {
             Data.remove(i - 1, 2);
@@ -123,7 +123,7 @@ void ShowData(QString &Term, QString Data) {
     }
     Data.remove(QChar(10));
     Data.replace(QChar(13), QStringLiteral("\r\n"));
-    if (izbran) Term.chop(1);
+    if (chosenItem) Term.chop(1);
     Term += Data;
 }
 
@@ -133,64 +133,64 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     setFixedSize(platform::twips(7000), platform::twips(6300));
 
-    TabStrip1 = nov<QTabBar>(this, 120, 120, 6760, 360);
+    TabStrip1 = placed<QTabBar>(this, 120, 120, 6760, 360);
     for (const char *tab : {"General", "Program", "Connection"}) TabStrip1->addTab(QString::fromLatin1(tab));
     for (int i = 1; i <= 4; ++i) {
-        frmOptions[i] = nov<QFrame>(this, 120, 480, 6760, 5040);
+        frmOptions[i] = placed<QFrame>(this, 120, 480, 6760, 5040);
         frmOptions[i]->setFrameShape(QFrame::StyledPanel);
     }
 
     // Page 1.
     QFrame *p = frmOptions[1];
-    Combo1 = so_natpis<QComboBox>(Label1, p, "PBX type:", 240, 300, 1800, 3600);
-    Combo2 = so_natpis<QComboBox>(Label2, p, "Language:", 240, 840, 1800, 3600);
-    Combo3 = so_natpis<QComboBox>(Label3, p, "Font:", 240, 1380, 1800, 3600);
+    Combo1 = withCaption<QComboBox>(Label1, p, "PBX type:", 240, 300, 1800, 3600);
+    Combo2 = withCaption<QComboBox>(Label2, p, "Language:", 240, 840, 1800, 3600);
+    Combo3 = withCaption<QComboBox>(Label3, p, "Font:", 240, 1380, 1800, 3600);
 
     // Page 2.
     p = frmOptions[2];
-    Frame1 = nov<QGroupBox>(p, 120, 120, 6480, 960, QStringLiteral("System parameters"));
-    Check1 = nov<QCheckBox>(Frame1, 240, 300, 4000, 255, QStringLiteral("System generated time"));
-    Check2 = nov<QCheckBox>(Frame1, 240, 600, 4000, 255, QStringLiteral("Debug mode"));
-    Frame2 = nov<QGroupBox>(p, 120, 1200, 6480, 3720, QStringLiteral("Logging"));
-    TypeOfCallList = nov<QListWidget>(Frame2, 240, 300, 6000, 1980);
-    Check4 = nov<QCheckBox>(Frame2, 240, 2400, 5000, 255, QStringLiteral("Ignore not charged calls"));
-    Check5 = nov<QCheckBox>(Frame2, 240, 2790, 4700, 255, QStringLiteral("Ignore charged calls with dialed number shorter than"));
-    Text2 = nov<QLineEdit>(Frame2, 5040, 2760, 800, 315, QStringLiteral("0"));
+    Frame1 = placed<QGroupBox>(p, 120, 120, 6480, 960, QStringLiteral("System parameters"));
+    Check1 = placed<QCheckBox>(Frame1, 240, 300, 4000, 255, QStringLiteral("System generated time"));
+    Check2 = placed<QCheckBox>(Frame1, 240, 600, 4000, 255, QStringLiteral("Debug mode"));
+    Frame2 = placed<QGroupBox>(p, 120, 1200, 6480, 3720, QStringLiteral("Logging"));
+    TypeOfCallList = placed<QListWidget>(Frame2, 240, 300, 6000, 1980);
+    Check4 = placed<QCheckBox>(Frame2, 240, 2400, 5000, 255, QStringLiteral("Ignore not charged calls"));
+    Check5 = placed<QCheckBox>(Frame2, 240, 2790, 4700, 255, QStringLiteral("Ignore charged calls with dialed number shorter than"));
+    Text2 = placed<QLineEdit>(Frame2, 5040, 2760, 800, 315, QStringLiteral("0"));
     Text2->setEnabled(false);
-    Check6 = nov<QCheckBox>(Frame2, 240, 3180, 5000, 255, QStringLiteral("Ignore charged calls"));
+    Check6 = placed<QCheckBox>(Frame2, 240, 3180, 5000, 255, QStringLiteral("Ignore charged calls"));
 
     // Page 3.
     p = frmOptions[3];
     // The frame is a little wider than it was drawn, so that the longest
     // handshake entry shows whole in the fonts installed here.
-    Frame3 = nov<QGroupBox>(p, 120, 120, 3540, 2880, QStringLiteral("Connection parameters"));
-    Text3 = so_natpis<QLineEdit>(Label4, Frame3, "Port:", 120, 300, 1140, 2040);
-    Text4 = so_natpis<QLineEdit>(Label5, Frame3, "Rate:", 120, 720, 1140, 2040);
-    Text5 = so_natpis<QLineEdit>(Label6, Frame3, "Parity:", 120, 1140, 1140, 2040);
-    Text6 = so_natpis<QLineEdit>(Label7, Frame3, "Data bits:", 120, 1560, 1140, 2040);
-    Text7 = so_natpis<QLineEdit>(Label8, Frame3, "Stop bits:", 120, 1980, 1140, 2040);
+    Frame3 = placed<QGroupBox>(p, 120, 120, 3540, 2880, QStringLiteral("Connection parameters"));
+    Text3 = withCaption<QLineEdit>(Label4, Frame3, "Port:", 120, 300, 1140, 2040);
+    Text4 = withCaption<QLineEdit>(Label5, Frame3, "Rate:", 120, 720, 1140, 2040);
+    Text5 = withCaption<QLineEdit>(Label6, Frame3, "Parity:", 120, 1140, 1140, 2040);
+    Text6 = withCaption<QLineEdit>(Label7, Frame3, "Data bits:", 120, 1560, 1140, 2040);
+    Text7 = withCaption<QLineEdit>(Label8, Frame3, "Stop bits:", 120, 1980, 1140, 2040);
     for (const auto &[box, text] : {std::pair{Text3, "1"}, {Text4, "9600"}, {Text5, "N"}, {Text6, "8"}, {Text7, "1"}})
         box->setText(QString::fromLatin1(text));
-    Combo4 = so_natpis<QComboBox>(Label9, Frame3, "Handshake:", 120, 2400, 1140, 2340);
-    txtTerminal = nov<QPlainTextEdit>(p, 3780, 180, 2860, 4680);
+    Combo4 = withCaption<QComboBox>(Label9, Frame3, "Handshake:", 120, 2400, 1140, 2340);
+    txtTerminal = placed<QPlainTextEdit>(p, 3780, 180, 2860, 4680);
     txtTerminal->setReadOnly(true);
     txtTerminal->setUndoRedoEnabled(false);
     QFont courier(QStringLiteral("Courier New"), 8);
     courier.setStyleHint(QFont::Monospace);
     txtTerminal->setFont(courier);
-    cmdOpenComm = nov<QPushButton>(p, 120, 3120, 1500, 420, QStringLiteral("Connect"));
+    cmdOpenComm = placed<QPushButton>(p, 120, 3120, 1500, 420, QStringLiteral("Connect"));
 
     // Page 4.
     p = frmOptions[4];
-    Frame4 = nov<QGroupBox>(p, 120, 120, 4000, 1200, QStringLiteral("Database passwords"));
-    Text10 = so_natpis<QLineEdit>(Label10, Frame4, "Log.mdb:", 240, 300, 1600, 2200);
-    Text11 = so_natpis<QLineEdit>(Label11, Frame4, "Rira_zo.mdb:", 240, 720, 1600, 2200);
-    Text10->setText(Dostavena_Lozinka_Razgovori());
-    Text11->setText(Dostavena_Lozinka_Glavna());
+    Frame4 = placed<QGroupBox>(p, 120, 120, 4000, 1200, QStringLiteral("Database passwords"));
+    Text10 = withCaption<QLineEdit>(Label10, Frame4, "Log.mdb:", 240, 300, 1600, 2200);
+    Text11 = withCaption<QLineEdit>(Label11, Frame4, "Rira_zo.mdb:", 240, 720, 1600, 2200);
+    Text10->setText(DeliveredCallsPassword());
+    Text11->setText(DeliveredMainPassword());
     for (QLineEdit *t : {Text10, Text11}) platform::SetPasswordChar(t);
 
-    Command2 = nov<QPushButton>(this, 4080, 5640, 1300, 420, QStringLiteral("Prelin"));
-    Command3 = nov<QPushButton>(this, 5580, 5640, 1300, 420, QStringLiteral("End"));
+    Command2 = placed<QPushButton>(this, 4080, 5640, 1300, 420, QStringLiteral("Prelin"));
+    Command3 = placed<QPushButton>(this, 5580, 5640, 1300, 420, QStringLiteral("End"));
 
     Comm1 = new platform::Comm(this);
     Timer1 = new QTimer(this);
@@ -238,7 +238,7 @@ bool Form1::eventFilter(QObject *watched, QEvent *event) {
 void Form1::Form_Load() {
     platform::ReportAndReturn(
         [&] {
-            Definiraj_Pateki();
+            DefinePaths();
 
             dao::Database db = otvori_baza();
             dao::Recordset rs = db.OpenRecordset(QStringLiteral("Telefonski_centrali"), dao::dbOpenTable);
@@ -261,25 +261,25 @@ void Form1::Form_Load() {
 
             for (int i = 2; i <= 4; ++i) frmOptions[i]->hide();
             frmOptions[1]->show();
-            Prikazana_Strana = 1;
+            ShownPage = 1;
         },
-        prijavi_i_zavrsi);
+        reportAndFinish);
     Timer1->start();
 }
 
 void Form1::Citaj_Konfiguracija() {
-    const auto kvl = [](const char *kluc) { return kvshared::Decode(Citaj_Kluc(QString::fromLatin1(kluc), state().Pateka_KVL)); };
+    const auto kvl = [](const char *keyName) { return kvshared::Decode(Citaj_Kluc(QString::fromLatin1(keyName), state().KvlPath)); };
 
-    QLineEdit *const polinja[] = {Text3, Text4, Text5, Text6, Text7};
-    const char *const kluci[] = {"system", "system1", "system2", "system3", "system4"};
+    QLineEdit *const fieldIndexes[] = {Text3, Text4, Text5, Text6, Text7};
+    const char *const keys[] = {"system", "system1", "system2", "system3", "system4"};
     for (int i = 0; i < 5; ++i) {
-        const QString v = kvl(kluci[i]);
-        if (!v.isEmpty()) polinja[i]->setText(v);
+        const QString v = kvl(keys[i]);
+        if (!v.isEmpty()) fieldIndexes[i]->setText(v);
     }
 
-    const QString protokol = kvl("system5");
-    if (protokol.isEmpty()) Combo4->setCurrentIndex(3);
-    else if (protokol.size() == 1 && protokol[0] >= '0' && protokol[0] <= '3') Combo4->setCurrentIndex(protokol[0].unicode() - '0');
+    const QString protocol = kvl("system5");
+    if (protocol.isEmpty()) Combo4->setCurrentIndex(3);
+    else if (protocol.size() == 1 && protocol[0] >= '0' && protocol[0] <= '3') Combo4->setCurrentIndex(protocol[0].unicode() - '0');
     else Combo4->setCurrentIndex(-1);
 
     Combo1->setCurrentIndex(Najdi_Pozicija_vo_Lista(Combo1, kvl("PBX")));
@@ -294,22 +294,22 @@ void Form1::Citaj_Konfiguracija() {
     Check4->setChecked(kvl("System10") == "1");
     Check6->setChecked(kvl("System11") == "1");
 
-    const QString dolzina = kvl("System12");
-    const bool filter = !dolzina.isEmpty() && dolzina != "0";
+    const QString length = kvl("System12");
+    const bool filter = !length.isEmpty() && length != "0";
     Check5->setChecked(filter);
-    Text2->setText(filter ? dolzina : QStringLiteral("0"));
+    Text2->setText(filter ? length : QStringLiteral("0"));
 
-    const QString option = Citaj_Kluc(QStringLiteral("option"), state().Pateka_KVX);
+    const QString option = Citaj_Kluc(QStringLiteral("option"), state().KvxPath);
     if (!option.isEmpty()) Text11->setText(kvshared::Decode(option));
-    const QString option1 = Citaj_Kluc(QStringLiteral("option1"), state().Pateka_KVX);
+    const QString option1 = Citaj_Kluc(QStringLiteral("option1"), state().KvxPath);
     if (!option1.isEmpty()) Text10->setText(kvshared::Decode(option1));
 
     if (Combo1->currentIndex() >= 0) Prikazi_Tipovi_na_Razgovor();
 }
 
-short Form1::Najdi_Pozicija_vo_Lista(const QComboBox *lista, const QString &tekst) {
-    for (int i = 0; i < lista->count(); ++i)
-        if (lista->itemText(i) == tekst) return short(i);
+short Form1::Najdi_Pozicija_vo_Lista(const QComboBox *list, const QString &textValue) {
+    for (int i = 0; i < list->count(); ++i)
+        if (list->itemText(i) == textValue) return short(i);
     return -1;
 }
 
@@ -317,11 +317,11 @@ short Form1::Najdi_Pozicija_vo_Lista(const QComboBox *lista, const QString &teks
 // Pages, boxes and buttons
 
 void Form1::TabStrip1_Click() {
-    const short strana = short(TabStrip1->currentIndex() + 1);
-    if (strana == Prikazana_Strana || strana < 1) return;
-    frmOptions[strana]->show();
-    frmOptions[Prikazana_Strana]->hide();
-    Prikazana_Strana = strana;
+    const short page = short(TabStrip1->currentIndex() + 1);
+    if (page == ShownPage || page < 1) return;
+    frmOptions[page]->show();
+    frmOptions[ShownPage]->hide();
+    ShownPage = page;
 }
 
 void Form1::Check5_Click() {
@@ -364,32 +364,32 @@ void Form1::Command2_Click() {
         }
     }
     const QString font = Combo3->currentText() == QLatin1String("Kirilica") ? QStringLiteral("0") : QStringLiteral("1");
-    const QString dolzina = Check5->checkState() == Qt::Checked ? platform::PlainNumber(platform::Val(Text2->text()))
+    const QString length = Check5->checkState() == Qt::Checked ? platform::PlainNumber(platform::Val(Text2->text()))
                                                                 : QStringLiteral("0");
 
     const QString kvl = QStringLiteral("KVL.INI");
-    zapisi(QStringLiteral("system"), Text3->text(), state().Pateka_KVL, kvl);
-    zapisi(QStringLiteral("system1"), Text4->text(), state().Pateka_KVL, kvl);
-    zapisi(QStringLiteral("system2"), Text5->text(), state().Pateka_KVL, kvl);
-    zapisi(QStringLiteral("system3"), Text6->text(), state().Pateka_KVL, kvl);
-    zapisi(QStringLiteral("system4"), Text7->text(), state().Pateka_KVL, kvl);
-    const QString protokol = kod_na_protokol(Combo4->currentText());
-    if (!protokol.isEmpty()) zapisi(QStringLiteral("system5"), protokol, state().Pateka_KVL, kvl);
-    zapisi(QStringLiteral("PBX"), Combo1->currentText(), state().Pateka_KVL, kvl);
-    zapisi(QStringLiteral("language"), Combo2->currentText(), state().Pateka_KVL, kvl);
-    zapisi(QStringLiteral("Time"), znak(Check1), state().Pateka_KVL, kvl);
-    zapisi(QStringLiteral("Debug"), znak(Check2), state().Pateka_KVL, kvl);
-    zapisi(QStringLiteral("System10"), znak(Check4), state().Pateka_KVL, kvl);
-    zapisi(QStringLiteral("System11"), znak(Check6), state().Pateka_KVL, kvl);
-    zapisi(QStringLiteral("System12"), dolzina, state().Pateka_KVL, kvl);
-    zapisi(QStringLiteral("option1"), Text10->text(), state().Pateka_KVL, kvl);
-    zapisi(QStringLiteral("font"), font, state().Pateka_KVL, kvl);
+    writeSetting(QStringLiteral("system"), Text3->text(), state().KvlPath, kvl);
+    writeSetting(QStringLiteral("system1"), Text4->text(), state().KvlPath, kvl);
+    writeSetting(QStringLiteral("system2"), Text5->text(), state().KvlPath, kvl);
+    writeSetting(QStringLiteral("system3"), Text6->text(), state().KvlPath, kvl);
+    writeSetting(QStringLiteral("system4"), Text7->text(), state().KvlPath, kvl);
+    const QString protocol = protocolCode(Combo4->currentText());
+    if (!protocol.isEmpty()) writeSetting(QStringLiteral("system5"), protocol, state().KvlPath, kvl);
+    writeSetting(QStringLiteral("PBX"), Combo1->currentText(), state().KvlPath, kvl);
+    writeSetting(QStringLiteral("language"), Combo2->currentText(), state().KvlPath, kvl);
+    writeSetting(QStringLiteral("Time"), character(Check1), state().KvlPath, kvl);
+    writeSetting(QStringLiteral("Debug"), character(Check2), state().KvlPath, kvl);
+    writeSetting(QStringLiteral("System10"), character(Check4), state().KvlPath, kvl);
+    writeSetting(QStringLiteral("System11"), character(Check6), state().KvlPath, kvl);
+    writeSetting(QStringLiteral("System12"), length, state().KvlPath, kvl);
+    writeSetting(QStringLiteral("option1"), Text10->text(), state().KvlPath, kvl);
+    writeSetting(QStringLiteral("font"), font, state().KvlPath, kvl);
 
     const QString kvx = QStringLiteral("KVX.INI");
-    zapisi(QStringLiteral("option"), Text11->text(), state().Pateka_KVX, kvx);
-    zapisi(QStringLiteral("option1"), Text10->text(), state().Pateka_KVX, kvx);
-    zapisi(QStringLiteral("language"), Combo2->currentText(), state().Pateka_KVX, kvx);
-    zapisi(QStringLiteral("font"), font, state().Pateka_KVX, kvx);
+    writeSetting(QStringLiteral("option"), Text11->text(), state().KvxPath, kvx);
+    writeSetting(QStringLiteral("option1"), Text10->text(), state().KvxPath, kvx);
+    writeSetting(QStringLiteral("language"), Combo2->currentText(), state().KvxPath, kvx);
+    writeSetting(QStringLiteral("font"), font, state().KvxPath, kvx);
 
     Zatvori_Port();
     platform::EndProgram(platform::ExitNormal);
@@ -404,43 +404,43 @@ void Form1::Prikazi_Tipovi_na_Razgovor() {
         [&] {
             dao::Database db = otvori_baza();
             short sifra = 0;
-            if (!najdi_centrala(db, Combo1->currentText(), sifra)) {
+            if (!findExchange(db, Combo1->currentText(), sifra)) {
                 db.Close();
                 return;
             }
             dao::Recordset rs = db.OpenRecordset("SELECT * FROM Tip_na_Razgovor WHERE Centrala=" + QString::number(sifra));
-            const QString kolona = Combo2->currentIndex() < 0 ? QStringLiteral("English") : Combo2->currentText();
-            struct Zname {
+            const QString gridColumn = Combo2->currentIndex() < 0 ? QStringLiteral("English") : Combo2->currentText();
+            struct Flag {
                 bool &z;
-                ~Zname() { z = false; }
-            } zname{Se_Polni_Listata};
-            Se_Polni_Listata = true;
+                ~Flag() { z = false; }
+            } flag{FillingList};
+            FillingList = true;
             for (; !rs.Eof(); rs.MoveNext()) {
-                auto *item = new QListWidgetItem(ne_null(rs, kolona).toString(), TypeOfCallList);
+                auto *item = new QListWidgetItem(ne_null(rs, gridColumn).toString(), TypeOfCallList);
                 item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
                 item->setCheckState(ne_null(rs, QStringLiteral("Log")).toBool() ? Qt::Checked : Qt::Unchecked);
             }
-            Se_Polni_Listata = false;
+            FillingList = false;
             rs.Close();
             db.Close();
         },
-        prijavi_i_zavrsi);
+        reportAndFinish);
 }
 
 void Form1::TypeOfCallList_ItemCheck(int Item) {
     QListWidgetItem *item = TypeOfCallList->item(Item);
-    if (!item || item->text().isEmpty() || Se_Polni_Listata) return;
-    const QString ime = item->text();
+    if (!item || item->text().isEmpty() || FillingList) return;
+    const QString nameText = item->text();
     const bool log = item->checkState() == Qt::Checked;
-    bool zapisano = false;
-    if (platform::MsgBox("Do you want to change the logging status of <" + ime + ">?", platform::vbOKCancel,
+    bool written = false;
+    if (platform::MsgBox("Do you want to change the logging status of <" + nameText + ">?", platform::vbOKCancel,
                          QStringLiteral("Warning")) == platform::vbOK) {
-        platform::ReportAndReturn([&] { zapisano = Zapisi_Log(ime, log); },
+        platform::ReportAndReturn([&] { written = WriteLog(nameText, log); },
                                   [](const platform::RuntimeError &e) {
                                       platform::MsgBox(QString::number(e.Number) + ". " + e.Description);
                                   });
     }
-    if (!zapisano) {
+    if (!written) {
         // The former tick, without asking again.
         const QSignalBlocker b(TypeOfCallList);
         item->setCheckState(log ? Qt::Unchecked : Qt::Checked);
@@ -448,18 +448,18 @@ void Form1::TypeOfCallList_ItemCheck(int Item) {
     }
 }
 
-// Stores log in the row of the chosen exchange's call type named ime (in the
+// Stores log in the row of the chosen exchange's call type named nameText (in the
 // shown language's column); false after the message "Error" when there is no
 // such profile, column or row.
-bool Form1::Zapisi_Log(const QString &ime, bool log) {
+bool Form1::WriteLog(const QString &nameText, bool log) {
     dao::Database db = otvori_baza();
     short sifra = 0;
-    const QString kolona = Combo2->currentIndex() < 0 ? QStringLiteral("English") : Combo2->currentText();
-    bool najden = najdi_centrala(db, Combo1->currentText(), sifra)
-                  && db.ColumnNames(QStringLiteral("Tip_na_Razgovor")).contains(kolona, Qt::CaseInsensitive);
+    const QString gridColumn = Combo2->currentIndex() < 0 ? QStringLiteral("English") : Combo2->currentText();
+    bool najden = findExchange(db, Combo1->currentText(), sifra)
+                  && db.ColumnNames(QStringLiteral("Tip_na_Razgovor")).contains(gridColumn, Qt::CaseInsensitive);
     if (najden) {
         dao::Recordset rs = db.OpenRecordset("SELECT * FROM Tip_na_Razgovor WHERE Centrala=" + QString::number(sifra));
-        rs.FindFirst("[" + kolona + "] = " + literal(ime));
+        rs.FindFirst("[" + gridColumn + "] = " + literal(nameText));
         najden = !rs.NoMatch();
         if (najden) {
             rs.Edit();
@@ -491,19 +491,19 @@ void Form1::Aktiviraj_COMM() {
         platform::ReportError(QStringLiteral("Aktiviraj_COMM"), e);
     });
     short port = 0;
-    QString postavki;
-    int protokol = platform::comNone;
+    QString settings;
+    int protocol = platform::comNone;
     on([&] { port = platform::CInt(platform::Val(Text3->text())); });
     on([&] {
-        postavki = platform::PlainNumber(platform::Val(Text4->text())) + ',' + Text5->text().toUpper() + ','
+        settings = platform::PlainNumber(platform::Val(Text4->text())) + ',' + Text5->text().toUpper() + ','
                    + platform::PlainNumber(platform::Val(Text6->text())) + ','
                    + platform::PlainNumber(platform::Val(Text7->text()));
     });
-    const QString kod = kod_na_protokol(Combo4->currentText());
-    if (!kod.isEmpty()) protokol = kod.toInt();
+    const QString codeText = protocolCode(Combo4->currentText());
+    if (!codeText.isEmpty()) protocol = codeText.toInt();
     on([&] { Comm1->setCommPort(port); });
-    on([&] { Comm1->setSettings(postavki); });
-    on([&] { Comm1->setHandshaking(protokol); });
+    on([&] { Comm1->setSettings(settings); });
+    on([&] { Comm1->setHandshaking(protocol); });
     on([&] { Comm1->setInputLen(1); });
     on([&] { Comm1->setPortOpen(true); });
 }
@@ -522,18 +522,18 @@ void Form1::Comm1_OnComm() {
     });
     on([&] {
         if (Comm1->CommEvent() != platform::comEvReceive || !Comm1->PortOpen()) return;
-        while (Comm1->InBufferCount() > 0) Primeni_Znaci += Comm1->Input();
+        while (Comm1->InBufferCount() > 0) ApplyCharacters += Comm1->Input();
     });
 }
 
 void Form1::Timer1_Timer() {
     platform::ResumeNext on([](const platform::RuntimeError &) {});
-    if (!Primeni_Znaci.isEmpty()) {
-        const QString kopija = Primeni_Znaci;
-        ShowData(kopija);
+    if (!ApplyCharacters.isEmpty()) {
+        const QString copy = ApplyCharacters;
+        ShowData(copy);
         on([&] {
-            if (Primeni_Znaci.size() > kopija.size()) Primeni_Znaci.remove(0, kopija.size());
-            else Primeni_Znaci.clear();
+            if (ApplyCharacters.size() > copy.size()) ApplyCharacters.remove(0, copy.size());
+            else ApplyCharacters.clear();
         });
     }
     on([] { platform::DoEvents(); });
@@ -544,17 +544,17 @@ void Form1::ShowData(const QString &Data) {
         platform::ReportError(QStringLiteral("frmTerminal.Show_Data"), e);
     });
     on([&] {
-        const QString pred = terminal_;
+        const QString before = terminal_;
         prelin::ShowData(terminal_, Data);
-        QString prikaz = terminal_;
-        if (terminal_.startsWith(pred)) {
+        QString display = terminal_;
+        if (terminal_.startsWith(before)) {
             // Only added: the box grows at its end.
-            prikaz = terminal_.mid(pred.size());
+            display = terminal_.mid(before.size());
             QTextCursor c(txtTerminal->document());
             c.movePosition(QTextCursor::End);
-            c.insertText(prikaz.remove(QChar(13)));
+            c.insertText(display.remove(QChar(13)));
         } else {
-            txtTerminal->setPlainText(prikaz.remove(QChar(13)));
+            txtTerminal->setPlainText(display.remove(QChar(13)));
         }
         txtTerminal->moveCursor(QTextCursor::End);
         txtTerminal->ensureCursorVisible();

@@ -80,17 +80,17 @@ public:
 
     // The page shown (1 to 4) and the flag set while the call-type list is
     // being filled.
-    short Prikazana_Strana = 1;
-    bool Se_Polni_Listata = false;
+    short ShownPage = 1;
+    bool FillingList = false;
     // Received characters not yet shown in the terminal.
-    QString Primeni_Znaci;
+    QString ApplyCharacters;
 
     // Loading: the lists from the call database, then the settings from the
     // two files. A database failure is reported and ends the tool.
     void Form_Load();
     void Citaj_Konfiguracija();
-    // The index of the first item whose text equals tekst exactly, or -1.
-    static short Najdi_Pozicija_vo_Lista(const QComboBox *lista, const QString &tekst);
+    // The index of the first item whose text equals textValue exactly, or -1.
+    static short Najdi_Pozicija_vo_Lista(const QComboBox *list, const QString &textValue);
 
     void TabStrip1_Click();
     void Check5_Click();
@@ -124,7 +124,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    bool Zapisi_Log(const QString &ime, bool log);
+    bool WriteLog(const QString &nameText, bool log);
     void Zatvori_Port();
 
     QString terminal_;

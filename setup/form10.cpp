@@ -59,19 +59,19 @@ void Form10::Form_Load() {
     platform::CentreOnScreen(this);
 }
 
-bool Form10::Prifatena(const QString &ime, const QString &lozinka) {
-    const bool master = capitalised(ime) && kvshared::Master_Najava(ime, lozinka);
+bool Form10::Accepted(const QString &nameText, const QString &lozinka) {
+    const bool master = capitalised(nameText) && kvshared::MasterLogin(nameText, lozinka);
     const QString pozicija1 = citaj_ini(QStringLiteral("pozicija1"), QStringLiteral("KVX.INI"));
     const QString pozicija2 = citaj_ini(QStringLiteral("pozicija2"), QStringLiteral("KVX.INI"));
-    const QString ime_s = scrambled(ime), lozinka_s = scrambled(lozinka);
-    const bool stored = !ime_s.isEmpty() && ime_s == pozicija1 && !lozinka_s.isEmpty() && lozinka_s == pozicija2;
+    const QString nameString = scrambled(nameText), lozinka_s = scrambled(lozinka);
+    const bool stored = !nameString.isEmpty() && nameString == pozicija1 && !lozinka_s.isEmpty() && lozinka_s == pozicija2;
     return master || stored;
 }
 
 void Form10::Command1_Click() {
     if (!isVisible() && checked_) return; // one check per press
     checked_ = true;
-    if (!Prifatena(Text16->text(), Text1->text())) platform::EndProgram(platform::ExitFatal);
+    if (!Accepted(Text16->text(), Text1->text())) platform::EndProgram(platform::ExitFatal);
     hide();
     auto *settings = new Form1;
     settings->setAttribute(Qt::WA_DeleteOnClose);

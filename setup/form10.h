@@ -27,7 +27,7 @@ public:
     // the name and password kept scrambled in KVX.INI (pozicija1, pozicija2)
     // of the program folder. The password must be the one of the account the
     // name selects.
-    static bool Prifatena(const QString &ime, const QString &lozinka);
+    static bool Accepted(const QString &nameText, const QString &lozinka);
 
 private:
     bool checked_ = false; // a check ran (Enter in the password box also presses OK)

@@ -28,7 +28,7 @@ int main(int argc, char **argv) {
     // as its Exit does, also while a box is open: its databases are closed
     // whole.
     platform::OnTerminationSignal([](int) { platform::EndProgram(platform::ExitNormal); });
-    prelin::Definiraj_Pateki();
+    prelin::DefinePaths();
     prelin::Form10 login;
     login.Form_Load();
     login.show();

@@ -33,24 +33,24 @@ int setMaster(const ReadLine &read, const std::function<void(const QString &)> &
         return platform::ExitFatal;
     }
     try {
-        kvshared::Zapisi_Master(name->trimmed(), *password);
+        kvshared::WriteMaster(name->trimmed(), *password);
     } catch (const platform::RuntimeError &e) {
-        tell(QStringLiteral("prelin: %1 could not be written: %2").arg(kvshared::Pateka_na_Master(), e.Description));
+        tell(QStringLiteral("prelin: %1 could not be written: %2").arg(kvshared::MasterPath(), e.Description));
         return platform::ExitFatal;
     }
     tell(QStringLiteral("%1 written. In Prelin's login type the user name with a capital first letter.")
-             .arg(kvshared::Pateka_na_Master()));
+             .arg(kvshared::MasterPath()));
     return platform::ExitNormal;
 }
 
 int removeMaster(const std::function<void(const QString &)> &tell) {
     try {
-        if (kvshared::Izbrisi_Master())
-            tell(QStringLiteral("%1 removed: there is no master login now.").arg(kvshared::Pateka_na_Master()));
+        if (kvshared::DeleteMaster())
+            tell(QStringLiteral("%1 removed: there is no master login now.").arg(kvshared::MasterPath()));
         else
-            tell(QStringLiteral("There is no %1: there was no master login.").arg(kvshared::Pateka_na_Master()));
+            tell(QStringLiteral("There is no %1: there was no master login.").arg(kvshared::MasterPath()));
     } catch (const platform::RuntimeError &e) {
-        tell(QStringLiteral("prelin: %1 could not be removed: %2").arg(kvshared::Pateka_na_Master(), e.Description));
+        tell(QStringLiteral("prelin: %1 could not be removed: %2").arg(kvshared::MasterPath(), e.Description));
         return platform::ExitFatal;
     }
     return platform::ExitNormal;

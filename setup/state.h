@@ -8,9 +8,9 @@ namespace prelin {
 
 struct State {
     // Paths of the two configuration files (the program folder joined with
-    // the names), set by Definiraj_Pateki.
-    QString Pateka_KVL;
-    QString Pateka_KVX;
+    // the names), set by DefinePaths.
+    QString KvlPath;
+    QString KvxPath;
 
     void reset() { *this = State(); }
 };

@@ -101,12 +101,12 @@ void Definiraj_Font() {
     // Steps on a database that did not open would only repeat its failure,
     // so they are left out.
     if (!on([&] { db = OpenMainDatabase(false); })) return;
-    Procitaj_Font(db, state().Tekoven_Jazik, on, state().Font_Ime, state().Font_Kodna_Strana, state().Font_Golemina, state().Font_Bold);
+    ReadFont(db, state().Tekoven_Jazik, on, state().Font_Ime, state().Font_Kodna_Strana, state().Font_Golemina, state().Font_Bold);
     on([&] { db.Close(); });
 }
 
-void Procitaj_Font(dao::Database &db, const QString &jazik, platform::ResumeNext &on, QString &ime, short &kodnaStrana,
-                   short &golemina, bool &bold) {
+void ReadFont(dao::Database &db, const QString &jazik, platform::ResumeNext &on, QString &nameText, short &codePage,
+              short &fontSize, bool &bold) {
     dao::Recordset rs;
     if (!on([&] { rs = db.OpenRecordset(QStringLiteral("Poraki_Font"), dao::dbOpenTable); })) return;
     bool found = false;
@@ -118,9 +118,9 @@ void Procitaj_Font(dao::Database &db, const QString &jazik, platform::ResumeNext
     if (sought && !found) {
         platform::MsgBox("Fontot za " + jazik + " ne e najden", platform::vbOKOnly, QStringLiteral("Greska"));
     } else if (found) {
-        on([&] { ime = notNull(rs.Fields(QStringLiteral("Font"))).toString(); });
-        on([&] { kodnaStrana = wholeNumber(rs.Fields(QStringLiteral("Kodna_Strana"))); });
-        on([&] { golemina = wholeNumber(rs.Fields(QStringLiteral("Golemina"))); });
+        on([&] { nameText = notNull(rs.Fields(QStringLiteral("Font"))).toString(); });
+        on([&] { codePage = wholeNumber(rs.Fields(QStringLiteral("Kodna_Strana"))); });
+        on([&] { fontSize = wholeNumber(rs.Fields(QStringLiteral("Golemina"))); });
         on([&] { bold = yesNo(rs.Fields(QStringLiteral("Bold"))); });
     }
     on([&] { rs.Close(); });
@@ -155,7 +155,7 @@ QString Citaj_Poraka(long sifra) {
     return result;
 }
 
-void Snimi_Poraka(long sifra, const QString &tekst) {
+void Snimi_Poraka(long sifra, const QString &textValue) {
     dao::Database db = OpenMainDatabase(false);
     dao::Recordset rs = seekMessage(db, sifra);
     if (rs.NoMatch()) {
@@ -163,33 +163,33 @@ void Snimi_Poraka(long sifra, const QString &tekst) {
     } else {
         const QString column = languageColumn(db);
         rs.Edit();
-        rs.Fields(column).setValue(tekst.left(255));
+        rs.Fields(column).setValue(textValue.left(255));
         rs.Update();
     }
     rs.Close();
     db.Close();
 }
 
-QFont Font_na_Jazik(const QFont &osnova) {
-    QFont f = osnova;
+QFont Font_na_Jazik(const QFont &base) {
+    QFont f = base;
     if (!state().Font_Ime.isEmpty()) f.setFamily(state().Font_Ime);
     if (state().Font_Golemina > 0) f.setPointSize(state().Font_Golemina);
     f.setBold(state().Font_Bold);
     return f;
 }
 
-void Primeni_Font(QWidget *widget) {
+void ApplyFont(QWidget *widget) {
     if (!widget) return;
     widget->setFont(Font_na_Jazik(widget->font()));
     for (QWidget *child : widget->findChildren<QWidget *>())
         child->setFont(Font_na_Jazik(child->font()));
 }
 
-void Postavi_Font_na_Jazik(const QList<QWidget *> &kontroli, bool golemina) {
-    for (QWidget *w : kontroli) {
+void SetLanguageFont(const QList<QWidget *> &controlList, bool fontSize) {
+    for (QWidget *w : controlList) {
         QFont f = w->font();
         if (!state().Font_Ime.isEmpty()) f.setFamily(state().Font_Ime);
-        if (golemina && state().Font_Golemina > 0) f.setPointSize(state().Font_Golemina);
+        if (fontSize && state().Font_Golemina > 0) f.setPointSize(state().Font_Golemina);
         w->setFont(f);
     }
 }
@@ -206,7 +206,7 @@ void setBold(const QList<QWidget *> &controls, bool bold) {
 
 } // namespace
 
-void Postavi_Bold_na_Jazik(const QList<QWidget *> &kontroli) { setBold(kontroli, state().Font_Bold); }
+void SetLanguageBold(const QList<QWidget *> &controlList) { setBold(controlList, state().Font_Bold); }
 
 void SetRegularWeight(const QList<QWidget *> &controls) { setBold(controls, false); }
 

@@ -26,8 +26,8 @@ void Definiraj_Font();
 // index Jazik) read into the four values, each step under the handler, so a
 // value that cannot be read keeps what it had; a language without a row is
 // told in a box. The capture service reads its own database's row with it.
-void Procitaj_Font(dao::Database &db, const QString &jazik, platform::ResumeNext &on, QString &ime, short &kodnaStrana,
-                   short &golemina, bool &bold);
+void ReadFont(dao::Database &db, const QString &jazik, platform::ResumeNext &on, QString &nameText, short &codePage,
+              short &fontSize, bool &bold);
 
 // The text of a message in the current language: "" when the message does not
 // exist, " " when it has no text in this language (both after a message box).
@@ -36,21 +36,21 @@ QString Citaj_Poraka(long sifra);
 
 // Stores the first 255 characters of the text as the message in the current
 // language. No handler of its own: failures go to the caller.
-void Snimi_Poraka(long sifra, const QString &tekst);
+void Snimi_Poraka(long sifra, const QString &textValue);
 
 // The language font on top of a base font: the family when one is set, the
 // size and the weight. (Qt fonts carry no character set: text is Unicode.)
-QFont Font_na_Jazik(const QFont &osnova);
+QFont Font_na_Jazik(const QFont &base);
 // Applies the language font to a widget and every widget inside it.
-void Primeni_Font(QWidget *widget);
+void ApplyFont(QWidget *widget);
 
 // The language font on a window's controls, in two steps so that each window
-// says which controls take the language's bold: Postavi_Font_na_Jazik gives
-// them its name, and its size unless golemina is false, and leaves the weight
-// alone; Postavi_Bold_na_Jazik gives them its bold setting; SetRegularWeight
+// says which controls take the language's bold: SetLanguageFont gives
+// them its name, and its size unless fontSize is false, and leaves the weight
+// alone; SetLanguageBold gives them its bold setting; SetRegularWeight
 // gives the controls that never follow it their regular weight.
-void Postavi_Font_na_Jazik(const QList<QWidget *> &kontroli, bool golemina = true);
-void Postavi_Bold_na_Jazik(const QList<QWidget *> &kontroli);
+void SetLanguageFont(const QList<QWidget *> &controlList, bool fontSize = true);
+void SetLanguageBold(const QList<QWidget *> &controlList);
 void SetRegularWeight(const QList<QWidget *> &controls);
 
 } // namespace kvshared

@@ -12,7 +12,7 @@
 
 namespace kvshared {
 
-QString Procitaj_INI_Datoteka(const QString &path) {
+QString ReadINIFile(const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         // The reasons are sought only when the file would not open.
@@ -41,10 +41,10 @@ struct ValueSpan {
     qsizetype crAfter = -1;
 };
 
-ValueSpan findValue(const QString &text, const QString &key, Baranje_na_Kluc baranje) {
+ValueSpan findValue(const QString &text, const QString &key, KeyRequest request) {
     const QString withEquals = key + u'=';
     qsizetype keyStart = -1;
-    if (baranje == Baranje_na_Kluc::Bilo_Kade) {
+    if (request == KeyRequest::Anywhere) {
         keyStart = text.indexOf(withEquals);
         if (keyStart < 0) return {};
     } else {
@@ -101,19 +101,19 @@ QString Citaj_INI(const QString &key, const QString &path, KeyForm form) {
         }
         platform::ReportError(QStringLiteral("Citaj_INI"), e, platform::ReportForm::RunTimeColon);
     });
-    on([&] { text = Procitaj_INI_Datoteka(path); });
-    const QString value = Vrednost_od_INI(text, key);
+    on([&] { text = ReadINIFile(path); });
+    const QString value = ValueFromINI(text, key);
     return form == KeyForm::Plain ? PlainValue(value) : value;
 }
 
-QString Vrednost_od_INI(const QString &text, const QString &key, Baranje_na_Kluc baranje) {
-    const ValueSpan span = findValue(text, key, baranje);
+QString ValueFromINI(const QString &text, const QString &key, KeyRequest request) {
+    const ValueSpan span = findValue(text, key, request);
     if (span.valueStart < 0) return QString();
     const qsizetype end = span.crAfter >= 0 ? span.crAfter : text.size();
     return text.mid(span.valueStart, end - span.valueStart);
 }
 
-bool Snimi(const QString &key, const QString &value, const QString &path, KeyForm form, Baranje_na_Kluc baranje) {
+bool Snimi(const QString &key, const QString &value, const QString &path, KeyForm form, KeyRequest request) {
     if (key.contains(u'\r') || key.contains(u'\n') || value.contains(u'\r') || value.contains(u'\n')) return false;
     return platform::ReportAndReturn(
         [&] {
@@ -126,8 +126,8 @@ bool Snimi(const QString &key, const QString &value, const QString &path, KeyFor
                 writeWhole(path, "[Konfiguracija]\r\n" + line + "\r\n");
                 return;
             }
-            const QString text = Procitaj_INI_Datoteka(path);
-            const ValueSpan span = findValue(text, key, baranje);
+            const QString text = ReadINIFile(path);
+            const ValueSpan span = findValue(text, key, request);
             QString out;
             if (span.valueStart >= 0) {
                 out = text.left(span.valueStart) + trimmed +

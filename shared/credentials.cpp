@@ -13,18 +13,18 @@ namespace kvshared {
 namespace {
 
 // The two hashes of the master login as the settings file holds them.
-struct MasterPostavki {
-    QString ime;
+struct MasterSettings {
+    QString nameText;
     QString lozinka;
-    bool postoi() const { return platform::IsSecretHash(ime) && platform::IsSecretHash(lozinka); }
+    bool postoi() const { return platform::IsSecretHash(nameText) && platform::IsSecretHash(lozinka); }
 };
 
 // Reads MASTER.INI: key=value lines (CR LF or LF), the first occurrence of a
 // key counting; blanks around keys and values, comment lines (";") and
 // section lines ("[") are ignored. An unreadable file is no master login.
-MasterPostavki procitajMaster() {
-    MasterPostavki m;
-    QFile f(Pateka_na_Master());
+MasterSettings readMaster() {
+    MasterSettings m;
+    QFile f(MasterPath());
     if (!f.open(QIODevice::ReadOnly)) return m;
     for (const QByteArray &line : f.readAll().split('\n')) {
         const QString s = QString::fromLatin1(line).trimmed();
@@ -33,14 +33,14 @@ MasterPostavki procitajMaster() {
         if (eq < 0) continue;
         const QString key = s.left(eq).trimmed();
         const QString value = s.mid(eq + 1).trimmed();
-        if (key == QLatin1String("MasterName") && m.ime.isNull()) m.ime = value;
+        if (key == QLatin1String("MasterName") && m.nameText.isNull()) m.nameText = value;
         else if (key == QLatin1String("MasterPassword") && m.lozinka.isNull()) m.lozinka = value;
     }
     return m;
 }
 
-bool masterIme(const MasterPostavki &m, const QString &login) {
-    return m.postoi() && platform::VerifySecret(m.ime, login);
+bool masterIme(const MasterSettings &m, const QString &login) {
+    return m.postoi() && platform::VerifySecret(m.nameText, login);
 }
 
 // The master login's file as it is written, from the name and password.
@@ -54,26 +54,26 @@ QByteArray masterTekst(const QString &login, const QString &password) {
 
 // A master login accepted with a hash of an older count is stored anew at the
 // current one. The login was accepted: a failure to write changes nothing.
-void obnoviMaster(const MasterPostavki &m, const QString &login, const QString &password) {
+void renewMaster(const MasterSettings &m, const QString &login, const QString &password) {
     if (!platform::NeedsRehash(m.lozinka)) return;
     try {
-        Zapisi_Master(login, password);
+        WriteMaster(login, password);
     } catch (const platform::RuntimeError &) {
     }
 }
 
 // Likewise a program user's password, in the user's row.
-void obnoviLozinka(dao::Database &db, const QString &kodiran, const QString &stara, const QString &password) {
-    if (!platform::NeedsRehash(stara)) return;
+void renewPassword(dao::Database &db, const QString &encoded, const QString &old, const QString &password) {
+    if (!platform::NeedsRehash(old)) return;
     try {
         const auto literal = [](QString t) { return u'\'' + t.replace(u'\'', QLatin1String("''")) + u'\''; };
         db.Execute("UPDATE Programski_Korisnici SET [Password] = " + literal(Hash_na_Lozinka(password)) +
-                   " WHERE Login = " + literal(kodiran) + " AND [Password] = " + literal(stara));
+                   " WHERE Login = " + literal(encoded) + " AND [Password] = " + literal(old));
     } catch (const platform::RuntimeError &) {
     }
 }
 
-short nivo(const QVariant &v) {
+short level(const QVariant &v) {
     if (!v.isValid() || v.isNull()) return 0;
     bool ok = false;
     const int n = v.toInt(&ok);
@@ -82,27 +82,27 @@ short nivo(const QVariant &v) {
 
 } // namespace
 
-QString Pateka_na_Master() { return platform::JoinPath(platform::AppPath(), QStringLiteral("MASTER.INI")); }
+QString MasterPath() { return platform::JoinPath(platform::AppPath(), QStringLiteral("MASTER.INI")); }
 
 QString Hash_na_Lozinka(const QString &password) { return platform::HashSecret(password); }
 
-bool Master_Najava(const QString &login, const QString &password) {
-    const MasterPostavki m = procitajMaster();
-    const bool prifatena = masterIme(m, login.toLower()) && platform::VerifySecret(m.lozinka, password);
-    if (prifatena) obnoviMaster(m, login, password);
-    return prifatena;
+bool MasterLogin(const QString &login, const QString &password) {
+    const MasterSettings m = readMaster();
+    const bool accepted = masterIme(m, login.toLower()) && platform::VerifySecret(m.lozinka, password);
+    if (accepted) renewMaster(m, login, password);
+    return accepted;
 }
 
-bool Master_Ime(const QString &login) { return masterIme(procitajMaster(), login.toLower()); }
+bool Master_Ime(const QString &login) { return masterIme(readMaster(), login.toLower()); }
 
 bool Master_Lozinka(const QString &password) {
-    const MasterPostavki m = procitajMaster();
+    const MasterSettings m = readMaster();
     return m.postoi() && platform::VerifySecret(m.lozinka, password);
 }
 
-void Zapisi_Master(const QString &login, const QString &password) {
+void WriteMaster(const QString &login, const QString &password) {
     if (login.trimmed().isEmpty() || password.isEmpty() || login != login.trimmed()) platform::Raise(platform::errInvalidCall);
-    const QString path = Pateka_na_Master();
+    const QString path = MasterPath();
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) platform::Raise(platform::errPathFileAccess);
     if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) platform::Raise(platform::errPermissionDenied);
@@ -111,16 +111,16 @@ void Zapisi_Master(const QString &login, const QString &password) {
     if (!f.commit()) platform::Raise(platform::errPathFileAccess);
 }
 
-bool Izbrisi_Master() {
-    const QString path = Pateka_na_Master();
+bool DeleteMaster() {
+    const QString path = MasterPath();
     if (!QFileInfo::exists(path)) return false;
     if (!QFile::remove(path)) platform::Raise(platform::errPermissionDenied);
     return true;
 }
 
-Najava Proveri_Najava(dao::Database &db, const QString &login, const QString &password,
-                      const Greska_vo_Najava &naGreska) {
-    Najava n;
+LoginName CheckLogin(dao::Database &db, const QString &login, const QString &password,
+                     const LoginError &naGreska) {
+    LoginName n;
     n.Login = login.toLower();
 
     // The program user of that name: the first row with its scrambled form.
@@ -128,50 +128,50 @@ Najava Proveri_Najava(dao::Database &db, const QString &login, const QString &pa
         if (!naGreska) throw e;
         naGreska(e);
     });
-    QString lozinka, kodiran;
-    QVariant red_nivo;
+    QString lozinka, encoded;
+    QVariant rowLevel;
     dao::Recordset rs;
-    const bool otvoren = on([&] {
+    const bool isOpen = on([&] {
         if (!db.isValid()) platform::Raise(platform::errObjectNotSet);
         rs = db.OpenRecordset(QStringLiteral("SELECT * FROM Programski_Korisnici"), dao::dbOpenDynaset);
     });
-    if (otvoren) {
+    if (isOpen) {
         // A name that has no scrambled form (a control character, a
         // character without a single-byte code) cannot be any user's login.
-        bool moze = true;
+        bool can = true;
         try {
-            kodiran = encode(n.Login);
+            encoded = encode(n.Login);
         } catch (const platform::RuntimeError &) {
-            moze = false;
+            can = false;
         }
-        if (moze)
+        if (can)
             on([&] {
-                rs.FindFirst("Login = '" + QString(kodiran).replace(u'\'', QLatin1String("''")) + u'\'');
-                n.Najden = !rs.NoMatch();
+                rs.FindFirst("Login = '" + QString(encoded).replace(u'\'', QLatin1String("''")) + u'\'');
+                n.Found = !rs.NoMatch();
             });
-        if (n.Najden) {
+        if (n.Found) {
             on([&] { lozinka = rs.Value(QStringLiteral("Password")).toString(); });
-            on([&] { red_nivo = rs.Value(QStringLiteral("Nivo")); });
+            on([&] { rowLevel = rs.Value(QStringLiteral("Nivo")); });
         }
         on([&] { rs.Close(); });
     }
 
-    const MasterPostavki m = procitajMaster();
+    const MasterSettings m = readMaster();
     if (masterIme(m, n.Login)) {
         // The master name passes with the master password only, even when a
         // program user carries that name.
         if (platform::VerifySecret(m.lozinka, password)) {
-            n.Prifatena = true;
+            n.Accepted = true;
             n.Master = true;
             n.Nivo = 5;
-            obnoviMaster(m, n.Login, password);
+            renewMaster(m, n.Login, password);
         } else {
-            n.Nivo = nivo(red_nivo);
+            n.Nivo = level(rowLevel);
         }
-    } else if (n.Najden) {
-        n.Prifatena = platform::VerifySecret(lozinka, password);
-        n.Nivo = nivo(red_nivo);
-        if (n.Prifatena) obnoviLozinka(db, kodiran, lozinka, password);
+    } else if (n.Found) {
+        n.Accepted = platform::VerifySecret(lozinka, password);
+        n.Nivo = level(rowLevel);
+        if (n.Accepted) renewPassword(db, encoded, lozinka, password);
     }
     return n;
 }

@@ -26,16 +26,16 @@
 namespace kvshared {
 
 // The outcome of a check.
-struct Najava {
-    bool Prifatena = false; // the name and the password were accepted
+struct LoginName {
+    bool Accepted = false;  // the name and the password were accepted
     bool Master = false;    // accepted as the master login
-    bool Najden = false;    // a program user's row has the typed name
+    bool Found = false;     // a program user's row has the typed name
     short Nivo = 0;         // access level: the row's Nivo (0 when unreadable), 5 for the master
     QString Login;          // the typed name in lower case
 };
 
 // Reports a failure inside the check (a table that cannot be opened or read).
-using Greska_vo_Najava = std::function<void(const platform::RuntimeError &)>;
+using LoginError = std::function<void(const platform::RuntimeError &)>;
 
 // Checks a typed name and password against the program users of the call
 // database db and the master login:
@@ -49,11 +49,11 @@ using Greska_vo_Najava = std::function<void(const platform::RuntimeError &)>;
 // reading the users is reported and counts as no matching row, so that only
 // the master login can pass; without one it is thrown. An invalid db counts
 // as a failure (error 91). db is not closed.
-Najava Proveri_Najava(dao::Database &db, const QString &login, const QString &password,
-                      const Greska_vo_Najava &naGreska = {});
+LoginName CheckLogin(dao::Database &db, const QString &login, const QString &password,
+                     const LoginError &naGreska = {});
 
 // Whether the name (lower-cased) and password are the master login.
-bool Master_Najava(const QString &login, const QString &password);
+bool MasterLogin(const QString &login, const QString &password);
 
 // The two halves of the master login on their own, for a gate that checks
 // them independently: the name (lower-cased) and the password (exactly).
@@ -64,16 +64,16 @@ bool Master_Lozinka(const QString &password);
 // password; the name is kept lower-cased. An empty name or password, or a
 // name with blanks around it, is refused with error 5; a file that cannot
 // be written raises the file error.
-void Zapisi_Master(const QString &login, const QString &password);
+void WriteMaster(const QString &login, const QString &password);
 // Removes MASTER.INI: there is no master login after it. False when there
 // was none; a file that cannot be removed raises error 70.
-bool Izbrisi_Master();
+bool DeleteMaster();
 
 // The stored form of a program user's password (for writers of
 // Programski_Korisnici.Password).
 QString Hash_na_Lozinka(const QString &password);
 
 // The settings file of the master login: AppPath()/MASTER.INI.
-QString Pateka_na_Master();
+QString MasterPath();
 
 } // namespace kvshared

@@ -32,53 +32,53 @@ QString CallDatabaseConnect() {
     return ";PWD=" + Decode(Citaj_INI(QStringLiteral("option1"), state().Pateka_INI, KeyForm::Scrambled));
 }
 
-dao::Database Popravi_Baza(const QString &pateka, const QString &konekcija, short &brojPopravki) {
-    if (brojPopravki >= 2) {
+dao::Database RepairCallDatabase(const QString &filePath, const QString &connection, short &repairCount) {
+    if (repairCount >= 2) {
         platform::MsgBox(QStringLiteral("Database repair unsuccessful! Contact Orvel for technical support."));
-        brojPopravki = 0;
+        repairCount = 0;
         platform::EndProgram(platform::ExitFatal);
     }
-    ++brojPopravki;
+    ++repairCount;
     const QString backup = platform::JoinPath(platform::AppPath(), QStringLiteral("log_backup.mdb"));
     const QString rep = platform::JoinPath(platform::AppPath(), QStringLiteral("log_rep.mdb"));
     // No other connection may use the file while it is replaced: a writer
     // would go on storing into the old, unlinked file.
     std::optional<dao::FileLock> lock;
-    if (fileThere(pateka)) lock.emplace(pateka);
+    if (fileThere(filePath)) lock.emplace(filePath);
     // The backup is the file as it was before any repair touched it: a
     // backup of which the file differs only in the header an unfinished
     // repair mended is that original, and is kept.
-    if (!fileThere(pateka) || !fileThere(backup) || !dao::DiffersOnlyInMendedHeader(backup, pateka)) {
+    if (!fileThere(filePath) || !fileThere(backup) || !dao::DiffersOnlyInMendedHeader(backup, filePath)) {
         // The backup is the file together with its log: calls committed
         // into the log and not yet written back are in the backup too.
         removeFile(backup);
         removeFile(backup + "-wal");
         removeFile(backup + "-shm");
-        if (fileThere(pateka)) {
-            copyFile(pateka, backup);
-            if (QFileInfo::exists(pateka + "-wal")) copyFile(pateka + "-wal", backup + "-wal");
+        if (fileThere(filePath)) {
+            copyFile(filePath, backup);
+            if (QFileInfo::exists(filePath + "-wal")) copyFile(filePath + "-wal", backup + "-wal");
         }
     }
-    if (fileThere(pateka)) dao::RepairDatabase(pateka);
+    if (fileThere(filePath)) dao::RepairDatabase(filePath);
     removeFile(rep);
-    if (fileThere(pateka)) dao::CompactDatabase(pateka, rep, konekcija);
+    if (fileThere(filePath)) dao::CompactDatabase(filePath, rep, connection);
     // The compacted copy replaces the file by a rename beside it; nothing is
     // deleted before the copy is in place.
     if (fileThere(rep)) {
-        const QString temp = pateka + ".repaired";
+        const QString temp = filePath + ".repaired";
         copyFile(rep, temp);
         // The old log belongs to the damaged file; its content is in the copy.
-        removeFile(pateka + "-wal");
-        removeFile(pateka + "-shm");
-        if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(pateka).constData()) != 0) {
+        removeFile(filePath + "-wal");
+        removeFile(filePath + "-shm");
+        if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(filePath).constData()) != 0) {
             QFile::remove(temp);
             platform::Raise(platform::errPathFileAccess);
         }
     }
     removeFile(rep);
     lock.reset();
-    dao::Database db = dao::OpenDatabase(pateka, false, false, konekcija);
-    brojPopravki = 0;
+    dao::Database db = dao::OpenDatabase(filePath, false, false, connection);
+    repairCount = 0;
     return db;
 }
 
@@ -142,15 +142,15 @@ dao::Database KeptCallDatabase::Get() {
     return db_;
 }
 
-dao::Database OpenCallDatabaseAt(const QString &pateka, const QString &konekcija) {
+dao::Database OpenCallDatabaseAt(const QString &filePath, const QString &connection) {
     try {
-        dao::Database db = dao::OpenDatabase(pateka, false, false, konekcija);
+        dao::Database db = dao::OpenDatabase(filePath, false, false, connection);
         UseJetTextOrder(db);
         UseCurrencySpending(db);
         db.Optimize();
         return db;
     } catch (const dao::Error &e) {
-        if (e.Number == dao::errUnrecognizedFormat) return Popravi_Baza(pateka, konekcija, state().Broj_Popravki);
+        if (e.Number == dao::errUnrecognizedFormat) return RepairCallDatabase(filePath, connection, state().Broj_Popravki);
         platform::ReportError(QStringLiteral("Otvori_Baza_na_Razgovori"), e);
     } catch (const platform::RuntimeError &e) {
         platform::ReportError(QStringLiteral("Otvori_Baza_na_Razgovori"), e);
@@ -218,15 +218,15 @@ bool WhileLocked(const LockedTableQuestion &tryAgain, const std::function<void()
 
 void Definiraj_Linkovi_kon_Tabeli(const LockedTableQuestion &tryAgain) {
     platform::ResumeNext on([](const platform::RuntimeError &e) {
-        if (e.Number == dao::errObjectExists && e.Description == "Object '" + Ime_na_Linkot + "' already exists.") return;
-        platform::ReportError(QStringLiteral("Definiraj_Linkovi_kon_Tabeli"), e, platform::ReportForm::GreskaBroj);
+        if (e.Number == dao::errObjectExists && e.Description == "Object '" + LinkName + "' already exists.") return;
+        platform::ReportError(QStringLiteral("Definiraj_Linkovi_kon_Tabeli"), e, platform::ReportForm::ErrorNumber);
     });
     dao::Database db;
     bool deleted = true;
     // The link keeps the main database's path; its password is given here,
     // at every attaching, and never stored with the link.
     auto link = [&] {
-        Kreiraj_Link_kon_Tabela(db, Ime_na_Linkot, ";DATABASE=" + state().Pateka_Glavna_Baza + MainDatabaseConnect(),
+        Kreiraj_Link_kon_Tabela(db, LinkName, ";DATABASE=" + state().Pateka_Glavna_Baza + MainDatabaseConnect(),
                                 QStringLiteral("Telefonski_imenik"));
     };
     on([&] { db = Otvori_Baza_na_Razgovori(); });
@@ -235,19 +235,19 @@ void Definiraj_Linkovi_kon_Tabeli(const LockedTableQuestion &tryAgain) {
     // phone book.
     if (db.isValid() && !db.Updatable()) {
         on([&] {
-            if (!db.TableDefs_().Contains(Ime_na_Linkot)) link();
+            if (!db.TableDefs_().Contains(LinkName)) link();
         });
         return;
     }
     // The phone book sorts its names as the call database does.
     try {
-        dao::Database glavna = OpenMainDatabase(false);
-        UseJetTextOrder(glavna);
-        glavna.Close();
+        dao::Database mainWindow = OpenMainDatabase(false);
+        UseJetTextOrder(mainWindow);
+        mainWindow.Close();
     } catch (const platform::RuntimeError &) {
         // The main database's own openings report what keeps it closed.
     }
-    on([&] { deleted = Izbrisi_Tabela_od_Baza(db, Ime_na_Linkot, tryAgain); });
+    on([&] { deleted = Izbrisi_Tabela_od_Baza(db, LinkName, tryAgain); });
     on([&] { db.Close(); });
     // Given up while another program held the file: the link it defines
     // stays, and every opening attaches it.
@@ -257,20 +257,20 @@ void Definiraj_Linkovi_kon_Tabeli(const LockedTableQuestion &tryAgain) {
     on([&] { db.Close(); });
 }
 
-void Kreiraj_Link_kon_Tabela(dao::Database &db, const QString &ime, const QString &konekcija, const QString &izvor) {
+void Kreiraj_Link_kon_Tabela(dao::Database &db, const QString &nameText, const QString &connection, const QString &source) {
     if (!db.isValid()) platform::Raise(platform::errObjectNotSet);
-    dao::TableDef td = db.CreateTableDef(ime);
-    td.Connect = konekcija;
-    td.SourceTableName = izvor;
+    dao::TableDef td = db.CreateTableDef(nameText);
+    td.Connect = connection;
+    td.SourceTableName = source;
     // A file this user may not write cannot keep it: it holds for this run.
     if (db.Updatable()) db.TableDefs_().Append(td);
     else db.TableDefs_().AppendForSession(td);
 }
 
-bool Izbrisi_Tabela_od_Baza(dao::Database &db, const QString &ime, const LockedTableQuestion &tryAgain) {
+bool Izbrisi_Tabela_od_Baza(dao::Database &db, const QString &nameText, const LockedTableQuestion &tryAgain) {
     try {
         if (!db.isValid()) platform::Raise(platform::errObjectNotSet);
-        return WhileLocked(tryAgain, [&] { db.TableDefs_().Delete(ime); });
+        return WhileLocked(tryAgain, [&] { db.TableDefs_().Delete(nameText); });
     } catch (const platform::RuntimeError &e) {
         if (e.Number != dao::errItemNotFound) platform::ReportError(QStringLiteral("Izbrisi_Tabela_od_Baza"), e);
     }

@@ -11,7 +11,7 @@
 
 namespace kvshared {
 
-inline const QString Ime_na_Linkot = QStringLiteral("Telefonski_imenik_linked");
+inline const QString LinkName = QStringLiteral("Telefonski_imenik_linked");
 
 // The call database, freshly opened; an invalid object when opening failed
 // for another reason than damage (after a message). A failing step of the
@@ -20,7 +20,7 @@ dao::Database Otvori_Baza_na_Razgovori();
 // The same opening of a call database at a given path with a given connect
 // text, whatever `baza` names now: for a window that keeps working on the
 // database it first read.
-dao::Database OpenCallDatabaseAt(const QString &pateka, const QString &konekcija);
+dao::Database OpenCallDatabaseAt(const QString &filePath, const QString &connection);
 // The connect text of the call database (";PWD=" and its password).
 QString CallDatabaseConnect();
 // The same, for a caller whose next steps need the database: an opening
@@ -59,9 +59,9 @@ bool WhileLocked(const LockedTableQuestion &tryAgain, const std::function<void()
 // Re-creates the phone-book link. A link that could not be deleted (given
 // up at a lock) stays as the file defines it, and is not created again.
 void Definiraj_Linkovi_kon_Tabeli(const LockedTableQuestion &tryAgain = {});
-void Kreiraj_Link_kon_Tabela(dao::Database &db, const QString &ime, const QString &konekcija, const QString &izvor);
+void Kreiraj_Link_kon_Tabela(dao::Database &db, const QString &nameText, const QString &connection, const QString &source);
 // False only when the deletion was given up at a lock.
-bool Izbrisi_Tabela_od_Baza(dao::Database &db, const QString &ime, const LockedTableQuestion &tryAgain = {});
+bool Izbrisi_Tabela_od_Baza(dao::Database &db, const QString &nameText, const LockedTableQuestion &tryAgain = {});
 
 // The columns of names and descriptions (table, column), which sort and
 // compare in Jet's text order; numbers and keys keep the order of their
@@ -81,6 +81,6 @@ void UseCurrencySpending(dao::Database &db);
 // The steps of the automatic repair of a damaged call database at a path,
 // opening it again with the connect text; shared with the capture service's
 // own opener.
-dao::Database Popravi_Baza(const QString &pateka, const QString &konekcija, short &brojPopravki);
+dao::Database RepairCallDatabase(const QString &filePath, const QString &connection, short &repairCount);
 
 } // namespace kvshared

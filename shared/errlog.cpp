@@ -8,12 +8,12 @@
 
 namespace kvshared {
 
-void Zapisi_Greska(const QString &procedura, long broj, const QString &opis) {
+void Zapisi_Greska(const QString &procedure, long broj, const QString &description) {
     if (!state().Zapisuvaj_Log) return;
     const QDateTime now = platform::Now();
     const QString entry = "\r\n* ERROR *  " + platform::FormatShortDate(now.date()) + u' ' +
                           platform::FormatLongTime(now.time()) + ". " +
-                          platform::ErrorReport(procedura, broj, opis, platform::ReportForm::Comma) + "\r\n";
+                          platform::ErrorReport(procedure, broj, description, platform::ReportForm::Comma) + "\r\n";
     QFile f(QStringLiteral("LOG.TXT"));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) platform::Raise(platform::errPathFileAccess);
     const QByteArray bytes = entry.toUtf8();

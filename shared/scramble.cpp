@@ -15,12 +15,12 @@ QByteArray codes(const QString &text) { return platform::AnsiBytes(text); }
 
 // The scrambled code of c, or -1 for a code encode refuses.
 constexpr int scrambledCode(int c) {
-    const int e = (c * Mnozitel - Pomestuvanje) % Modul;
+    const int e = (c * Multiplier - Shift) % Modulus;
     return e < 0 ? -1 : e;
 }
 
 // For each scrambled code the code it came from, -1 where none gives it.
-// Mnozitel and Modul are coprime, so only codes Modul apart could scramble
+// Multiplier and Modulus are coprime, so only codes Modulus apart could scramble
 // alike, and the lower of such a pair is refused: a code that wrapped lands
 // on a residue its unwrapped neighbours do not use (with M = 2 and an odd N,
 // the odd ones).
@@ -61,10 +61,10 @@ QString Decode(const QString &text) {
         int v = PlainCodes[code];
         if (v < 0) {
             // No code scrambles to d: (d + A) / M, halves to the even one.
-            const int n = code + Pomestuvanje; // never negative
-            v = n / Mnozitel;
-            const int twiceRest = 2 * (n % Mnozitel);
-            if (twiceRest > Mnozitel || (twiceRest == Mnozitel && v % 2 != 0)) ++v;
+            const int n = code + Shift; // never negative
+            v = n / Multiplier;
+            const int twiceRest = 2 * (n % Multiplier);
+            if (twiceRest > Multiplier || (twiceRest == Multiplier && v % 2 != 0)) ++v;
         }
         out += platform::AnsiChar(v);
     }
@@ -80,9 +80,9 @@ QString Kodiraj_so_Kluc(const QString &text, const QString &key) {
     for (qsizetype i = 0; i < t.size(); ++i) {
         const int x = uchar(t[i]);
         const int k = uchar(kk[i]);
-        const int t = std::abs((s + x) ^ Kluc_C1) % (Kluc_C2 + s);
-        out += QChar(Kluc_Baza + (((Kluc_C3 + ((Kluc_C4 + k) ^ x)) ^ t) & 63));
-        s = (x ^ ((s + ((k + x) ^ Kluc_C5)) & 255)) & 63;
+        const int t = std::abs((s + x) ^ KeyC1) % (KeyC2 + s);
+        out += QChar(DatabaseKey + (((KeyC3 + ((KeyC4 + k) ^ x)) ^ t) & 63));
+        s = (x ^ ((s + ((k + x) ^ KeyC5)) & 255)) & 63;
     }
     return out;
 }

@@ -15,25 +15,25 @@
 
 namespace kvshared {
 
-// encode: e = (c * Mnozitel - Pomestuvanje) mod Modul, the remainder keeping
+// encode: e = (c * Multiplier - Shift) mod Modulus, the remainder keeping
 // the sign of the dividend. Every printable 7-bit code 32..126 lands on an
 // even code 42..230 without wrapping, so a scrambled printable text never
 // holds CR, LF or a space (a configuration line keeps it whole, and trimming
 // cannot eat into it). Codes 137..255 (the Cyrillic letters among them) wrap
 // to odd codes, which no code below them gives: no two codes scramble alike,
 // and Decode brings every scrambled code back, Cyrillic logins included.
-inline constexpr int Mnozitel = 2;       // M
-inline constexpr int Pomestuvanje = 22;  // A
-inline constexpr int Modul = 251;        // N
+inline constexpr int Multiplier = 2;     // M
+inline constexpr int Shift = 22;         // A
+inline constexpr int Modulus = 251;      // N
 
 // Kodiraj_so_Kluc: mixing constants and the base of the 64 tag characters
 // ('0' .. 'o': printable, never a space or a quote).
-inline constexpr int Kluc_C1 = 45;
-inline constexpr int Kluc_C2 = 2;
-inline constexpr int Kluc_C3 = 27;
-inline constexpr int Kluc_C4 = 15;
-inline constexpr int Kluc_C5 = 58;
-inline constexpr int Kluc_Baza = 48;     // B
+inline constexpr int KeyC1 = 45;
+inline constexpr int KeyC2 = 2;
+inline constexpr int KeyC3 = 27;
+inline constexpr int KeyC4 = 15;
+inline constexpr int KeyC5 = 58;
+inline constexpr int DatabaseKey = 48;   // B
 
 // The scrambled form of a text: a byte string. Raises error 5 for a
 // character whose code would go below 0 (control characters up to code 10)

@@ -15,10 +15,10 @@ constexpr int DigestDigits = 40;
 
 } // namespace
 
-QString Pateka_na_Startup_Kluc() { return platform::JoinPath(platform::AppPath(), QStringLiteral("STARTUP.INI")); }
+QString StartupKeyPath() { return platform::JoinPath(platform::AppPath(), QStringLiteral("STARTUP.INI")); }
 
-QString Kluc_na_Startup_Korisnik() {
-    QFile f(Pateka_na_Startup_Kluc());
+QString StartupUserKey() {
+    QFile f(StartupKeyPath());
     if (!f.open(QIODevice::ReadOnly)) return QString();
     for (QByteArray line : f.readAll().split('\n')) {
         if (line.endsWith('\r')) line.chop(1);
@@ -31,8 +31,8 @@ QString Kluc_na_Startup_Korisnik() {
     return QString();
 }
 
-QString Avtorizacija_na_Korisnik(const QString &storedLogin, const QString &storedPassword) {
-    const QString key = Kluc_na_Startup_Korisnik();
+QString UserAuthorization(const QString &storedLogin, const QString &storedPassword) {
+    const QString key = StartupUserKey();
     if (key.isEmpty()) platform::Raise(platform::errInvalidCall, QStringLiteral("No start-up key is set."));
     if (!platform::IsSecretHash(storedPassword))
         platform::Raise(platform::errInvalidCall, QStringLiteral("The stored password is no hash."));

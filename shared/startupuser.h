@@ -16,14 +16,14 @@
 namespace kvshared {
 
 // The settings file of the start-up key: AppPath()/STARTUP.INI.
-QString Pateka_na_Startup_Kluc();
+QString StartupKeyPath();
 
 // The start-up key, "" when the file or the key is missing.
-QString Kluc_na_Startup_Korisnik();
+QString StartupUserKey();
 
 // The stored tag (encode form) for a user row's stored Login and Password.
 // Raises error 5 when there is no key, the key is shorter than the text, or
 // the password is no stored hash.
-QString Avtorizacija_na_Korisnik(const QString &storedLogin, const QString &storedPassword);
+QString UserAuthorization(const QString &storedLogin, const QString &storedPassword);
 
 } // namespace kvshared

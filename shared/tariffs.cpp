@@ -165,7 +165,7 @@ struct Index {
 
     int find(QStringView key, bool exact) const { return exact ? findExact(key) : findPrefix(key); }
 
-    void build(const std::vector<Tarifa> &table) {
+    void build(const std::vector<Tariff> &table) {
         const size_t rows = table.size();
         nodes.assign(1, Node());
         others.clear();
@@ -362,11 +362,11 @@ QDate ReadDate(const QVariant &v, long &error) {
 void Napolni_Tarifi(dao::Database &db) {
     dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Tarifi"));
     rs.MoveLast();
-    std::vector<Tarifa> table;
+    std::vector<Tariff> table;
     table.reserve(size_t(std::max(0L, rs.RecordCount())));
     rs.MoveFirst();
     while (!rs.Eof()) {
-        table.push_back(Tarifa{rs.Value(QStringLiteral("Broj")), rs.Value(QStringLiteral("Sekundi_impuls")),
+        table.push_back(Tariff{rs.Value(QStringLiteral("Broj")), rs.Value(QStringLiteral("Sekundi_impuls")),
                                rs.Value(QStringLiteral("Starten_trosok")), rs.Value(QStringLiteral("Prag")),
                                rs.Value(QStringLiteral("Pocetok"))});
         rs.MoveNext();
@@ -392,12 +392,12 @@ void Sortiraj_Tarifi() {
             }
         }
     }
-    Indeksiraj_Tarifi();
+    IndexTariffs();
 }
 
 void Zameni_Tarifi(int a, int b) { Niza_Tarifi.swapRows(a, b); }
 
-int Najdi_Tarifa(const std::vector<Tarifa> &table, QStringView key, bool exact) {
+int Najdi_Tarifa(const std::vector<Tariff> &table, QStringView key, bool exact) {
     for (size_t i = 0; i < table.size(); ++i)
         if (RowMatches(table[i].Broj, key, exact)) return int(i) + 1;
     return 0;
@@ -405,9 +405,9 @@ int Najdi_Tarifa(const std::vector<Tarifa> &table, QStringView key, bool exact) 
 
 int Najdi_Tarifa(const TariffTable &table, QStringView key, bool exact) { return table.find(key, exact); }
 
-void Indeksiraj_Tarifi() { (void)Niza_Tarifi.find(u"", true); }
+void IndexTariffs() { (void)Niza_Tarifi.find(u"", true); }
 
-double Cena_na_Impuls() {
+double PricePerPulse() {
     const int row = Najdi_Tarifa(Niza_Tarifi, u"-", false);
     if (row == 0) platform::Raise(errSubscript);
     const Number price = ReadNumber(Niza_Tarifi[size_t(row) - 1].Sekundi_impuls);
@@ -430,7 +430,7 @@ TariffTable &TariffTable::operator=(const TariffTable &other) {
     return *this;
 }
 
-TariffTable &TariffTable::operator=(std::vector<Tarifa> rows) {
+TariffTable &TariffTable::operator=(std::vector<Tariff> rows) {
     rows_ = std::move(rows);
     index_.reset();
     return *this;
@@ -491,7 +491,7 @@ double Report(const PriceResult &r, bool *greska) {
     if (greska) *greska = r.failed;
     for (long number : r.errors) {
         const QString description = platform::ErrorText(number);
-        if (Zapisnik_na_Greski) Zapisnik_na_Greski(QStringLiteral("Presmetaj"), number, description);
+        if (ErrorLog) ErrorLog(QStringLiteral("Presmetaj"), number, description);
         if (number == errNull) continue;
         platform::MsgBox("Presmetaj. Error number " + QString::number(number) + u'\n' + description);
     }

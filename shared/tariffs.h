@@ -19,7 +19,7 @@ namespace kvshared {
 
 // One tariff row: each cell holds the field's value as read (an empty field
 // is a Null, an invalid QVariant).
-struct Tarifa {
+struct Tariff {
     QVariant Broj, Sekundi_impuls, Starten_trosok, Prag, Pocetok;
 };
 
@@ -39,18 +39,18 @@ struct TariffIndex;
 class TariffTable {
 public:
     TariffTable() = default;
-    explicit TariffTable(std::vector<Tarifa> rows) : rows_(std::move(rows)) {}
+    explicit TariffTable(std::vector<Tariff> rows) : rows_(std::move(rows)) {}
     TariffTable(const TariffTable &other) : rows_(other.rows_) {}
     TariffTable &operator=(const TariffTable &other);
-    TariffTable &operator=(std::vector<Tarifa> rows);
+    TariffTable &operator=(std::vector<Tariff> rows);
 
-    const std::vector<Tarifa> &rows() const { return rows_; }
-    operator const std::vector<Tarifa> &() const { return rows_; }
+    const std::vector<Tariff> &rows() const { return rows_; }
+    operator const std::vector<Tariff> &() const { return rows_; }
     size_t size() const { return rows_.size(); }
     bool empty() const { return rows_.empty(); }
-    const Tarifa &operator[](size_t i) const { return rows_[i]; }
-    std::vector<Tarifa>::const_iterator begin() const { return rows_.begin(); }
-    std::vector<Tarifa>::const_iterator end() const { return rows_.end(); }
+    const Tariff &operator[](size_t i) const { return rows_[i]; }
+    std::vector<Tariff>::const_iterator begin() const { return rows_.begin(); }
+    std::vector<Tariff>::const_iterator end() const { return rows_.end(); }
     void clear();
     // Swaps the five cells of rows a and b (from 1); error 9 outside the table.
     void swapRows(int a, int b);
@@ -64,7 +64,7 @@ public:
 
 private:
     const TariffIndex &index() const;
-    std::vector<Tarifa> rows_;
+    std::vector<Tariff> rows_;
     mutable std::shared_ptr<const TariffIndex> index_; // empty: to be built
 };
 
@@ -76,7 +76,7 @@ inline TariffTable Niza_Tarifi;
 // before it decides whether to show them. The desktop application keeps the
 // switched-off log of errlog.h; the capture service points it at its debug
 // log. An empty function writes nothing.
-inline std::function<void(const QString &, long, const QString &)> Zapisnik_na_Greski = Zapisi_Greska;
+inline std::function<void(const QString &, long, const QString &)> ErrorLog = Zapisi_Greska;
 
 // Loads every row of "select * from Tarifi" into Niza_Tarifi and sorts it.
 // The first form opens the call database with Otvori_Baza_na_Razgovori and
@@ -97,17 +97,17 @@ void Zameni_Tarifi(int a, int b);
 // key (exact) or is a prefix of it (not exact), 0 when none. A row whose
 // `Broj` is Null matches nothing. On Niza_Tarifi the answer comes from the
 // index; any other table is scanned row by row.
-int Najdi_Tarifa(const std::vector<Tarifa> &table, QStringView key, bool exact);
+int Najdi_Tarifa(const std::vector<Tariff> &table, QStringView key, bool exact);
 int Najdi_Tarifa(const TariffTable &table, QStringView key, bool exact);
 
 // Builds the lookup index of Niza_Tarifi now (it is otherwise built when
 // first asked after a change).
-void Indeksiraj_Tarifi();
+void IndexTariffs();
 
 // The price of one pulse: `Sekundi_impuls` of the row Najdi_Tarifa finds for
 // "-" in prefix mode. Error 9 when there is no such row, 94 when the cell is
 // Null, 13 when it is not a number.
-double Cena_na_Impuls();
+double PricePerPulse();
 
 // The pulses of one call by Niza_Tarifi and the errors met on the way.
 // Nothing is shown or written: this is the pricing for callers that report
@@ -118,7 +118,7 @@ PriceResult PulsesOfCall(QStringView number, double duration, QTime time, QDate 
 
 // The pulses of one call from its `Dialed`, `Traenje`, `Vreme` and `Data`
 // as they come from the call row (Null allowed everywhere). Errors inside
-// are written through Zapisnik_na_Greski; error 94 is then passed over, any
+// are written through ErrorLog; error 94 is then passed over, any
 // other one is shown in a box "Presmetaj. Error number <n>" LF <description>
 // and sets *greska, and the computation goes on with its next step. An
 // error of the entry writer itself goes to the caller.

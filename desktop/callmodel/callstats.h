@@ -12,38 +12,38 @@ namespace kolvex {
 
 // Seconds as hours ":" minutes "'" seconds and a double quote, without
 // leading zeros (3725 gives 1:2'5").
-QString Sekundi_vo_Tekst(long sekundi);
+QString Sekundi_vo_Tekst(long secondCount);
 // The seconds of a duration text with or without leading zeros; error 5
 // when ":", "'" or the closing double quote is missing or out of order.
-long Tekst_vo_Sekundi(const QString &tekst);
+long Tekst_vo_Sekundi(const QString &textValue);
 
 // The figures of a list. A side that the search excludes (only incoming or
 // only outgoing classes searched) is not computed and keeps its initial
 // caption in the window: its flag is false.
-struct Statistika {
-    bool odlezni = false, dojdovni = false;   // which sides were computed
-    long brojOdlezni = 0, brojDojdovni = 0;
-    long traenjeOdlezni = 0, traenjeDojdovni = 0;
+struct CallStatistics {
+    bool outgoing = false, incoming = false;  // which sides were computed
+    long outgoingCount = 0, incomingCount = 0;
+    long outgoingDuration = 0, incomingDuration = 0;
     std::optional<platform::Currency> cena;   // no value when no call has a price
 
-    long Broj() const { return brojOdlezni + brojDojdovni; }
-    long Traenje() const { return traenjeOdlezni + traenjeDojdovni; }
+    long Broj() const { return outgoingCount + incomingCount; }
+    long Traenje() const { return outgoingDuration + incomingDuration; }
     // The captions of the window's labels.
-    QString TekstOdlezniBroj() const;    // Label7
-    QString TekstDojdovniBroj() const;   // Label8
-    QString TekstBroj() const;           // Label9
-    QString TekstOdlezniTraenje() const; // Label10
-    QString TekstDojdovniTraenje() const; // Label11
-    QString TekstTraenje() const;        // Label12
-    QString TekstCena() const;           // Label15: "0.00" for an empty sum
+    QString OutgoingCountText() const;    // Label7
+    QString IncomingCountText() const;    // Label8
+    QString CountText() const;            // Label9
+    QString OutgoingDurationText() const; // Label10
+    QString IncomingDurationText() const; // Label11
+    QString DurationText() const;        // Label12
+    QString PriceText() const;           // Label15: "0.00" for an empty sum
 };
 
 // The figures of a list without calls: the sides the search allows, every
 // count and duration 0, no price.
-Statistika Prazna_Statistika(const Uslovi &uslovi);
+CallStatistics EmptyStatistics(const CallConditions &conditions);
 
 // The totals and statistics of the calls of a condition over Razgovori
 // ("" for every call), in one aggregate query.
-Statistika Presmetaj_Statistika(dao::Database &db, const QString &uslov, const Uslovi &uslovi);
+CallStatistics ComputeStatistics(dao::Database &db, const QString &condition, const CallConditions &conditions);
 
 } // namespace kolvex

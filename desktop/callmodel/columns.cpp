@@ -12,15 +12,15 @@ namespace kolvex {
 
 namespace {
 
-const long Poraki[BrojKoloni] = {61, 62, 63, 64, 65, 66, 77, 67, 79, 81, 68, 69, 82, 83, 78, 84};
+const long Poraki[CallColumnCount] = {61, 62, 63, 64, 65, 66, 77, 67, 79, 81, 68, 69, 82, 83, 78, 84};
 
 struct Pregled {
-    const char *izraz;
-    double sirina;
+    const char *expression;
+    double widthValue;
     const char *format;
-    const char *sortiranje;
+    const char *sorting;
 };
-const Pregled PregledRedovi[BrojKoloni] = {
+const Pregled ViewRows[CallColumnCount] = {
     {"Razgovori.Data", 2.95, "", "Razgovori.Data, Razgovori.Vreme"},
     {"Razgovori.Vreme", 2.0478, "", "Razgovori.Vreme, Razgovori.Data"},
     {"Lokali.Kod", 1.4, "", "Lokali.Kod, Razgovori.Data, Razgovori.Vreme"},
@@ -39,19 +39,19 @@ const Pregled PregledRedovi[BrojKoloni] = {
     {"Razgovori.Indeks", 0, "", "Razgovori.Indeks, Razgovori.Data, Razgovori.Vreme"},
 };
 
-struct Pecatenje {
-    const char *pole;
-    int tezina;
+struct PrintSpec {
+    const char *fieldText;
+    int weight;
     const char *format;
-    const char *poramnuvanje;
+    const char *alignment;
     int min, max; // -1 / -2: from the sample date / time
     int figure;   // what a figure column holds (kText for a text column)
 };
-constexpr int OdDatum = -1, OdVreme = -2;
+constexpr int FromDate = -1, OdVreme = -2;
 // A figure's kind, or for a text field of the call table its declared size.
 constexpr int kText = 0, kDate = -1, kTime = -2, kLong = -3, kMoney = -4, kYesNo = -5;
-const Pecatenje PecatenjeRedovi[BrojKoloni] = {
-    {"Data", 13, "Short Date", "1", OdDatum, OdDatum, kDate},
+const PrintSpec PrintRows[CallColumnCount] = {
+    {"Data", 13, "Short Date", "1", FromDate, FromDate, kDate},
     {"Vreme", 10, "Long Time", "1", OdVreme, OdVreme, kTime},
     {"Kod", 5, "", "1", 4, 19, kText},
     {"Destinacija", 5, "", "1", 3, 12, 8},
@@ -70,7 +70,7 @@ const Pecatenje PecatenjeRedovi[BrojKoloni] = {
 };
 
 // What a column's figure is, from the print table's kind or declared size.
-platform::Figure figureOf(const Pecatenje &p) {
+platform::Figure figureOf(const PrintSpec &p) {
     using platform::Figure;
     const QString format = QLatin1String(p.format);
     switch (p.figure) {
@@ -86,12 +86,12 @@ platform::Figure figureOf(const Pecatenje &p) {
 
 // The characters of the widest value a figure column can hold, from its
 // type and format; the layout is in characters of a fixed-pitch font.
-int figureWidth(const Pecatenje &p) { return platform::LongestText(platform::WidestFigures(figureOf(p))); }
+int figureWidth(const PrintSpec &p) { return platform::LongestText(platform::WidestFigures(figureOf(p))); }
 
 // Marks the rows a mask selects, from the highest bit down; a mask of 2^16
 // or more selects every row, as the rest never falls below a power of two.
 template <class Mark> void walkMask(long long mask, Mark mark) {
-    for (int i = BrojKoloni - 1; i >= 0; --i) {
+    for (int i = CallColumnCount - 1; i >= 0; --i) {
         const long long w = 1LL << i;
         if (mask >= w) {
             mask -= w;
@@ -106,7 +106,7 @@ template <class Mark> void walkMask(long long mask, Mark mark) {
 
 const long *PorakiNaKoloni() { return Poraki; }
 
-long long MaskaOdTekst(const QString &value) {
+long long MaskFromText(const QString &value) {
     // A number beyond a Double ("1e999", "&H1FFFFFFFFF", which Val answers
     // with an overflow) counts as 0: every column, so no search is blocked.
     double v = 0;
@@ -120,68 +120,68 @@ long long MaskaOdTekst(const QString &value) {
     return platform::RoundHalfEvenLL(std::clamp(v, -4e18, 4e18));
 }
 
-void Definiraj_Koloni(ModeliNaKoloni &m, bool siteKoloni) {
-    long long mask = MaskaOdTekst(kvshared::Citaj_INI(QStringLiteral("View"), kvshared::state().Pateka_INI));
+void Definiraj_Koloni(ColumnModels &m, bool allColumns) {
+    long long mask = MaskFromText(kvshared::Citaj_INI(QStringLiteral("View"), kvshared::state().Pateka_INI));
     // A negative mask would display nothing and leave no valid query: all.
-    if (siteKoloni || mask < 0) mask = 0;
-    QVector<KolonaPregled> koloni(BrojKoloni);
-    for (int i = 0; i < BrojKoloni; ++i) {
-        koloni[i].Izraz = QLatin1String(PregledRedovi[i].izraz);
-        koloni[i].Sirina = PregledRedovi[i].sirina;
-        koloni[i].Format = QLatin1String(PregledRedovi[i].format);
-        koloni[i].Sortiranje = QLatin1String(PregledRedovi[i].sortiranje);
-        koloni[i].Brojka = figureOf(PecatenjeRedovi[i]);
+    if (allColumns || mask < 0) mask = 0;
+    QVector<ViewColumn> columns(CallColumnCount);
+    for (int i = 0; i < CallColumnCount; ++i) {
+        columns[i].Expression = QLatin1String(ViewRows[i].expression);
+        columns[i].WidthTwips = ViewRows[i].widthValue;
+        columns[i].Format = QLatin1String(ViewRows[i].format);
+        columns[i].Sorting = QLatin1String(ViewRows[i].sorting);
+        columns[i].FigureKind = figureOf(PrintRows[i]);
     }
-    koloni[2].Brojka = platform::Figure::OfDigits(ExtensionCodeSize); // Lokali.Kod
-    for (int i = 0; i < BrojKoloni; ++i) koloni[i].Naslov = kvshared::Citaj_Poraka(Poraki[i]);
+    columns[2].FigureKind = platform::Figure::OfDigits(ExtensionCodeSize); // Lokali.Kod
+    for (int i = 0; i < CallColumnCount; ++i) columns[i].Title = kvshared::Citaj_Poraka(Poraki[i]);
     if (mask == 0) {
-        for (KolonaPregled &k : koloni) k.Prikazana = 1;
+        for (ViewColumn &k : columns) k.Shown = 1;
     } else {
-        walkMask(mask, [&](int i, bool on) { koloni[i].Prikazana = on ? 1 : 0; });
+        walkMask(mask, [&](int i, bool on) { columns[i].Shown = on ? 1 : 0; });
     }
-    QVector<KolonaPregled> vidlivi;
-    for (const KolonaPregled &k : koloni)
-        if (k.Prikazana == 1) vidlivi << k;
-    m.Koloni_Pregled = koloni;
-    m.Vidlivi_Koloni = vidlivi;
+    QVector<ViewColumn> visible;
+    for (const ViewColumn &k : columns)
+        if (k.Shown == 1) visible << k;
+    m.Koloni_Pregled = columns;
+    m.Vidlivi_Koloni = visible;
 }
 
-QString Vrati_Lista_na_Koloni(ModeliNaKoloni &m, bool siteKoloni) {
-    Definiraj_Koloni(m, siteKoloni);
-    QStringList lista;
-    for (const KolonaPregled &k : m.Koloni_Pregled)
-        if (k.Prikazana == 1) lista << k.Izraz;
-    return lista.join(QLatin1String(", "));
+QString Vrati_Lista_na_Koloni(ColumnModels &m, bool allColumns) {
+    Definiraj_Koloni(m, allColumns);
+    QStringList list;
+    for (const ViewColumn &k : m.Koloni_Pregled)
+        if (k.Shown == 1) list << k.Expression;
+    return list.join(QLatin1String(", "));
 }
 
-void Definiraj_Koloni_za_Pecatenje(ModeliNaKoloni &m) {
-    const long long mask = MaskaOdTekst(kvshared::Citaj_INI(QStringLiteral("Print"), kvshared::state().Pateka_INI));
+void Definiraj_Koloni_za_Pecatenje(ColumnModels &m) {
+    const long long mask = MaskFromText(kvshared::Citaj_INI(QStringLiteral("Print"), kvshared::state().Pateka_INI));
     const int D = platform::LongestText(platform::WidestFigures(platform::Figure::Date()));
     const int T = platform::LongestText(platform::WidestFigures(platform::Figure::Time()));
-    QVector<KolonaPecatenje> koloni(BrojKoloni);
-    for (int i = 0; i < BrojKoloni; ++i) {
-        const Pecatenje &p = PecatenjeRedovi[i];
-        KolonaPecatenje &k = koloni[i];
-        k.Pole = QLatin1String(p.pole);
-        k.Tezina = p.tezina;
+    QVector<PrintColumn> columns(CallColumnCount);
+    for (int i = 0; i < CallColumnCount; ++i) {
+        const PrintSpec &p = PrintRows[i];
+        PrintColumn &k = columns[i];
+        k.Pole = QLatin1String(p.fieldText);
+        k.Weight = p.weight;
         k.Format = QLatin1String(p.format);
-        k.Poramnuvanje = QLatin1String(p.poramnuvanje);
-        const int sample = p.min == OdDatum ? D : p.min == OdVreme ? T : 0;
-        k.MinSirina = sample ? sample + 1 : p.min;
-        k.MaxSirina = sample ? sample + 4 : p.max;
-        k.Figura = figureWidth(p);
+        k.AlignCode = QLatin1String(p.alignment);
+        const int sample = p.min == FromDate ? D : p.min == OdVreme ? T : 0;
+        k.MinWidth = sample ? sample + 1 : p.min;
+        k.MaxWidth = sample ? sample + 4 : p.max;
+        k.FigureWidth = figureWidth(p);
     }
-    for (int i = 0; i < BrojKoloni; ++i) koloni[i].Naslov = kvshared::Citaj_Poraka(Poraki[i]);
-    if (mask != 0) walkMask(mask, [&](int i, bool on) { koloni[i].Vidliva = on && koloni[i].Tezina > 0 ? 1 : 0; });
+    for (int i = 0; i < CallColumnCount; ++i) columns[i].Title = kvshared::Citaj_Poraka(Poraki[i]);
+    if (mask != 0) walkMask(mask, [&](int i, bool on) { columns[i].Visible = on && columns[i].Weight > 0 ? 1 : 0; });
     // A mask of 0, or one that leaves no printable column (the index column
     // alone, a negative number), prints every printable column.
-    if (std::none_of(koloni.cbegin(), koloni.cend(), [](const KolonaPecatenje &k) { return k.Vidliva == 1; }))
-        for (KolonaPecatenje &k : koloni) k.Vidliva = k.Tezina > 0 ? 1 : 0;
-    m.Koloni_Pecatenje = koloni;
-    QVector<KolonaPecatenje> vidlivi;
-    for (const KolonaPecatenje &k : koloni)
-        if (k.Vidliva == 1) vidlivi << k;
-    m.Vidlivi_Koloni_Pecatenje = vidlivi;
+    if (std::none_of(columns.cbegin(), columns.cend(), [](const PrintColumn &k) { return k.Visible == 1; }))
+        for (PrintColumn &k : columns) k.Visible = k.Weight > 0 ? 1 : 0;
+    m.Koloni_Pecatenje = columns;
+    QVector<PrintColumn> visible;
+    for (const PrintColumn &k : columns)
+        if (k.Visible == 1) visible << k;
+    m.Vidlivi_Koloni_Pecatenje = visible;
 }
 
 } // namespace kolvex

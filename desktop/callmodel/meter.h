@@ -16,38 +16,38 @@ namespace kolvex {
 
 // One outgoing line: its Destinacija ("" for the calls without one, Null or
 // empty), its pulses and its cost.
-struct ImpulsiNaLinija {
-    QString linija;
-    double impulsi = 0;
-    platform::Currency trosok;
+struct LinePulses {
+    QString lineText;
+    double pulseCount = 0;
+    platform::Currency costValue;
 };
 
-struct RezultatNaImpulsi {
+struct PulsesResult {
     // In the order of each line's first counted call in the list's order.
-    std::vector<ImpulsiNaLinija> linii;
-    long neuspesni = 0;     // calls whose pricing met an error (priced as far as it got)
-    bool prekinato = false; // the progress callback said stop: linii is empty
+    std::vector<LinePulses> linii;
+    long failedCount = 0;   // calls whose pricing met an error (priced as far as it got)
+    bool cancelled = false; // the progress callback said stop: linii is empty
 };
 
 // Told the number of calls to price before the first one (0 done) and the
 // calls done so far after every batch; returning false stops the count.
 // No transaction or statement is open while it runs, so it may yield.
-using NapredokNaImpulsi = std::function<bool(long gotovi, long vkupno)>;
+using PulsesProgress = std::function<bool(long doneCount, long vkupno)>;
 
 // The pulses and costs per line of the charged calls of the list's query
 // (its condition over Razgovori, its sort for the order of the lines) at the
-// price of one pulse cenaNaImpuls (above 0). A call with a stored price
-// costs that price and counts price / cenaNaImpuls pulses; one without a
-// stored price counts Presmetaj's pulses and costs cenaNaImpuls times them,
+// price of one pulse pulsePrice (above 0). A call with a stored price
+// costs that price and counts price / pulsePrice pulses; one without a
+// stored price counts Presmetaj's pulses and costs pulsePrice times them,
 // rounded to four places as re-pricing stores it. A call that costs 0 is
 // not counted, and a line without a counted call is not listed. Incoming
 // calls (not charged) are never priced. Errors of the database go to the
 // caller.
-RezultatNaImpulsi Impulsi_po_Linii(dao::Database &db, const Upit &upit, double cenaNaImpuls,
-                                   const NapredokNaImpulsi &napredok = {}, long batchSize = 5000);
+PulsesResult PulsesPerLine(dao::Database &db, const CallQuery &query, double pulsePrice,
+                           const PulsesProgress &progress = {}, long batchSize = 5000);
 
 // The cost of a number of pulses at a price per pulse, rounded to four
 // places as a stored price is.
-platform::Currency TrosokNaImpulsi(double impulsi, double cenaNaImpuls);
+platform::Currency PulsesCost(double pulseCount, double pulsePrice);
 
 } // namespace kolvex

@@ -12,16 +12,16 @@ namespace {
 // The parts of a condition joined by the word at its top level (outside
 // brackets, quoted texts and #date# literals); the AND of a Between belongs
 // to it.
-QStringList topLevelSplit(const QString &uslov, QLatin1String word) {
+QStringList topLevelSplit(const QString &condition, QLatin1String word) {
     static const QRegularExpression between(QStringLiteral("\\bbetween\\b"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression anAnd(QStringLiteral("\\band\\b"), QRegularExpression::CaseInsensitiveOption);
     const bool isAnd = word == QLatin1String("and");
     QStringList parts;
     int depth = 0, start = 0;
     QChar quote;
-    const int n = int(uslov.size()), w = int(word.size());
+    const int n = int(condition.size()), w = int(word.size());
     for (int i = 0; i < n; ++i) {
-        const QChar c = uslov[i];
+        const QChar c = condition[i];
         if (!quote.isNull()) {
             if (c == quote) quote = QChar();
             continue;
@@ -29,9 +29,9 @@ QStringList topLevelSplit(const QString &uslov, QLatin1String word) {
         if (c == u'\'' || c == u'"' || c == u'#') quote = c;
         else if (c == u'(' || c == u'[') ++depth;
         else if (c == u')' || c == u']') --depth;
-        else if (depth == 0 && i > 0 && uslov[i - 1].isSpace() && i + w < n && uslov[i + w].isSpace() &&
-                 QStringView(uslov).mid(i, w).compare(word, Qt::CaseInsensitive) == 0) {
-            const QString before = uslov.mid(start, i - start);
+        else if (depth == 0 && i > 0 && condition[i - 1].isSpace() && i + w < n && condition[i + w].isSpace() &&
+                 QStringView(condition).mid(i, w).compare(word, Qt::CaseInsensitive) == 0) {
+            const QString before = condition.mid(start, i - start);
             if (isAnd) {
                 const qsizetype b = before.lastIndexOf(between);
                 if (b >= 0 && b > before.lastIndexOf(anAnd)) continue;
@@ -40,7 +40,7 @@ QStringList topLevelSplit(const QString &uslov, QLatin1String word) {
             start = i + w;
         }
     }
-    parts << uslov.mid(start).trimmed();
+    parts << condition.mid(start).trimmed();
     parts.removeAll(QString());
     return parts;
 }
@@ -83,10 +83,10 @@ bool onlyDateAndTime(const QString &term) {
 }
 
 // The list's sort begins with the date.
-bool sortedByDate(const QString &redosled) {
+bool sortedByDate(const QString &order) {
     static const QRegularExpression date(QStringLiteral("^\\s*(Razgovori\\.)?\\[?Data\\]?\\s*(DESC|ASC)?\\s*(,|$)"),
                                          QRegularExpression::CaseInsensitiveOption);
-    return date.match(redosled).hasMatch();
+    return date.match(order).hasMatch();
 }
 
 } // namespace
@@ -129,8 +129,8 @@ QString spanOfDays(const QString &term) {
 
 } // namespace
 
-QString ConditionOffIndexes(const QString &uslov, bool keepDateAndTime) {
-    QStringList terms = topLevelSplit(uslov, QLatin1String("and"));
+QString ConditionOffIndexes(const QString &condition, bool keepDateAndTime) {
+    QStringList terms = topLevelSplit(condition, QLatin1String("and"));
     for (QString &t : terms) {
         const bool dateAndTime = keepDateAndTime && onlyDateAndTime(t);
         if (dateAndTime && topLevelSplit(unbracketed(t), QLatin1String("or")).size() < 2) continue;
@@ -157,13 +157,13 @@ bool RunWithinBudget(dao::Database &db, int units, const std::function<void()> &
     return within;
 }
 
-dao::Recordset OpenCallView(dao::Database &db, const Upit &upit, int type) {
-    if (upit.Uslov.isEmpty() || !sortedByDate(upit.Redosled)) return db.OpenRecordset(upit.Tekst(), type);
-    Upit walk = upit;
-    walk.Uslov = ConditionOffIndexes(upit.Uslov, true);
-    if (walk.Uslov == upit.Uslov) return db.OpenRecordset(upit.Tekst(), type);
+dao::Recordset OpenCallView(dao::Database &db, const CallQuery &query, int type) {
+    if (query.Condition.isEmpty() || !sortedByDate(query.Order)) return db.OpenRecordset(query.Tekst(), type);
+    CallQuery walk = query;
+    walk.Condition = ConditionOffIndexes(query.Condition, true);
+    if (walk.Condition == query.Condition) return db.OpenRecordset(query.Tekst(), type);
     // A first page read within the budget; the recordset stays open.
-    auto within = [&](const Upit &u, int units) {
+    auto within = [&](const CallQuery &u, int units) {
         dao::Recordset rs;
         const bool done = RunWithinBudget(db, units, [&] {
             rs = db.OpenRecordset(u.Tekst(), type);
@@ -172,9 +172,9 @@ dao::Recordset OpenCallView(dao::Database &db, const Upit &upit, int type) {
         if (!done && rs.isValid()) rs.Close();
         return done ? rs : dao::Recordset();
     };
-    dao::Recordset rs = within(upit, kListOwnPlanTry);
+    dao::Recordset rs = within(query, kListOwnPlanTry);
     if (!rs.isValid()) rs = within(walk, kListWalkBudget);
-    return rs.isValid() ? rs : db.OpenRecordset(upit.Tekst(), type);
+    return rs.isValid() ? rs : db.OpenRecordset(query.Tekst(), type);
 }
 
 } // namespace kolvex

@@ -34,13 +34,13 @@ inline constexpr int kListWalkBudget = 25;
 
 // Opens a call view query (a list's grid rows) with the plan that suits its
 // condition on this database.
-dao::Recordset OpenCallView(dao::Database &db, const Upit &upit, int type = dao::dbOpenDynaset);
+dao::Recordset OpenCallView(dao::Database &db, const CallQuery &query, int type = dao::dbOpenDynaset);
 
 // The condition with its terms kept off the indexes (each as "+(term)"):
 // every term, or (keepDateAndTime) those that name a column other than the
 // date and the time, so that only the date and time index can serve it.
 // Terms are those joined by a top-level AND.
-QString ConditionOffIndexes(const QString &uslov, bool keepDateAndTime);
+QString ConditionOffIndexes(const QString &condition, bool keepDateAndTime);
 
 // Runs body on db with at most units units of SQLite work; false when the
 // budget ran out first (what body began is abandoned; its error 3059 is

@@ -34,65 +34,65 @@ namespace {
 
 // Shares charactersPerLine among the columns by their weights, each within
 // its limits; the widths then add up to the line.
-void shareByWeight(QVector<KolonaPecatenje> &columns, int charactersPerLine) {
+void shareByWeight(QVector<PrintColumn> &columns, int charactersPerLine) {
     if (columns.isEmpty()) return;
     const long long C = charactersPerLine;
     long long W = 0;
-    for (const KolonaPecatenje &k : columns) W += k.Tezina;
+    for (const PrintColumn &k : columns) W += k.Weight;
     if (W <= 0) return;
 
     // Proportional shares within the limits; R counts what the limits gave
     // back (cut to a maximum) or took (raised to a minimum).
     long long R = 0;
-    for (KolonaPecatenje &k : columns) {
-        long long s = platform::RoundHalfEvenLL(double(k.Tezina) * double(C) / double(W));
+    for (PrintColumn &k : columns) {
+        long long s = platform::RoundHalfEvenLL(double(k.Weight) * double(C) / double(W));
         if (s != 0) {
-            if (s < k.MinSirina) {
-                R -= k.MinSirina - s;
-                s = k.MinSirina;
-            } else if (s > k.MaxSirina) {
-                R += s - k.MaxSirina;
-                s = k.MaxSirina;
+            if (s < k.MinWidth) {
+                R -= k.MinWidth - s;
+                s = k.MinWidth;
+            } else if (s > k.MaxWidth) {
+                R += s - k.MaxWidth;
+                s = k.MaxWidth;
             }
         }
-        k.Sirina = int(s);
+        k.WidthTwips = int(s);
     }
 
     // R handed out by weight, in table order, each within its limits; the
     // last column takes what is left while it stays above its minimum.
     const int last = int(columns.size()) - 1;
     for (int i = 0; i <= last; ++i) {
-        KolonaPecatenje &k = columns[i];
-        long long x = (long long)std::floor(double(k.Tezina) * double(R) / double(W));
+        PrintColumn &k = columns[i];
+        long long x = (long long)std::floor(double(k.Weight) * double(R) / double(W));
         if (x > 0) ++x;
         else if (x < 0) --x;
         if (R >= 0) x = std::min(x, R);
         else x = std::max(x, R);
-        if (k.Sirina > 0) {
-            const long long t = k.Sirina + x;
-            if (t < k.MinSirina) {
-                R -= k.MinSirina - k.Sirina;
-                k.Sirina = k.MinSirina;
-            } else if (t > k.MaxSirina) {
-                R -= k.MaxSirina - k.Sirina;
-                k.Sirina = k.MaxSirina;
+        if (k.WidthTwips > 0) {
+            const long long t = k.WidthTwips + x;
+            if (t < k.MinWidth) {
+                R -= k.MinWidth - k.WidthTwips;
+                k.WidthTwips = k.MinWidth;
+            } else if (t > k.MaxWidth) {
+                R -= k.MaxWidth - k.WidthTwips;
+                k.WidthTwips = k.MaxWidth;
             } else {
-                k.Sirina = int(t);
+                k.WidthTwips = int(t);
                 R -= x;
             }
         }
-        if (i == last && k.Sirina > 0 && k.Sirina + R >= k.MinSirina) k.Sirina += int(R);
+        if (i == last && k.WidthTwips > 0 && k.WidthTwips + R >= k.MinWidth) k.WidthTwips += int(R);
         if (R == 0) break;
     }
 
     // The sum made equal to the line by the last column that is printed.
     long long S = 0;
-    for (const KolonaPecatenje &k : columns) S += k.Sirina;
+    for (const PrintColumn &k : columns) S += k.WidthTwips;
     for (int i = last; i >= 0; --i) {
-        KolonaPecatenje &k = columns[i];
-        if (k.Sirina <= 0) continue;
-        if (S > C) k.Sirina = S - C < k.Sirina ? int(k.Sirina - (S - C)) : 1;
-        else if (S < C) k.Sirina += int(C - S);
+        PrintColumn &k = columns[i];
+        if (k.WidthTwips <= 0) continue;
+        if (S > C) k.WidthTwips = S - C < k.WidthTwips ? int(k.WidthTwips - (S - C)) : 1;
+        else if (S < C) k.WidthTwips += int(C - S);
         break;
     }
 }
@@ -111,43 +111,43 @@ QString CutText(const QString &text, int width) {
     return text.left(width - 1) + kCutMark;
 }
 
-bool Rasporedi_Sirini_na_Koloni(QVector<KolonaPecatenje> &columns, int charactersPerLine) {
+bool Rasporedi_Sirini_na_Koloni(QVector<PrintColumn> &columns, int charactersPerLine) {
     // Each figure its widest value (or its caption when that is wider) and
     // a space; the texts what is left.
     int figures = 0, leastTexts = 0;
-    QVector<KolonaPecatenje> texts;
-    for (KolonaPecatenje &k : columns) {
-        if (k.Figura > 0) {
-            k.Sirina = std::max(k.Figura, int(k.Naslov.size())) + 1;
-            figures += k.Sirina;
+    QVector<PrintColumn> texts;
+    for (PrintColumn &k : columns) {
+        if (k.FigureWidth > 0) {
+            k.WidthTwips = std::max(k.FigureWidth, int(k.Title.size())) + 1;
+            figures += k.WidthTwips;
         } else {
             texts << k;
-            texts.last().MinSirina = std::max(k.MinSirina, kNarrowestText);
-            texts.last().MaxSirina = std::max(k.MaxSirina, texts.last().MinSirina);
-            leastTexts += texts.last().MinSirina;
+            texts.last().MinWidth = std::max(k.MinWidth, kNarrowestText);
+            texts.last().MaxWidth = std::max(k.MaxWidth, texts.last().MinWidth);
+            leastTexts += texts.last().MinWidth;
         }
     }
     if (figures + leastTexts > charactersPerLine) return false;
     shareByWeight(texts, charactersPerLine - figures);
     int t = 0;
-    for (KolonaPecatenje &k : columns)
-        if (k.Figura <= 0) k.Sirina = texts[t++].Sirina;
+    for (PrintColumn &k : columns)
+        if (k.FigureWidth <= 0) k.WidthTwips = texts[t++].WidthTwips;
     // Without texts the last column takes the rest of the line.
-    if (texts.isEmpty() && !columns.isEmpty()) columns.last().Sirina += charactersPerLine - figures;
+    if (texts.isEmpty() && !columns.isEmpty()) columns.last().WidthTwips += charactersPerLine - figures;
     return true;
 }
 
-QString PrintHeaderLine(const QVector<KolonaPecatenje> &columns) {
+QString PrintHeaderLine(const QVector<PrintColumn> &columns) {
     QString line;
-    for (const KolonaPecatenje &k : columns) line += CellText(k.Naslov, k.Sirina, k.Pole == kPriceField);
+    for (const PrintColumn &k : columns) line += CellText(k.Title, k.WidthTwips, k.Pole == kPriceField);
     return line;
 }
 
-QString PrintCell(const KolonaPecatenje &column, const QVariant &value) {
-    const int w = column.Sirina;
+QString PrintCell(const PrintColumn &column, const QVariant &value) {
+    const int w = column.WidthTwips;
     if (w <= 0) return QString();
     if (!value.isValid() || value.isNull()) return QString(w, u' ');
-    return CellText(platform::Format(value, column.Format), w, column.Poramnuvanje == QLatin1String("4"));
+    return CellText(platform::Format(value, column.Format), w, column.AlignCode == QLatin1String("4"));
 }
 
 double FittingBodySize(double size, const std::function<bool(double)> &fitsAt) {

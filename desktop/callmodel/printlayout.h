@@ -34,7 +34,7 @@ QString CellText(const QString &text, int width, bool right = false);
 // The narrowest text column: a character, the cut mark and a space.
 inline constexpr int kNarrowestText = 3;
 
-// Writes each column's printed width (Sirina): a figure column (Figura
+// Writes each column's printed width (WidthTwips): a figure column (FigureWidth
 // above 0) its widest figure, or its caption when that is wider, and a
 // space, so that no figure is ever cut;
 // the text columns share the rest of the line by their weights, each within
@@ -43,13 +43,13 @@ inline constexpr int kNarrowestText = 3;
 // share rounds to 0 keeps 0 (left out of every line). Without text columns
 // the last column takes the rest. False, and the widths are not to be used,
 // when the figures and the narrowest texts do not fit the line.
-bool Rasporedi_Sirini_na_Koloni(QVector<KolonaPecatenje> &columns, int charactersPerLine);
+bool Rasporedi_Sirini_na_Koloni(QVector<PrintColumn> &columns, int charactersPerLine);
 
 // The column captions laid out in their printed widths: a caption shorter
 // than its width padded with spaces (before it for the price column, after
 // it for the others), a longer one cut (CutText) to width - 1 characters
 // and a space.
-QString PrintHeaderLine(const QVector<KolonaPecatenje> &columns);
+QString PrintHeaderLine(const QVector<PrintColumn> &columns);
 
 // One cell of a call line: a Null value as many spaces as the column is
 // wide; otherwise the value formatted with the column's format (its plain
@@ -57,7 +57,7 @@ QString PrintHeaderLine(const QVector<KolonaPecatenje> &columns);
 // (on the left for right-aligned columns), or cut (CutText) to width - 1
 // characters and a space, or nothing in a column narrower than 2. A figure
 // column is laid out wide enough for its every value.
-QString PrintCell(const KolonaPecatenje &column, const QVariant &value);
+QString PrintCell(const PrintColumn &column, const QVariant &value);
 
 // The smallest body size a printout steps down to.
 inline constexpr double kSmallestBodySize = 4;

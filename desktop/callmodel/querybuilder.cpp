@@ -49,7 +49,7 @@ const QString kMobile = QStringLiteral("[Dialed] like '07*'");
 
 } // namespace
 
-QString DateLiteral(const QDate &d) { return '#' + TekstNaDen(d) + '#'; }
+QString DateLiteral(const QDate &d) { return '#' + DayText(d) + '#'; }
 
 QString RangeTerm(const QString &field, double lo, double hi) {
     if (hi <= 0) return field + QStringLiteral(" >= ") + number(lo);
@@ -86,38 +86,38 @@ QString ClassTerms(const DialledClasses &c) {
     return t;
 }
 
-QString Upit::Tekst() const { return Tekst(Koloni, Join_na_Pregled); }
+QString CallQuery::Tekst() const { return Tekst(Koloni, Join_na_Pregled); }
 
-QString Upit::Tekst(const QString &koloni, const QString &izvori) const {
-    QString t = QStringLiteral("SELECT ") + koloni + izvori;
-    if (!Uslov.isEmpty()) t += QStringLiteral(" WHERE ") + Uslov;
-    if (!Redosled.isEmpty()) t += QStringLiteral(" ORDER BY ") + Redosled;
+QString CallQuery::Tekst(const QString &columns, const QString &sources) const {
+    QString t = QStringLiteral("SELECT ") + columns + sources;
+    if (!Condition.isEmpty()) t += QStringLiteral(" WHERE ") + Condition;
+    if (!Order.isEmpty()) t += QStringLiteral(" ORDER BY ") + Order;
     return t;
 }
 
-QString NextSortOrder(const QString &tekoven, const QString &nov) {
-    if (nov != tekoven) return nov;
-    const int zapirka = int(nov.indexOf(u','));
-    return zapirka < 0 ? nov : nov.left(zapirka) + QStringLiteral(" DESC,") + nov.mid(zapirka + 1);
+QString NextSortOrder(const QString &current, const QString &clicked) {
+    if (clicked != current) return clicked;
+    const int comma = int(clicked.indexOf(u','));
+    return comma < 0 ? clicked : clicked.left(comma) + QStringLiteral(" DESC,") + clicked.mid(comma + 1);
 }
 
-QString TekstNaDen(const QDate &d) { return QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year()); }
+QString DayText(const QDate &d) { return QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year()); }
 
-QString TekstNaVreme(long sekundi) {
-    const long h = sekundi / 3600 % 24;
+QString TekstNaVreme(long secondCount) {
+    const long h = secondCount / 3600 % 24;
     const int h12 = h % 12 == 0 ? 12 : int(h % 12);
     return QStringLiteral("%1:%2:%3 %4")
         .arg(h12)
-        .arg(sekundi / 60 % 60, 2, 10, QChar('0'))
-        .arg(sekundi % 60, 2, 10, QChar('0'))
+        .arg(secondCount / 60 % 60, 2, 10, QChar('0'))
+        .arg(secondCount % 60, 2, 10, QChar('0'))
         .arg(h < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
 }
 
-QString TekstNaTraenje(long sekundi) {
+QString TekstNaTraenje(long secondCount) {
     return QStringLiteral("%1:%2:%3")
-        .arg(sekundi / 3600)
-        .arg(sekundi / 60 % 60, 2, 10, QChar('0'))
-        .arg(sekundi % 60, 2, 10, QChar('0'));
+        .arg(secondCount / 3600)
+        .arg(secondCount / 60 % 60, 2, 10, QChar('0'))
+        .arg(secondCount % 60, 2, 10, QChar('0'));
 }
 
 QString TekstNaCena(double cena) { return (cena < 0 ? QString() : QStringLiteral(" ")) + number(cena); }
@@ -125,12 +125,12 @@ QString TekstNaCena(double cena) { return (cena < 0 ? QString() : QStringLiteral
 namespace {
 
 // The build itself; an error it raises ends it (see Izgradi_SQL).
-RezultatNaIzgradba izgradi(const SostojbaNaPrebaruvanje &s, Uslovi &u, const QString &koloni,
-                           const DepartmentLookup &sektori) {
-    RezultatNaIzgradba r;
+BuildResult build(const SearchState &s, CallConditions &u, const QString &columns,
+                  const DepartmentLookup &departments) {
+    BuildResult r;
     const auto &c = s.Check;
-    auto fail = [&](const QString &poraka) {
-        r.poraka = poraka;
+    auto fail = [&](const QString &message) {
+        r.message = message;
         return r;
     };
 
@@ -142,29 +142,29 @@ RezultatNaIzgradba izgradi(const SostojbaNaPrebaruvanje &s, Uslovi &u, const QSt
     if (!s.dataStart.isValid() || !s.dataEnd.isValid()) platform::Raise(platform::errTypeMismatch);
 
     // Extension or department, by its key.
-    QString lokalTerm, lokalTekst;
-    switch (s.lokal.vid) {
-    case IzborLokal::Nisto: break;
-    case IzborLokal::Sektor: {
-        if (!sektori.Lokali || !sektori.Kodovi)
+    QString extensionTerm, extensionText;
+    switch (s.extensionNumber.kind) {
+    case ChosenExtension::Nothing: break;
+    case ChosenExtension::Sektor: {
+        if (!departments.Lokali || !departments.Codes)
             return fail(QStringLiteral("Internal error. Could not find specified extension information."));
-        const QString lista = sektori.Lokali(QStringLiteral("[Izvor]"), s.lokal.sektor);
-        lokalTerm = lista.isEmpty() ? QStringLiteral("[Izvor]='NEMA_LOKALI'") : '(' + lista + ')';
-        lokalTekst = sektori.Kodovi(s.lokal.sektor);
+        const QString list = departments.Lokali(QStringLiteral("[Izvor]"), s.extensionNumber.departmentId);
+        extensionTerm = list.isEmpty() ? QStringLiteral("[Izvor]='NEMA_LOKALI'") : '(' + list + ')';
+        extensionText = departments.Codes(s.extensionNumber.departmentId);
         break;
     }
-    case IzborLokal::Lokal:
-        lokalTerm = QStringLiteral("[Izvor]=") + quoted(s.lokal.lokal);
-        lokalTekst = s.lokal.tekst;
+    case ChosenExtension::Lokal:
+        extensionTerm = QStringLiteral("[Izvor]=") + quoted(s.extensionNumber.extensionNumber);
+        extensionText = s.extensionNumber.textValue;
         break;
     }
-    const bool lokal = c[1] && s.lokal.vid != IzborLokal::Nisto;
-    u.UslovLokal = lokal;
-    u.UslovLokalBroj = lokal ? lokalTekst : QString();
+    const bool extensionNumber = c[1] && s.extensionNumber.kind != ChosenExtension::Nothing;
+    u.UslovLokal = extensionNumber;
+    u.UslovLokalBroj = extensionNumber ? extensionText : QString();
 
     // Values.
     const QString prefix = s.Text2;
-    const QString accessCode = s.imaKorisnik ? s.accessCode : QString();
+    const QString accessCode = s.hasUser ? s.accessCode : QString();
     const QDate S = s.dataStart, E = s.dataEnd;
     const long t1 = fieldSeconds(s.vreme, 0), t2 = fieldSeconds(s.vreme, 1);
     const long dMin = c[13] ? fieldSeconds(s.traenje, 0) : 0, dMax = c[13] ? fieldSeconds(s.traenje, 1) : 0;
@@ -173,8 +173,8 @@ RezultatNaIzgradba izgradi(const SostojbaNaPrebaruvanje &s, Uslovi &u, const QSt
     // The search conditions.
     u.UslovData = c[11];
     if (c[11]) {
-        u.UslovDataStart = TekstNaDen(S);
-        u.UslovDataEnd = TekstNaDen(E);
+        u.UslovDataStart = DayText(S);
+        u.UslovDataEnd = DayText(E);
     }
     u.UslovVreme = c[12];
     if (c[12]) {
@@ -202,14 +202,14 @@ RezultatNaIzgradba izgradi(const SostojbaNaPrebaruvanje &s, Uslovi &u, const QSt
         u.UslovBrojDojdoven = c[9];
     }
     u.UslovKorisnik = c[10];
-    if (c[10]) u.UslovKorisnikIme = s.imaKorisnik ? s.ime : QString();
+    if (c[10]) u.UslovKorisnikIme = s.hasUser ? s.nameText : QString();
 
-    r.periodOd = S;
-    r.periodDo = E;
+    r.periodFrom = S;
+    r.periodTo = E;
 
     // Terms.
     QStringList terms;
-    if (lokal && !lokalTerm.isEmpty()) terms << lokalTerm;
+    if (extensionNumber && !extensionTerm.isEmpty()) terms << extensionTerm;
     const long T2 = t2 == 0 ? 86399 : t2; // an end of 00:00:00 is the end of the day
     // Reversed bounds are a window across midnight.
     const QString window = t1 > T2 ? QStringLiteral("([Vreme] >= %1 or [Vreme] <= %2)").arg(timeLiteral(t1), timeLiteral(T2))
@@ -228,30 +228,30 @@ RezultatNaIzgradba izgradi(const SostojbaNaPrebaruvanje &s, Uslovi &u, const QSt
     }
     if (c[13]) terms << RangeTerm(QStringLiteral("[Traenje]"), dMin, dMax);
     if (c[2]) terms << RangeTerm(QStringLiteral("[Cena]"), pMin, pMax);
-    QString uslov = terms.join(QStringLiteral(" and "));
-    if (c[3]) uslov += ClassTerms({c[4], c[6], c[5], c[7], c[8], c[9], prefix});
-    if (c[10]) uslov += QStringLiteral(" and Razgovori.Kod=") + quoted(accessCode);
-    if (uslov.startsWith(QStringLiteral(" and "))) uslov = uslov.mid(5);
+    QString condition = terms.join(QStringLiteral(" and "));
+    if (c[3]) condition += ClassTerms({c[4], c[6], c[5], c[7], c[8], c[9], prefix});
+    if (c[10]) condition += QStringLiteral(" and Razgovori.Kod=") + quoted(accessCode);
+    if (condition.startsWith(QStringLiteral(" and "))) condition = condition.mid(5);
 
-    r.upit.Koloni = koloni;
-    r.upit.Uslov = uslov;
-    r.uspeh = true;
+    r.query.Koloni = columns;
+    r.query.Condition = condition;
+    r.success = true;
     return r;
 }
 
 } // namespace
 
-RezultatNaIzgradba Izgradi_SQL(const SostojbaNaPrebaruvanje &s, Uslovi &u, const QString &koloni,
-                               const DepartmentLookup &sektori) {
+BuildResult Izgradi_SQL(const SearchState &s, CallConditions &u, const QString &columns,
+                        const DepartmentLookup &departments) {
     // Any error ends the build with the builder's own report ("Izgradi_SQL,
     // me, Error number <n>" LF "<description>"): an overflowing field or
     // price, a duration that is no number. Conditions set before it stay.
-    RezultatNaIzgradba r;
-    platform::ReportAndReturn([&] { r = izgradi(s, u, koloni, sektori); },
+    BuildResult r;
+    platform::ReportAndReturn([&] { r = build(s, u, columns, departments); },
                               [&](const platform::RuntimeError &e) {
-                                  r = RezultatNaIzgradba{};
-                                  r.poraka = platform::ErrorReport(QStringLiteral("Izgradi_SQL, me"), e,
-                                                                   platform::ReportForm::CommaNewLine);
+                                  r = BuildResult{};
+                                  r.message = platform::ErrorReport(QStringLiteral("Izgradi_SQL, me"), e,
+                                                                    platform::ReportForm::CommaNewLine);
                               });
     return r;
 }

@@ -13,7 +13,7 @@
 namespace kolvex {
 
 // The search conditions a call list window carries, in their order.
-struct Uslovi {
+struct CallConditions {
     bool UslovData = false;
     QString UslovDataStart, UslovDataEnd;
     bool UslovVreme = false;
@@ -46,45 +46,45 @@ inline const QString Join_na_Pregled = QStringLiteral(
 // A call view query kept as its parts and rendered to text once, so that no
 // caller ever cuts a text at "WHERE" or "ORDER BY" (a typed prefix or a
 // stored name may hold those words).
-struct Upit {
-    QString Koloni;   // the SELECT list
-    QString Uslov;    // the condition, "" for every call
-    QString Redosled; // the sort expression, "" for none
+struct CallQuery {
+    QString Koloni;    // the SELECT list
+    QString Condition; // the condition, "" for every call
+    QString Order;     // the sort expression, "" for none
     QString Tekst() const;
     // No query at all (an empty hand-over).
-    bool Prazen() const { return Koloni.isEmpty(); }
+    bool Empty() const { return Koloni.isEmpty(); }
     // The same condition and sort over other columns and sources.
-    QString Tekst(const QString &koloni, const QString &izvori) const;
+    QString Tekst(const QString &columns, const QString &sources) const;
 };
 
 // The sort a heading click asks for: the heading's sort text, its first key
 // descending when the view is sorted by that text already.
-QString NextSortOrder(const QString &tekoven, const QString &nov);
+QString NextSortOrder(const QString &current, const QString &clicked);
 
 // The choice of the extension or department list, with its key: nothing is
 // ever found again by its display text.
-struct IzborLokal {
-    enum Vid { Nisto, Sektor, Lokal };
-    Vid vid = Nisto;
-    long sektor = 0;  // Sektori.Sifra
-    QString lokal;    // Lokali.Lokal
-    QString tekst;    // the entry as listed ("@ Sales", "* 201", "12")
+struct ChosenExtension {
+    enum Kind { Nothing, Sektor, Lokal };
+    Kind kind = Nothing;
+    long departmentId = 0;   // Sektori.Sifra
+    QString extensionNumber; // Lokali.Lokal
+    QString textValue;       // the entry as listed ("@ Sales", "* 201", "12")
 };
 
 // A department's extensions: the condition over a field (extension terms
 // joined by " OR ", "" when none) and their display codes joined by ", ".
 struct DepartmentLookup {
-    std::function<QString(const QString &pole, long sektor)> Lokali;
-    std::function<QString(long sektor)> Kodovi;
+    std::function<QString(const QString &fieldText, long departmentId)> Lokali;
+    std::function<QString(long departmentId)> Codes;
 };
 
 // The condition controls of the search form, as values.
-struct SostojbaNaPrebaruvanje {
+struct SearchState {
     std::array<bool, 14> Check{};   // Check1 .. Check13 at their numbers
-    IzborLokal lokal;                // DBCombo2
+    ChosenExtension extensionNumber; // DBCombo2
     QString Text2;                   // the typed prefix
-    bool imaKorisnik = false;        // Data1 has a current row
-    QString accessCode, ime;         // its Access_code and Ime
+    bool hasUser = false;            // Data1 has a current row
+    QString accessCode, nameText;    // its Access_code and Ime
     QDate dataStart, dataEnd;        // Data_Start1, Data_End1
     std::array<QString, 6> vreme{QStringLiteral("00"), QStringLiteral("00"), QStringLiteral("00"),
                                  QStringLiteral("00"), QStringLiteral("00"), QStringLiteral("00")}; // H1 M1 S1 H2 M2 S2
@@ -94,17 +94,17 @@ struct SostojbaNaPrebaruvanje {
 
 // What a build leaves: the query and the period to propose next, or the
 // message of the failure (then no window may be made and nothing runs).
-struct RezultatNaIzgradba {
-    bool uspeh = false;
-    QString poraka;
-    Upit upit;
-    QDate periodOd, periodDo;
+struct BuildResult {
+    bool success = false;
+    QString message;
+    CallQuery query;
+    QDate periodFrom, periodTo;
 };
 
-// Builds the search. koloni is the SELECT list of the displayed columns.
-// The conditions are set on uslovi as far as the build got.
-RezultatNaIzgradba Izgradi_SQL(const SostojbaNaPrebaruvanje &s, Uslovi &uslovi, const QString &koloni,
-                               const DepartmentLookup &sektori);
+// Builds the search. columns is the SELECT list of the displayed columns.
+// The conditions are set on conditions as far as the build got.
+BuildResult Izgradi_SQL(const SearchState &s, CallConditions &conditions, const QString &columns,
+                        const DepartmentLookup &departments);
 
 // Pieces of a call condition that the search form and the interactive
 // view's filter pages write alike.
@@ -141,9 +141,9 @@ QString ClassTerms(const DialledClasses &c);
 // The texts of the conditions: a day as month/day/year, a time of day on
 // the 12-hour clock, a duration as h:mm:ss (0 s is 0:00:00, not a time of
 // day), a price with a blank or a minus in front.
-QString TekstNaDen(const QDate &d);
-QString TekstNaVreme(long sekundi);
-QString TekstNaTraenje(long sekundi);
+QString DayText(const QDate &d);
+QString TekstNaVreme(long secondCount);
+QString TekstNaTraenje(long secondCount);
 QString TekstNaCena(double cena);
 
 } // namespace kolvex

@@ -17,7 +17,7 @@ constexpr int kFirstErrors = 5;
 
 // "<call>: <number> <description>; ..." for the errors that failed a call,
 // each once (a Null met on the way fails nothing).
-QString ErrorsOfCall(qint64 indeks, const std::vector<long> &errors) {
+QString ErrorsOfCall(qint64 rowIndex, const std::vector<long> &errors) {
     QStringList texts;
     std::vector<long> seen;
     for (long e : errors) {
@@ -25,16 +25,16 @@ QString ErrorsOfCall(qint64 indeks, const std::vector<long> &errors) {
         seen.push_back(e);
         texts << QString::number(e) + ' ' + platform::ErrorText(e);
     }
-    return QString::number(indeks) + QStringLiteral(": ") + texts.join(QStringLiteral("; "));
+    return QString::number(rowIndex) + QStringLiteral(": ") + texts.join(QStringLiteral("; "));
 }
 
 } // namespace
 
-platform::Currency CenaNaRazgovor(double cenaNaImpuls, bool charge, const QVariant &dialed, const QVariant &traenje,
-                                  const QVariant &vreme, const QVariant &data, kvshared::PriceResult *pricing) {
+platform::Currency CallPrice(double pulsePrice, bool charge, const QVariant &dialed, const QVariant &traenje,
+                             const QVariant &vreme, const QVariant &data, kvshared::PriceResult *pricing) {
     if (!charge) return {};
     kvshared::PriceResult p = kvshared::PulsesOfCall(dialed, traenje, vreme, data);
-    const platform::Currency cena = dao::ToCurrency(cenaNaImpuls * p.pulses);
+    const platform::Currency cena = dao::ToCurrency(pulsePrice * p.pulses);
     if (pricing) *pricing = std::move(p);
     return cena;
 }
@@ -45,38 +45,38 @@ platform::Currency PriceInTotal(const dao::Recordset &rs, const PriceFields &f, 
     const QVariant stored = value(f.price);
     if (stored.isValid() && !stored.isNull()) return dao::ToCurrency(stored);
     if (errors == PricingErrors::Quiet)
-        return CenaNaRazgovor(pulsePrice, value(f.charged).toBool(), value(f.dialled), value(f.duration), value(f.time),
-                              value(f.date));
+        return CallPrice(pulsePrice, value(f.charged).toBool(), value(f.dialled), value(f.duration), value(f.time),
+                         value(f.date));
     if (!value(f.charged).toBool()) return {};
     const double pulses = kvshared::Presmetaj(value(f.dialled), value(f.duration), value(f.time), value(f.date));
     return dao::ToCurrency(pulsePrice * pulses);
 }
 
-RezultatNaPresmetka Recalculate_Ceni_na_Razgovori(dao::Database &db, const QString &uslov,
-                                                  const NapredokNaPresmetka &napredok, long batchSize) {
-    RezultatNaPresmetka r;
-    const QString where = uslov.isEmpty() ? QString() : QStringLiteral("(") + uslov + QStringLiteral(") AND ");
+ComputationResult Recalculate_Ceni_na_Razgovori(dao::Database &db, const QString &condition,
+                                                const ComputationProgress &progress, long batchSize) {
+    ComputationResult r;
+    const QString where = condition.isEmpty() ? QString() : QStringLiteral("(") + condition + QStringLiteral(") AND ");
     {
         dao::Recordset n = db.OpenRecordset(QStringLiteral("SELECT Count(*) AS n FROM Razgovori") +
-                                                (uslov.isEmpty() ? QString() : QStringLiteral(" WHERE ") + uslov),
+                                                (condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition),
                                             dao::dbOpenSnapshot);
         r.vkupno = long(n.Value(QStringLiteral("n")).toLongLong());
     }
     if (r.vkupno == 0) return r;
     kvshared::Napolni_Tarifi(db);
-    const double cenaNaImpuls = kvshared::Cena_na_Impuls();
+    const double pulsePrice = kvshared::PricePerPulse();
     // One prepared write per call, bound by key inside the batch's transaction.
-    dao::Command zapis = db.Prepare(QStringLiteral("UPDATE Razgovori SET Cena = ? WHERE Indeks = ?"));
-    if (napredok && !napredok(0, r.vkupno)) {
-        r.prekinato = true;
+    dao::Command record = db.Prepare(QStringLiteral("UPDATE Razgovori SET Cena = ? WHERE Indeks = ?"));
+    if (progress && !progress(0, r.vkupno)) {
+        r.cancelled = true;
         return r;
     }
 
-    qint64 posleden = std::numeric_limits<qint64>::min();
-    std::vector<std::pair<qint64, platform::Currency>> ceni;
-    ceni.reserve(size_t(std::max(1L, batchSize)));
+    qint64 last = std::numeric_limits<qint64>::min();
+    std::vector<std::pair<qint64, platform::Currency>> prices;
+    prices.reserve(size_t(std::max(1L, batchSize)));
     for (;;) {
-        ceni.clear();
+        prices.clear();
         // The batch's calls in key order: read, and the reading ended, before
         // anything is written.
         dao::Recordset rs = db.OpenRecordset(
@@ -84,26 +84,26 @@ RezultatNaPresmetka Recalculate_Ceni_na_Razgovori(dao::Database &db, const QStri
                            "ORDER BY Indeks")
                 .arg(batchSize)
                 .arg(where)
-                .arg(posleden),
+                .arg(last),
             dao::dbOpenForwardOnly);
         for (; !rs.Eof(); rs.MoveNext()) {
-            const qint64 indeks = rs.Fields(0).Value().toLongLong();
+            const qint64 rowIndex = rs.Fields(0).Value().toLongLong();
             kvshared::PriceResult p;
             const platform::Currency cena =
-                CenaNaRazgovor(cenaNaImpuls, rs.Fields(1).Value().toBool(), rs.Fields(2).Value(), rs.Fields(3).Value(),
-                               rs.Fields(4).Value(), rs.Fields(5).Value(), &p);
+                CallPrice(pulsePrice, rs.Fields(1).Value().toBool(), rs.Fields(2).Value(), rs.Fields(3).Value(),
+                          rs.Fields(4).Value(), rs.Fields(5).Value(), &p);
             if (p.failed) {
-                ++r.greski;
-                if (r.prvi_greski.size() < kFirstErrors) r.prvi_greski << ErrorsOfCall(indeks, p.errors);
+                ++r.errorCount;
+                if (r.firstErrors.size() < kFirstErrors) r.firstErrors << ErrorsOfCall(rowIndex, p.errors);
             }
-            ceni.emplace_back(indeks, cena);
-            posleden = indeks;
+            prices.emplace_back(rowIndex, cena);
+            last = rowIndex;
         }
         rs.Close();
-        if (ceni.empty()) break;
+        if (prices.empty()) break;
         db.BeginTrans();
         try {
-            for (const auto &[indeks, cena] : ceni) zapis.Execute({QVariant::fromValue(cena), indeks});
+            for (const auto &[rowIndex, cena] : prices) record.Execute({QVariant::fromValue(cena), rowIndex});
             db.CommitTrans();
         } catch (...) {
             // A commit that failed (a full disk) has ended the transaction
@@ -115,12 +115,12 @@ RezultatNaPresmetka Recalculate_Ceni_na_Razgovori(dao::Database &db, const QStri
             }
             throw;
         }
-        r.presmetani += long(ceni.size());
-        if (napredok && !napredok(r.presmetani, r.vkupno)) {
-            r.prekinato = true;
+        r.computed += long(prices.size());
+        if (progress && !progress(r.computed, r.vkupno)) {
+            r.cancelled = true;
             break;
         }
-        if (long(ceni.size()) < batchSize) break;
+        if (long(prices.size()) < batchSize) break;
     }
     return r;
 }

@@ -16,23 +16,23 @@ namespace kolvex {
 // Told the number of calls before the first batch (0 done) and the calls
 // done so far after every batch; returning false stops after that batch
 // (what is committed stays). An empty condition is never told.
-using NapredokNaPresmetka = std::function<bool(long gotovi, long vkupno)>;
+using ComputationProgress = std::function<bool(long doneCount, long vkupno)>;
 
-struct RezultatNaPresmetka {
-    long presmetani = 0;      // rows written
+struct ComputationResult {
+    long computed = 0;        // rows written
     long vkupno = 0;          // rows of the condition
-    long greski = 0;          // calls whose pricing failed (priced 0 or as far as it got)
-    QStringList prvi_greski;  // the first few: call index and the error
-    bool prekinato = false;
+    long errorCount = 0;      // calls whose pricing failed (priced 0 or as far as it got)
+    QStringList firstErrors;  // the first few: call index and the error
+    bool cancelled = false;
 };
 
 // The price re-pricing stores for one call: for a charged call the pulse
 // price times its pulses by the loaded tariffs (no box is shown), rounded to
 // four places; 0 for a call that is not charged, which is never priced. The
 // pricing's outcome (its errors) goes to *pricing when asked for.
-platform::Currency CenaNaRazgovor(double cenaNaImpuls, bool charge, const QVariant &dialed, const QVariant &traenje,
-                                  const QVariant &vreme, const QVariant &data,
-                                  kvshared::PriceResult *pricing = nullptr);
+platform::Currency CallPrice(double pulsePrice, bool charge, const QVariant &dialed, const QVariant &traenje,
+                             const QVariant &vreme, const QVariant &data,
+                             kvshared::PriceResult *pricing = nullptr);
 
 // The places in a result of the fields a list's total price reads (-1: not
 // there, read as Null), found by a lookup of a field's place by its name.
@@ -60,7 +60,7 @@ platform::Currency PriceInTotal(const dao::Recordset &rs, const PriceFields &f, 
 // commit (no transaction is open while it runs, so it may yield). Pricing
 // errors are collected, never shown per call. Errors of the database or the
 // tariffs go to the caller.
-RezultatNaPresmetka Recalculate_Ceni_na_Razgovori(dao::Database &db, const QString &uslov,
-                                                  const NapredokNaPresmetka &napredok = {}, long batchSize = 5000);
+ComputationResult Recalculate_Ceni_na_Razgovori(dao::Database &db, const QString &condition,
+                                                const ComputationProgress &progress = {}, long batchSize = 5000);
 
 } // namespace kolvex

@@ -12,30 +12,30 @@ QString Dodadi_String(const QString &String1, const QString &String2) {
     return String1.isEmpty() ? String2 : String1 + QChar(13) + String2;
 }
 
-QString Vrati_Uslov_String(const Uslovi &u) {
+QString Vrati_Uslov_String(const CallConditions &u) {
     QString s;
-    const QString od = QStringLiteral(" ") + M(565) + QStringLiteral(" ");
+    const QString fromText = QStringLiteral(" ") + M(565) + QStringLiteral(" ");
     if (!u.UslovDataStart.isEmpty())
-        s = Dodadi_String(s, M(564) + " " + u.UslovDataStart + ", " + u.UslovVremeStart + od + u.UslovDataEnd + ", " +
+        s = Dodadi_String(s, M(564) + " " + u.UslovDataStart + ", " + u.UslovVremeStart + fromText + u.UslovDataEnd + ", " +
                                  u.UslovVremeEnd);
     else if (!u.UslovVremeStart.isEmpty() || !u.UslovVremeEnd.isEmpty())
-        s = Dodadi_String(s, M(566) + " " + u.UslovVremeStart + od + u.UslovVremeEnd);
+        s = Dodadi_String(s, M(566) + " " + u.UslovVremeStart + fromText + u.UslovVremeEnd);
     if (u.UslovLokal) s = Dodadi_String(s, M(568) + " " + u.UslovLokalBroj);
     if (!u.UslovTraenjeOd.isEmpty() || !u.UslovTraenjeDo.isEmpty())
-        s = Dodadi_String(s, M(567) + " " + u.UslovTraenjeOd + od + u.UslovTraenjeDo);
+        s = Dodadi_String(s, M(567) + " " + u.UslovTraenjeOd + fromText + u.UslovTraenjeDo);
     if (!u.UslovCenaOd.isEmpty() || !u.UslovCenaDo.isEmpty())
-        s = Dodadi_String(s, M(569) + " " + u.UslovCenaOd.trimmed() + od + u.UslovCenaDo.trimmed());
+        s = Dodadi_String(s, M(569) + " " + u.UslovCenaOd.trimmed() + fromText + u.UslovCenaDo.trimmed());
     if (u.UslovBroj) {
-        const QString klasa = QStringLiteral(" ") + M(561);
+        const QString className = QStringLiteral(" ") + M(561);
         if (u.UslovBrojDojdoven) {
-            s = Dodadi_String(s, M(575) + klasa);
+            s = Dodadi_String(s, M(575) + className);
         } else if (u.UslovBrojKorisnicki) {
             s = Dodadi_String(s, M(574) + " " + u.UslovBrojKorisnickiBroj);
         } else {
-            if (u.UslovBrojMegjunaroden) s = Dodadi_String(s, M(570) + klasa);
-            if (u.UslovBrojMegjumesen) s = Dodadi_String(s, M(571) + klasa);
-            if (u.UslovBrojMobilen) s = Dodadi_String(s, M(572) + klasa);
-            if (u.UslovBrojLokalen) s = Dodadi_String(s, M(573) + klasa);
+            if (u.UslovBrojMegjunaroden) s = Dodadi_String(s, M(570) + className);
+            if (u.UslovBrojMegjumesen) s = Dodadi_String(s, M(571) + className);
+            if (u.UslovBrojMobilen) s = Dodadi_String(s, M(572) + className);
+            if (u.UslovBrojLokalen) s = Dodadi_String(s, M(573) + className);
         }
     }
     if (u.UslovKorisnik) s = Dodadi_String(s, M(576) + " " + u.UslovKorisnikIme);

@@ -16,6 +16,6 @@ QString Dodadi_String(const QString &String1, const QString &String2);
 // and time, extension or department, duration, price, call classes, user;
 // empty when none applies. The messages are read at every call, so the text
 // follows the current language.
-QString Vrati_Uslov_String(const Uslovi &uslovi);
+QString Vrati_Uslov_String(const CallConditions &conditions);
 
 } // namespace kolvex

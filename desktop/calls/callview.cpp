@@ -33,17 +33,17 @@ void CallView::SetFigureLabels(QLabel *outCount, QLabel *inCount, QLabel *count,
     figures_ = {outCount, inCount, count, outDuration, inDuration, duration, price};
 }
 
-void CallView::ShowFigures(const Statistika &st) {
-    figures_[OutCount]->setText(st.TekstOdlezniBroj());
-    figures_[InCount]->setText(st.TekstDojdovniBroj());
-    figures_[Count]->setText(st.TekstBroj());
-    figures_[OutDuration]->setText(st.TekstOdlezniTraenje());
-    figures_[InDuration]->setText(st.TekstDojdovniTraenje());
-    figures_[Duration]->setText(st.TekstTraenje());
-    figures_[Price]->setText(st.TekstCena());
+void CallView::ShowFigures(const CallStatistics &st) {
+    figures_[OutCount]->setText(st.OutgoingCountText());
+    figures_[InCount]->setText(st.IncomingCountText());
+    figures_[Count]->setText(st.CountText());
+    figures_[OutDuration]->setText(st.OutgoingDurationText());
+    figures_[InDuration]->setText(st.IncomingDurationText());
+    figures_[Duration]->setText(st.DurationText());
+    figures_[Price]->setText(st.PriceText());
 }
 
-QStringList CallView::Tekstovi_na_Paneli() const {
+QStringList CallView::PanelTexts() const {
     using kvshared::Citaj_Poraka;
     auto t = [this](Figure f) { return figures_[f]->text(); };
     return {t(OutCount) + ' ' + Citaj_Poraka(70) + ", " + t(OutDuration) + ' ',
@@ -76,18 +76,18 @@ bool CallView::DeleteCurrentCall(const QString &procedure) {
     QString call;
     const bool ok = platform::ReportAndReturn(
         [&] {
-            const QVariant indeks = Data1->Recordset().Value(QStringLiteral("Indeks"));
-            if (!indeks.isValid() || indeks.isNull()) platform::Raise(platform::errInvalidUseOfNull);
+            const QVariant rowIndex = Data1->Recordset().Value(QStringLiteral("Indeks"));
+            if (!rowIndex.isValid() || rowIndex.isNull()) platform::Raise(platform::errInvalidUseOfNull);
             // The call of this view's database, whatever File > Open chose since.
             rs = CallDatabase().OpenRecordset(
-                QStringLiteral("SELECT * FROM RAZGOVORI WHERE Indeks = ") + QString::number(indeks.toLongLong()),
+                QStringLiteral("SELECT * FROM RAZGOVORI WHERE Indeks = ") + QString::number(rowIndex.toLongLong()),
                 dao::dbOpenDynaset);
             found = !(rs.BOF() && rs.Eof());
             if (found) call = DescribeCall(rs);
         },
         report);
     if (!ok || !found) return false;
-    const bool yes = Potvrdi_Brisenje(this, call);
+    const bool yes = ConfirmDeletion(this, call);
     if (!self || closed_ || !yes) return false;
     platform::ResumeNext on(report);
     on([&] { Pozicija_na_Zapis_Zapomni(); });

@@ -27,7 +27,7 @@
 
 namespace kolvex {
 
-class CallView : public QWidget, public Uslovi, public Printable {
+class CallView : public QWidget, public CallConditions, public Printable {
     Q_OBJECT
     Q_INTERFACES(kolvex::Printable)
 public:
@@ -48,19 +48,19 @@ public:
     void Print() override { Pecati(); }
 
     // The condition re-pricing the active view works on (never its sort).
-    virtual QString Uslov_za_Presmetka() const = 0;
+    virtual QString RepricingCondition() const = 0;
     // The call database the view reads (its path and connect text): where
     // re-pricing its condition writes. Empty before the first run.
     QString CallDatabasePath() const { return database_.Path(); }
     QString CallDatabaseConnect() const { return database_.Connect(); }
     // What the re-pricing command works on for this view.
-    RepricingTarget Repricing() const { return {Uslov_za_Presmetka(), CallDatabasePath(), CallDatabaseConnect()}; }
+    RepricingTarget Repricing() const { return {RepricingCondition(), CallDatabasePath(), CallDatabaseConnect()}; }
 
     // What an export of this view reads.
     ExportSource Source();
     // The query whose meter pulses the meter-pulse window counts; nullptr for
     // a view that takes none.
-    virtual const Upit *MeterQuery() const { return nullptr; }
+    virtual const CallQuery *MeterQuery() const { return nullptr; }
 
     // A run, a sort, a deletion or a print is under way.
     bool IsBusy() const { return busy_ > 0; }
@@ -70,7 +70,7 @@ public:
     virtual QMdiSubWindow *Frame() const = 0;
 
     // The texts of the main window's panels 1 to 4 from the figures.
-    QStringList Tekstovi_na_Paneli() const;
+    QStringList PanelTexts() const;
 
     // Remembers the call next to the current one, and moves the grid back to
     // it after a deletion.
@@ -99,7 +99,7 @@ protected:
     // calls' counts and durations, and the total price.
     void SetFigureLabels(QLabel *outCount, QLabel *inCount, QLabel *count, QLabel *outDuration,
                          QLabel *inDuration, QLabel *duration, QLabel *price);
-    void ShowFigures(const Statistika &st);
+    void ShowFigures(const CallStatistics &st);
 
     // The view's own connection, opened at the first use on what `baza`
     // names then, and again on that path should it be gone.

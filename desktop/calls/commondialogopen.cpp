@@ -51,7 +51,7 @@ void CommonDialogOpen::Form_Load() {
 
 void CommonDialogOpen::Form_Activate() { deleteLater(); }
 
-kvshared::CallDatabaseChoice CommonDialogOpen::Prikazi(bool modal) {
+kvshared::CallDatabaseChoice CommonDialogOpen::ShowWindow(bool modal) {
     Q_UNUSED(modal); // the dialog inside is modal either way
     auto *form = new CommonDialogOpen;
     form->Form_Load();
@@ -61,7 +61,7 @@ kvshared::CallDatabaseChoice CommonDialogOpen::Prikazi(bool modal) {
 }
 
 void InstallCallDatabaseChooser() {
-    kvshared::state().AskForCallDatabase = [] { return CommonDialogOpen::Prikazi(true); };
+    kvshared::state().AskForCallDatabase = [] { return CommonDialogOpen::ShowWindow(true); };
 }
 
 } // namespace kolvex

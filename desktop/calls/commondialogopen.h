@@ -32,7 +32,7 @@ public:
     // Shows the window, modal or not: the whole choice happens while it
     // loads, and it unloads on its first activation. Returns what the
     // choice came to.
-    static kvshared::CallDatabaseChoice Prikazi(bool modal);
+    static kvshared::CallDatabaseChoice ShowWindow(bool modal);
 };
 
 // Installs the chooser as the shared library's AskForCallDatabase hook (the

@@ -27,46 +27,46 @@ namespace {
 
 using Format = platform::Workbook::CellFormat;
 
-const QString kProcedura = QStringLiteral("Export_View");
+const QString kProcedure = QStringLiteral("Export_View");
 // Calls written between two yields to the message loop (progress, cancel,
 // the list closed).
-constexpr long kCekor = 256;
+constexpr long kStep = 256;
 // Rows the export's recordset keeps (an eighth of them read at a time).
-constexpr long kRedoviVoMemorija = 16384;
+constexpr long kRowsInMemory = 16384;
 // The first column of the calls (column A holds only the title block).
-constexpr int kPrvaKolona = 2;
+constexpr int kFirstColumn = 2;
 
-void prijavi(const platform::RuntimeError &e) { platform::ReportError(kProcedura, e); }
+void report(const platform::RuntimeError &e) { platform::ReportError(kProcedure, e); }
 
 // The folder the export starts in: the folder of the last file saved, else
 // the user's home.
-QString pocetnaPapka() {
-    const QString p = state().Papka_na_Izvoz;
+QString startFolder() {
+    const QString p = state().ExportFolder;
     return !p.isEmpty() && QFileInfo(p).isDir() ? p : QDir::homePath();
 }
 
 // The window's caption as a file name: no folder separators.
-QString imeNaDatoteka(QString caption) { return caption.replace(QLatin1Char('/'), QLatin1Char('-')).trimmed(); }
+QString fileNameText(QString caption) { return caption.replace(QLatin1Char('/'), QLatin1Char('-')).trimmed(); }
 
-platform::Workbook::Alignment poramnuvanje(const QString &kod) {
-    const double v = platform::Val(kod);
+platform::Workbook::Alignment alignment(const QString &codeText) {
+    const double v = platform::Val(codeText);
     return v >= platform::Workbook::General && v <= platform::Workbook::Right ? platform::Workbook::Alignment(int(v))
                                                                                 : platform::Workbook::General;
 }
 
 // Marks a window's export under way for the life of the run.
-class Izvezuvanje {
+class Export {
 public:
-    explicit Izvezuvanje(QObject *w) : w_(w) { state().Izvezuvanja << w_; }
-    ~Izvezuvanje() {
-        state().Izvezuvanja.removeIf([this](const QPointer<QObject> &p) { return !p || p == w_; });
+    explicit Export(QObject *w) : w_(w) { state().Exports << w_; }
+    ~Export() {
+        state().Exports.removeIf([this](const QPointer<QObject> &p) { return !p || p == w_; });
     }
-    static bool VoTek(QObject *w) {
-        return std::any_of(state().Izvezuvanja.cbegin(), state().Izvezuvanja.cend(),
+    static bool InProgress(QObject *w) {
+        return std::any_of(state().Exports.cbegin(), state().Exports.cend(),
                            [w](const QPointer<QObject> &p) { return p && p == w; });
     }
-    Izvezuvanje(const Izvezuvanje &) = delete;
-    Izvezuvanje &operator=(const Izvezuvanje &) = delete;
+    Export(const Export &) = delete;
+    Export &operator=(const Export &) = delete;
 
 private:
     QPointer<QObject> w_;
@@ -74,159 +74,159 @@ private:
 
 } // namespace
 
-void Export_View(const ExportSource &izvor, const QString &format) {
+void Export_View(const ExportSource &source, const QString &format) {
     if (format != QLatin1String("Excel")) return;
-    ExportCallView(izvor);
+    ExportCallView(source);
 }
 
-void ExportCallView(const ExportSource &izvor, int maxRedovi) {
+void ExportCallView(const ExportSource &source, int maxRows) {
     using kvshared::Citaj_Poraka;
-    if (!izvor.window || izvor.WindowGone()) return;
+    if (!source.window || source.WindowGone()) return;
     // One job on a list at a time: its run, sort or deletion, or an export.
-    if (izvor.JobUnderWay() || Izvezuvanje::VoTek(izvor.window)) {
+    if (source.JobUnderWay() || Export::InProgress(source.window)) {
         platform::MsgBox(Citaj_Poraka(190));
         return;
     }
-    Izvezuvanje oznaka(izvor.window);
-    Napredok napredok;
-    auto prekinato = [&] { return !izvor.window || izvor.WindowGone() || napredok.Prekinato(); };
+    Export marker(source.window);
+    Progress progress;
+    auto cancelled = [&] { return !source.window || source.WindowGone() || progress.Cancelled(); };
 
     // The columns, and the list's full result through a recordset of the
     // export's own on the list's own database, in the list's order.
-    QVector<KolonaPecatenje> koloni;
+    QVector<PrintColumn> columns;
     dao::Database db;
     dao::Recordset rs;
-    std::vector<int> polinja; // the columns' fields in rs
-    PriceFields ceni;
-    const bool otvoreno = platform::ReportAndReturn(
+    std::vector<int> fieldIndexes; // the columns' fields in rs
+    PriceFields prices;
+    const bool open = platform::ReportAndReturn(
         [&] {
             Definiraj_Koloni_za_Pecatenje(state().Koloni);
-            koloni = state().Koloni.Vidlivi_Koloni_Pecatenje;
-            auto *data2 = qobject_cast<platform::DataControl *>(izvor.Data2.data());
+            columns = state().Koloni.Vidlivi_Koloni_Pecatenje;
+            auto *data2 = qobject_cast<platform::DataControl *>(source.Data2.data());
             if (!data2) platform::Raise(platform::errObjectNotSet);
             db = data2->Database;
-            const dao::Recordset prikazan = data2->Recordset();
-            if (!db.isValid() || !prikazan.isValid()) platform::Raise(platform::errObjectNotSet);
-            rs = db.OpenRecordset(prikazan.Name(), dao::dbOpenSnapshot);
+            const dao::Recordset shown = data2->Recordset();
+            if (!db.isValid() || !shown.isValid()) platform::Raise(platform::errObjectNotSet);
+            rs = db.OpenRecordset(shown.Name(), dao::dbOpenSnapshot);
             // A walk from first to last: larger pages, fewer queries.
-            rs.setCacheSize(kRedoviVoMemorija);
-            const QStringList iminja = rs.FieldNames();
-            auto pole = [&](const QString &ime) {
-                for (int i = 0; i < iminja.size(); ++i)
-                    if (iminja[i].compare(ime, Qt::CaseInsensitive) == 0) return i;
-                rs.Fields(ime); // no such field: 3265
+            rs.setCacheSize(kRowsInMemory);
+            const QStringList nameList = rs.FieldNames();
+            auto fieldText = [&](const QString &nameText) {
+                for (int i = 0; i < nameList.size(); ++i)
+                    if (nameList[i].compare(nameText, Qt::CaseInsensitive) == 0) return i;
+                rs.Fields(nameText); // no such field: 3265
                 return -1;
             };
-            for (const KolonaPecatenje &k : koloni) polinja.push_back(pole(k.Pole));
-            ceni = PriceFields::Of(pole);
+            for (const PrintColumn &k : columns) fieldIndexes.push_back(fieldText(k.Pole));
+            prices = PriceFields::Of(fieldText);
         },
-        prijavi);
-    if (!otvoreno) return;
+        report);
+    if (!open) return;
 
     // The count first: a report that would not fit the sheet is refused
     // before anything is written. An empty list is reported and exported.
     long n = 0;
     {
-        platform::ResumeNext on(prijavi);
+        platform::ResumeNext on(report);
         on([&] { rs.MoveLast(); });
         if (!on([&] { n = rs.RecordCount(); })) return;
     }
-    if (qint64(n) + RedoviNaIzvestaj > maxRedovi) {
-        prijavi(platform::RuntimeError(platform::errOverflow, platform::ErrorText(platform::errOverflow)));
+    if (qint64(n) + ReportRows > maxRows) {
+        report(platform::RuntimeError(platform::errOverflow, platform::ErrorText(platform::errOverflow)));
         return;
     }
-    napredok.Maksimum(n);
+    progress.Maximum(n);
 
     // The pulse price: without a tariff "-" calls without a price add nothing.
-    double cenaNaImpuls = 0;
+    double pulsePrice = 0;
     platform::ReportAndReturn(
         [&] {
             kvshared::Napolni_Tarifi(db);
-            cenaNaImpuls = kvshared::Cena_na_Impuls();
+            pulsePrice = kvshared::PricePerPulse();
         },
-        prijavi);
+        report);
 
     // The file, named whole and agreed before a row is read; cancelling
     // saves nothing and shows nothing.
-    QString pateka;
-    QString ime = imeNaDatoteka(izvor.Caption ? izvor.Caption() : QString());
-    QString papka = pocetnaPapka();
+    QString filePath;
+    QString nameText = fileNameText(source.Caption ? source.Caption() : QString());
+    QString folder = startFolder();
     for (;;) {
         try {
-            pateka = platform::ShowSave(Citaj_Poraka(550).remove(QLatin1Char('&')), ime,
-                                        QStringLiteral("Microsoft Excel (*.xlsx)"), papka);
+            filePath = platform::ShowSave(Citaj_Poraka(550).remove(QLatin1Char('&')), nameText,
+                                          QStringLiteral("Microsoft Excel (*.xlsx)"), folder);
         } catch (const platform::RuntimeError &e) {
-            if (e.Number != platform::errCancel) prijavi(e);
+            if (e.Number != platform::errCancel) report(e);
             return;
         }
-        if (prekinato()) return;
+        if (cancelled()) return;
         // The dialog asked before replacing the name it gave; a suffix
         // added here names a file it did not ask about.
-        if (pateka.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) break;
-        pateka += QStringLiteral(".xlsx");
-        if (platform::AgreeToReplace(platform::ExistingFiles({pateka}))) break;
-        ime = QFileInfo(pateka).fileName();
-        papka = QFileInfo(pateka).absolutePath();
+        if (filePath.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) break;
+        filePath += QStringLiteral(".xlsx");
+        if (platform::AgreeToReplace(platform::ExistingFiles({filePath}))) break;
+        nameText = QFileInfo(filePath).fileName();
+        folder = QFileInfo(filePath).absolutePath();
     }
 
-    std::unique_ptr<platform::Workbook> kniga;
+    std::unique_ptr<platform::Workbook> book;
     platform::Currency vkupno;
     int red = 6;
-    const bool napisano = platform::ReportAndReturn(
+    const bool writtenText = platform::ReportAndReturn(
         [&] {
             // Written beside the file, which it replaces when it is whole.
-            kniga = std::make_unique<platform::Workbook>(QFileInfo(pateka).absolutePath());
-            const Format naslov = Format().Bold().Font(QStringLiteral("Arial"), 14);
+            book = std::make_unique<platform::Workbook>(QFileInfo(filePath).absolutePath());
+            const Format title = Format().Bold().Font(QStringLiteral("Arial"), 14);
             const Format arial = Format().Bold().Font(QStringLiteral("Arial"), 10);
-            kniga->Write(2, 1, Citaj_Poraka(120), naslov);
-            kniga->Write(4, 1, Citaj_Poraka(410), arial);
+            book->Write(2, 1, Citaj_Poraka(120), title);
+            book->Write(4, 1, Citaj_Poraka(410), arial);
             // Each column's alignment holds for the whole column, the total,
             // statistics and footer in column B included: set before its cells.
-            for (int j = 0; j < koloni.size(); ++j) kniga->SetColumnAlignment(j + kPrvaKolona, poramnuvanje(koloni[j].Poramnuvanje));
-            for (int j = 0; j < koloni.size(); ++j) kniga->Write(red, j + kPrvaKolona, koloni[j].Naslov, Format().Bold());
+            for (int j = 0; j < columns.size(); ++j) book->SetColumnAlignment(j + kFirstColumn, alignment(columns[j].AlignCode));
+            for (int j = 0; j < columns.size(); ++j) book->Write(red, j + kFirstColumn, columns[j].Title, Format().Bold());
 
             if (n > 0) rs.MoveFirst();
-            long napisani = 0;
+            long writtenCount = 0;
             for (; !rs.Eof(); rs.MoveNext()) {
                 ++red;
-                for (int j = 0; j < koloni.size(); ++j) {
-                    const QVariant v = rs.Fields(polinja[size_t(j)]).Value();
-                    kniga->Write(red, j + kPrvaKolona, platform::Format(v, QString()));
+                for (int j = 0; j < columns.size(); ++j) {
+                    const QVariant v = rs.Fields(fieldIndexes[size_t(j)]).Value();
+                    book->Write(red, j + kFirstColumn, platform::Format(v, QString()));
                 }
                 // The stored price; a charged call without one at the price
                 // re-pricing would store, without a box.
-                vkupno += PriceInTotal(rs, ceni, cenaNaImpuls, PricingErrors::Quiet);
-                if (++napisani % kCekor == 0) {
-                    napredok.Cekor(napisani);
+                vkupno += PriceInTotal(rs, prices, pulsePrice, PricingErrors::Quiet);
+                if (++writtenCount % kStep == 0) {
+                    progress.Step(writtenCount);
                     platform::DoEvents();
-                    if (prekinato()) return;
+                    if (cancelled()) return;
                 }
             }
-            napredok.Cekor(napisani);
+            progress.Step(writtenCount);
             platform::DoEvents();
-            if (prekinato()) return;
+            if (cancelled()) return;
 
             red += 2;
-            kniga->Write(red, kPrvaKolona,
-                         Citaj_Poraka(125) + platform::Format(vkupno, QStringLiteral("###,###,###,###,###,##0.00")) +
+            book->Write(red, kFirstColumn,
+                        Citaj_Poraka(125) + platform::Format(vkupno, QStringLiteral("###,###,###,###,###,##0.00")) +
                              QLatin1Char(' ') + Citaj_Poraka(412),
                          arial);
             red += 2;
-            const std::array<QString, 3> traenja = izvor.Durations();
+            const std::array<QString, 3> durations = source.Durations();
             for (int i = 0; i < 3; ++i)
-                kniga->Write(red++, kPrvaKolona, Citaj_Poraka(122 + i) + QLatin1Char(' ') + traenja[size_t(i)], arial);
+                book->Write(red++, kFirstColumn, Citaj_Poraka(122 + i) + QLatin1Char(' ') + durations[size_t(i)], arial);
             red += 1;
-            kniga->Write(red, kPrvaKolona, Citaj_Poraka(411), arial);
+            book->Write(red, kFirstColumn, Citaj_Poraka(411), arial);
         },
-        prijavi);
-    if (!napisano || prekinato()) return; // the workbook goes unsaved: no file
+        report);
+    if (!writtenText || cancelled()) return; // the workbook goes unsaved: no file
 
     platform::ReportAndReturn(
         [&] {
-            kniga->SaveAs(pateka, true);
-            state().Papka_na_Izvoz = QFileInfo(pateka).absolutePath();
+            book->SaveAs(filePath, true);
+            state().ExportFolder = QFileInfo(filePath).absolutePath();
         },
-        prijavi);
+        report);
 }
 
 } // namespace kolvex

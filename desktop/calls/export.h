@@ -5,7 +5,7 @@
 // the print column model's (the Print key chooses the exported columns);
 // every value goes in as text, so numbers keep their leading zeros.
 //
-// A report of N calls ends in row N + RedoviNaIzvestaj. The rows are written
+// A report of N calls ends in row N + ReportRows. The rows are written
 // first, to a hidden temporary workbook in the folder of the last export
 // (the user's home before the first), under a progress window whose button
 // stops the export; the file name is asked for afterwards, in a save dialog
@@ -40,15 +40,15 @@ struct ExportSource {
 };
 
 // The rows of a report besides its calls.
-constexpr int RedoviNaIzvestaj = 14;
+constexpr int ReportRows = 14;
 
 // The main window's export command on its active call view, in the format
 // named. "Excel" (a workbook file) is the only format; any other exports
 // nothing.
-void Export_View(const ExportSource &izvor, const QString &format);
+void Export_View(const ExportSource &source, const QString &format);
 
-// The export of one call view. maxRedovi is the rows a workbook holds; a
+// The export of one call view. maxRows is the rows a workbook holds; a
 // view whose report would not fit is refused with one message up front.
-void ExportCallView(const ExportSource &izvor, int maxRedovi = platform::Workbook::MaxRows);
+void ExportCallView(const ExportSource &source, int maxRows = platform::Workbook::MaxRows);
 
 } // namespace kolvex

@@ -26,21 +26,21 @@ QString standard(double v) { return platform::Format(v, kStandard); }
 QString standard(platform::Currency v) { return platform::Format(v, kStandard); }
 
 // A cost or a sum of costs beyond the range of money.
-bool nadvorOdOpseg(const platform::RuntimeError &e) {
+bool outOfRange(const platform::RuntimeError &e) {
     return e.Number == platform::errOverflow || e.Number == dao::errTypeConversion;
 }
 
 // The call view in this sub-window when it takes meter pulses.
-CallView *MeterView(QMdiSubWindow *okno) {
-    auto *view = okno ? qobject_cast<CallView *>(okno->widget()) : nullptr;
+CallView *MeterView(QMdiSubWindow *pane) {
+    auto *view = pane ? qobject_cast<CallView *>(pane->widget()) : nullptr;
     return view && view->MeterQuery() ? view : nullptr;
 }
 
 } // namespace
 
-const QString Form11::Pocetna = QStringLiteral("&Presmetaj 0");
+const QString Form11::Start = QStringLiteral("&Presmetaj 0");
 
-Form11::Form11(MainWindow *glavna, QWidget *parent) : QDialog(parent), glavna_(glavna) {
+Form11::Form11(MainWindow *mainWindow, QWidget *parent) : QDialog(parent), main_(mainWindow) {
     setObjectName(QStringLiteral("Form11"));
     setFixedSize(platform::twips(6300), platform::twips(4800));
     Label1 = new QLabel(this);
@@ -65,7 +65,7 @@ Form11::Form11(MainWindow *glavna, QWidget *parent) : QDialog(parent), glavna_(g
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setAlignment(Qt::AlignRight);
     platform::Place(Text1, 2400, 3750, 1500, 345);
-    Command2 = new QPushButton(Pocetna, this);
+    Command2 = new QPushButton(Start, this);
     Command2->setObjectName(QStringLiteral("Command2"));
     platform::Place(Command2, 4080, 3720, 2100, 420);
     Command2->setAutoDefault(false);
@@ -76,49 +76,49 @@ Form11::Form11(MainWindow *glavna, QWidget *parent) : QDialog(parent), glavna_(g
     Text1->installEventFilter(this);
 }
 
-void Form11::Prikazi(MainWindow *glavna) {
-    Form11 f(glavna, glavna);
+void Form11::ShowWindow(MainWindow *mainWindow) {
+    Form11 f(mainWindow, mainWindow);
     f.Form_Load();
     if (f.Zatvori()) return; // stopped while it opened: closes as it would appear
     f.exec();
 }
 
-void Form11::postaviFont() {
-    const QList<QWidget *> kontroli{Label1, Label2, Label3, Label4, Command2};
-    kvshared::Postavi_Font_na_Jazik(kontroli);
-    kvshared::Postavi_Bold_na_Jazik(kontroli);
+void Form11::applyLanguageFont() {
+    const QList<QWidget *> controlList{Label1, Label2, Label3, Label4, Command2};
+    kvshared::SetLanguageFont(controlList);
+    kvshared::SetLanguageBold(controlList);
 }
 
 void Form11::Form_Load() {
     using kvshared::Citaj_Poraka;
-    zatvori_ = false;
+    closeWhenDone_ = false;
     platform::CentreOnScreen(this);
     setWindowTitle(Citaj_Poraka(130));
     Label1->setText(Citaj_Poraka(131));
     Label2->setText(Citaj_Poraka(132));
     Label3->setText(Citaj_Poraka(133));
     Label4->setText(Citaj_Poraka(134));
-    poraka135_ = Citaj_Poraka(135);
-    poraka136_ = Citaj_Poraka(136);
-    postaviFont();
+    message135_ = Citaj_Poraka(135);
+    message136_ = Citaj_Poraka(136);
+    applyLanguageFont();
     // The price of one pulse, from the tariff row "-" of the list's call
     // database; without one (no row, no tariffs, no number) the box reads 0
     // and the count waits for a price.
     double cena = 0;
     platform::ReportAndReturn(
         [&] {
-            QMdiSubWindow *okno = glavna_ ? glavna_->ActiveChild() : nullptr;
-            auto *lista = MeterView(okno);
-            dao::Database db = lista && lista->Data2->Database.isValid() ? lista->Data2->Database
+            QMdiSubWindow *pane = main_ ? main_->ActiveChild() : nullptr;
+            auto *list = MeterView(pane);
+            dao::Database db = list && list->Data2->Database.isValid() ? list->Data2->Database
                                                                          : kvshared::Otvori_Baza_na_Razgovori();
             if (!db.isValid()) return;
             kvshared::Napolni_Tarifi(db);
-            cena = kvshared::Cena_na_Impuls();
+            cena = kvshared::PricePerPulse();
         },
         [](const platform::RuntimeError &) {});
     // Shown with two decimals, and used as shown.
     Text1->setText(standard(cena));
-    Command2->setText(Pocetna);
+    Command2->setText(Start);
     Command2_Click();
 }
 
@@ -134,28 +134,28 @@ double Form11::Cena() const {
     return cena;
 }
 
-bool Form11::cenaVoRed(double cena) {
+bool Form11::rowPrice(double cena) {
     if (cena > 0 && platform::Currency::FromDouble(cena)) return true;
-    porakaZaCena();
+    messageForPrice();
     return false;
 }
 
-void Form11::porakaZaCena() {
-    poraka_ = true;
+void Form11::messageForPrice() {
+    message_ = true;
     platform::MsgBox(kvshared::Citaj_Poraka(137), platform::vbExclamation, kvshared::Citaj_Poraka(130));
-    poraka_ = false;
+    message_ = false;
     Text1->setFocus();
 }
 
 void Form11::Command2_Click() {
-    if (Command2->text() == poraka135_) {
+    if (Command2->text() == message135_) {
         accept();
         return;
     }
     const double cena = Cena();
-    if (!cenaVoRed(cena)) return;
-    if (!presmetano_) {
-        prebroj();
+    if (!rowPrice(cena)) return;
+    if (!computed_) {
+        countCalls();
         return;
     }
     // Another price: the costs again from the pulses, all or none (a cost
@@ -164,85 +164,85 @@ void Form11::Command2_Click() {
     trosoci.reserve(linii_.size());
     if (!platform::ReportAndReturn(
             [&] {
-                for (const ImpulsiNaLinija &l : linii_) trosoci.push_back(TrosokNaImpulsi(l.impulsi, cena));
+                for (const LinePulses &l : linii_) trosoci.push_back(PulsesCost(l.pulseCount, cena));
             },
             [&](const platform::RuntimeError &e) {
-                if (!nadvorOdOpseg(e)) throw e;
-                porakaZaCena();
+                if (!outOfRange(e)) throw e;
+                messageForPrice();
             }))
         return;
     for (size_t i = 0; i < linii_.size(); ++i) {
-        linii_[i].trosok = trosoci[i];
-        Grid1->item(int(i), 2)->setText(standard(linii_[i].trosok));
+        linii_[i].costValue = trosoci[i];
+        Grid1->item(int(i), 2)->setText(standard(linii_[i].costValue));
     }
-    Command2->setText(poraka135_);
+    Command2->setText(message135_);
 }
 
-void Form11::prebroj() {
-    QMdiSubWindow *okno = glavna_ ? glavna_->ActiveChild() : nullptr;
-    QPointer<CallView> lista = MeterView(okno);
-    const QString naslov = kvshared::Citaj_Poraka(60);
+void Form11::countCalls() {
+    QMdiSubWindow *pane = main_ ? main_->ActiveChild() : nullptr;
+    QPointer<CallView> list = MeterView(pane);
+    const QString title = kvshared::Citaj_Poraka(60);
     // Only a call list (its caption begins with message 60) is counted.
-    if (!lista || !lista->windowTitle().startsWith(naslov) || !lista->Data2->Database.isValid()) {
-        presmetano_ = true;
-        Command2->setText(poraka135_);
+    if (!list || !list->windowTitle().startsWith(title) || !list->Data2->Database.isValid()) {
+        computed_ = true;
+        Command2->setText(message135_);
         return;
     }
-    QPointer<Form14> napredok(new Form14);
-    napredok->Form_Load();
-    napredok->Postavi_Maksimum(1);
-    napredok->Postavi_Cekor(0);
-    napredok->show();
-    lista->DBGrid1->setVisible(false);
-    auto kraj = [&] {
-        if (napredok) napredok->Zatvori();
-        if (lista) lista->DBGrid1->setVisible(true);
+    QPointer<Form14> progress(new Form14);
+    progress->Form_Load();
+    progress->SetMaximum(1);
+    progress->SetStep(0);
+    progress->show();
+    list->DBGrid1->setVisible(false);
+    auto finish = [&] {
+        if (progress) progress->Zatvori();
+        if (list) list->DBGrid1->setVisible(true);
     };
-    dao::Database db = lista->Data2->Database;
-    const Upit upit = *lista->MeterQuery();
+    dao::Database db = list->Data2->Database;
+    const CallQuery query = *list->MeterQuery();
     const double cena = Cena();
-    RezultatNaImpulsi r;
-    bool uspeh = false, odbiena = false;
+    PulsesResult r;
+    bool success = false, refused = false;
     platform::ReportAndReturn(
         [&] {
-            r = Impulsi_po_Linii(db, upit, cena, [&](long gotovi, long vkupno) {
-                if (napredok) {
-                    if (gotovi == 0) napredok->Postavi_Maksimum(std::max(1L, vkupno));
-                    napredok->Postavi_Cekor(gotovi);
+            r = PulsesPerLine(db, query, cena, [&](long doneCount, long vkupno) {
+                if (progress) {
+                    if (doneCount == 0) progress->SetMaximum(std::max(1L, vkupno));
+                    progress->SetStep(doneCount);
                 }
                 platform::DoEvents();
                 // The count stops at the button, and when the list is closed.
-                return napredok && !napredok->Prekinato() && lista && !lista->IsClosed();
+                return progress && !progress->Cancelled() && list && !list->IsClosed();
             });
-            uspeh = true;
+            success = true;
         },
         [&](const platform::RuntimeError &e) {
-            odbiena = nadvorOdOpseg(e);
-            if (!odbiena) platform::ReportError(QStringLiteral("Form11_Command2_Click"), e);
+            refused = outOfRange(e);
+            if (!refused) platform::ReportError(QStringLiteral("Form11_Command2_Click"), e);
         });
-    kraj();
+    finish();
     // Costs beyond the range of money: the price is refused, nothing counted.
-    if (odbiena) {
-        porakaZaCena();
+    if (refused) {
+        messageForPrice();
         return;
     }
-    if (uspeh && r.prekinato) {
-        zatvori_ = true;
+    if (success && r.cancelled) {
+        closeWhenDone_ = true;
         return;
     }
     linii_ = std::move(r.linii);
-    presmetano_ = true;
-    popolniMreza();
-    Command2->setText(poraka135_);
+    computed_ = true;
+    fillGrid();
+    Command2->setText(message135_);
 }
 
-void Form11::popolniMreza() {
+void Form11::fillGrid() {
     // One empty row when no line was counted.
     Grid1->setRowCount(std::max<int>(1, int(linii_.size())));
-    const QString bezLinija = linii_.empty() ? QString() : kvshared::Citaj_Poraka(459);
+    const QString withoutLine = linii_.empty() ? QString() : kvshared::Citaj_Poraka(459);
     for (int i = 0; i < int(linii_.size()); ++i) {
-        const ImpulsiNaLinija &l = linii_[size_t(i)];
-        const QString cells[3] = {l.linija.isEmpty() ? bezLinija : l.linija, standard(l.impulsi), standard(l.trosok)};
+        const LinePulses &l = linii_[size_t(i)];
+        const QString cells[3] = {l.lineText.isEmpty() ? withoutLine : l.lineText, standard(l.pulseCount), standard(l.costValue)};
         for (int c = 0; c < 3; ++c) {
             auto *item = new QTableWidgetItem(cells[c]);
             item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -262,31 +262,31 @@ void Form11::popolniMreza() {
     Label2->resize(Label3->x() - Label2->x(), Label2->height());
 }
 
-void Form11::Text1_Change() { Command2->setText(poraka136_); }
+void Form11::Text1_Change() { Command2->setText(message136_); }
 
 void Form11::Text1_LostFocus() {
     // Rewritten with two decimals (a number too large keeps its text), and
     // the number then shown is the price.
     const double cena = Cena();
     if (cena <= 0 || platform::Currency::FromDouble(cena)) {
-        const QString tekst = standard(cena);
-        if (Text1->text() != tekst) Text1->setText(tekst);
+        const QString textValue = standard(cena);
+        if (Text1->text() != textValue) Text1->setText(textValue);
     }
-    cenaVoRed(Cena());
+    rowPrice(Cena());
 }
 
 void Form11::Form_Activate() {
-    if (zatvori_) reject();
+    if (closeWhenDone_) reject();
 }
 
 bool Form11::event(QEvent *e) {
     if (e->type() == QEvent::WindowActivate) {
         platform::RunEventProcedure(QStringLiteral("Form11_Form_Activate"), [this] { Form_Activate(); });
-    } else if (e->type() == QEvent::WindowDeactivate && !poraka_) {
+    } else if (e->type() == QEvent::WindowDeactivate && !message_) {
         // Another window of the program taking the activation closes it
         // (not its own message, nor another program).
-        QWidget *aktiven = QApplication::activeWindow();
-        if (aktiven && aktiven != this && !isAncestorOf(aktiven))
+        QWidget *active = QApplication::activeWindow();
+        if (active && active != this && !isAncestorOf(active))
             platform::RunEventProcedure(QStringLiteral("Form11_Form_Deactivate"), [this] { reject(); });
     }
     return QDialog::event(e);
@@ -294,7 +294,7 @@ bool Form11::event(QEvent *e) {
 
 bool Form11::eventFilter(QObject *watched, QEvent *e) {
     // Leaving the box, not the window losing the activation or a popup.
-    if (watched == Text1 && e->type() == QEvent::FocusOut && !poraka_ && isVisible() &&
+    if (watched == Text1 && e->type() == QEvent::FocusOut && !message_ && isVisible() &&
         static_cast<QFocusEvent *>(e)->reason() != Qt::ActiveWindowFocusReason &&
         static_cast<QFocusEvent *>(e)->reason() != Qt::PopupFocusReason)
         platform::RunEventProcedure(QStringLiteral("Form11_Text1_LostFocus"), [this] { Text1_LostFocus(); });

@@ -1,6 +1,6 @@
 // The meter-pulse window: for the call list in front, the pulses and costs
 // of its charged calls per outgoing line, and the costs again for another
-// price per pulse. It counts while it opens (Prikazi), before it is shown:
+// price per pulse. It counts while it opens (ShowWindow), before it is shown:
 // the stored prices are summed per line by SQL over the list's own
 // condition on the list's own call database, and only the charged calls
 // without a stored price are priced (desktop/callmodel/meter.h), under the
@@ -27,11 +27,11 @@ class MainWindow;
 class Form11 : public QDialog {
     Q_OBJECT
 public:
-    explicit Form11(MainWindow *glavna, QWidget *parent = nullptr);
+    explicit Form11(MainWindow *mainWindow, QWidget *parent = nullptr);
 
     // Opens the window over the main window's active child, modal; returns
     // when it closes (at once when the count was stopped).
-    static void Prikazi(MainWindow *glavna);
+    static void ShowWindow(MainWindow *mainWindow);
 
     QLabel *Label1, *Label2, *Label3, *Label4;
     QLineEdit *Text1;        // the price of one pulse
@@ -45,15 +45,15 @@ public:
     void Text1_LostFocus();
 
     // The closing flag: the count was stopped while the window opened.
-    bool Zatvori() const { return zatvori_; }
+    bool Zatvori() const { return closeWhenDone_; }
     // The lines as counted (and costed again), row by row.
-    const std::vector<ImpulsiNaLinija> &Linii() const { return linii_; }
+    const std::vector<LinePulses> &Linii() const { return linii_; }
     // The price the next computation uses: the box's number; 0 when it
     // holds none.
     double Cena() const;
 
     // The caption of the first state (nothing computed yet).
-    static const QString Pocetna;
+    static const QString Start;
 
 protected:
     bool event(QEvent *e) override;
@@ -61,18 +61,18 @@ protected:
 
 private:
     // The language font on the labels and the button.
-    void postaviFont();
-    void prebroj();            // the count over the active list
-    void popolniMreza();
-    bool cenaVoRed(double cena); // false (and the message) for a price that cannot be used
-    void porakaZaCena();         // the price message; the focus back to the box
+    void applyLanguageFont();
+    void countCalls();         // the count over the active list
+    void fillGrid();
+    bool rowPrice(double cena);  // false (and the message) for a price that cannot be used
+    void messageForPrice();      // the price message; the focus back to the box
 
-    QPointer<MainWindow> glavna_;
-    QString poraka135_, poraka136_;
-    bool zatvori_ = false;
-    bool presmetano_ = false;  // the count has run (the grid holds its lines)
-    bool poraka_ = false;      // a message of the window is open
-    std::vector<ImpulsiNaLinija> linii_;
+    QPointer<MainWindow> main_;
+    QString message135_, message136_;
+    bool closeWhenDone_ = false;
+    bool computed_ = false;    // the count has run (the grid holds its lines)
+    bool message_ = false;     // a message of the window is open
+    std::vector<LinePulses> linii_;
 };
 
 } // namespace kolvex

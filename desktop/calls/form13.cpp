@@ -18,16 +18,16 @@
 namespace kolvex {
 
 namespace {
-QPointer<Form13> jedinstvena;
+QPointer<Form13> unique;
 
 // A text condition: the field starts with the typed text (quotes doubled,
 // "*" and "?" keep their meaning).
-QString pocetok(const char *pole, const QString &tekst) {
-    return QStringLiteral("[%1] like ").arg(QLatin1String(pole)) + Navodnici(tekst + u'*');
+QString start(const char *fieldText, const QString &textValue) {
+    return QStringLiteral("[%1] like ").arg(QLatin1String(fieldText)) + Quotes(textValue + u'*');
 }
 } // namespace
 
-Form13::Form13(MainWindow *glavna, QWidget *parent) : QDialog(parent), glavna_(glavna) {
+Form13::Form13(MainWindow *mainWindow, QWidget *parent) : QDialog(parent), main_(mainWindow) {
     setObjectName(QStringLiteral("Form13"));
     setFixedSize(platform::twips(5400), platform::twips(3720));
     Frame1 = new QGroupBox(this);
@@ -65,14 +65,14 @@ Form13::Form13(MainWindow *glavna, QWidget *parent) : QDialog(parent), glavna_(g
             platform::EventProcedure("Form13_Command2_Click", this, &Form13::Command2_Click));
 }
 
-Form13 *Form13::Instanca() { return jedinstvena; }
+Form13 *Form13::Instance() { return unique; }
 
-Form13 *Form13::Prikazi(MainWindow *glavna) {
-    if (!jedinstvena) {
-        jedinstvena = new Form13(glavna, glavna);
-        jedinstvena->Form_Load();
+Form13 *Form13::ShowWindow(MainWindow *mainWindow) {
+    if (!unique) {
+        unique = new Form13(mainWindow, mainWindow);
+        unique->Form_Load();
     }
-    Form13 *f = jedinstvena;
+    Form13 *f = unique;
     f->show();
     f->raise();
     f->activateWindow();
@@ -90,19 +90,19 @@ void Form13::Form_Load() {
     for (int i = 0; i < 5; ++i) labels[i]->setText(Citaj_Poraka(152 + i));
     Command1->setText(Citaj_Poraka(157));
     Command2->setText(Citaj_Poraka(158));
-    postaviFont();
+    applyLanguageFont();
 }
 
-void Form13::postaviFont() {
+void Form13::applyLanguageFont() {
     // The heading and the buttons take the language font whole; the field
     // labels keep their designed weight.
-    kvshared::Postavi_Font_na_Jazik({Label1, Label2, Label3, Label4, Label5, Label6, Command1, Command2});
-    kvshared::Postavi_Bold_na_Jazik({Label6, Command1, Command2});
+    kvshared::SetLanguageFont({Label1, Label2, Label3, Label4, Label5, Label6, Command1, Command2});
+    kvshared::SetLanguageBold({Label6, Command1, Command2});
 }
 
 void Form13::Form_Activate() {
-    QMdiSubWindow *dete = glavna_ ? glavna_->CurrentChild() : nullptr;
-    Cilj = dete ? dete->widget() : nullptr;
+    QMdiSubWindow *child = main_ ? main_->CurrentChild() : nullptr;
+    Target = child ? child->widget() : nullptr;
 }
 
 void Form13::Form_KeyDown(int KeyCode, int /*Shift*/) {
@@ -113,18 +113,18 @@ void Form13::Form_KeyUp(int KeyCode, int /*Shift*/) {
     if (KeyCode == platform::vbKeyControl) Command1->setText(kvshared::Citaj_Poraka(157));
 }
 
-QString Form13::Kriterium() const {
-    QStringList uslovi;
+QString Form13::Criterion() const {
+    QStringList conditions;
     if (!Text1->text().isEmpty()) {
         // Read in the regional short date form's order; no date, no condition.
-        if (const auto den = platform::ShortDateValue(Text1->text()))
-            uslovi << QStringLiteral("[Data]=#") + TekstNaDen(*den) + u'#';
+        if (const auto dayValue = platform::ShortDateValue(Text1->text()))
+            conditions << QStringLiteral("[Data]=#") + DayText(*dayValue) + u'#';
     }
-    if (!Text2->text().isEmpty()) uslovi << pocetok("Izvor", Text2->text());
-    if (!Text3->text().isEmpty()) uslovi << pocetok("Destinacija", Text3->text());
-    if (!Text4->text().isEmpty()) uslovi << pocetok("Dialed", Text4->text());
-    if (!Text5->text().isEmpty()) uslovi << QStringLiteral("[Traenje]=") + platform::PlainNumber(platform::Val(Text5->text()));
-    return uslovi.join(QStringLiteral(" and "));
+    if (!Text2->text().isEmpty()) conditions << start("Izvor", Text2->text());
+    if (!Text3->text().isEmpty()) conditions << start("Destinacija", Text3->text());
+    if (!Text4->text().isEmpty()) conditions << start("Dialed", Text4->text());
+    if (!Text5->text().isEmpty()) conditions << QStringLiteral("[Traenje]=") + platform::PlainNumber(platform::Val(Text5->text()));
+    return conditions.join(QStringLiteral(" and "));
 }
 
 namespace {
@@ -134,9 +134,9 @@ constexpr long kInvalidArgument = 3001;
 
 // The full result on the grid's current row (it runs in the list's order),
 // or its first row when the grid has none; false when there is no such row.
-bool naRedot(dao::Recordset &rs, const platform::DBGrid *mreza) {
-    if (!mreza) return true;
-    const int red = mreza->currentIndex().row();
+bool ofRow(dao::Recordset &rs, const platform::DBGrid *grid) {
+    if (!grid) return true;
+    const int red = grid->currentIndex().row();
     try {
         if (red >= 0) rs.setAbsolutePosition(red);
         else rs.MoveFirst();
@@ -153,29 +153,29 @@ void Form13::Command1_Click() {
     QPointer<Form13> self(this);
     platform::ReportAndReturn(
         [&] {
-            const QString kriterium = Kriterium();
-            QWidget *cilj = Cilj;
-            auto *izvor = cilj ? cilj->findChild<platform::DataControl *>(QStringLiteral("Data2"), Qt::FindDirectChildrenOnly)
+            const QString criterion = Criterion();
+            QWidget *target = Target;
+            auto *source = target ? target->findChild<platform::DataControl *>(QStringLiteral("Data2"), Qt::FindDirectChildrenOnly)
                                : nullptr;
             // No list to search (none active, or it went meanwhile).
-            if (!izvor) return;
-            dao::Recordset rs = izvor->Recordset();
+            if (!source) return;
+            dao::Recordset rs = source->Recordset();
             if (!rs.isValid()) return;
             // The target's grid over its rows (a call list, the interactive view).
-            auto *mreza = cilj->findChild<platform::DBGrid *>(QStringLiteral("DBGrid1"), Qt::FindDirectChildrenOnly);
-            auto *redovi = cilj->findChild<platform::DataControl *>(QStringLiteral("Data1"), Qt::FindDirectChildrenOnly);
-            if (!kriterium.isEmpty()) {
+            auto *grid = target->findChild<platform::DBGrid *>(QStringLiteral("DBGrid1"), Qt::FindDirectChildrenOnly);
+            auto *rowCount = target->findChild<platform::DataControl *>(QStringLiteral("Data1"), Qt::FindDirectChildrenOnly);
+            if (!criterion.isEmpty()) {
                 if (Command1->text() == kvshared::Citaj_Poraka(159)) {
-                    rs.FindFirst(kriterium);
-                } else if (!naRedot(rs, mreza)) {
+                    rs.FindFirst(criterion);
+                } else if (!ofRow(rs, grid)) {
                     // No such row any more (the list has become empty or
                     // shorter): from the first row.
-                    rs.FindFirst(kriterium);
+                    rs.FindFirst(criterion);
                 } else {
-                    rs.FindNext(kriterium);
+                    rs.FindNext(criterion);
                 }
-                if (!rs.NoMatch() && mreza && redovi)
-                    ShowCallInGrid(*mreza, redovi->Recordset(), rs.AbsolutePosition(),
+                if (!rs.NoMatch() && grid && rowCount)
+                    ShowCallInGrid(*grid, rowCount->Recordset(), rs.AbsolutePosition(),
                                  rs.Value(QStringLiteral("Indeks")).toLongLong());
             }
             if (rs.NoMatch()) platform::MsgBox(kvshared::Citaj_Poraka(160), platform::vbOKOnly);

@@ -28,13 +28,13 @@ class MainWindow;
 class Form13 : public QDialog {
     Q_OBJECT
 public:
-    explicit Form13(MainWindow *glavna, QWidget *parent = nullptr);
+    explicit Form13(MainWindow *mainWindow, QWidget *parent = nullptr);
 
     // Shows the one instance modeless beside the main window's children
     // (loading it first), and brings it to the front.
-    static Form13 *Prikazi(MainWindow *glavna);
+    static Form13 *ShowWindow(MainWindow *mainWindow);
     // The instance while it is loaded (nullptr otherwise).
-    static Form13 *Instanca();
+    static Form13 *Instance();
 
     // Controls.
     QGroupBox *Frame1;
@@ -44,7 +44,7 @@ public:
     QPushButton *Command1, *Command2;                // find (next / first), close
 
     // The window searched: the main window's active child at the last activation.
-    QPointer<QWidget> Cilj;
+    QPointer<QWidget> Target;
 
     void Form_Load();
     void Form_Activate();
@@ -56,7 +56,7 @@ public:
     // The search's criteria from the boxes, in the order date, extension,
     // line, dialled number, duration, joined by " and " ("" when every box
     // is empty). A duration too large for a number raises 6 (Overflow).
-    QString Kriterium() const;
+    QString Criterion() const;
 
     void reject() override { Command2_Click(); } // Esc and the frame's close box
 
@@ -65,8 +65,8 @@ protected:
     bool event(QEvent *e) override;
 
 private:
-    void postaviFont();
-    QPointer<MainWindow> glavna_;
+    void applyLanguageFont();
+    QPointer<MainWindow> main_;
 };
 
 } // namespace kolvex

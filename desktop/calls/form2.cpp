@@ -34,9 +34,9 @@ namespace kolvex {
 namespace {
 
 // The outer size of a new list in twips.
-constexpr int kSirina = 10135, kVisina = 5400;
+constexpr int kWidth = 10135, kHeight = 5400;
 // The narrowest a column is dragged to, in twips.
-constexpr int kNajtesna = 50;
+constexpr int kNarrowest = 50;
 
 QString initialDuration() { return QStringLiteral("0:00'00\""); }
 
@@ -44,7 +44,7 @@ QString initialDuration() { return QStringLiteral("0:00'00\""); }
 
 Form2::Form2(QWidget *parent) : CallView(parent) {
     setObjectName(QStringLiteral("Form2"));
-    resize(platform::twips(kSirina), platform::twips(kVisina));
+    resize(platform::twips(kWidth), platform::twips(kHeight));
     CreateCallGrid();
     auto label = [this](const char *name, const QString &caption) {
         auto *l = new QLabel(caption, this);
@@ -78,35 +78,35 @@ Form2::Form2(QWidget *parent) : CallView(parent) {
 
 Form2::~Form2() = default;
 
-QString Form2::Uslov_za_Presmetka() const { return Upit_na_Formata.Uslov; }
+QString Form2::RepricingCondition() const { return FormQuery.Condition; }
 
 // ---------------------------------------------------------------------------
 // Showing, loading, activation and closing
 
-void Form2::Prikazi(MainWindow *glavna) {
+void Form2::ShowWindow(MainWindow *mainWindow) {
     QPointer<Form2> self(this);
-    glavna_ = glavna;
-    if (glavna) {
+    main_ = mainWindow;
+    if (mainWindow) {
         // A new list fills the frame's area, so that its columns have room.
-        okno_ = glavna->AddChild(this, true);
-        connect(glavna, &MainWindow::ChildFrameActivated, this,
+        pane_ = mainWindow->AddChild(this, true);
+        connect(mainWindow, &MainWindow::ChildFrameActivated, this,
                 platform::EventProcedure("Form2_Form_Activate", [this](QMdiSubWindow *w) {
-                    if (w && w == okno_ && prikazan_) Form_Activate();
+                    if (w && w == pane_ && shown_) Form_Activate();
                 }));
     }
     Form_Load();
     if (!self || closed_) return;
     // A first run without calls leaves the window loaded and unseen; its
     // opener unloads it.
-    if (prazen_) return;
-    prikazan_ = true;
-    if (okno_) {
-        const int pred = aktivacii_;
-        okno_->show();
-        glavna->BringToFront(okno_);
+    if (empty_) return;
+    shown_ = true;
+    if (pane_) {
+        const int before = activations_;
+        pane_->show();
+        mainWindow->BringToFront(pane_);
         // Where the frame tells no activation (its own window not active
         // yet), the new list still takes the panels and commands.
-        if (aktivacii_ == pred) Form_Activate();
+        if (activations_ == before) Form_Activate();
     } else {
         show();
     }
@@ -116,31 +116,31 @@ void Form2::Form_Load() {
     using kvshared::Citaj_Poraka;
     QPointer<Form2> self(this);
     platform::ResumeNext on([](const platform::RuntimeError &e) { platform::ReportError(QStringLiteral("Form2_Load"), e); });
-    prvoPrikazuvanje_ = true;
+    firstShowing_ = true;
     on([&] {
         const short broj = ++state().Broj_na_Pregledi;
         setWindowTitle(Citaj_Poraka(60) + ' ' + QString::number(broj));
     });
     on([&] {
         // Without a query from its opener the list shows every stored call.
-        if (Upit_na_Formata.Prazen()) {
-            Upit_na_Formata = Upit();
-            Upit_na_Formata.Koloni = Vrati_Lista_na_Koloni(state().Koloni, false);
+        if (FormQuery.Empty()) {
+            FormQuery = CallQuery();
+            FormQuery.Koloni = Vrati_Lista_na_Koloni(state().Koloni, false);
         }
-        SQL_String->setText(Upit_na_Formata.Tekst());
+        SQL_String->setText(FormQuery.Tekst());
     });
     on([&] { SQL_String_Klot->setText(SQL_String->text()); });
     on([&] {
         Definiraj_Koloni(state().Koloni, false);
         Koloni_na_Formata.clear();
-        for (const KolonaPregled &k : state().Koloni.Vidlivi_Koloni) {
-            Kolona r;
-            r.Izraz = k.Izraz;
-            r.Naslov = k.Naslov;
-            r.Sirina = k.Sirina;
+        for (const ViewColumn &k : state().Koloni.Vidlivi_Koloni) {
+            GridColumn r;
+            r.Expression = k.Expression;
+            r.Title = k.Title;
+            r.WidthTwips = k.WidthTwips;
             r.Format = k.Format;
-            r.Sortiranje = k.Sortiranje;
-            r.Brojka = k.Brojka;
+            r.Sorting = k.Sorting;
+            r.FigureKind = k.FigureKind;
             Koloni_na_Formata << r;
         }
     });
@@ -150,30 +150,30 @@ void Form2::Form_Load() {
 
 void Form2::Form_Activate() {
     // Figures of before a re-pricing job give way to the job's prices.
-    if (statistika_ && imaloRedovi_ && !prazen_ && !IsBusy() && FiguresRepriced()) {
+    if (statistics_ && hadAnyRows_ && !empty_ && !IsBusy() && FiguresRepriced()) {
         BusyJob z(this);
         platform::ReportAndReturn(
             [&] {
                 dao::Database db = CallDatabase();
-                obnoviStatistika(db, uslovNaStatistika_, db.DataVersion());
-                ShowFigures(*statistika_);
+                renewStatistics(db, statisticsCondition_, db.DataVersion());
+                ShowFigures(*statistics_);
             },
             [](const platform::RuntimeError &e) { platform::ReportError(QStringLiteral("Form2_Activate"), e); });
     }
-    MainWindow *g = MainWindowOf(glavna_);
-    ++aktivacii_;
-    if (g) g->ChildActivated(ChildKind::CallList, Tekstovi_na_Paneli(), this);
+    MainWindow *g = MainWindowOf(main_);
+    ++activations_;
+    if (g) g->ChildActivated(ChildKind::CallList, PanelTexts(), this);
 }
 
-bool Form2::aktivno() const {
-    return prikazan_ && glavna_ && okno_ && glavna_->ActiveChild() == okno_;
+bool Form2::active() const {
+    return shown_ && main_ && pane_ && main_->ActiveChild() == pane_;
 }
 
 void Form2::Form_Unload() {
-    if (okno_) {
-        okno_->close();
+    if (pane_) {
+        pane_->close();
         // A frame never shown is not deleted by its close.
-        if (okno_) okno_->deleteLater();
+        if (pane_) pane_->deleteLater();
     } else {
         close();
         deleteLater();
@@ -183,9 +183,9 @@ void Form2::Form_Unload() {
 void Form2::closeEvent(QCloseEvent *e) {
     // A job under way stops at its next step.
     closed_ = true;
-    if (prikazan_) {
-        prikazan_ = false;
-        MainWindow *g = MainWindowOf(glavna_);
+    if (shown_) {
+        shown_ = false;
+        MainWindow *g = MainWindowOf(main_);
         if (g)
             platform::RunEventProcedure(QStringLiteral("Form2_Form_Unload"),
                                         [g] { g->ChildClosed(ChildKind::CallList); });
@@ -199,41 +199,41 @@ void Form2::closeEvent(QCloseEvent *e) {
 void Form2::Prikazi_Podatoci() {
     if (IsBusy()) return;
     BusyJob z(this);
-    izvrsi();
+    run();
 }
 
-void Form2::obnoviStatistika(dao::Database &db, const QString &uslov, qint64 verzija) {
-    const unsigned presmetki = state().RepricingJobs;
-    if (statistika_ && uslovNaStatistika_ == uslov && FiguresAreOf(verzija)) return;
-    statistika_.reset();
-    statistika_ = Presmetka(db, uslov, *this);
-    uslovNaStatistika_ = uslov;
-    StampFigures(verzija, presmetki);
+void Form2::renewStatistics(dao::Database &db, const QString &condition, qint64 version) {
+    const unsigned computations = state().RepricingJobs;
+    if (statistics_ && statisticsCondition_ == condition && FiguresAreOf(version)) return;
+    statistics_.reset();
+    statistics_ = Presmetka(db, condition, *this);
+    statisticsCondition_ = condition;
+    StampFigures(version, computations);
 }
 
-QString Form2::tekstNaCelRezultat() const {
+QString Form2::wholeResultText() const {
     // The sixteen columns hold the extension's code; the find window matches
     // its number, carried after them.
-    return Upit_na_Formata.Tekst(Vrati_Lista_na_Koloni(state().Koloni, true) + QStringLiteral(", Razgovori.Izvor"), Join_na_Pregled);
+    return FormQuery.Tekst(Vrati_Lista_na_Koloni(state().Koloni, true) + QStringLiteral(", Razgovori.Izvor"), Join_na_Pregled);
 }
 
-void Form2::otvoriCelRezultat() {
+void Form2::openWholeResult() {
     dao::Database db = CallDatabase();
-    dao::Recordset site = db.OpenRecordset(tekstNaCelRezultat(), dao::dbOpenDynaset);
+    dao::Recordset allRows = db.OpenRecordset(wholeResultText(), dao::dbOpenDynaset);
     Data2->Database = db;
-    Data2->setRecordset(site);
+    Data2->setRecordset(allRows);
 }
 
-void Form2::izvrsi() {
+void Form2::run() {
     using kvshared::Citaj_Poraka;
     QPointer<Form2> self(this);
-    Napredok napredok;
-    auto ziv = [&] { return self && !closed_; };
+    Progress progress;
+    auto alive = [&] { return self && !closed_; };
     // One step under the run's handler; false when the run must end (the
     // window went, or the user gave up on a locked table).
-    auto cekor = [&](auto &&f) -> bool {
+    auto step = [&](auto &&f) -> bool {
         for (;;) {
-            if (!ziv()) return false;
+            if (!alive()) return false;
             try {
                 f();
                 return true;
@@ -241,129 +241,129 @@ void Form2::izvrsi() {
                 const platform::RuntimeError e = platform::ToRuntimeError(ex);
                 if (e.Number == dao::errNoCurrentRecord) return true;
                 if (e.Number == dao::errTableLocked) {
-                    const int odgovor = AskLockedTable(e);
-                    if (!ziv()) return false;
-                    if (odgovor == platform::vbOK) continue;
-                    napredok.Zatvori();
+                    const int answer = AskLockedTable(e);
+                    if (!alive()) return false;
+                    if (answer == platform::vbOK) continue;
+                    progress.Zatvori();
                     Form_Unload();
                     return false;
                 }
                 platform::ReportError(QStringLiteral("Form2_Prikazi_Podatoci"), e);
-                return ziv();
+                return alive();
             }
         }
     };
-    auto napredi = [&](long n) {
-        napredok.Napredi(n);
-        return ziv();
+    auto advance = [&](long n) {
+        progress.Advance(n);
+        return alive();
     };
 
     // The grid is drawn once, when the run has set it up, not at every turn
     // of the loop the progress gives on the way.
-    struct BezCrtanje {
+    struct WithoutDrawing {
         QPointer<QWidget> w;
-        explicit BezCrtanje(QWidget *g) : w(g) { g->setUpdatesEnabled(false); }
-        ~BezCrtanje() {
+        explicit WithoutDrawing(QWidget *g) : w(g) { g->setUpdatesEnabled(false); }
+        ~WithoutDrawing() {
             if (w) w->setUpdatesEnabled(true);
         }
-    } bezCrtanje(DBGrid1);
+    } withoutDrawing(DBGrid1);
 
     // The condition is a part of the query: nothing to cut.
-    const QString uslov = Upit_na_Formata.Uslov;
-    if (!napredi(1) || !napredi(1)) return;
+    const QString condition = FormQuery.Condition;
+    if (!advance(1) || !advance(1)) return;
 
-    QString poraka80;
+    QString message80;
     dao::Database db;
     // The file's data version before the rows are read: figures kept from
     // an earlier version are of other calls.
-    qint64 verzija = 0;
-    if (!cekor([&] {
-            poraka80 = Citaj_Poraka(80);
+    qint64 version = 0;
+    if (!step([&] {
+            message80 = Citaj_Poraka(80);
             db = CallDatabase();
-            if (db.isValid()) verzija = db.DataVersion();
+            if (db.isValid()) version = db.DataVersion();
         }) ||
-        !napredi(1))
+        !advance(1))
         return;
 
     dao::Recordset rs;
-    if (!cekor([&] { rs = OpenCallView(db, Upit_na_Formata); }) || !napredi(3)) return;
+    if (!step([&] { rs = OpenCallView(db, FormQuery); }) || !advance(3)) return;
     // Without the list's rows nothing further can be shown.
     if (!rs.isValid()) return;
-    if (!cekor([&] {
+    if (!step([&] {
             Data1->Database = db;
             Data1->setRecordset(rs);
         }))
         return;
 
-    bool prazen = false;
-    if (!cekor([&] { prazen = rs.BOF() && rs.Eof(); })) return;
-    if (prazen) {
-        prazen_ = true;
-        platform::MsgBox(poraka80);
-        if (!ziv()) return;
-        state().Tekoven_SQL = Upit();
-        if (imaloRedovi_) {
+    bool empty = false;
+    if (!step([&] { empty = rs.BOF() && rs.Eof(); })) return;
+    if (empty) {
+        empty_ = true;
+        platform::MsgBox(message80);
+        if (!alive()) return;
+        state().Tekoven_SQL = CallQuery();
+        if (hadAnyRows_) {
             // The last call of a list went: an empty full result and
             // figures of nothing, not those of the calls before.
-            cekor([&] { otvoriCelRezultat(); });
-            if (!ziv()) return;
-            statistika_ = Prazna_Statistika(*this);
-            uslovNaStatistika_ = uslov;
-            StampFigures(verzija, state().RepricingJobs);
-            ShowFigures(*statistika_);
-            if (aktivno()) Form_Activate();
+            step([&] { openWholeResult(); });
+            if (!alive()) return;
+            statistics_ = EmptyStatistics(*this);
+            statisticsCondition_ = condition;
+            StampFigures(version, state().RepricingJobs);
+            ShowFigures(*statistics_);
+            if (active()) Form_Activate();
         }
         return;
     }
-    prazen_ = false;
+    empty_ = false;
 
-    if (!cekor([&] {
+    if (!step([&] {
             rs.MoveFirst();
-            const QModelIndex prva = DBGrid1->boundModel()->index(0, 0);
-            DBGrid1->setCurrentIndex(prva);
+            const QModelIndex firstKey = DBGrid1->boundModel()->index(0, 0);
+            DBGrid1->setCurrentIndex(firstKey);
         }) ||
-        !napredi(1))
+        !advance(1))
         return;
 
-    if (!cekor([&] {
+    if (!step([&] {
             Definiraj_Koloni(state().Koloni, false);
-            for (int i = 0; i < Koloni_na_Formata.size(); ++i) DBGrid1->Columns(i).setCaption(Koloni_na_Formata[i].Naslov);
+            for (int i = 0; i < Koloni_na_Formata.size(); ++i) DBGrid1->Columns(i).setCaption(Koloni_na_Formata[i].Title);
         }) ||
-        !napredi(1))
+        !advance(1))
         return;
 
     // Total price and statistics: one aggregate over the condition, kept
     // while nothing was written to the file (a re-sort shows the same calls).
-    if (!cekor([&] {
-            obnoviStatistika(db, uslov, verzija);
-            Label15->setText(statistika_->TekstCena());
+    if (!step([&] {
+            renewStatistics(db, condition, version);
+            Label15->setText(statistics_->PriceText());
         }))
         return;
 
-    if (!cekor([&] {
-            if (prvoPrikazuvanje_) DBGrid1->setHeadFont(kvshared::Font_na_Jazik(DBGrid1->HeadFont()));
+    if (!step([&] {
+            if (firstShowing_) DBGrid1->setHeadFont(kvshared::Font_na_Jazik(DBGrid1->HeadFont()));
         }))
         return;
     for (int c : {0, 1, 7})
         if (c < DBGrid1->ColumnCount()) DBGrid1->Columns(c).setAlignment(platform::dbgLeft);
     Form_Resize();
-    if (!napredi(1)) return;
+    if (!advance(1)) return;
 
     // The full result: opened, read only by those who walk it.
-    if (!cekor([&] { otvoriCelRezultat(); })) return;
+    if (!step([&] { openWholeResult(); })) return;
 
-    if (statistika_) {
-        ShowFigures(*statistika_);
+    if (statistics_) {
+        ShowFigures(*statistics_);
         // The figures' share of the progress: three steps when both sides
         // were counted, one when the search allowed one side.
-        const int cekori = statistika_->odlezni && statistika_->dojdovni ? 3 : 1;
-        for (int i = 0; i < cekori; ++i)
-            if (!napredi(1)) return;
+        const int steps = statistics_->outgoing && statistics_->incoming ? 3 : 1;
+        for (int i = 0; i < steps; ++i)
+            if (!advance(1)) return;
     }
-    napredok.Zatvori();
-    prvoPrikazuvanje_ = false;
-    imaloRedovi_ = true;
-    if (aktivno()) Form_Activate();
+    progress.Zatvori();
+    firstShowing_ = false;
+    hadAnyRows_ = true;
+    if (active()) Form_Activate();
 }
 
 // ---------------------------------------------------------------------------
@@ -376,17 +376,17 @@ void Form2::DBGrid1_HeadClick(int ColIndex) {
         if (e.Number == dao::errNoCurrentRecord) return;
         platform::ReportError(QStringLiteral("Form2_DBGrid1_HeadClick"), e);
     });
-    const QString tekovno = Upit_na_Formata.Redosled;
-    QString novo;
+    const QString current = FormQuery.Order;
+    QString newOne;
     on([] { Definiraj_Koloni(state().Koloni, false); });
     on([&] {
         if (ColIndex < 0 || ColIndex >= Koloni_na_Formata.size()) platform::Raise(9);
-        novo = Koloni_na_Formata[ColIndex].Sortiranje;
+        newOne = Koloni_na_Formata[ColIndex].Sorting;
     });
-    if (novo.isEmpty()) return;
-    Upit_na_Formata.Redosled = NextSortOrder(tekovno, novo);
-    SQL_String->setText(Upit_na_Formata.Tekst());
-    on([&] { izvrsi(); });
+    if (newOne.isEmpty()) return;
+    FormQuery.Order = NextSortOrder(current, newOne);
+    SQL_String->setText(FormQuery.Tekst());
+    on([&] { run(); });
 }
 
 void Form2::Form_Resize() {
@@ -394,37 +394,37 @@ void Form2::Form_Resize() {
         if (e.Number == 9) return;
         platform::ReportError(QStringLiteral("Form2_Resize"), e);
     });
-    const QWidget *okvir = okno_ ? static_cast<const QWidget *>(okno_.data()) : this;
-    const int W = platform::toTwips(okvir->width()), H = platform::toTwips(okvir->height());
+    const QWidget *frame = pane_ ? static_cast<const QWidget *>(pane_.data()) : this;
+    const int W = platform::toTwips(frame->width()), H = platform::toTwips(frame->height());
     on([&] {
-        const int sirina = W - 135 >= 0 ? platform::twips(W - 135) : DBGrid1->width();
-        const int visina = H - 400 >= 0 ? platform::twips(H - 400) : DBGrid1->height();
-        DBGrid1->resize(sirina, visina);
+        const int widthValue = W - 135 >= 0 ? platform::twips(W - 135) : DBGrid1->width();
+        const int heightValue = H - 400 >= 0 ? platform::twips(H - 400) : DBGrid1->height();
+        DBGrid1->resize(widthValue, heightValue);
         platform::KeepInside(DBGrid1);
     });
     const long w = std::lround(double(platform::toTwips(DBGrid1->width())) - 500);
     float S = 0;
-    for (const Kolona &k : Koloni_na_Formata)
-        if (k.Prikazana) S += float(k.Sirina);
+    for (const GridColumn &k : Koloni_na_Formata)
+        if (k.Shown) S += float(k.WidthTwips);
     // With no width to share (a grid narrower than the margin, or no shown
     // column with a width) the columns stay as they are: hiding them all
     // would leave them hidden for good.
     const bool deli = w > 0 && S > 0;
     for (int i = 0; i < Koloni_na_Formata.size(); ++i) {
         on([&] {
-            Kolona &k = Koloni_na_Formata[i];
-            platform::DBGrid::ColumnRef kolona = DBGrid1->Columns(i);
-            const double sirina = deli ? k.Sirina * (double(w) / S) : 0;
-            if (sirina > 0 && k.Prikazana) {
-                kolona.setWidth(int(std::lround(sirina)));
-                k.Tekovna_Sirina = kolona.Width();
-            } else if (deli || k.Sirina <= 0) {
-                kolona.setWidth(0);
-                kolona.setVisible(false);
-                k.Prikazana = false;
+            GridColumn &k = Koloni_na_Formata[i];
+            platform::DBGrid::ColumnRef gridColumn = DBGrid1->Columns(i);
+            const double widthValue = deli ? k.WidthTwips * (double(w) / S) : 0;
+            if (widthValue > 0 && k.Shown) {
+                gridColumn.setWidth(int(std::lround(widthValue)));
+                k.CurrentWidth = gridColumn.Width();
+            } else if (deli || k.WidthTwips <= 0) {
+                gridColumn.setWidth(0);
+                gridColumn.setVisible(false);
+                k.Shown = false;
             }
-            if (!k.Format.isEmpty()) kolona.setNumberFormat(k.Format);
-            kolona.setFigure(k.Brojka);
+            if (!k.Format.isEmpty()) gridColumn.setNumberFormat(k.Format);
+            gridColumn.setFigure(k.FigureKind);
         });
     }
     // Figures and headings whole: the text columns give them room, and the
@@ -433,7 +433,7 @@ void Form2::Form_Resize() {
     on([&] {
         DBGrid1->FitColumns();
         for (int i = 0; i < Koloni_na_Formata.size() && i < DBGrid1->ColumnCount(); ++i)
-            if (Koloni_na_Formata[i].Prikazana) Koloni_na_Formata[i].Tekovna_Sirina = DBGrid1->Columns(i).Width();
+            if (Koloni_na_Formata[i].Shown) Koloni_na_Formata[i].CurrentWidth = DBGrid1->Columns(i).Width();
     });
 }
 
@@ -445,12 +445,12 @@ void Form2::resizeEvent(QResizeEvent *e) {
 void Form2::DBGrid1_ColResize(int ColIndex, int *Cancel) {
     const int c = ColIndex, n = int(Koloni_na_Formata.size());
     if (c < 0 || c >= DBGrid1->ColumnCount() || c >= n) return;
-    platform::DBGrid::ColumnRef kolona = DBGrid1->Columns(c);
-    if (!kolona.Visible()) {
-        kolona.setVisible(true);
-        kolona.setWidth(kNajtesna);
+    platform::DBGrid::ColumnRef gridColumn = DBGrid1->Columns(c);
+    if (!gridColumn.Visible()) {
+        gridColumn.setVisible(true);
+        gridColumn.setWidth(kNarrowest);
     }
-    if (kolona.Width() < kNajtesna) kolona.setWidth(kNajtesna);
+    if (gridColumn.Width() < kNarrowest) gridColumn.setWidth(kNarrowest);
     // The last two columns (the last shown one and the hidden index) keep
     // their widths.
     if (c >= n - 2) {
@@ -458,29 +458,29 @@ void Form2::DBGrid1_ColResize(int ColIndex, int *Cancel) {
         return;
     }
     if (c + 1 >= DBGrid1->ColumnCount()) return;
-    platform::DBGrid::ColumnRef sosed = DBGrid1->Columns(c + 1);
-    Kolona &kc = Koloni_na_Formata[c], &kn = Koloni_na_Formata[c + 1];
-    const int W = kolona.Width(), Wc = kc.Tekovna_Sirina, Wn = kn.Tekovna_Sirina, G = sosed.Width();
-    auto zemiSe = [&] {
+    platform::DBGrid::ColumnRef neighbour = DBGrid1->Columns(c + 1);
+    GridColumn &kc = Koloni_na_Formata[c], &kn = Koloni_na_Formata[c + 1];
+    const int W = gridColumn.Width(), Wc = kc.CurrentWidth, Wn = kn.CurrentWidth, G = neighbour.Width();
+    auto takeSelf = [&] {
         // Wider than both stored widths: the neighbour keeps the least.
-        sosed.setWidth(kNajtesna);
-        kolona.setWidth(Wc + Wn - sosed.Width());
+        neighbour.setWidth(kNarrowest);
+        gridColumn.setWidth(Wc + Wn - neighbour.Width());
     };
-    if (kc.Prikazana) {
+    if (kc.Shown) {
         if (W > Wc) {
-            if (W <= Wc + Wn) sosed.setWidth(std::max(0, G - (W - Wc)));
-            else zemiSe();
+            if (W <= Wc + Wn) neighbour.setWidth(std::max(0, G - (W - Wc)));
+            else takeSelf();
         } else {
-            sosed.setWidth(G + (Wc - W));
+            neighbour.setWidth(G + (Wc - W));
         }
     } else {
-        if (W <= Wc + Wn) sosed.setWidth(std::max(0, G - W));
-        else zemiSe();
-        kolona.setVisible(true);
-        kc.Prikazana = true;
+        if (W <= Wc + Wn) neighbour.setWidth(std::max(0, G - W));
+        else takeSelf();
+        gridColumn.setVisible(true);
+        kc.Shown = true;
     }
-    kc.Tekovna_Sirina = kolona.Width();
-    kn.Tekovna_Sirina = sosed.Width();
+    kc.CurrentWidth = gridColumn.Width();
+    kn.CurrentWidth = neighbour.Width();
 }
 
 void Form2::DBGrid1_MouseDown(int /*Button*/, int /*Shift*/, int X, int Y) { Namesti_Tekovna_Kelija(X, Y); }
@@ -488,23 +488,23 @@ void Form2::DBGrid1_MouseDown(int /*Button*/, int /*Shift*/, int X, int Y) { Nam
 void Form2::Namesti_Tekovna_Kelija(int X, int Y) {
     // Any cell under the pointer, the first visible row and the first
     // column included.
-    const int red = DBGrid1->RowContaining(Y), kolona = DBGrid1->ColContaining(X);
-    if (red < 0 || kolona < 0) return;
+    const int red = DBGrid1->RowContaining(Y), gridColumn = DBGrid1->ColContaining(X);
+    if (red < 0 || gridColumn < 0) return;
     DBGrid1->setRow(red);
-    DBGrid1->setCol(kolona);
+    DBGrid1->setCol(gridColumn);
 }
 
 void Form2::DBGrid1_DblClick() {
     const int c = DBGrid1->Col();
     if (c < 0 || c >= DBGrid1->ColumnCount()) return;
-    const QString naslov = DBGrid1->Columns(c).Caption();
-    for (const KolonaPregled &k : state().Koloni.Vidlivi_Koloni) {
-        if (k.Naslov != naslov) continue;
-        if (k.Izraz == QLatin1String("Razgovori.Dialed")) {
+    const QString title = DBGrid1->Columns(c).Caption();
+    for (const ViewColumn &k : state().Koloni.Vidlivi_Koloni) {
+        if (k.Title != title) continue;
+        if (k.Expression == QLatin1String("Razgovori.Dialed")) {
             // The number as the grid shows it; none for a call without one.
             const QString broj = DBGrid1->Columns(c).Text();
-            MainWindow *g = MainWindowOf(glavna_);
-            Form3::Prikazi_so_Broj(g, broj);
+            MainWindow *g = MainWindowOf(main_);
+            Form3::ShowWithNumber(g, broj);
         }
         return;
     }
@@ -532,30 +532,30 @@ void Form2::Form_KeyUp(int KeyCode, int /*Shift*/) {
     if (IsBusy()) return;
     BusyJob z(this);
     QPointer<Form2> self(this);
-    const QString procedura = QStringLiteral("Form2_KeyUp");
-    if (!DeleteCurrentCall(procedura)) return;
-    platform::ResumeNext on(DeletionReporter(procedura));
+    const QString procedure = QStringLiteral("Form2_KeyUp");
+    if (!DeleteCurrentCall(procedure)) return;
+    platform::ResumeNext on(DeletionReporter(procedure));
     // The figures are of other calls now.
-    statistika_.reset();
-    on([&] { izvrsi(); });
+    statistics_.reset();
+    on([&] { run(); });
     if (!self || closed_) return;
     Pozicija_na_Zapis_Vrati();
 }
 
 void Form2::Pozicija_na_Zapis_Zapomni() {
     if (!isVisible()) return;
-    RememberNeighbour(Data1->Recordset(), Zapamten_Indeks, QStringLiteral("Form2_Pozicija_na_Zapis_Zapomni"));
+    RememberNeighbour(Data1->Recordset(), RememberedIndex, QStringLiteral("Form2_Pozicija_na_Zapis_Zapomni"));
 }
 
 void Form2::Pozicija_na_Zapis_Vrati() {
     if (!isVisible()) return;
-    platform::ReportAndReturn([&] { Pokazi_Razgovor(-1, Zapamten_Indeks); },
+    platform::ReportAndReturn([&] { ShowCall(-1, RememberedIndex); },
                               [](const platform::RuntimeError &e) {
                                   platform::ReportError(QStringLiteral("Form2_Pozicija_na_Zapis_Vrati"), e);
                               });
 }
 
-void Form2::Pokazi_Razgovor(long pozicija, qint64 indeks) { ShowCallInGrid(*DBGrid1, Data1->Recordset(), pozicija, indeks); }
+void Form2::ShowCall(long position, qint64 rowIndex) { ShowCallInGrid(*DBGrid1, Data1->Recordset(), position, rowIndex); }
 
 // ---------------------------------------------------------------------------
 // The wording of the conditions and the printout
@@ -568,7 +568,7 @@ QString Form2::Dodadi_String(const QString &String1, const QString &String2) {
 
 void Form2::FillPrintout(CallsPrintout &p) const {
     p.Procedure = QStringLiteral("Pregled.Pecati");
-    p.Query = tekstNaCelRezultat();
+    p.Query = wholeResultText();
 }
 
 } // namespace kolvex

@@ -1,7 +1,7 @@
 // The call list window: a child of the main window, one per search, with
 // its own query, search conditions, column table and statistics. The search
 // form creates it, sets its conditions and its query (members both);
-// Prikazi shows it, which loads it and runs the query before it returns, and
+// ShowWindow shows it, which loads it and runs the query before it returns, and
 // the window then tells whether the query found nothing (FoundNothing).
 //
 // A list belongs to the call database it first read: it keeps one
@@ -46,15 +46,15 @@ public:
     // Shows the window modeless as a child of the main window; its load
     // runs the query before this returns. The window may be gone afterwards
     // (closed while loading): callers hold it in a QPointer.
-    void Prikazi(MainWindow *glavna);
+    void ShowWindow(MainWindow *mainWindow);
     // Closes the window (never refused).
     void Form_Unload();
 
     // The condition of the list's query, without its sort: what re-pricing
     // the active list works on ("" for every call).
-    QString Uslov_za_Presmetka() const override;
+    QString RepricingCondition() const override;
     // The list's query: the meter-pulse window counts it.
-    const Upit *MeterQuery() const override { return &Upit_na_Formata; }
+    const CallQuery *MeterQuery() const override { return &FormQuery; }
 
     // The wording of the list's search conditions, one line a condition
     // joined by carriage returns (desktop/callmodel/wording.h), and the
@@ -69,7 +69,7 @@ public:
 
     // The last run found no call (after a first run: the opener unloads the
     // window, which stayed unshown).
-    bool FoundNothing() const { return prazen_; }
+    bool FoundNothing() const { return empty_; }
 
     // Controls (the grid, Data1 and Data2 are CallView's).
     QLabel *SQL_String;           // the query as run, with its sort
@@ -77,27 +77,27 @@ public:
     QLabel *Label7, *Label8, *Label9, *Label10, *Label11, *Label12, *Label15;
 
     // A row of the window's own column table.
-    struct Kolona {
-        QString Izraz;        // column expression
-        QString Naslov;       // caption
-        double Sirina = 0;    // relative width
-        QString Format;       // number format, "" for none
-        QString Sortiranje;   // sort expression
-        int Tekovna_Sirina = 0; // width after the last layout or resize (twips)
-        bool Prikazana = true;  // false once a layout hid it
-        platform::Figure Brojka; // what a column of figures holds
+    struct GridColumn {
+        QString Expression;    // column expression
+        QString Title;         // caption
+        double WidthTwips = 0; // relative width
+        QString Format;        // number format, "" for none
+        QString Sorting;       // sort expression
+        int CurrentWidth = 0;   // width after the last layout or resize (twips)
+        bool Shown = true;      // false once a layout hid it
+        platform::Figure FigureKind; // what a column of figures holds
     };
-    QVector<Kolona> Koloni_na_Formata;
+    QVector<GridColumn> Koloni_na_Formata;
 
     // The query as its parts; SQL_String shows it rendered. Its opener sets
-    // it before Prikazi; left empty, the list shows every stored call.
-    Upit Upit_na_Formata;
+    // it before ShowWindow; left empty, the list shows every stored call.
+    CallQuery FormQuery;
     // Call index the deletion comes back to (0: none).
-    qint64 Zapamten_Indeks = 0;
+    qint64 RememberedIndex = 0;
 
     // The figures of a condition; tests may put a counting one in place
-    // before Prikazi.
-    std::function<Statistika(dao::Database &, const QString &, const Uslovi &)> Presmetka = Presmetaj_Statistika;
+    // before ShowWindow.
+    std::function<CallStatistics(dao::Database &, const QString &, const CallConditions &)> Presmetka = ComputeStatistics;
 
     // The window's procedures and reactions.
     void Form_Load();
@@ -116,10 +116,10 @@ public:
     // holds at the position given (-1: not known): the grid's row at that
     // position when it is that call, else the row found by its index. No
     // handler of its own.
-    void Pokazi_Razgovor(long pozicija, qint64 indeks);
+    void ShowCall(long position, qint64 rowIndex);
 
-    // The sub-window that frames this window (nullptr before Prikazi).
-    QMdiSubWindow *Frame() const override { return okno_; }
+    // The sub-window that frames this window (nullptr before ShowWindow).
+    QMdiSubWindow *Frame() const override { return pane_; }
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -128,24 +128,24 @@ protected:
     void FillPrintout(CallsPrintout &p) const override;
 
 private:
-    void izvrsi();             // one run of the query; the caller holds the busy mark
+    void run();                // one run of the query; the caller holds the busy mark
     // The figures of the condition, computed again unless those kept are of
     // the same condition, the same data version and the same re-pricing.
-    void obnoviStatistika(dao::Database &db, const QString &uslov, qint64 verzija);
-    void otvoriCelRezultat();  // Data2: the query over all sixteen columns, opened, not read
-    QString tekstNaCelRezultat() const; // that query's text
-    bool aktivno() const;      // the window is the main window's active child
+    void renewStatistics(dao::Database &db, const QString &condition, qint64 version);
+    void openWholeResult();    // Data2: the query over all sixteen columns, opened, not read
+    QString wholeResultText() const; // that query's text
+    bool active() const;       // the window is the main window's active child
 
-    QPointer<MainWindow> glavna_;
-    QPointer<QMdiSubWindow> okno_;
-    bool prvoPrikazuvanje_ = false;
-    bool imaloRedovi_ = false; // a run of this window has found calls
-    bool prikazan_ = false;    // shown in the main window (activated, switches its states)
-    bool prazen_ = false;      // the last run found no call
-    int aktivacii_ = 0;        // activations so far
+    QPointer<MainWindow> main_;
+    QPointer<QMdiSubWindow> pane_;
+    bool firstShowing_ = false;
+    bool hadAnyRows_ = false;  // a run of this window has found calls
+    bool shown_ = false;       // shown in the main window (activated, switches its states)
+    bool empty_ = false;       // the last run found no call
+    int activations_ = 0;      // activations so far
     // The figures of the last run and the condition they are of.
-    std::optional<Statistika> statistika_;
-    QString uslovNaStatistika_;
+    std::optional<CallStatistics> statistics_;
+    QString statisticsCondition_;
 };
 
 } // namespace kolvex

@@ -35,8 +35,8 @@ void report(const QString &procedure, const platform::RuntimeError &e) {
     platform::ReportError(procedure, e, platform::ReportForm::CommaNewLine);
 }
 
-QString tekst(const dao::Recordset &rs, const char *pole) {
-    const QVariant v = rs.Value(QLatin1String(pole));
+QString textValue(const dao::Recordset &rs, const char *fieldText) {
+    const QVariant v = rs.Value(QLatin1String(fieldText));
     return v.isValid() && !v.isNull() ? v.toString() : QString();
 }
 
@@ -94,7 +94,7 @@ Form3::Form3(QWidget *parent) : QDialog(parent) {
     Label4 = label(Frame6, 120, 960, 2040);
     Label7 = label(Frame7, 120, 240, 2040);
     Label8 = label(Frame7, 120, 960, 2040);
-    napraviPolinja();
+    makeFields();
 
     // The extension or department, and the price.
     Frame2 = frame(this, 120, 2550, 3600, 780);
@@ -187,13 +187,13 @@ Form3::Form3(QWidget *parent) : QDialog(parent) {
 
 Form3::~Form3() = default;
 
-void Form3::napraviPolinja() {
-    const auto red = [](QFrame *frame, int top, QLineEdit *&back, std::array<QLineEdit **, 3> polinja,
-                        std::array<QLineEdit **, 2> separatori, platform::UpDown *&spinner) {
+void Form3::makeFields() {
+    const auto red = [](QFrame *frame, int top, QLineEdit *&back, std::array<QLineEdit **, 3> fieldIndexes,
+                        std::array<QLineEdit **, 2> separatorFields, platform::UpDown *&spinner) {
         const FieldGroup g = MakeFieldGroup(frame, 120, top, {360, 360, 360}, QStringLiteral(":"), QStringLiteral("00"));
         back = g.back;
-        for (int i = 0; i < 3; ++i) *polinja[i] = g.fields[i];
-        for (int i = 0; i < 2; ++i) *separatori[i] = g.separators[i];
+        for (int i = 0; i < 3; ++i) *fieldIndexes[i] = g.fields[i];
+        for (int i = 0; i < 2; ++i) *separatorFields[i] = g.separators[i];
         spinner = g.spinner;
     };
     red(Frame6, 510, TextVremeBack1, {&TextVremeH1, &TextVremeM1, &TextVremeS1},
@@ -208,7 +208,7 @@ void Form3::napraviPolinja() {
     UpDown2->setObjectName(QStringLiteral("UpDown2"));
     UpDown5->setObjectName(QStringLiteral("UpDown5"));
     UpDown6->setObjectName(QStringLiteral("UpDown6"));
-    const std::tuple<QLineEdit *, short, platform::UpDown *, const char *> polinja[] = {
+    const std::tuple<QLineEdit *, short, platform::UpDown *, const char *> fieldIndexes[] = {
         {TextVremeH1, 23, UpDown1, "TextVremeH1"},     {TextVremeM1, 59, UpDown1, "TextVremeM1"},
         {TextVremeS1, 59, UpDown1, "TextVremeS1"},     {TextVremeH2, 23, UpDown2, "TextVremeH2"},
         {TextVremeM2, 59, UpDown2, "TextVremeM2"},     {TextVremeS2, 59, UpDown2, "TextVremeS2"},
@@ -216,14 +216,14 @@ void Form3::napraviPolinja() {
         {TextTraenjeS1, 59, UpDown5, "TextTraenjeS1"}, {TextTraenjeH2, 23, UpDown6, "TextTraenjeH2"},
         {TextTraenjeM2, 59, UpDown6, "TextTraenjeM2"}, {TextTraenjeS2, 59, UpDown6, "TextTraenjeS2"},
     };
-    polinja_ = new EntryFields(this, QStringLiteral("Form3_"));
-    for (const auto &[f, max, spinner, name] : polinja) {
+    fields_ = new EntryFields(this, QStringLiteral("Form3_"));
+    for (const auto &[f, max, spinner, name] : fieldIndexes) {
         f->setObjectName(QLatin1String(name));
-        polinja_->Add({f, 0, max, spinner, true, false});
+        fields_->Add({f, 0, max, spinner, true, false});
     }
     // Row by row through each group.
-    for (int i = 0; i + 1 < 6; ++i) setTabOrder(std::get<0>(polinja[i]), std::get<0>(polinja[i + 1]));
-    for (int i = 6; i + 1 < 12; ++i) setTabOrder(std::get<0>(polinja[i]), std::get<0>(polinja[i + 1]));
+    for (int i = 0; i + 1 < 6; ++i) setTabOrder(std::get<0>(fieldIndexes[i]), std::get<0>(fieldIndexes[i + 1]));
+    for (int i = 6; i + 1 < 12; ++i) setTabOrder(std::get<0>(fieldIndexes[i]), std::get<0>(fieldIndexes[i + 1]));
 }
 
 // Loading.
@@ -256,8 +256,8 @@ void Form3::Form_Load() {
         const QList<QWidget *> normal = {Label1,  Label2,  Label3,  Label4,  Label5,  Label6,  Label7,   Label8,
                                          Label9,  Label10, Label16, Label17, Label18, Label19, Label20,  Label21,
                                          Label22, Label23, Label24, DBCombo1, DBCombo2, Text3};
-        kvshared::Postavi_Font_na_Jazik(bold + normal);
-        kvshared::Postavi_Bold_na_Jazik(bold);
+        kvshared::SetLanguageFont(bold + normal);
+        kvshared::SetLanguageBold(bold);
         kvshared::SetRegularWeight(normal);
         // The titles on the frames' edges cover the line only as far as their text.
         for (QLabel *l : {Label11, Label12, Label13, Label14, Label15, Label16, Label17, Label18})
@@ -277,46 +277,46 @@ void Form3::Form_Load() {
         Data1->setRecordset(rs);
         DBCombo1->setRowSource(Data1);
         DBCombo1->setListField(QStringLiteral("Ime"));
-        vcitanKorisnik_ = true;
+        loadedUser_ = true;
         Data1_Reposition();
     });
 
     // Departments, then extensions; each entry carries its key.
     on([&] {
         dao::Database db = kvshared::OpenCallDatabaseOrRaise();
-        bool imaLokali = false;
-        dao::Recordset sektori = db.OpenRecordset(QStringLiteral("select * from Sektori"));
-        for (; !sektori.Eof(); sektori.MoveNext()) {
-            IzborLokal izbor;
-            izbor.vid = IzborLokal::Sektor;
-            izbor.sektor = sektori.Value(QStringLiteral("Sifra")).toLongLong();
-            izbor.tekst = QStringLiteral("@ ") + tekst(sektori, "Opis");
-            DBCombo2->addItem(izbor.tekst, QVariant::fromValue(izbor));
+        bool hasExtensions = false;
+        dao::Recordset departments = db.OpenRecordset(QStringLiteral("select * from Sektori"));
+        for (; !departments.Eof(); departments.MoveNext()) {
+            ChosenExtension choice;
+            choice.kind = ChosenExtension::Sektor;
+            choice.departmentId = departments.Value(QStringLiteral("Sifra")).toLongLong();
+            choice.textValue = QStringLiteral("@ ") + textValue(departments, "Opis");
+            DBCombo2->addItem(choice.textValue, QVariant::fromValue(choice));
         }
-        sektori.Close();
-        dao::Recordset lokali = db.OpenRecordset(QStringLiteral("select * from Lokali"));
-        for (; !lokali.Eof(); lokali.MoveNext()) {
-            IzborLokal izbor;
-            izbor.vid = IzborLokal::Lokal;
-            izbor.lokal = tekst(lokali, "Lokal");
-            const QString kod = tekst(lokali, "Kod");
-            izbor.tekst = kod.isEmpty() ? QStringLiteral("* ") + izbor.lokal : kod;
-            DBCombo2->addItem(izbor.tekst, QVariant::fromValue(izbor));
-            imaLokali = true;
+        departments.Close();
+        dao::Recordset extensionList = db.OpenRecordset(QStringLiteral("select * from Lokali"));
+        for (; !extensionList.Eof(); extensionList.MoveNext()) {
+            ChosenExtension choice;
+            choice.kind = ChosenExtension::Lokal;
+            choice.extensionNumber = textValue(extensionList, "Lokal");
+            const QString codeText = textValue(extensionList, "Kod");
+            choice.textValue = codeText.isEmpty() ? QStringLiteral("* ") + choice.extensionNumber : codeText;
+            DBCombo2->addItem(choice.textValue, QVariant::fromValue(choice));
+            hasExtensions = true;
         }
-        lokali.Close();
+        extensionList.Close();
         DBCombo2->setCurrentIndex(-1);
-        Check1->setEnabled(imaLokali);
-        Label12->setEnabled(imaLokali);
+        Check1->setEnabled(hasExtensions);
+        Label12->setEnabled(hasExtensions);
     });
 
     // The proposed period: this month so far, or the last search's period.
     on([&] {
-        const QDate denes = platform::Today();
+        const QDate today = platform::Today();
         const State &s = state();
-        const bool posledna = !s.Prvo_Otvoranje && s.Period_Od.isValid() && s.Period_Do.isValid();
-        Data_Start1->setDate(posledna ? s.Period_Od : QDate(denes.year(), denes.month(), 1));
-        Data_End1->setDate(posledna ? s.Period_Do : denes);
+        const bool last = !s.Prvo_Otvoranje && s.Period_Od.isValid() && s.Period_Do.isValid();
+        Data_Start1->setDate(last ? s.Period_Od : QDate(today.year(), today.month(), 1));
+        Data_End1->setDate(last ? s.Period_Do : today);
     });
 
     // Boxes too narrow for their entries widen, and the window with them:
@@ -329,16 +329,16 @@ void Form3::Form_Load() {
             platform::Widen(cena, platform::WidthForText(cena, QStringLiteral("999999999.99")));
         dao::Database db = kvshared::OpenCallDatabaseOrRaise();
         dao::Recordset rs = db.OpenRecordset(QStringLiteral("select Zabeleska from Korisnici"));
-        int belezka = 0;
+        int note = 0;
         for (; !rs.Eof(); rs.MoveNext())
-            belezka = std::max(belezka, platform::WidthForText(Text3, tekst(rs, "Zabeleska")));
-        platform::Widen(Text3, belezka);
+            note = std::max(note, platform::WidthForText(Text3, textValue(rs, "Zabeleska")));
+        platform::Widen(Text3, note);
         // The search button stays beside the cancel button.
         Command1->move(Command2->x() - platform::twips(6180 - 4800), Command1->y());
     });
 }
 
-void Form3::Form_Activate() { polinja_->DisableSpinners(); }
+void Form3::Form_Activate() { fields_->DisableSpinners(); }
 
 bool Form3::event(QEvent *e) {
     if (e->type() == QEvent::WindowActivate) Form_Activate();
@@ -346,71 +346,71 @@ bool Form3::event(QEvent *e) {
 }
 
 void Form3::Data1_Reposition() {
-    if (!vcitanKorisnik_) return;
-    vcitanKorisnik_ = false;
+    if (!loadedUser_) return;
+    loadedUser_ = false;
     platform::ReportAndReturn(
         [&] {
             const dao::Recordset rs = Data1->Recordset();
             DBCombo1->setCurrentIndex(int(rs.AbsolutePosition()));
-            Text3->setText(tekst(rs, "Zabeleska"));
+            Text3->setText(textValue(rs, "Zabeleska"));
         },
         [](const platform::RuntimeError &e) {
             if (e.Number != dao::errNoCurrentRecord) report(QStringLiteral("Form3_Data1_Reposition"), e);
         });
-    vcitanKorisnik_ = true;
+    loadedUser_ = true;
 }
 
 // The groups: showing and hiding touch nothing but visibility.
 
 namespace {
-void pokazi(std::initializer_list<QWidget *> controls, bool visible) {
+void showIt(std::initializer_list<QWidget *> controls, bool visible) {
     for (QWidget *w : controls) w->setVisible(visible);
 }
 } // namespace
 
-void Form3::Prikazi_Lokal() { pokazi({DBCombo2}, true); }
-void Form3::Skrij_Lokal() { pokazi({DBCombo2}, false); }
-void Form3::Prikazi_Data() { pokazi({Data_Start1, Data_End1, Label1, Label2}, true); }
-void Form3::Skrij_Data() { pokazi({Data_Start1, Data_End1, Label1, Label2}, false); }
+void Form3::Prikazi_Lokal() { showIt({DBCombo2}, true); }
+void Form3::Skrij_Lokal() { showIt({DBCombo2}, false); }
+void Form3::Prikazi_Data() { showIt({Data_Start1, Data_End1, Label1, Label2}, true); }
+void Form3::Skrij_Data() { showIt({Data_Start1, Data_End1, Label1, Label2}, false); }
 
 void Form3::Prikazi_Vreme() {
-    pokazi({TextVremeBack1, TextVremeBack2, TextVremeSeparator1, TextVremeSeparator2, TextVremeSeparator3,
+    showIt({TextVremeBack1, TextVremeBack2, TextVremeSeparator1, TextVremeSeparator2, TextVremeSeparator3,
                 TextVremeSeparator4, TextVremeH1, TextVremeH2, TextVremeM1, TextVremeM2, TextVremeS1, TextVremeS2,
                 Label3, Label4, UpDown1, UpDown2},
                true);
 }
 void Form3::Skrij_Vreme() {
-    pokazi({TextVremeH1, TextVremeH2, TextVremeM1, TextVremeM2, TextVremeS1, TextVremeS2, TextVremeSeparator1,
+    showIt({TextVremeH1, TextVremeH2, TextVremeM1, TextVremeM2, TextVremeS1, TextVremeS2, TextVremeSeparator1,
                 TextVremeSeparator2, TextVremeSeparator3, TextVremeSeparator4, TextVremeBack1, TextVremeBack2, Label3,
                 Label4, UpDown1, UpDown2},
                false);
 }
 void Form3::Prikazi_Traenje() {
-    pokazi({TextTraenjeBack1, TextTraenjeBack2, TextTraenjeSeparator1, TextTraenjeSeparator2,
+    showIt({TextTraenjeBack1, TextTraenjeBack2, TextTraenjeSeparator1, TextTraenjeSeparator2,
                 TextTraenjeSeparator3, TextTraenjeSeparator4, TextTraenjeH1, TextTraenjeH2, TextTraenjeM1,
                 TextTraenjeM2, TextTraenjeS1, TextTraenjeS2, Label7, Label8, UpDown5, UpDown6},
                true);
 }
 void Form3::Skrij_Traenje() {
-    pokazi({TextTraenjeH1, TextTraenjeH2, TextTraenjeM1, TextTraenjeM2, TextTraenjeS1, TextTraenjeS2,
+    showIt({TextTraenjeH1, TextTraenjeH2, TextTraenjeM1, TextTraenjeM2, TextTraenjeS1, TextTraenjeS2,
                 TextTraenjeSeparator1, TextTraenjeSeparator2, TextTraenjeSeparator3, TextTraenjeSeparator4,
                 TextTraenjeBack1, TextTraenjeBack2, Label7, Label8, UpDown5, UpDown6},
                false);
 }
-void Form3::Prikazi_Cena() { pokazi({Label9, Label10, Text4, Text5}, true); }
-void Form3::Skrij_Cena() { pokazi({Label9, Label10, Text4, Text5}, false); }
+void Form3::Prikazi_Cena() { showIt({Label9, Label10, Text4, Text5}, true); }
+void Form3::Skrij_Cena() { showIt({Label9, Label10, Text4, Text5}, false); }
 void Form3::Prikazi_Tip_na_Razgovor() {
-    pokazi({Check4, Check5, Check6, Check7, Check8, Check9, Label19, Label20, Label21, Label22, Label23, Label24,
+    showIt({Check4, Check5, Check6, Check7, Check8, Check9, Label19, Label20, Label21, Label22, Label23, Label24,
                 Text2},
                true);
 }
 void Form3::Skrij_Tip_na_Razgovor() {
-    pokazi({Check4, Check5, Check6, Check7, Check8, Check9, Label19, Label20, Label21, Label22, Label23, Label24,
+    showIt({Check4, Check5, Check6, Check7, Check8, Check9, Label19, Label20, Label21, Label22, Label23, Label24,
                 Text2},
                false);
 }
-void Form3::Prikazi_Korisnik() { pokazi({Label5, Label6, DBCombo1, Text3}, true); }
-void Form3::Skrij_Korisnik() { pokazi({Label5, Label6, DBCombo1, Text3}, false); }
+void Form3::Prikazi_Korisnik() { showIt({Label5, Label6, DBCombo1, Text3}, true); }
+void Form3::Skrij_Korisnik() { showIt({Label5, Label6, DBCombo1, Text3}, false); }
 
 void Form3::Check1_Click() { Check1->isChecked() ? Prikazi_Lokal() : Skrij_Lokal(); }
 void Form3::Check2_Click() { Check2->isChecked() ? Prikazi_Cena() : Skrij_Cena(); }
@@ -436,45 +436,45 @@ void Form3::Check7_Click() {
 void Form3::Check8_Click() { Text2->setEnabled(Check8->isChecked()); }
 
 void Form3::Check9_Click() {
-    const QList<QCheckBox *> drugi = {Check4, Check5, Check6, Check8, Check7};
+    const QList<QCheckBox *> others = {Check4, Check5, Check6, Check8, Check7};
     if (Check9->isChecked()) {
-        for (QCheckBox *c : drugi) c->setChecked(false);
-        for (QCheckBox *c : drugi) c->setEnabled(false);
+        for (QCheckBox *c : others) c->setChecked(false);
+        for (QCheckBox *c : others) c->setEnabled(false);
         Text2->setEnabled(false);
     } else {
-        for (QCheckBox *c : drugi) c->setEnabled(true);
+        for (QCheckBox *c : others) c->setEnabled(true);
         Text2->setEnabled(true);
     }
 }
 
 void Form3::Text2_Change() { Check8->setChecked(true); }
 
-void Form3::Prefrli(QCheckBox *box) {
+void Form3::Transfer(QCheckBox *box) {
     if (box->isEnabled()) box->setChecked(!box->isChecked());
 }
 
 // The time and duration fields.
 
-void Form3::Proveri_Opseg(QLineEdit *pole, short min, short max) { EntryFields::Proveri_Opseg(pole, min, max); }
-void Form3::Selektiraj_Tekst(QLineEdit *pole) { EntryFields::Selektiraj_Tekst(pole); }
-void Form3::Namali_Vrednost() { polinja_->Namali_Vrednost(); }
-void Form3::Zgolemi_Vrednost() { polinja_->Zgolemi_Vrednost(); }
+void Form3::Proveri_Opseg(QLineEdit *fieldText, short min, short max) { EntryFields::Proveri_Opseg(fieldText, min, max); }
+void Form3::Selektiraj_Tekst(QLineEdit *fieldText) { EntryFields::Selektiraj_Tekst(fieldText); }
+void Form3::Namali_Vrednost() { fields_->Namali_Vrednost(); }
+void Form3::Zgolemi_Vrednost() { fields_->Zgolemi_Vrednost(); }
 
 // The search.
 
-SostojbaNaPrebaruvanje Form3::Sostojba() const {
-    SostojbaNaPrebaruvanje s;
+SearchState Form3::SearchStateNow() const {
+    SearchState s;
     const QCheckBox *boxes[] = {nullptr, Check1, Check2, Check3, Check4,  Check5,  Check6,
                                 Check7,  Check8, Check9, Check10, Check11, Check12, Check13};
     for (int i = 1; i <= 13; ++i) s.Check[i] = boxes[i]->isChecked();
-    if (DBCombo2->currentIndex() >= 0) s.lokal = DBCombo2->currentData().value<IzborLokal>();
+    if (DBCombo2->currentIndex() >= 0) s.extensionNumber = DBCombo2->currentData().value<ChosenExtension>();
     s.Text2 = Text2->text();
     const dao::Recordset rs = Data1->Recordset();
     if (rs.isValid() && !rs.BOF() && !rs.Eof()) {
         try {
-            s.accessCode = tekst(rs, "Access_code");
-            s.ime = tekst(rs, "Ime");
-            s.imaKorisnik = true;
+            s.accessCode = textValue(rs, "Access_code");
+            s.nameText = textValue(rs, "Ime");
+            s.hasUser = true;
         } catch (const dao::Error &) {
             // A row deleted meanwhile counts as no current row.
         }
@@ -497,65 +497,65 @@ void Form3::Command1_Click() {
         if (e.Number == platform::errObjectUnloaded || e.Number == dao::errNoCurrentRecord) return;
         report(QStringLiteral("Form3_Command1_Click"), e);
     };
-    QString koloni;
-    if (!platform::ReportAndReturn([&] { koloni = Vrati_Lista_na_Koloni(state().Koloni, false); }, handler)) return;
-    const DepartmentLookup sektori{
-        [](const QString &pole, long sektor) { return Vrati_Lokali_od_Sektor(pole, sektor); },
-        [](long sektor) { return Vrati_Kodovi_od_Sektor(sektor); }};
-    Uslovi uslovi;
-    const RezultatNaIzgradba r = Izgradi_SQL(Sostojba(), uslovi, koloni, sektori);
-    if (!r.uspeh) {
+    QString columns;
+    if (!platform::ReportAndReturn([&] { columns = Vrati_Lista_na_Koloni(state().Koloni, false); }, handler)) return;
+    const DepartmentLookup departments{
+        [](const QString &fieldText, long departmentId) { return Vrati_Lokali_od_Sektor(fieldText, departmentId); },
+        [](long departmentId) { return Vrati_Kodovi_od_Sektor(departmentId); }};
+    CallConditions conditions;
+    const BuildResult r = Izgradi_SQL(SearchStateNow(), conditions, columns, departments);
+    if (!r.success) {
         // The user's conditions stay: no window is made and nothing runs.
-        platform::MsgBox(r.poraka);
+        platform::MsgBox(r.message);
         return;
     }
     State &s = state();
-    s.Period_Od = r.periodOd;
-    s.Period_Do = r.periodDo;
-    MainWindow *glavna = MainWindowOf(glavna_);
-    QPointer<Form2> form2 = new Form2(glavna);
-    static_cast<Uslovi &>(*form2) = uslovi;
-    form2->Upit_na_Formata = r.upit;
-    s.Tekoven_SQL = r.upit;
+    s.Period_Od = r.periodFrom;
+    s.Period_Do = r.periodTo;
+    MainWindow *mainWindow = MainWindowOf(main_);
+    QPointer<Form2> form2 = new Form2(mainWindow);
+    static_cast<CallConditions &>(*form2) = conditions;
+    form2->FormQuery = r.query;
+    s.Tekoven_SQL = r.query;
     s.Prvo_Otvoranje = false;
     hide();
     // The list's run yields: this form may go meanwhile.
     QPointer<Form3> self(this);
     platform::ResumeNext on(handler);
-    on([&] { form2->Prikazi(glavna); });
+    on([&] { form2->ShowWindow(mainWindow); });
     on([&] {
         if (form2 && form2->FoundNothing()) form2->Form_Unload();
     });
-    if (self) zatvori(Accepted);
+    if (self) closeWithResult(Accepted);
 }
 
-void Form3::Command2_Click() { zatvori(Rejected); }
+void Form3::Command2_Click() { closeWithResult(Rejected); }
 
-void Form3::zatvori(int result) {
+void Form3::closeWithResult(int result) {
     done(result);
-    if (samostojna_) deleteLater();
+    if (standalone_) deleteLater();
 }
 
-void Form3::Prikazi(MainWindow *glavna) {
-    QPointer<Form3> f = new Form3(glavna);
-    f->glavna_ = glavna;
+void Form3::ShowWindow(MainWindow *mainWindow) {
+    QPointer<Form3> f = new Form3(mainWindow);
+    f->main_ = mainWindow;
     f->Form_Load();
-    platform::CentreOver(f, glavna);
+    platform::CentreOver(f, mainWindow);
     f->exec();
     delete f.data();
 }
 
-Form3 *Form3::Prikazi_so_Broj(MainWindow *glavna, const QString &broj) {
-    auto *f = new Form3(glavna);
-    f->samostojna_ = true;
-    f->glavna_ = glavna;
+Form3 *Form3::ShowWithNumber(MainWindow *mainWindow, const QString &broj) {
+    auto *f = new Form3(mainWindow);
+    f->standalone_ = true;
+    f->main_ = mainWindow;
     f->Form_Load();
     f->Check3->setChecked(true);
     f->Prikazi_Tip_na_Razgovor();
     if (broj.isEmpty()) f->Check9->setChecked(true);
     else f->Text2->setText(broj);
     f->setModal(false);
-    platform::CentreOver(f, glavna);
+    platform::CentreOver(f, mainWindow);
     f->show();
     return f;
 }

@@ -31,7 +31,7 @@ class DBCombo;
 class UpDown;
 } // namespace platform
 
-Q_DECLARE_METATYPE(kolvex::IzborLokal)
+Q_DECLARE_METATYPE(kolvex::ChosenExtension)
 
 namespace kolvex {
 
@@ -59,7 +59,7 @@ public:
     QLineEdit *TextVremeSeparator1, *TextVremeSeparator2, *TextVremeSeparator3, *TextVremeSeparator4;
     QLineEdit *TextTraenjeSeparator1, *TextTraenjeSeparator2, *TextTraenjeSeparator3, *TextTraenjeSeparator4;
     platform::UpDown *UpDown1, *UpDown2, *UpDown5, *UpDown6;
-    // The extension or department list: each entry carries its IzborLokal.
+    // The extension or department list: each entry carries its ChosenExtension.
     QComboBox *DBCombo2;
     // The code holders (Korisnici) and the list that shows their names.
     platform::DataControl *Data1;
@@ -102,23 +102,23 @@ public:
     void Check9_Click();
     void Text2_Change();
     // The title labels toggle their boxes (a disabled box stays as it is).
-    void Label12_Click() { Prefrli(Check1); }
-    void Label13_Click() { Prefrli(Check2); }
-    void Label14_Click() { Prefrli(Check3); }
-    void Label15_Click() { Prefrli(Check10); }
-    void Label16_Click() { Prefrli(Check11); }
-    void Label17_Click() { Prefrli(Check12); }
-    void Label18_Click() { Prefrli(Check13); }
-    void Label19_Click() { Prefrli(Check4); }
-    void Label20_Click() { Prefrli(Check7); }
-    void Label21_Click() { Prefrli(Check6); }
-    void Label22_Click() { Prefrli(Check5); }
-    void Label23_Click() { Prefrli(Check8); }
-    void Label24_Click() { Prefrli(Check9); }
+    void Label12_Click() { Transfer(Check1); }
+    void Label13_Click() { Transfer(Check2); }
+    void Label14_Click() { Transfer(Check3); }
+    void Label15_Click() { Transfer(Check10); }
+    void Label16_Click() { Transfer(Check11); }
+    void Label17_Click() { Transfer(Check12); }
+    void Label18_Click() { Transfer(Check13); }
+    void Label19_Click() { Transfer(Check4); }
+    void Label20_Click() { Transfer(Check7); }
+    void Label21_Click() { Transfer(Check6); }
+    void Label22_Click() { Transfer(Check5); }
+    void Label23_Click() { Transfer(Check8); }
+    void Label24_Click() { Transfer(Check9); }
 
     // The time and duration fields.
-    void Proveri_Opseg(QLineEdit *pole, short min, short max);
-    void Selektiraj_Tekst(QLineEdit *pole);
+    void Proveri_Opseg(QLineEdit *fieldText, short min, short max);
+    void Selektiraj_Tekst(QLineEdit *fieldText);
     void Namali_Vrednost();
     void Zgolemi_Vrednost();
     void UpDown1_UpClick() { Zgolemi_Vrednost(); }
@@ -131,15 +131,15 @@ public:
     void UpDown6_DownClick() { Namali_Vrednost(); }
 
     // The condition controls as the query builder reads them.
-    SostojbaNaPrebaruvanje Sostojba() const;
+    SearchState SearchStateNow() const;
 
     // The main window's search: a new instance, loaded and shown modally;
     // returns once it has closed.
-    static void Prikazi(MainWindow *glavna);
+    static void ShowWindow(MainWindow *mainWindow);
     // A preset instance, shown modeless: the call-class group ticked with
     // its class boxes shown, and the number in the user-defined prefix; an
     // empty number ticks the incoming class instead.
-    static Form3 *Prikazi_so_Broj(MainWindow *glavna, const QString &broj);
+    static Form3 *ShowWithNumber(MainWindow *mainWindow, const QString &broj);
 
     // Esc and the close box cancel.
     void reject() override { Command2_Click(); }
@@ -148,14 +148,14 @@ protected:
     bool event(QEvent *e) override;
 
 private:
-    void Prefrli(QCheckBox *box);
-    void napraviPolinja();
-    void zatvori(int result);
+    void Transfer(QCheckBox *box);
+    void makeFields();
+    void closeWithResult(int result);
 
-    EntryFields *polinja_ = nullptr; // the time and duration fields
-    QPointer<MainWindow> glavna_;
-    bool samostojna_ = false;     // a preset instance: deletes itself when closed
-    bool vcitanKorisnik_ = false; // Data1 holds the user recordset (the reposition guard)
+    EntryFields *fields_ = nullptr; // the time and duration fields
+    QPointer<MainWindow> main_;
+    bool standalone_ = false;     // a preset instance: deletes itself when closed
+    bool loadedUser_ = false;     // Data1 holds the user recordset (the reposition guard)
 };
 
 } // namespace kolvex

@@ -50,7 +50,7 @@ void PrintCalls(const CallsPrintout &p) {
             return Rasporedi_Sirini_na_Koloni(state().Koloni.Vidlivi_Koloni_Pecatenje, short(perLine)) || !rows;
         }))
         return;
-    const QVector<KolonaPecatenje> columns = state().Koloni.Vidlivi_Koloni_Pecatenje;
+    const QVector<PrintColumn> columns = state().Koloni.Vidlivi_Koloni_Pecatenje;
     const QString header = QStringLiteral(" ") + PrintHeaderLine(columns);
     const QString rule = job.Rule();
 
@@ -92,7 +92,7 @@ void PrintCalls(const CallsPrintout &p) {
                 if (i < 0) job.Run([] { platform::Raise(dao::errItemNotFound); });
                 return i;
             };
-            for (const KolonaPecatenje &k : columns) cells << place(k.Pole);
+            for (const PrintColumn &k : columns) cells << place(k.Pole);
             prices = PriceFields::Of(place);
             if (!step([] {})) return;
         }
@@ -102,7 +102,7 @@ void PrintCalls(const CallsPrintout &p) {
         if (!step([&] {
                 dao::Database db = p.Database();
                 kvshared::Napolni_Tarifi(db);
-                pulsePrice = kvshared::Cena_na_Impuls();
+                pulsePrice = kvshared::PricePerPulse();
             }))
             return;
 

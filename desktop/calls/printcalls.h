@@ -16,7 +16,7 @@ struct CallsPrintout {
     QString Procedure; // the name the printout's errors are reported under
     std::function<dao::Database()> Database; // the view's own call database
     QString Query; // the view's full result (every printable field)
-    Uslovi Conditions; // the conditions the printout words
+    CallConditions Conditions; // the conditions the printout words
     QString ChargedDuration, UnchargedDuration, TotalDuration; // the three duration captions
     bool Statistics = true; // the durations line (false: the captions describe no shown calls)
     bool SpacesBeforeTitle = false; // the first title line's three spaces: before it (the view) or after

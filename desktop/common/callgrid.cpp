@@ -24,13 +24,13 @@ double PrintBodySize() {
     return v >= kSmallestBodySize && v <= kLargestBodySize ? v : kOtherBodySize;
 }
 
-void SetUpCallGrid(platform::DBGrid &grid, platform::DataControl *redovi) {
-    QFont kelii(QStringLiteral("Arial"));
-    kelii.setPointSize(9);
-    kelii.setBold(false);
-    grid.setFont(kelii);
-    grid.verticalHeader()->setDefaultSectionSize(QFontMetrics(kelii).height() + 4);
-    grid.setDataSource(redovi);
+void SetUpCallGrid(platform::DBGrid &grid, platform::DataControl *rowCount) {
+    QFont cells(QStringLiteral("Arial"));
+    cells.setPointSize(9);
+    cells.setBold(false);
+    grid.setFont(cells);
+    grid.verticalHeader()->setDefaultSectionSize(QFontMetrics(cells).height() + 4);
+    grid.setDataSource(rowCount);
     grid.setAllowUpdate(false);
     grid.setAllowAddNew(false);
     grid.setAllowDelete(false);
@@ -39,7 +39,7 @@ void SetUpCallGrid(platform::DBGrid &grid, platform::DataControl *redovi) {
     grid.horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
-void RememberNeighbour(dao::Recordset rs, qint64 &indeks, const QString &procedura) {
+void RememberNeighbour(dao::Recordset rs, qint64 &rowIndex, const QString &procedure) {
     platform::ReportAndReturn(
         [&] {
             rs.MoveNext();
@@ -48,29 +48,29 @@ void RememberNeighbour(dao::Recordset rs, qint64 &indeks, const QString &procedu
                 rs.MovePrevious();
                 rs.MovePrevious();
             }
-            indeks = rs.Value(QStringLiteral("Indeks")).toLongLong();
+            rowIndex = rs.Value(QStringLiteral("Indeks")).toLongLong();
         },
         [&](const platform::RuntimeError &e) {
             if (e.Number == dao::errNoCurrentRecord) return;
-            platform::ReportError(procedura, e);
+            platform::ReportError(procedure, e);
         });
 }
 
-void ShowCallInGrid(platform::DBGrid &grid, dao::Recordset rs, long pozicija, qint64 indeks) {
+void ShowCallInGrid(platform::DBGrid &grid, dao::Recordset rs, long position, qint64 rowIndex) {
     if (!rs.isValid() || (rs.BOF() && rs.Eof())) return;
     long red = -1;
-    if (pozicija >= 0) {
+    if (position >= 0) {
         // The grid's rows and the full result come in one order: the call is
         // at the same place unless it is not (a row deleted in between).
         try {
-            rs.setAbsolutePosition(pozicija);
-            if (rs.Value(QStringLiteral("Indeks")).toLongLong() == indeks) red = pozicija;
+            rs.setAbsolutePosition(position);
+            if (rs.Value(QStringLiteral("Indeks")).toLongLong() == rowIndex) red = position;
         } catch (const dao::Error &e) {
             if (e.Number != dao::errNoCurrentRecord && e.Number != dao::errRecordDeleted) throw;
         }
     }
     if (red < 0) {
-        rs.FindFirst(QStringLiteral("Indeks = ") + QString::number(indeks));
+        rs.FindFirst(QStringLiteral("Indeks = ") + QString::number(rowIndex));
         if (rs.NoMatch()) return;
         red = rs.AbsolutePosition();
     }

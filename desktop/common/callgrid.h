@@ -21,15 +21,15 @@ double PrintBodySize();
 // Moves a grid to the call with this index, which its rows hold at the
 // position given (-1: not known): the row at that position when it is that
 // call, else the row found by its index; no move when no row has it.
-void ShowCallInGrid(platform::DBGrid &grid, dao::Recordset rows, long pozicija, qint64 indeks);
+void ShowCallInGrid(platform::DBGrid &grid, dao::Recordset rows, long position, qint64 rowIndex);
 
 // A read-only call grid over its rows: cells in Arial 9, rows as high as
 // that font, columns as narrow as the program sets them.
-void SetUpCallGrid(platform::DBGrid &grid, platform::DataControl *redovi);
+void SetUpCallGrid(platform::DBGrid &grid, platform::DataControl *rowCount);
 // Remembers the index of the call after the current one of rows, or of the
 // one before it at the last row (kept when there is neither); the current
 // record moves. Errors other than no current record are reported under the
 // procedure's name.
-void RememberNeighbour(dao::Recordset rows, qint64 &indeks, const QString &procedura);
+void RememberNeighbour(dao::Recordset rows, qint64 &rowIndex, const QString &procedure);
 
 } // namespace kolvex

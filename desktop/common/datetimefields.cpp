@@ -65,13 +65,13 @@ EntryFields::EntryFields(QWidget *window, const QString &procedurePrefix)
 
 void EntryFields::Add(const Field &f) {
     fields_.push_back(f);
-    QLineEdit *pole = f.pole;
+    QLineEdit *fieldText = f.fieldText;
     const short min = f.min, max = f.max;
-    pole->setReadOnly(f.stepsOnly);
-    connect(pole, &QLineEdit::textChanged, this,
-            platform::EventProcedure(prefix_ + pole->objectName() + "_Change",
-                                     [pole, min, max] { Proveri_Opseg(pole, min, max); }));
-    pole->installEventFilter(this);
+    fieldText->setReadOnly(f.stepsOnly);
+    connect(fieldText, &QLineEdit::textChanged, this,
+            platform::EventProcedure(prefix_ + fieldText->objectName() + "_Change",
+                                     [fieldText, min, max] { Proveri_Opseg(fieldText, min, max); }));
+    fieldText->installEventFilter(this);
     if (std::find(spinners_.begin(), spinners_.end(), f.spinner) != spinners_.end()) return;
     spinners_.push_back(f.spinner);
     connect(f.spinner, &platform::UpDown::UpClick, this,
@@ -80,18 +80,18 @@ void EntryFields::Add(const Field &f) {
             platform::EventProcedure(prefix_ + f.spinner->objectName() + "_DownClick", this, &EntryFields::Namali_Vrednost));
 }
 
-void EntryFields::Proveri_Opseg(QLineEdit *pole, short min, short max) {
-    if (!pole->isEnabled()) return;
-    if (Vrednost(pole) > max) pole->setText(QString::number(min));
-    if (Vrednost(pole) < min) pole->setText(QString::number(max));
+void EntryFields::Proveri_Opseg(QLineEdit *fieldText, short min, short max) {
+    if (!fieldText->isEnabled()) return;
+    if (ValueOf(fieldText) > max) fieldText->setText(QString::number(min));
+    if (ValueOf(fieldText) < min) fieldText->setText(QString::number(max));
 }
 
-void EntryFields::Selektiraj_Tekst(QLineEdit *pole) { pole->setSelection(0, int(pole->text().size())); }
+void EntryFields::Selektiraj_Tekst(QLineEdit *fieldText) { fieldText->setSelection(0, int(fieldText->text().size())); }
 
-double EntryFields::Vrednost(const QLineEdit *pole) { return platform::Val(pole->text()); }
+double EntryFields::ValueOf(const QLineEdit *fieldText) { return platform::Val(fieldText->text()); }
 
 void EntryFields::step(int by) {
-    if (const Field *f = field(window_->focusWidget())) f->pole->setText(platform::PlainNumber(Vrednost(f->pole) + by));
+    if (const Field *f = field(window_->focusWidget())) f->fieldText->setText(platform::PlainNumber(ValueOf(f->fieldText) + by));
 }
 
 void EntryFields::Namali_Vrednost() { step(-1); }
@@ -103,14 +103,14 @@ void EntryFields::DisableSpinners() {
 
 const EntryFields::Field *EntryFields::field(const QObject *o) const {
     for (const Field &f : fields_)
-        if (f.pole == o) return &f;
+        if (f.fieldText == o) return &f;
     return nullptr;
 }
 
 bool EntryFields::eventFilter(QObject *o, QEvent *e) {
     const Field *p = field(o);
     if (!p) return QObject::eventFilter(o, e);
-    QLineEdit *f = p->pole;
+    QLineEdit *f = p->fieldText;
     switch (e->type()) {
     case QEvent::FocusIn:
     case QEvent::FocusOut: {

@@ -49,7 +49,7 @@ public:
     EntryFields(QWidget *window, const QString &procedurePrefix);
 
     struct Field {
-        QLineEdit *pole;
+        QLineEdit *fieldText;
         short min, max;
         platform::UpDown *spinner;
         bool leadingZero; // "0" put in front of a one-character text on leaving
@@ -62,9 +62,9 @@ public:
 
     // The range rule: above max gives min, then below min gives max; nothing
     // while the field is disabled.
-    static void Proveri_Opseg(QLineEdit *pole, short min, short max);
+    static void Proveri_Opseg(QLineEdit *fieldText, short min, short max);
     // The whole text selected.
-    static void Selektiraj_Tekst(QLineEdit *pole);
+    static void Selektiraj_Tekst(QLineEdit *fieldText);
     // The field that has the focus, one less or one more, written plainly.
     void Namali_Vrednost();
     void Zgolemi_Vrednost();
@@ -72,7 +72,7 @@ public:
     // had the focus yet).
     void DisableSpinners();
     // The value of a field's text: the number at its start, 0 when none.
-    static double Vrednost(const QLineEdit *pole);
+    static double ValueOf(const QLineEdit *fieldText);
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;

@@ -20,17 +20,17 @@ constexpr long errKeyNotUnique = 35602;
 constexpr long errNoSuchNode = 35601;
 
 // A handler that passes over "no current record" and reports the rest.
-platform::ResumeNext::Handler javi(const char *procedura, std::initializer_list<long> tivki = {}) {
-    const QString ime = QLatin1String(procedura);
-    const QList<long> tivko(tivki);
-    return [ime, tivko](const platform::RuntimeError &e) {
-        if (e.Number == dao::errNoCurrentRecord || tivko.contains(e.Number)) return;
-        platform::ReportError(ime, e);
+platform::ResumeNext::Handler report(const char *procedure, std::initializer_list<long> quietFlag = {}) {
+    const QString nameText = QLatin1String(procedure);
+    const QList<long> quietly(quietFlag);
+    return [nameText, quietly](const platform::RuntimeError &e) {
+        if (e.Number == dao::errNoCurrentRecord || quietly.contains(e.Number)) return;
+        platform::ReportError(nameText, e);
     };
 }
 
 // The rows of a query (each row's fields by name), read through at once.
-template <class F> void redovi(dao::Database &db, const QString &sql, F &&red) {
+template <class F> void rowCount(dao::Database &db, const QString &sql, F &&red) {
     dao::Recordset rs = db.OpenRecordset(sql, dao::dbOpenSnapshot);
     for (; !rs.Eof(); rs.MoveNext()) red(rs);
     rs.Close();
@@ -38,19 +38,19 @@ template <class F> void redovi(dao::Database &db, const QString &sql, F &&red) {
 
 // The extensions of a department and of all its sub-departments, the
 // department's own first, each department visited once.
-void prosetaj(dao::Database &db, long sektor, QSet<long> &poseteni, const std::function<void(dao::Recordset &)> &lokal) {
-    if (poseteni.contains(sektor)) return;
-    poseteni.insert(sektor);
-    redovi(db, "select * from Lokali where Sektor = " + QString::number(sektor), lokal);
-    if (sektor == 0) return;
-    QList<long> podsektori;
-    redovi(db, "select * from Sektori where Sopstvenik = " + QString::number(sektor),
-           [&](dao::Recordset &rs) { podsektori << rs.Value(QStringLiteral("Sifra")).toLongLong(); });
-    for (long p : podsektori) prosetaj(db, p, poseteni, lokal);
+void walk(dao::Database &db, long departmentId, QSet<long> &visited, const std::function<void(dao::Recordset &)> &extensionNumber) {
+    if (visited.contains(departmentId)) return;
+    visited.insert(departmentId);
+    rowCount(db, "select * from Lokali where Sektor = " + QString::number(departmentId), extensionNumber);
+    if (departmentId == 0) return;
+    QList<long> subdepartments;
+    rowCount(db, "select * from Sektori where Sopstvenik = " + QString::number(departmentId),
+             [&](dao::Recordset &rs) { subdepartments << rs.Value(QStringLiteral("Sifra")).toLongLong(); });
+    for (long p : subdepartments) walk(db, p, visited, extensionNumber);
 }
 
-QString tekstNaSektor(const QVariant &opis) {
-    const QString t = opis.toString();
+QString departmentText(const QVariant &description) {
+    const QString t = description.toString();
     return t.isEmpty() ? kvshared::Citaj_Poraka(459) : t;
 }
 
@@ -58,7 +58,7 @@ QString tekstNaSektor(const QVariant &opis) {
 // cleared since the fill began.
 class TreeHold {
 public:
-    explicit TreeHold(Jazli &drvo) : tree_(drvo.Tree()), nodes_(&drvo), generation_(drvo.Generation()) {}
+    explicit TreeHold(Nodes &tree) : tree_(tree.Tree()), nodes_(&tree), generation_(tree.Generation()) {}
     // Lets the message loop run; false when the tree is no longer ours.
     bool Yield() {
         platform::DoEvents();
@@ -67,89 +67,89 @@ public:
 
 private:
     QPointer<QTreeWidget> tree_;
-    Jazli *nodes_;
+    Nodes *nodes_;
     int generation_;
 };
 
 // The departments of a query, each with its text.
 QList<QPair<long, QString>> departmentsOf(dao::Database &db, const QString &sql) {
     QList<QPair<long, QString>> list;
-    redovi(db, sql, [&](dao::Recordset &rs) {
-        list.append({rs.Value(QStringLiteral("Sifra")).toLongLong(), tekstNaSektor(rs.Value(QStringLiteral("Opis")))});
+    rowCount(db, sql, [&](dao::Recordset &rs) {
+        list.append({rs.Value(QStringLiteral("Sifra")).toLongLong(), departmentText(rs.Value(QStringLiteral("Opis")))});
     });
     return list;
 }
 
-bool dodadiSektor(Jazli &drvo, TreeHold &hold, dao::Database &db, const QString &parent, long sektor,
-                  QSet<long> &poseteni) {
-    if (poseteni.contains(sektor)) return true;
-    poseteni.insert(sektor);
-    platform::ResumeNext on(javi("Dodadi_Sektor_na_Drvo", {errKeyNotUnique}));
+bool addDepartment(Nodes &tree, TreeHold &hold, dao::Database &db, const QString &parent, long departmentId,
+                   QSet<long> &visited) {
+    if (visited.contains(departmentId)) return true;
+    visited.insert(departmentId);
+    platform::ResumeNext on(report("Dodadi_Sektor_na_Drvo", {errKeyNotUnique}));
     // The rows are read through before the first yield: no record set is
     // held while other events run.
-    QStringList lokali;
+    QStringList extensionList;
     on([&] {
-        redovi(db, "select * from Lokali where Sektor = " + QString::number(sektor),
-               [&](dao::Recordset &rs) { lokali << rs.Value(QStringLiteral("Lokal")).toString(); });
+        rowCount(db, "select * from Lokali where Sektor = " + QString::number(departmentId),
+                 [&](dao::Recordset &rs) { extensionList << rs.Value(QStringLiteral("Lokal")).toString(); });
     });
-    for (const QString &lokal : lokali) {
-        on([&] { drvo.AddExtension(parent, lokal, lokal.isEmpty() ? kvshared::Citaj_Poraka(459) : lokal); });
+    for (const QString &extensionNumber : extensionList) {
+        on([&] { tree.AddExtension(parent, extensionNumber, extensionNumber.isEmpty() ? kvshared::Citaj_Poraka(459) : extensionNumber); });
         if (!hold.Yield()) return false;
     }
-    QList<QPair<long, QString>> podsektori;
-    on([&] { podsektori = departmentsOf(db, "select * from Sektori where Sopstvenik = " + QString::number(sektor)); });
-    for (const auto &[sifra, tekst] : podsektori) {
-        const QString kluc = "Sektori_" + QString::number(sifra);
-        on([&] { drvo.Add(parent, kluc, tekst, 2, 3); });
-        if (!dodadiSektor(drvo, hold, db, kluc, sifra, poseteni) || !hold.Yield()) return false;
+    QList<QPair<long, QString>> subdepartments;
+    on([&] { subdepartments = departmentsOf(db, "select * from Sektori where Sopstvenik = " + QString::number(departmentId)); });
+    for (const auto &[sifra, textValue] : subdepartments) {
+        const QString nodeKey = "Sektori_" + QString::number(sifra);
+        on([&] { tree.Add(parent, nodeKey, textValue, 2, 3); });
+        if (!addDepartment(tree, hold, db, nodeKey, sifra, visited) || !hold.Yield()) return false;
     }
     return true;
 }
 
 } // namespace
 
-Jazli::Jazli(QTreeWidget *drvo, QList<QIcon> sliki) : drvo_(drvo), sliki_(std::move(sliki)) {
-    QHeaderView *header = drvo->header();
+Nodes::Nodes(QTreeWidget *tree, QList<QIcon> pictures) : treeWidget_(tree), pictures_(std::move(pictures)) {
+    QHeaderView *header = tree->header();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
 }
 
-QStringList DepartmentExtensions(dao::Database &db, long sektor) {
-    QStringList lokali;
-    QSet<long> poseteni;
-    prosetaj(db, sektor, poseteni, [&](dao::Recordset &rs) {
+QStringList DepartmentExtensions(dao::Database &db, long departmentId) {
+    QStringList extensionList;
+    QSet<long> visited;
+    walk(db, departmentId, visited, [&](dao::Recordset &rs) {
         const QString l = rs.Value(QStringLiteral("Lokal")).toString();
-        if (!l.isEmpty()) lokali << l;
+        if (!l.isEmpty()) extensionList << l;
     });
-    return lokali;
+    return extensionList;
 }
 
-QString Vrati_Lokali_od_Sektor(dao::Database &db, const QString &pole, long sektor) {
-    QStringList lokali;
-    platform::ResumeNext on(javi("Vrati_Lokali_od_Sektor"));
-    on([&] { lokali = DepartmentExtensions(db, sektor); });
-    if (lokali.isEmpty()) return QString();
-    for (QString &l : lokali) l = Navodnici(l);
-    return pole + " IN (" + lokali.join(QLatin1String(", ")) + ')';
+QString Vrati_Lokali_od_Sektor(dao::Database &db, const QString &fieldText, long departmentId) {
+    QStringList extensionList;
+    platform::ResumeNext on(report("Vrati_Lokali_od_Sektor"));
+    on([&] { extensionList = DepartmentExtensions(db, departmentId); });
+    if (extensionList.isEmpty()) return QString();
+    for (QString &l : extensionList) l = Quotes(l);
+    return fieldText + " IN (" + extensionList.join(QLatin1String(", ")) + ')';
 }
 
-QString Vrati_Lokali_od_Sektor(const QString &pole, long sektor) {
-    QString uslov;
-    platform::ResumeNext on(javi("Vrati_Lokali_od_Sektor"));
+QString Vrati_Lokali_od_Sektor(const QString &fieldText, long departmentId) {
+    QString condition;
+    platform::ResumeNext on(report("Vrati_Lokali_od_Sektor"));
     on([&] {
         dao::Database db = kvshared::OpenCallDatabaseOrRaise();
-        uslov = Vrati_Lokali_od_Sektor(db, pole, sektor);
+        condition = Vrati_Lokali_od_Sektor(db, fieldText, departmentId);
         db.Close();
     });
-    return uslov;
+    return condition;
 }
 
-QString Vrati_Kodovi_od_Sektor(dao::Database &db, long sektor) {
+QString Vrati_Kodovi_od_Sektor(dao::Database &db, long departmentId) {
     QStringList kodovi;
-    platform::ResumeNext on(javi("Vrati_Kodovi_od_Sektor"));
+    platform::ResumeNext on(report("Vrati_Kodovi_od_Sektor"));
     on([&] {
-        QSet<long> poseteni;
-        prosetaj(db, sektor, poseteni, [&](dao::Recordset &rs) {
+        QSet<long> visited;
+        walk(db, departmentId, visited, [&](dao::Recordset &rs) {
             const QString k = rs.Value(QStringLiteral("Kod")).toString();
             if (!k.isEmpty()) kodovi << k;
         });
@@ -157,24 +157,24 @@ QString Vrati_Kodovi_od_Sektor(dao::Database &db, long sektor) {
     return kodovi.join(QLatin1String(", "));
 }
 
-QString Vrati_Kodovi_od_Sektor(long sektor) {
+QString Vrati_Kodovi_od_Sektor(long departmentId) {
     QString kodovi;
-    platform::ResumeNext on(javi("Vrati_Kodovi_od_Sektor"));
+    platform::ResumeNext on(report("Vrati_Kodovi_od_Sektor"));
     on([&] {
         dao::Database db = kvshared::OpenCallDatabaseOrRaise();
-        kodovi = Vrati_Kodovi_od_Sektor(db, sektor);
+        kodovi = Vrati_Kodovi_od_Sektor(db, departmentId);
         db.Close();
     });
     return kodovi;
 }
 
-QTreeWidgetItem *Jazli::Add(const QString &parent, const QString &key, const QString &text, int image, int selectedImage) {
-    if (kluci_.contains(key)) platform::Raise(errKeyNotUnique, QStringLiteral("Key is not unique in collection"));
+QTreeWidgetItem *Nodes::Add(const QString &parent, const QString &key, const QString &text, int image, int selectedImage) {
+    if (keys_.contains(key)) platform::Raise(errKeyNotUnique, QStringLiteral("Key is not unique in collection"));
     QTreeWidgetItem *item = nullptr;
     if (parent.isEmpty()) {
-        item = new QTreeWidgetItem(drvo_);
+        item = new QTreeWidgetItem(treeWidget_);
     } else {
-        QTreeWidgetItem *p = kluci_.value(parent);
+        QTreeWidgetItem *p = keys_.value(parent);
         if (!p) platform::Raise(errNoSuchNode, QStringLiteral("Element not found"));
         item = new QTreeWidgetItem(p);
     }
@@ -182,17 +182,17 @@ QTreeWidgetItem *Jazli::Add(const QString &parent, const QString &key, const QSt
     item->setData(0, KeyRole, key);
     item->setData(0, ImageRole, image);
     item->setData(0, SelectedImageRole, selectedImage);
-    if (image > 0 && image <= sliki_.size()) item->setIcon(0, sliki_.at(image - 1));
-    kluci_.insert(key, item);
+    if (image > 0 && image <= pictures_.size()) item->setIcon(0, pictures_.at(image - 1));
+    keys_.insert(key, item);
     return item;
 }
 
-QTreeWidgetItem *Jazli::Item(const QString &key) const { return kluci_.value(key); }
+QTreeWidgetItem *Nodes::Item(const QString &key) const { return keys_.value(key); }
 
-QString Jazli::ExtensionKey(const QString &lokal, const QTreeWidgetItem *own) const {
-    const QString base = "Lokali_" + lokal.trimmed();
+QString Nodes::ExtensionKey(const QString &extensionNumber, const QTreeWidgetItem *own) const {
+    const QString base = "Lokali_" + extensionNumber.trimmed();
     auto free = [&](const QString &k) {
-        const QTreeWidgetItem *i = kluci_.value(k);
+        const QTreeWidgetItem *i = keys_.value(k);
         return !i || i == own;
     };
     if (free(base) && base != QLatin1String("Lokali_0")) return base;
@@ -202,113 +202,113 @@ QString Jazli::ExtensionKey(const QString &lokal, const QTreeWidgetItem *own) co
     }
 }
 
-QTreeWidgetItem *Jazli::AddExtension(const QString &parent, const QString &lokal, const QString &text) {
-    QTreeWidgetItem *item = Add(parent, ExtensionKey(lokal), text, 4);
-    item->setData(0, ValueRole, lokal);
+QTreeWidgetItem *Nodes::AddExtension(const QString &parent, const QString &extensionNumber, const QString &text) {
+    QTreeWidgetItem *item = Add(parent, ExtensionKey(extensionNumber), text, 4);
+    item->setData(0, ValueRole, extensionNumber);
     return item;
 }
 
-QString Jazli::KeyOf(const QTreeWidgetItem *item) { return item ? item->data(0, KeyRole).toString() : QString(); }
+QString Nodes::KeyOf(const QTreeWidgetItem *item) { return item ? item->data(0, KeyRole).toString() : QString(); }
 
-bool Jazli::SetKey(QTreeWidgetItem *item, const QString &key) {
+bool Nodes::SetKey(QTreeWidgetItem *item, const QString &key) {
     const QString star = KeyOf(item);
     if (key == star) return true;
-    if (kluci_.contains(key)) return false;
-    kluci_.remove(star);
+    if (keys_.contains(key)) return false;
+    keys_.remove(star);
     item->setData(0, KeyRole, key);
-    kluci_.insert(key, item);
+    keys_.insert(key, item);
     return true;
 }
 
-void Jazli::Remove(QTreeWidgetItem *item) {
+void Nodes::Remove(QTreeWidgetItem *item) {
     if (!item) return;
     // The keys of the node and of everything below it, walked with a stack.
     QList<QTreeWidgetItem *> red{item};
     while (!red.isEmpty()) {
         QTreeWidgetItem *i = red.takeLast();
-        auto it = kluci_.find(KeyOf(i));
-        if (it != kluci_.end() && it.value() == i) kluci_.erase(it);
+        auto it = keys_.find(KeyOf(i));
+        if (it != keys_.end() && it.value() == i) keys_.erase(it);
         for (int c = 0; c < i->childCount(); ++c) red << i->child(c);
     }
     delete item;
 }
 
-void Jazli::MoveTo(QTreeWidgetItem *item, QTreeWidgetItem *parent) {
+void Nodes::MoveTo(QTreeWidgetItem *item, QTreeWidgetItem *parent) {
     if (!item || !parent) return;
     if (QTreeWidgetItem *p = item->parent()) p->removeChild(item);
-    else drvo_->takeTopLevelItem(drvo_->indexOfTopLevelItem(item));
+    else treeWidget_->takeTopLevelItem(treeWidget_->indexOfTopLevelItem(item));
     parent->addChild(item);
 }
 
-void Jazli::Clear() {
+void Nodes::Clear() {
     ++generation_;
-    kluci_.clear();
-    if (drvo_) drvo_->clear();
+    keys_.clear();
+    if (treeWidget_) treeWidget_->clear();
 }
 
-void Jazli::EnsureVisible(const QString &key) {
-    QTreeWidgetItem *item = kluci_.value(key);
+void Nodes::EnsureVisible(const QString &key) {
+    QTreeWidgetItem *item = keys_.value(key);
     if (!item) return;
     for (QTreeWidgetItem *p = item->parent(); p; p = p->parent()) p->setExpanded(true);
-    drvo_->scrollToItem(item);
+    treeWidget_->scrollToItem(item);
 }
 
-bool Napolni_Drvo_so_Lokali(Jazli &drvo, const QString &parent) {
-    platform::ResumeNext on(javi("Napolni_Drvo_so_Lokali"));
+bool Napolni_Drvo_so_Lokali(Nodes &tree, const QString &parent) {
+    platform::ResumeNext on(report("Napolni_Drvo_so_Lokali"));
     dao::Database db;
     on([&] { db = kvshared::OpenCallDatabaseOrRaise(); });
-    const bool whole = Napolni_Drvo_so_Lokali(drvo, parent, db);
+    const bool whole = Napolni_Drvo_so_Lokali(tree, parent, db);
     if (db.isValid()) db.Close();
     return whole;
 }
 
-bool Napolni_Drvo_so_Lokali(Jazli &drvo, const QString &parent, dao::Database &db) {
+bool Napolni_Drvo_so_Lokali(Nodes &tree, const QString &parent, dao::Database &db) {
     using kvshared::Citaj_Poraka;
-    TreeHold hold(drvo);
-    platform::ResumeNext on(javi("Napolni_Drvo_so_Lokali"));
-    on([&] { drvo.Add(parent, QStringLiteral("Lokali"), Citaj_Poraka(551), parent.isEmpty() ? 1 : 4); });
-    on([&] { drvo.Add(QStringLiteral("Lokali"), QStringLiteral("Lokali_0"), Citaj_Poraka(552), 4); });
+    TreeHold hold(tree);
+    platform::ResumeNext on(report("Napolni_Drvo_so_Lokali"));
+    on([&] { tree.Add(parent, QStringLiteral("Lokali"), Citaj_Poraka(551), parent.isEmpty() ? 1 : 4); });
+    on([&] { tree.Add(QStringLiteral("Lokali"), QStringLiteral("Lokali_0"), Citaj_Poraka(552), 4); });
     // A department or a parent that is gone counts as none, so that no row
     // drops out of reach.
     on([&] {
-        redovi(db,
-               QStringLiteral("select * from Lokali where Sektor = 0 or Sektor Is NULL or Sektor NOT IN (select Sifra from "
-                              "Sektori)"),
+        rowCount(db,
+                 QStringLiteral("select * from Lokali where Sektor = 0 or Sektor Is NULL or Sektor NOT IN (select Sifra from "
+                                "Sektori)"),
                [&](dao::Recordset &rs) {
-                   const QString lokal = rs.Value(QStringLiteral("Lokal")).toString();
-                   if (lokal.isEmpty()) return;
-                   on([&] { drvo.AddExtension(QStringLiteral("Lokali_0"), lokal, lokal); });
+                   const QString extensionNumber = rs.Value(QStringLiteral("Lokal")).toString();
+                   if (extensionNumber.isEmpty()) return;
+                   on([&] { tree.AddExtension(QStringLiteral("Lokali_0"), extensionNumber, extensionNumber); });
                });
     });
-    on([&] { drvo.Add(QStringLiteral("Lokali"), QStringLiteral("Sektori_0"), Citaj_Poraka(553), 5); });
-    QList<QPair<long, QString>> vrvni;
+    on([&] { tree.Add(QStringLiteral("Lokali"), QStringLiteral("Sektori_0"), Citaj_Poraka(553), 5); });
+    QList<QPair<long, QString>> top;
     on([&] {
-        vrvni = departmentsOf(db, QStringLiteral("select * from Sektori where Sopstvenik = 0 or Sopstvenik Is NULL or "
-                                                 "Sopstvenik NOT IN (select Sifra from Sektori)"));
+        top = departmentsOf(db, QStringLiteral("select * from Sektori where Sopstvenik = 0 or Sopstvenik Is NULL or "
+                                               "Sopstvenik NOT IN (select Sifra from Sektori)"));
     });
-    QSet<long> poseteni;
-    for (const auto &[sifra, tekst] : vrvni) {
-        const QString kluc = "Sektori_" + QString::number(sifra);
-        on([&] { drvo.Add(QStringLiteral("Sektori_0"), kluc, tekst, 2, 3); });
-        if (!dodadiSektor(drvo, hold, db, kluc, sifra, poseteni) || !hold.Yield()) return false;
+    QSet<long> visited;
+    for (const auto &[sifra, textValue] : top) {
+        const QString nodeKey = "Sektori_" + QString::number(sifra);
+        on([&] { tree.Add(QStringLiteral("Sektori_0"), nodeKey, textValue, 2, 3); });
+        if (!addDepartment(tree, hold, db, nodeKey, sifra, visited) || !hold.Yield()) return false;
     }
-    on([&] { drvo.EnsureVisible(QStringLiteral("Lokali_0")); });
+    on([&] { tree.EnsureVisible(QStringLiteral("Lokali_0")); });
     return true;
 }
 
-bool Dodadi_Sektor_na_Drvo(Jazli &drvo, const QString &parent, long sektor) {
-    platform::ResumeNext on(javi("Dodadi_Sektor_na_Drvo"));
+bool Dodadi_Sektor_na_Drvo(Nodes &tree, const QString &parent, long departmentId) {
+    platform::ResumeNext on(report("Dodadi_Sektor_na_Drvo"));
     dao::Database db;
     on([&] { db = kvshared::OpenCallDatabaseOrRaise(); });
-    const bool whole = !db.isValid() || Dodadi_Sektor_na_Drvo(drvo, parent, sektor, db);
+    const bool whole = !db.isValid() || Dodadi_Sektor_na_Drvo(tree, parent, departmentId, db);
     if (db.isValid()) db.Close();
     return whole;
 }
 
-bool Dodadi_Sektor_na_Drvo(Jazli &drvo, const QString &parent, long sektor, dao::Database &db) {
-    TreeHold hold(drvo);
-    QSet<long> poseteni;
-    return dodadiSektor(drvo, hold, db, parent, sektor, poseteni);
+bool Dodadi_Sektor_na_Drvo(Nodes &tree, const QString &parent, long departmentId, dao::Database &db) {
+    TreeHold hold(tree);
+    QSet<long> visited;
+    return addDepartment(tree, hold, db, parent, departmentId, visited);
 }
 
 } // namespace kolvex

@@ -21,16 +21,16 @@ namespace kolvex {
 
 // "<field> IN ('101', '102', ...)" over the extensions of the department and
 // its sub-departments (the department's own first), "" when there are none.
-QString Vrati_Lokali_od_Sektor(const QString &pole, long sektor);
+QString Vrati_Lokali_od_Sektor(const QString &fieldText, long departmentId);
 // Their display codes joined by ", ", "" when there are none.
-QString Vrati_Kodovi_od_Sektor(long sektor);
+QString Vrati_Kodovi_od_Sektor(long departmentId);
 // The same walk on a database the caller holds (a window that keeps the
 // database it was opened on).
-QString Vrati_Lokali_od_Sektor(dao::Database &db, const QString &pole, long sektor);
-QString Vrati_Kodovi_od_Sektor(dao::Database &db, long sektor);
+QString Vrati_Lokali_od_Sektor(dao::Database &db, const QString &fieldText, long departmentId);
+QString Vrati_Kodovi_od_Sektor(dao::Database &db, long departmentId);
 // The extension numbers of a department and its sub-departments as stored
 // (the empty ones left out); a failure is the caller's to handle.
-QStringList DepartmentExtensions(dao::Database &db, long sektor);
+QStringList DepartmentExtensions(dao::Database &db, long departmentId);
 
 // A tree widget's nodes by key, as the fill adds them: a node carries its
 // key, and its image and selected image as indices into the icons given.
@@ -45,13 +45,13 @@ QStringList DepartmentExtensions(dao::Database &db, long sektor);
 // afterwards that the tree widget is still there (a QPointer of its own,
 // since the nodes may go with their window) and that the generation is the
 // one it began with.
-class Jazli {
+class Nodes {
 public:
     // The tree shows every node's text whole: its column is as wide as its
     // widest shown node, and the tree scrolls sideways when that is wider
     // than the tree.
-    explicit Jazli(QTreeWidget *drvo, QList<QIcon> sliki = {});
-    QTreeWidget *Tree() const { return drvo_; }
+    explicit Nodes(QTreeWidget *tree, QList<QIcon> pictures = {});
+    QTreeWidget *Tree() const { return treeWidget_; }
     int Generation() const { return generation_; }
     // Adds a child of the node parent ("" for the top level); error 35602
     // when the key exists, 35601 when the parent does not.
@@ -59,9 +59,9 @@ public:
     QTreeWidgetItem *Item(const QString &key) const;
     // The key for an extension's node (see above); own: a node that may
     // keep the key it has.
-    QString ExtensionKey(const QString &lokal, const QTreeWidgetItem *own = nullptr) const;
+    QString ExtensionKey(const QString &extensionNumber, const QTreeWidgetItem *own = nullptr) const;
     // Adds an extension's node with its key and its stored number.
-    QTreeWidgetItem *AddExtension(const QString &parent, const QString &lokal, const QString &text);
+    QTreeWidgetItem *AddExtension(const QString &parent, const QString &extensionNumber, const QString &text);
     void EnsureVisible(const QString &key);
     // The key a node carries.
     static QString KeyOf(const QTreeWidgetItem *item);
@@ -79,24 +79,24 @@ public:
                          ValueRole = Qt::UserRole + 3;
 
 private:
-    QPointer<QTreeWidget> drvo_;
-    QList<QIcon> sliki_;
-    QHash<QString, QTreeWidgetItem *> kluci_;
+    QPointer<QTreeWidget> treeWidget_;
+    QList<QIcon> pictures_;
+    QHash<QString, QTreeWidgetItem *> keys_;
     int generation_ = 0;
 };
 
 // The fillers yield to the message loop as they go. Each returns false when
 // it ended early because its tree widget went or was cleared meanwhile (the
-// caller's nodes and the Jazli may be gone then: the caller checks its own
+// caller's nodes and the Nodes may be gone then: the caller checks its own
 // window before it touches them), true when it went through.
 //
 // Adds the whole extension and department tree below the parent key. A
 // department whose parent is missing shows at the top, under "Sektori_0",
 // and an extension whose department is missing under "Lokali_0".
-bool Napolni_Drvo_so_Lokali(Jazli &drvo, const QString &parent);
-bool Napolni_Drvo_so_Lokali(Jazli &drvo, const QString &parent, dao::Database &db);
+bool Napolni_Drvo_so_Lokali(Nodes &tree, const QString &parent);
+bool Napolni_Drvo_so_Lokali(Nodes &tree, const QString &parent, dao::Database &db);
 // Adds the extensions and sub-departments of a department below a node.
-bool Dodadi_Sektor_na_Drvo(Jazli &drvo, const QString &parent, long sektor);
-bool Dodadi_Sektor_na_Drvo(Jazli &drvo, const QString &parent, long sektor, dao::Database &db);
+bool Dodadi_Sektor_na_Drvo(Nodes &tree, const QString &parent, long departmentId);
+bool Dodadi_Sektor_na_Drvo(Nodes &tree, const QString &parent, long departmentId, dao::Database &db);
 
 } // namespace kolvex

@@ -32,13 +32,13 @@ void Form14::Form_Load() {
     platform::CentreOnScreen(this);
     setWindowTitle(kvshared::Citaj_Poraka(190));
     Command->setText(kvshared::Citaj_Poraka(191));
-    kvshared::Postavi_Font_na_Jazik({Command});
-    kvshared::Postavi_Bold_na_Jazik({Command});
+    kvshared::SetLanguageFont({Command});
+    kvshared::SetLanguageBold({Command});
 }
 
 void Form14::Command_Click() { lblPrekini->setText(QStringLiteral("1")); }
 
-void Form14::Postavi_Cekor(long n) {
+void Form14::SetStep(long n) {
     lblCur->setText(QString::number(n));
     lblCur_Change();
 }
@@ -70,29 +70,29 @@ void Form14::closeEvent(QCloseEvent *e) {
     e->ignore();
 }
 
-Napredok::Napredok() : f_(new Form14) {
+Progress::Progress() : f_(new Form14) {
     f_->Form_Load();
-    Maksimum(10);
+    Maximum(10);
     f_->show();
 }
 
-void Napredok::Maksimum(long n) {
+void Progress::Maximum(long n) {
     if (!f_) return;
-    f_->Postavi_Maksimum(n);
-    Cekor(0);
+    f_->SetMaximum(n);
+    Step(0);
 }
 
-void Napredok::Cekor(long n) {
-    tekoven_ = n;
-    if (f_) f_->Postavi_Cekor(n);
+void Progress::Step(long n) {
+    current_ = n;
+    if (f_) f_->SetStep(n);
 }
 
-void Napredok::Napredi(long n) {
-    Cekor(tekoven_ + n);
+void Progress::Advance(long n) {
+    Step(current_ + n);
     platform::DoEvents();
 }
 
-void Napredok::Zatvori() {
+void Progress::Zatvori() {
     if (f_) f_->Zatvori();
     f_ = nullptr;
 }

@@ -4,8 +4,8 @@
 //
 //     auto *p = new Form14;          // one per job
 //     p->Form_Load();
-//     p->Postavi_Maksimum(n);  p->Postavi_Cekor(0);  p->show();
-//     for (...) { ...; p->Postavi_Cekor(++done); platform::DoEvents(); if (p->Prekinato()) break; }
+//     p->SetMaximum(n);  p->SetStep(0);  p->show();
+//     for (...) { ...; p->SetStep(++done); platform::DoEvents(); if (p->Cancelled()) break; }
 //     p->Zatvori();
 #pragma once
 
@@ -33,9 +33,9 @@ public:
     void Form14_Osvezi();
 
     // The job's side: the labels as numbers.
-    void Postavi_Maksimum(long n) { lblMax->setText(QString::number(n)); }
-    void Postavi_Cekor(long n);
-    bool Prekinato() const { return lblPrekini->text() == QLatin1String("1"); }
+    void SetMaximum(long n) { lblMax->setText(QString::number(n)); }
+    void SetStep(long n);
+    bool Cancelled() const { return lblPrekini->text() == QLatin1String("1"); }
     // Unloads the window (deleted once the job returns to the loop).
     void Zatvori();
 
@@ -46,23 +46,23 @@ protected:
 // A job's progress window for the life of the job: a new Form14 loaded and
 // shown with a maximum of 10 at the start, unloaded however the job ends.
 // A window gone meanwhile is left alone and counts as cancelled.
-class Napredok {
+class Progress {
 public:
-    Napredok();
-    ~Napredok() { Zatvori(); }
-    Napredok(const Napredok &) = delete;
-    Napredok &operator=(const Napredok &) = delete;
+    Progress();
+    ~Progress() { Zatvori(); }
+    Progress(const Progress &) = delete;
+    Progress &operator=(const Progress &) = delete;
     // A new maximum, the count back at 0.
-    void Maksimum(long n);
+    void Maximum(long n);
     // The count set, or advanced by n and the message loop let run.
-    void Cekor(long n);
-    void Napredi(long n);
-    bool Prekinato() const { return !f_ || f_->Prekinato(); }
+    void Step(long n);
+    void Advance(long n);
+    bool Cancelled() const { return !f_ || f_->Cancelled(); }
     void Zatvori();
 
 private:
     QPointer<Form14> f_;
-    long tekoven_ = 0;
+    long current_ = 0;
 };
 
 // A window's job under way for the life of the job: the window's count of

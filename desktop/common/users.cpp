@@ -4,9 +4,9 @@
 
 namespace kolvex {
 
-QString Navodnici(const QString &text) { return u'\'' + QString(text).replace(u'\'', QLatin1String("''")) + u'\''; }
+QString Quotes(const QString &text) { return u'\'' + QString(text).replace(u'\'', QLatin1String("''")) + u'\''; }
 
-QString Zacuvana_Najava(const QString &login) { return kvshared::encode(login.left(MaxDolzinaNaNajava).toLower()); }
+QString SavedLogin(const QString &login) { return kvshared::encode(login.left(LoginMaxLength).toLower()); }
 
 short Nivo_od(const QVariant &v) {
     bool ok = false;

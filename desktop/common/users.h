@@ -7,13 +7,13 @@
 namespace kolvex {
 
 // Longest login and password a program user has.
-constexpr int MaxDolzinaNaNajava = 15;
+constexpr int LoginMaxLength = 15;
 
 // A text as a quoted literal of a criterion, a single quote inside doubled.
-QString Navodnici(const QString &text);
+QString Quotes(const QString &text);
 
 // The stored form of a login: encode of its first 15 characters in lower case.
-QString Zacuvana_Najava(const QString &login);
+QString SavedLogin(const QString &login);
 
 // An access level read from a row (0 when it is no number).
 short Nivo_od(const QVariant &v);

@@ -19,7 +19,7 @@ namespace kolvex {
 
 namespace {
 
-QPointer<Imenik> otvorena;
+QPointer<Imenik> open;
 
 // The search: one pattern for both columns, bound as a value.
 const QString kSearch =
@@ -35,9 +35,9 @@ bool positive(int twips) { return twips > 0; }
 
 } // namespace
 
-Imenik *Imenik::Otvorena() { return otvorena; }
+Imenik *Imenik::Opened() { return open; }
 
-Imenik::Imenik(MainWindow *glavna) : QWidget(nullptr), glavna_(glavna) {
+Imenik::Imenik(MainWindow *mainWindow) : QWidget(nullptr), main_(mainWindow) {
     setObjectName(QStringLiteral("Imenik"));
     resize(platform::twips(7500), platform::twips(6000));
 
@@ -100,11 +100,11 @@ Imenik::Imenik(MainWindow *glavna) : QWidget(nullptr), glavna_(glavna) {
     });
     OnLabelClick(Label4, QStringLiteral("Imenik_Label4_Click"), [this] { Label4_Click(); }, Qt::AllButtons);
     Text1->installEventFilter(this);
-    otvorena = this;
+    open = this;
 }
 
 Imenik::~Imenik() {
-    if (otvorena == this) otvorena = nullptr;
+    if (open == this) open = nullptr;
 }
 
 bool Imenik::Form_Load() {
@@ -141,7 +141,7 @@ bool Imenik::Form_Load() {
         Command1->setText(Citaj_Poraka(445));
     });
     step([&] {
-        kvshared::Postavi_Font_na_Jazik({Label1, Label2, Label3, Label4, Command1});
+        kvshared::SetLanguageFont({Label1, Label2, Label3, Label4, Command1});
         // The box's caption as wide as its text needs (Makedonski is longer
         // than the design width).
         Label4->resize(std::max(Label4->width(), Label4->sizeHint().width()), std::max(Label4->height(), Label4->sizeHint().height()));
@@ -151,14 +151,14 @@ bool Imenik::Form_Load() {
 }
 
 void Imenik::Form_Activate() {
-    if (MainWindow *g = MainWindowOf(glavna_)) g->ChildActivated(ChildKind::PhoneBook, {}, this);
+    if (MainWindow *g = MainWindowOf(main_)) g->ChildActivated(ChildKind::PhoneBook, {}, this);
 }
 
 void Imenik::Form_Resize() { Namesti_Data_Grid(); }
 
 void Imenik::Namesti_Data_Grid() {
-    const QSize okno = platform::OuterSize(this);
-    const int W = platform::toTwips(okno.width()), H = platform::toTwips(okno.height());
+    const QSize pane = platform::OuterSize(this);
+    const int W = platform::toTwips(pane.width()), H = platform::toTwips(pane.height());
     if (positive(W - kWidthMargin)) DBGrid1->resize(platform::twips(W - kWidthMargin), DBGrid1->height());
     if (positive(H - kHeightMargin - kGridTop))
         DBGrid1->resize(DBGrid1->width(), platform::twips(H - kHeightMargin - kGridTop));
@@ -214,7 +214,7 @@ void Imenik::DBGrid1_DblClick() {
     if (!m || !cur.isValid() || cur.row() >= m->records()) return;
     const QString broj = m->data(m->index(cur.row(), 0), Qt::EditRole).toString();
     if (broj.isEmpty()) return;
-    Form3::Prikazi_so_Broj(MainWindowOf(glavna_), broj);
+    Form3::ShowWithNumber(MainWindowOf(main_), broj);
 }
 
 void Imenik::DBGrid1_BeforeUpdate(int *cancel) {
@@ -252,7 +252,7 @@ bool Imenik::eventFilter(QObject *o, QEvent *e) {
 
 void Imenik::closeEvent(QCloseEvent *e) {
     closed_ = true;
-    if (MainWindow *g = MainWindowOf(glavna_))
+    if (MainWindow *g = MainWindowOf(main_))
         platform::RunEventProcedure(QStringLiteral("Imenik_Form_Unload"), [g] { g->ChildClosed(ChildKind::PhoneBook); });
     // The main database goes with the window.
     Data1->setRecordset(dao::Recordset());
@@ -266,20 +266,20 @@ void Imenik::resizeEvent(QResizeEvent *e) {
     platform::RunEventProcedure(QStringLiteral("Imenik_Form_Resize"), [this] { Form_Resize(); });
 }
 
-void Imenik::Prikazi(MainWindow *glavna) {
-    if (Imenik *f = otvorena) {
-        if (auto *okno = qobject_cast<QMdiSubWindow *>(f->parentWidget())) glavna->BringToFront(okno);
+void Imenik::ShowWindow(MainWindow *mainWindow) {
+    if (Imenik *f = open) {
+        if (auto *pane = qobject_cast<QMdiSubWindow *>(f->parentWidget())) mainWindow->BringToFront(pane);
         return;
     }
-    auto *f = new Imenik(glavna);
+    auto *f = new Imenik(mainWindow);
     f->setAttribute(Qt::WA_DeleteOnClose);
     if (!f->Form_Load()) {
         // Given up at a locked table: the window goes, the command carries on.
-        otvorena = nullptr;
+        open = nullptr;
         f->deleteLater();
         return;
     }
-    glavna->ShowChild(f, QStringLiteral("Imenik_Form_Activate"), [f] { f->Form_Activate(); });
+    mainWindow->ShowChild(f, QStringLiteral("Imenik_Form_Activate"), [f] { f->Form_Activate(); });
 }
 
 } // namespace kolvex

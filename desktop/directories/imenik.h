@@ -25,7 +25,7 @@ class Imenik : public QWidget, public Printable {
     Q_OBJECT
     Q_INTERFACES(kolvex::Printable)
 public:
-    explicit Imenik(MainWindow *glavna = nullptr);
+    explicit Imenik(MainWindow *mainWindow = nullptr);
     ~Imenik() override;
 
     QFrame *Frame1;
@@ -37,7 +37,7 @@ public:
     platform::DataControl *Data1;
 
     // The main database the window reads and writes.
-    dao::Database Baza() const { return baza_; }
+    dao::Database CallDatabase() const { return baza_; }
 
     // False when the window gave up at a locked table (Cancel).
     bool Form_Load();
@@ -66,10 +66,10 @@ public:
     static QString SearchPattern(const QString &text);
 
     // The open window, if any.
-    static Imenik *Otvorena();
+    static Imenik *Opened();
     // The phone-book command: activates the open window, or opens one as a
     // child of the main window.
-    static void Prikazi(MainWindow *glavna);
+    static void ShowWindow(MainWindow *mainWindow);
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -78,7 +78,7 @@ protected:
 
 private:
     dao::Recordset openSearch(const QString &text);
-    QPointer<MainWindow> glavna_;
+    QPointer<MainWindow> main_;
     dao::Database baza_;
     bool closed_ = false; // closed: a printout under way ends
 };

@@ -31,14 +31,14 @@ namespace kolvex {
 
 namespace {
 
-QPointer<Lokali> otvorena;
+QPointer<Lokali> open;
 
 const QString DragFormat = QStringLiteral("application/x-kolvex-drvo1");
 constexpr int MaxLokal = 8, MaxKod = 25, MaxOpis = 50;
 
 // A node key's table part (before the first "_", the whole key without
 // one) and number part (after it, "" without one).
-QString tabela(const QString &key) { return key.section(QLatin1Char('_'), 0, 0); }
+QString table(const QString &key) { return key.section(QLatin1Char('_'), 0, 0); }
 QString broj(const QString &key) {
     const int i = key.indexOf(QLatin1Char('_'));
     return i < 0 ? QString() : key.mid(i + 1);
@@ -46,11 +46,11 @@ QString broj(const QString &key) {
 
 // A department's node (not the group of all departments).
 bool departmentNode(const QTreeWidgetItem *node) {
-    const QString key = Jazli::KeyOf(node);
-    return tabela(key) == QLatin1String("Sektori") && !broj(key).isEmpty() && broj(key) != QLatin1String("0");
+    const QString key = Nodes::KeyOf(node);
+    return table(key) == QLatin1String("Sektori") && !broj(key).isEmpty() && broj(key) != QLatin1String("0");
 }
 
-QString poLokal(const QString &lokal) { return "Lokal=" + Navodnici(lokal); }
+QString poLokal(const QString &extensionNumber) { return "Lokal=" + Quotes(extensionNumber); }
 QString poSifra(long sifra) { return "Sifra=" + QString::number(sifra); }
 
 // Catalogue messages: a department not found, one that still holds
@@ -62,16 +62,16 @@ constexpr long kMsgEmptyNumber = 600, kMsgLongNumber = 601, kMsgTakenNumber = 60
 // A message of the catalogue, with the value it is about after it when one
 // is given ("... <value>").
 QString messageText(long message, const QString &value = QString()) {
-    QString tekst = kvshared::Citaj_Poraka(message);
-    if (!value.isNull()) tekst += " <" + value + '>';
-    return tekst;
+    QString textValue = kvshared::Citaj_Poraka(message);
+    if (!value.isNull()) textValue += " <" + value + '>';
+    return textValue;
 }
 
 // The number an extension's node stands for, as stored (the node carries
 // it); for a node without one, the number part of its key.
 QString extensionOf(const QTreeWidgetItem *node) {
-    const QVariant v = node ? node->data(0, Jazli::ValueRole) : QVariant();
-    return v.isValid() ? v.toString() : broj(Jazli::KeyOf(node));
+    const QVariant v = node ? node->data(0, Nodes::ValueRole) : QVariant();
+    return v.isValid() ? v.toString() : broj(Nodes::KeyOf(node));
 }
 
 // A typed extension number that no table is asked about: nothing but
@@ -87,39 +87,39 @@ long refusedNumber(const QString &typed) {
 // share a node key.
 bool numberTaken(dao::Database &db, const QString &broj, const QVariant &own) {
     dao::Recordset rs = db.OpenRecordset(QStringLiteral("select Lokal from Lokali where Lokal Is Not Null"), dao::dbOpenSnapshot);
-    bool ima = false;
-    for (; !rs.Eof() && !ima; rs.MoveNext()) {
+    bool has = false;
+    for (; !rs.Eof() && !has; rs.MoveNext()) {
         const QString l = rs.Value(QStringLiteral("Lokal")).toString();
-        ima = l.trimmed() == broj && (own.isNull() || l != own.toString());
+        has = l.trimmed() == broj && (own.isNull() || l != own.toString());
     }
     rs.Close();
-    return ima;
+    return has;
 }
 
 bool departmentExists(dao::Database &db, long sifra) {
     dao::Recordset rs = db.OpenRecordset("select Sifra from Sektori where " + poSifra(sifra), dao::dbOpenSnapshot);
-    const bool ima = !rs.Eof();
+    const bool has = !rs.Eof();
     rs.Close();
-    return ima;
+    return has;
 }
 
 // The tree's pictures 1 to 5: root, department, selected department,
 // extension (and the group without department), the departments group.
-QList<QIcon> sliki(const QStyle *s) {
+QList<QIcon> pictures(const QStyle *s) {
     return {s->standardIcon(QStyle::SP_ComputerIcon), s->standardIcon(QStyle::SP_DirClosedIcon),
             s->standardIcon(QStyle::SP_DirOpenIcon), s->standardIcon(QStyle::SP_FileIcon),
             s->standardIcon(QStyle::SP_DirHomeIcon)};
 }
 
-float twipsOd(int px) { return float(platform::toTwips(px)); }
-int buttonOd(Qt::MouseButtons b) {
+float twipsOf(int px) { return float(platform::toTwips(px)); }
+int buttonOf(Qt::MouseButtons b) {
     return (b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) | (b & Qt::MiddleButton ? 4 : 0);
 }
 
 // The tree: mouse, drag and drop reports in twips to the window's handlers.
-class Drvo : public QTreeWidget {
+class Tree : public QTreeWidget {
 public:
-    explicit Drvo(Lokali *owner) : QTreeWidget(owner), owner_(owner) {
+    explicit Tree(Lokali *owner) : QTreeWidget(owner), owner_(owner) {
         setHeaderHidden(true);
         setAcceptDrops(true);
         setEditTriggers(NoEditTriggers);
@@ -130,17 +130,17 @@ protected:
         QTreeWidget::mousePressEvent(e);
         const QPoint p = e->position().toPoint();
         platform::RunEventProcedure(QStringLiteral("Lokali_Drvo1_MouseDown"), [&] {
-            owner_->Drvo1_MouseDown(buttonOd(e->button()), platform::ShiftState(e->modifiers()), twipsOd(p.x()), twipsOd(p.y()));
+            owner_->Drvo1_MouseDown(buttonOf(e->button()), platform::ShiftState(e->modifiers()), twipsOf(p.x()), twipsOf(p.y()));
         });
-        pritisnat_ = p;
+        pressed_ = p;
     }
     void mouseMoveEvent(QMouseEvent *e) override {
         const QPoint p = e->position().toPoint();
         // A drag begins once the pointer has moved as far as the platform
         // asks, so that a click with a tremor stays a click.
-        if (e->buttons() == Qt::LeftButton && (p - pritisnat_).manhattanLength() >= QApplication::startDragDistance()) {
+        if (e->buttons() == Qt::LeftButton && (p - pressed_).manhattanLength() >= QApplication::startDragDistance()) {
             platform::RunEventProcedure(QStringLiteral("Lokali_Drvo1_MouseMove"), [&] {
-                owner_->Drvo1_MouseMove(1, platform::ShiftState(e->modifiers()), twipsOd(p.x()), twipsOd(p.y()));
+                owner_->Drvo1_MouseMove(1, platform::ShiftState(e->modifiers()), twipsOf(p.x()), twipsOf(p.y()));
             });
             return;
         }
@@ -150,7 +150,7 @@ protected:
         QTreeWidget::mouseReleaseEvent(e);
         const QPoint p = e->position().toPoint();
         platform::RunEventProcedure(QStringLiteral("Lokali_Drvo1_MouseUp"), [&] {
-            owner_->Drvo1_MouseUp(buttonOd(e->button()), platform::ShiftState(e->modifiers()), twipsOd(p.x()), twipsOd(p.y()));
+            owner_->Drvo1_MouseUp(buttonOf(e->button()), platform::ShiftState(e->modifiers()), twipsOf(p.x()), twipsOf(p.y()));
         });
     }
     void mouseDoubleClickEvent(QMouseEvent *e) override {
@@ -171,7 +171,7 @@ protected:
         e->acceptProposedAction();
         const QPoint p = e->position().toPoint();
         platform::RunEventProcedure(QStringLiteral("Lokali_Drvo1_DragOver"),
-                                    [&] { owner_->Drvo1_DragOver(twipsOd(p.x()), twipsOd(p.y())); });
+                                    [&] { owner_->Drvo1_DragOver(twipsOf(p.x()), twipsOf(p.y())); });
     }
     void dropEvent(QDropEvent *e) override {
         if (!e->mimeData()->hasFormat(DragFormat)) return e->ignore();
@@ -181,14 +181,14 @@ protected:
 
 private:
     Lokali *owner_;
-    QPoint pritisnat_;
+    QPoint pressed_;
 };
 
 // The label editor: a finished edit goes through the window's handler,
 // which may cancel it; an abandoned one (Escape) changes nothing.
-class UredLabela : public QStyledItemDelegate {
+class EditLabel : public QStyledItemDelegate {
 public:
-    explicit UredLabela(Lokali *owner) : QStyledItemDelegate(owner), owner_(owner) {}
+    explicit EditLabel(Lokali *owner) : QStyledItemDelegate(owner), owner_(owner) {}
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override {
         auto *e = qobject_cast<QLineEdit *>(editor);
         if (!e) return;
@@ -205,16 +205,16 @@ private:
 
 } // namespace
 
-Lokali *Lokali::Otvorena() { return otvorena; }
+Lokali *Lokali::Opened() { return open; }
 
 Lokali::Lokali(QWidget *parent)
-    : QWidget(parent), Drvo1(new Drvo(this)), jazli_(Drvo1, sliki(style())) {
+    : QWidget(parent), Drvo1(new Tree(this)), nodes_(Drvo1, pictures(style())) {
     setObjectName(QStringLiteral("Lokali"));
     resize(platform::twips(10800), platform::twips(6600));
     setAcceptDrops(true);
     Drvo1->setObjectName(QStringLiteral("Drvo1"));
     Drvo1->setFont(QFont(QStringLiteral("Tahoma"), 8));
-    Drvo1->setItemDelegate(new UredLabela(this));
+    Drvo1->setItemDelegate(new EditLabel(this));
     Data1 = new platform::DataControl(this);
     DBGrid1 = new platform::DBGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
@@ -236,76 +236,76 @@ Lokali::Lokali(QWidget *parent)
     connect(Drvo1, &QTreeWidget::itemClicked, this,
             platform::EventProcedure("Lokali_Drvo1_NodeClick", [this](QTreeWidgetItem *node) { Drvo1_NodeClick(node); }));
     connect(Timer1, &QTimer::timeout, this, platform::EventProcedure("Lokali_Timer1_Timer", this, &Lokali::Timer1_Timer));
-    otvorena = this;
+    open = this;
 }
 
 Lokali::~Lokali() {
-    if (otvorena == this) otvorena = nullptr;
+    if (open == this) open = nullptr;
 }
 
 dao::Database Lokali::otvori() const {
-    if (pateka_.isEmpty()) return kvshared::OpenCallDatabaseOrRaise();
-    return kvshared::OpenCallDatabaseAt(pateka_, konekcija_);
+    if (path_.isEmpty()) return kvshared::OpenCallDatabaseOrRaise();
+    return kvshared::OpenCallDatabaseAt(path_, connection_);
 }
 
 bool Lokali::Lokali_Load() {
     using kvshared::Citaj_Poraka;
-    bool otkazano = false;
+    bool cancelled = false;
     platform::ResumeNext on([&](const platform::RuntimeError &e) {
         if (e.Number == dao::errRecordDeleted) return;
         platform::ReportError(QStringLiteral("Lokali_Load"), e);
     });
     // A table another program holds asks: OK tries the step again, Cancel
     // closes the window.
-    auto soPrasanje = [&](const std::function<void()> &step) {
-        if (otkazano) return;
+    auto withQuestion = [&](const std::function<void()> &step) {
+        if (cancelled) return;
         on([&] {
             if (!kvshared::WhileLocked([](const platform::RuntimeError &e) { return AskLockedTable(e) == platform::vbOK; }, step))
-                otkazano = true;
+                cancelled = true;
         });
     };
     on([&] {
         Timer1->stop();
         Timer1->setInterval(50);
     });
-    soPrasanje([&] {
+    withQuestion([&] {
         dao::Database db = kvshared::OpenCallDatabaseOrRaise();
         dao::Recordset rs = db.OpenRecordset(QStringLiteral("select Lokal, Kod, Opis from Lokali"), dao::dbOpenDynaset);
-        pateka_ = db.Name();
-        konekcija_ = kvshared::CallDatabaseConnect();
+        path_ = db.Name();
+        connection_ = kvshared::CallDatabaseConnect();
         Data1->Database = db;
         Data1->setRecordset(rs);
     });
-    if (otkazano) return false;
+    if (cancelled) return false;
     on([&] {
         setWindowTitle(Citaj_Poraka(431));
         // Code and description are cut to the table's widths before they are
         // written; a number too long is refused (DBGrid1_BeforeUpdate).
-        const int sirini[3] = {0, MaxKod, MaxOpis};
+        const int widths[3] = {0, MaxKod, MaxOpis};
         for (int i = 0; i < 3 && i < DBGrid1->ColumnCount(); ++i) {
             DBGrid1->Columns(i).setCaption(Citaj_Poraka(432 + i));
-            DBGrid1->boundModel()->column(i).maxLength = sirini[i];
+            DBGrid1->boundModel()->column(i).maxLength = widths[i];
         }
     });
     on([&] { DBGrid1->setHeadFont(kvshared::Font_na_Jazik(DBGrid1->HeadFont())); });
     on([&] {
         if (DBGrid1->boundModel()->records() > 0) DBGrid1->setCurrentIndex(DBGrid1->model()->index(0, 0));
     });
-    on([&] { Napolni_Drvo(); });
+    on([&] { FillTree(); });
     return true;
 }
 
-void Lokali::Napolni_Drvo() {
+void Lokali::FillTree() {
     QPointer<Lokali> self(this);
     BusyMark mark(this, busy_);
     Drvo1->setUpdatesEnabled(false);
-    jazli_.Clear();
+    nodes_.Clear();
     dropHighlight_.clear();
     dao::Database db;
     platform::ReportAndReturn([&] { db = otvori(); },
                               [](const platform::RuntimeError &e) { platform::ReportError(QStringLiteral("Napolni_Drvo_so_Lokali"), e); });
     if (db.isValid()) {
-        Napolni_Drvo_so_Lokali(jazli_, QString(), db);
+        Napolni_Drvo_so_Lokali(nodes_, QString(), db);
         db.Close();
     }
     if (self) Drvo1->setUpdatesEnabled(true);
@@ -322,7 +322,7 @@ void Lokali::refillSoon() {
     // committed, a drop still delivered. A job under way is waited for.
     QTimer::singleShot(10, this, [this] {
         if (Busy()) refillSoon();
-        else platform::RunEventProcedure(QStringLiteral("Napolni_Drvo_so_Lokali"), [this] { Napolni_Drvo(); });
+        else platform::RunEventProcedure(QStringLiteral("Napolni_Drvo_so_Lokali"), [this] { FillTree(); });
     });
 }
 
@@ -368,18 +368,18 @@ bool Lokali::editInTransaction(const QString &procedure, long silent, const Chec
 }
 
 void Lokali::Form_Activate() {
-    if (MainWindow *g = state().Glavna) g->ChildActivated(ChildKind::Extensions, {}, this);
+    if (MainWindow *g = state().Main) g->ChildActivated(ChildKind::Extensions, {}, this);
 }
 
 void Lokali::Form_Resize() {
     // Sizes from the window's outer size; a step that would give no size
     // is skipped.
-    const QSize okno = platform::OuterSize(this);
-    const int W = platform::toTwips(okno.width()), H = platform::toTwips(okno.height());
-    const int drvoW = W / 3, visina = H - 400;
-    if (visina > 0 && drvoW > 0) Drvo1->setGeometry(0, 0, platform::twips(drvoW), platform::twips(visina));
-    const int gridW = W - drvoW - 135;
-    if (visina > 0 && gridW > 0) DBGrid1->setGeometry(platform::twips(drvoW), 0, platform::twips(gridW), platform::twips(visina));
+    const QSize pane = platform::OuterSize(this);
+    const int W = platform::toTwips(pane.width()), H = platform::toTwips(pane.height());
+    const int treeW = W / 3, heightValue = H - 400;
+    if (heightValue > 0 && treeW > 0) Drvo1->setGeometry(0, 0, platform::twips(treeW), platform::twips(heightValue));
+    const int gridW = W - treeW - 135;
+    if (heightValue > 0 && gridW > 0) DBGrid1->setGeometry(platform::twips(treeW), 0, platform::twips(gridW), platform::twips(heightValue));
     platform::KeepInside(Drvo1);
     platform::KeepInside(DBGrid1);
     if (DBGrid1->ColumnCount() < 3 || gridW <= 0) return;
@@ -398,7 +398,7 @@ void Lokali::Form_KeyUp(int keyCode) {
     if (keyCode == platform::vbKeyF5) {
         if (refuseWhileBusy()) return;
         QPointer<Lokali> self(this);
-        Napolni_Drvo();
+        FillTree();
         if (self) DBGrid1->viewport()->update();
     } else if (keyCode == platform::vbKeyDelete && focusWidget() == Drvo1) {
         Brisi_Sektor();
@@ -408,7 +408,7 @@ void Lokali::Form_KeyUp(int keyCode) {
 }
 
 void Lokali::Form_Unload() {
-    if (QWidget *okno = qobject_cast<QMdiSubWindow *>(parentWidget())) okno->close();
+    if (QWidget *pane = qobject_cast<QMdiSubWindow *>(parentWidget())) pane->close();
     else close();
 }
 
@@ -417,32 +417,32 @@ void Lokali::Form_DragOver() { Timer1->stop(); }
 // The grid.
 
 void Lokali::DBGrid1_BeforeUpdate(int *cancel) {
-    const bool nov = DBGrid1->AddingNewRow();
+    const bool clicked = DBGrid1->AddingNewRow();
     const QString typed = DBGrid1->Columns(0).Value().toString();
     const QVariant stored = DBGrid1->Columns(0).StoredValue();
     // A number that stays as stored keeps its text (calls join on it); a
     // typed one is stored trimmed, and refused as the tree refuses it.
-    QString lokal = typed;
-    if (nov || typed != stored.toString()) {
-        lokal = typed.trimmed();
-        if (lokal.isEmpty() && !nov) {
+    QString extensionNumber = typed;
+    if (clicked || typed != stored.toString()) {
+        extensionNumber = typed.trimmed();
+        if (extensionNumber.isEmpty() && !clicked) {
             // An emptied number keeps the one the row has.
             Star_Lokal = stored.toString();
-            lokal = Star_Lokal;
+            extensionNumber = Star_Lokal;
             Star_Lokal.clear();
         } else {
             long refusal = refusedNumber(typed);
-            if (!refusal && numberTaken(Data1->Database, lokal, stored)) refusal = kMsgTakenNumber;
+            if (!refusal && numberTaken(Data1->Database, extensionNumber, stored)) refusal = kMsgTakenNumber;
             if (refusal) {
                 platform::MsgBox(messageText(refusal, refusal == kMsgEmptyNumber ? QString() : typed));
                 *cancel = 1;
                 return;
             }
         }
-        DBGrid1->Columns(0).setValue(lokal);
+        DBGrid1->Columns(0).setValue(extensionNumber);
     }
     // An extension without a code shows its number.
-    if (DBGrid1->Columns(1).Value().toString().isEmpty()) DBGrid1->Columns(1).setValue(lokal);
+    if (DBGrid1->Columns(1).Value().toString().isEmpty()) DBGrid1->Columns(1).setValue(extensionNumber);
 }
 
 void Lokali::Pecati() {
@@ -451,9 +451,9 @@ void Lokali::Pecati() {
 }
 
 void Lokali::Drvo1_NodeClick(QTreeWidgetItem *node) {
-    const QString key = Jazli::KeyOf(node);
-    if (tabela(key) != QLatin1String("Lokali") || broj(key).isEmpty()) return;
-    const QString lokal = extensionOf(node);
+    const QString key = Nodes::KeyOf(node);
+    if (table(key) != QLatin1String("Lokali") || broj(key).isEmpty()) return;
+    const QString extensionNumber = extensionOf(node);
     platform::ResumeNext on([](const platform::RuntimeError &e) {
         if (e.Number == dao::errRecordDeleted) return;
         platform::ReportError(QStringLiteral("Lokali_Drvo1_NodeClick"), e);
@@ -461,7 +461,7 @@ void Lokali::Drvo1_NodeClick(QTreeWidgetItem *node) {
     on([&] {
         dao::Recordset rs = Data1->Recordset();
         if (!rs.isValid()) return;
-        rs.FindFirst(poLokal(lokal));
+        rs.FindFirst(poLokal(extensionNumber));
         if (rs.NoMatch()) return;
         const QModelIndex i = DBGrid1->model()->index(int(rs.AbsolutePosition()), 0);
         DBGrid1->setCurrentIndex(i);
@@ -473,12 +473,12 @@ void Lokali::Drvo1_NodeClick(QTreeWidgetItem *node) {
 
 void Lokali::Kreiraj_Nov_Sektor() {
     QTreeWidgetItem *s = Drvo1->currentItem();
-    const QString key = Jazli::KeyOf(s);
-    if (!s || !key.contains(QLatin1Char('_')) || tabela(key) != QLatin1String("Sektori")) return;
+    const QString key = Nodes::KeyOf(s);
+    if (!s || !key.contains(QLatin1Char('_')) || table(key) != QLatin1String("Sektori")) return;
     if (refuseWhileBusy()) return;
     const long n = broj(key).toLong();
     long sifra = 0;
-    QString opis;
+    QString description;
     const QString procedure = QStringLiteral("Kreiraj_Nov_Sektor");
     const bool written = editInTransaction(procedure, 0, [&](dao::Database &db) -> Verdict {
         if (n != 0 && !departmentExists(db, n)) return {kMsgNoDepartment};
@@ -489,27 +489,27 @@ void Lokali::Kreiraj_Nov_Sektor() {
         rs.Update();
         rs.setBookmark(rs.LastModified());
         sifra = rs.Value(QStringLiteral("Sifra")).toLongLong();
-        opis = rs.Value(QStringLiteral("Opis")).toString();
+        description = rs.Value(QStringLiteral("Opis")).toString();
         rs.Close();
         return {};
     });
     if (!written) return;
-    platform::ReportAndReturn([&] { jazli_.Add(key, "Sektori_" + QString::number(sifra), opis, 2, 3); },
+    platform::ReportAndReturn([&] { nodes_.Add(key, "Sektori_" + QString::number(sifra), description, 2, 3); },
                               [&](const platform::RuntimeError &e) { platform::ReportError(procedure, e); });
 }
 
 void Lokali::Brisi_Sektor() {
-    const QString key = Jazli::KeyOf(Drvo1->currentItem());
-    if (!key.contains(QLatin1Char('_')) || tabela(key) != QLatin1String("Sektori")) return;
+    const QString key = Nodes::KeyOf(Drvo1->currentItem());
+    if (!key.contains(QLatin1Char('_')) || table(key) != QLatin1String("Sektori")) return;
     if (refuseWhileBusy()) return;
     const long n = broj(key).toLong();
     // "Sektori_0" holds the top-level departments and the extensions whose
     // department is 0; no row has the number 0.
     const auto check = [&](dao::Database &db) -> Verdict {
         dao::Recordset rs = db.OpenRecordset("select * from Sektori where Sopstvenik=" + QString::number(n), dao::dbOpenSnapshot);
-        const bool podsektori = !rs.Eof();
+        const bool subdepartments = !rs.Eof();
         rs.Close();
-        if (podsektori || !DepartmentExtensions(db, n).isEmpty()) return {kMsgDepartmentNotEmpty};
+        if (subdepartments || !DepartmentExtensions(db, n).isEmpty()) return {kMsgDepartmentNotEmpty};
         rs = db.OpenRecordset(QStringLiteral("select * from Sektori"), dao::dbOpenDynaset);
         rs.FindFirst(poSifra(n));
         if (rs.NoMatch()) return {kMsgNoDepartment};
@@ -520,14 +520,14 @@ void Lokali::Brisi_Sektor() {
     if (!editInTransaction(QStringLiteral("Brisi_Sektor"), dao::errNoCurrentRecord, check)) return;
     if (Vlecen_Jazol == key) Vlecen_Jazol.clear();
     setDropHighlight(QString());
-    jazli_.Remove(jazol(key));
+    nodes_.Remove(treeNode(key));
 }
 
 void Lokali::Drvo1_AfterLabelEdit(int &cancel, QString &v) {
     QTreeWidgetItem *s = Drvo1->currentItem();
     if (!s) return;
-    const QString key = Jazli::KeyOf(s);
-    const QString t = tabela(key), n = broj(key);
+    const QString key = Nodes::KeyOf(s);
+    const QString t = table(key), n = broj(key);
     if (n.isEmpty() || n == QLatin1String("0")) {
         cancel = -1;
         return;
@@ -559,18 +559,18 @@ void Lokali::Drvo1_AfterLabelEdit(int &cancel, QString &v) {
             rs.Close();
             return {};
         });
-        QTreeWidgetItem *item = jazol(key);
+        QTreeWidgetItem *item = treeNode(key);
         if (!written || !item) {
             cancel = -1;
             return;
         }
         // The node shows the number as stored, under the key of that number.
-        const QString kluc = jazli_.ExtensionKey(newNumber, item);
-        jazli_.SetKey(item, kluc);
-        item->setData(0, Jazli::ValueRole, newNumber);
+        const QString nodeKey = nodes_.ExtensionKey(newNumber, item);
+        nodes_.SetKey(item, nodeKey);
+        item->setData(0, Nodes::ValueRole, newNumber);
         v = newNumber;
-        if (Vlecen_Jazol == key) Vlecen_Jazol = kluc;
-        if (dropHighlight_ == key) dropHighlight_ = kluc;
+        if (Vlecen_Jazol == key) Vlecen_Jazol = nodeKey;
+        if (dropHighlight_ == key) dropHighlight_ = nodeKey;
     } else if (t == QLatin1String("Sektori")) {
         const long sifra = n.toLong();
         if (sifra == 0) {
@@ -596,25 +596,25 @@ void Lokali::Drvo1_MouseDown(int, int, float x, float y) {
     QTreeWidgetItem *node = Drvo1->itemAt(platform::twips(int(x)), platform::twips(int(y)));
     if (!node) return;
     Drvo1->setCurrentItem(node);
-    Vlecen_Jazol = Jazli::KeyOf(node);
+    Vlecen_Jazol = Nodes::KeyOf(node);
 }
 
 void Lokali::Drvo1_MouseMove(int button, int, float, float) {
-    if (button != 1 || vlece_) return;
+    if (button != 1 || dragging_) return;
     QTreeWidgetItem *s = Drvo1->currentItem();
     // Nothing to draw before a node has been chosen: no drag.
     if (!s || Vlecen_Jazol.isEmpty()) return;
     auto *drag = new QDrag(Drvo1);
-    auto *podatoci = new QMimeData;
-    podatoci->setData(DragFormat, Vlecen_Jazol.toUtf8());
-    drag->setMimeData(podatoci);
+    auto *dataValue = new QMimeData;
+    dataValue->setData(DragFormat, Vlecen_Jazol.toUtf8());
+    drag->setMimeData(dataValue);
     drag->setPixmap(s->icon(0).pixmap(16, 16));
     QPointer<Lokali> self(this);
-    vlece_ = true;
+    dragging_ = true;
     drag->exec(Qt::MoveAction);
     // The drag ran the message loop: the window may have gone.
     if (!self) return;
-    vlece_ = false;
+    dragging_ = false;
     // A drag that ends anywhere ends the scrolling.
     Timer1->stop();
 }
@@ -636,16 +636,16 @@ void Lokali::editSelectedLabel() {
 
 void Lokali::setDropHighlight(const QString &key) {
     if (key == dropHighlight_) return;
-    if (QTreeWidgetItem *star = jazol(dropHighlight_)) star->setData(0, Qt::BackgroundRole, QVariant());
+    if (QTreeWidgetItem *star = treeNode(dropHighlight_)) star->setData(0, Qt::BackgroundRole, QVariant());
     dropHighlight_ = key;
-    if (QTreeWidgetItem *nov = jazol(key)) nov->setData(0, Qt::BackgroundRole, Drvo1->palette().highlight());
+    if (QTreeWidgetItem *clicked = treeNode(key)) clicked->setData(0, Qt::BackgroundRole, Drvo1->palette().highlight());
 }
 
 void Lokali::Drvo1_DragOver(float x, float y) {
-    setDropHighlight(Jazli::KeyOf(Drvo1->itemAt(platform::twips(int(x)), platform::twips(int(y)))));
+    setDropHighlight(Nodes::KeyOf(Drvo1->itemAt(platform::twips(int(x)), platform::twips(int(y)))));
     Posleden_X = x;
     Posleden_Y = y;
-    const float H = twipsOd(Drvo1->viewport()->height());
+    const float H = twipsOf(Drvo1->viewport()->height());
     if (y > 0 && y < 100) {
         Nasoka_na_Skrolanje = -1;
         Timer1->start();
@@ -658,7 +658,7 @@ void Lokali::Drvo1_DragOver(float x, float y) {
 }
 
 void Lokali::Timer1_Timer() {
-    setDropHighlight(Jazli::KeyOf(Drvo1->itemAt(platform::twips(int(Posleden_X)), platform::twips(int(Posleden_Y)))));
+    setDropHighlight(Nodes::KeyOf(Drvo1->itemAt(platform::twips(int(Posleden_X)), platform::twips(int(Posleden_Y)))));
     Drvo1->verticalScrollBar()->triggerAction(Nasoka_na_Skrolanje == -1 ? QAbstractSlider::SliderSingleStepSub
                                                                          : QAbstractSlider::SliderSingleStepAdd);
 }
@@ -666,24 +666,24 @@ void Lokali::Timer1_Timer() {
 void Lokali::Drvo1_DragDrop() {
     QPointer<Lokali> self(this);
     if (!refuseWhileBusy()) {
-        QTreeWidgetItem *d = jazol(dropHighlight_), *s = jazol(Vlecen_Jazol);
+        QTreeWidgetItem *d = treeNode(dropHighlight_), *s = treeNode(Vlecen_Jazol);
         if (!d || !s) {
             setDropHighlight(QString());
         } else {
             // Nodes are held by key from here: a department's drop yields
             // while it puts the department's content back.
             BusyMark mark(this, busy_);
-            const QString ks = Jazli::KeyOf(s), kd = Jazli::KeyOf(d), lokal = extensionOf(s);
+            const QString ks = Nodes::KeyOf(s), kd = Nodes::KeyOf(d), extensionNumber = extensionOf(s);
             if (ks.contains(QLatin1Char('_')) && kd.contains(QLatin1Char('_'))) {
-                const QString ts = tabela(ks), td = tabela(kd), ns = broj(ks), nd = broj(kd);
+                const QString ts = table(ks), td = table(kd), ns = broj(ks), nd = broj(kd);
                 if (ts == QLatin1String("Lokali") && td == QLatin1String("Lokali")) {
                     // Only the group of extensions without a department takes
                     // an extension; another extension's node takes nothing.
-                    if (kd == QLatin1String("Lokali_0")) premestiLokal(ks, kd, lokal, 0);
+                    if (kd == QLatin1String("Lokali_0")) moveExtension(ks, kd, extensionNumber, 0);
                 } else if (ts == QLatin1String("Lokali") && td == QLatin1String("Sektori")) {
-                    if (!nd.isEmpty()) premestiLokal(ks, kd, lokal, nd.toLong());
+                    if (!nd.isEmpty()) moveExtension(ks, kd, extensionNumber, nd.toLong());
                 } else if (ts == QLatin1String("Sektori") && td == QLatin1String("Sektori")) {
-                    if (!nd.isEmpty() && nd != ns) premestiSektor(ks, kd, ns.toLong(), nd.toLong());
+                    if (!nd.isEmpty() && nd != ns) moveDepartment(ks, kd, ns.toLong(), nd.toLong());
                 }
             }
         }
@@ -693,27 +693,27 @@ void Lokali::Drvo1_DragDrop() {
     Timer1->stop();
 }
 
-void Lokali::premestiLokal(const QString &ks, const QString &kd, const QString &lokal, long sektor) {
+void Lokali::moveExtension(const QString &ks, const QString &kd, const QString &extensionNumber, long departmentId) {
     const auto check = [&](dao::Database &db) -> Verdict {
         dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Lokali"), dao::dbOpenDynaset);
-        rs.FindFirst(poLokal(lokal));
+        rs.FindFirst(poLokal(extensionNumber));
         if (rs.NoMatch()) return {kMsgNoExtension};
-        if (sektor != 0 && !departmentExists(db, sektor)) return {kMsgNoDepartment};
+        if (departmentId != 0 && !departmentExists(db, departmentId)) return {kMsgNoDepartment};
         rs.Edit();
-        rs.Fields(QStringLiteral("Sektor")) = qlonglong(sektor);
+        rs.Fields(QStringLiteral("Sektor")) = qlonglong(departmentId);
         rs.Update();
         rs.Close();
         return {};
     };
     if (editInTransaction(QStringLiteral("Lokali_Drvo1_DragDrop"), dao::errRecordDeleted, check))
-        jazli_.MoveTo(jazol(ks), jazol(kd));
+        nodes_.MoveTo(treeNode(ks), treeNode(kd));
 }
 
-void Lokali::premestiSektor(const QString &ks, const QString &kd, long ns, long nd) {
+void Lokali::moveDepartment(const QString &ks, const QString &kd, long ns, long nd) {
     // Below itself or below one of its own sub-departments as the tree
     // shows it: refused without a word.
-    for (const QTreeWidgetItem *p = jazol(kd); p; p = p->parent())
-        if (p == jazol(ks)) return;
+    for (const QTreeWidgetItem *p = treeNode(kd); p; p = p->parent())
+        if (p == treeNode(ks)) return;
     // In the transaction the rows decide: both departments still there, and
     // the target's chain of parents (each visited once, so a damaged table
     // cannot loop) not reaching the department.
@@ -724,10 +724,10 @@ void Lokali::premestiSektor(const QString &ks, const QString &kd, long ns, long 
             dao::Recordset rs = conn.OpenRecordset(QStringLiteral("select * from Sektori"), dao::dbOpenDynaset);
             rs.FindFirst(poSifra(ns));
             if (rs.NoMatch() || (nd != 0 && !departmentExists(conn, nd))) return {kMsgNoDepartment};
-            QSet<long> poseteni;
-            for (long p = nd; p != 0 && !poseteni.contains(p);) {
+            QSet<long> visited;
+            for (long p = nd; p != 0 && !visited.contains(p);) {
                 if (p == ns) return {kMsgCycle};
-                poseteni.insert(p);
+                visited.insert(p);
                 dao::Recordset r =
                     conn.OpenRecordset("select Sopstvenik from Sektori where " + poSifra(p), dao::dbOpenSnapshot);
                 p = r.Eof() ? 0 : r.Value(QStringLiteral("Sopstvenik")).toLongLong();
@@ -740,32 +740,32 @@ void Lokali::premestiSektor(const QString &ks, const QString &kd, long ns, long 
             return {};
         },
         &db);
-    QTreeWidgetItem *s = jazol(ks);
-    if (!written || !s || !jazol(kd)) {
+    QTreeWidgetItem *s = treeNode(ks);
+    if (!written || !s || !treeNode(kd)) {
         if (db.isValid()) db.Close();
         return;
     }
     const QString text = s->text(0);
-    const int slika = s->data(0, Jazli::ImageRole).toInt(), izbrana = s->data(0, Jazli::SelectedImageRole).toInt();
-    const bool izbran = Drvo1->currentItem() == s;
+    const int slika = s->data(0, Nodes::ImageRole).toInt(), chosenEntry = s->data(0, Nodes::SelectedImageRole).toInt();
+    const bool chosenItem = Drvo1->currentItem() == s;
     QPointer<Lokali> self(this);
     Drvo1->setUpdatesEnabled(false);
     if (dropHighlight_ == ks) dropHighlight_.clear();
-    jazli_.Remove(s);
+    nodes_.Remove(s);
     platform::ResumeNext on([](const platform::RuntimeError &e) {
         if (e.Number == dao::errRecordDeleted) return;
         platform::ReportError(QStringLiteral("Lokali_Drvo1_DragDrop"), e);
     });
     // The department's content comes back below it; this yields.
     on([&] {
-        jazli_.Add(kd, ks, text, slika, izbrana);
-        Dodadi_Sektor_na_Drvo(jazli_, ks, ns, db);
+        nodes_.Add(kd, ks, text, slika, chosenEntry);
+        Dodadi_Sektor_na_Drvo(nodes_, ks, ns, db);
     });
     db.Close();
     if (!self) return;
-    if (QTreeWidgetItem *nov = jazol(ks)) {
-        nov->setExpanded(false);
-        if (izbran) Drvo1->setCurrentItem(nov);
+    if (QTreeWidgetItem *clicked = treeNode(ks)) {
+        clicked->setExpanded(false);
+        if (chosenItem) Drvo1->setCurrentItem(clicked);
     }
     Drvo1->setUpdatesEnabled(true);
 }
@@ -775,7 +775,7 @@ void Lokali::premestiSektor(const QString &ks, const QString &kd, long ns, long 
 void Lokali::closeEvent(QCloseEvent *e) {
     closed_ = true;
     Timer1->stop();
-    if (MainWindow *g = state().Glavna)
+    if (MainWindow *g = state().Main)
         platform::RunEventProcedure(QStringLiteral("Lokali_Form_Unload"), [g] { g->ChildClosed(ChildKind::Extensions); });
     QWidget::closeEvent(e);
 }
@@ -786,8 +786,8 @@ void Lokali::resizeEvent(QResizeEvent *e) {
 }
 
 void Lokali::keyReleaseEvent(QKeyEvent *e) {
-    const int kod = platform::KeyCode(e->key(), e->modifiers());
-    platform::RunEventProcedure(QStringLiteral("Lokali_Form_KeyUp"), [&] { Form_KeyUp(kod); });
+    const int codeText = platform::KeyCode(e->key(), e->modifiers());
+    platform::RunEventProcedure(QStringLiteral("Lokali_Form_KeyUp"), [&] { Form_KeyUp(codeText); });
 }
 
 void Lokali::dragEnterEvent(QDragEnterEvent *e) {
@@ -799,25 +799,25 @@ void Lokali::dragMoveEvent(QDragMoveEvent *e) {
     e->ignore();
 }
 
-void Lokali::Prikazi(MainWindow *glavna) {
-    if (Lokali *f = otvorena) {
-        if (auto *okno = qobject_cast<QMdiSubWindow *>(f->parentWidget())) glavna->BringToFront(okno);
+void Lokali::ShowWindow(MainWindow *mainWindow) {
+    if (Lokali *f = open) {
+        if (auto *pane = qobject_cast<QMdiSubWindow *>(f->parentWidget())) mainWindow->BringToFront(pane);
         return;
     }
     QPointer<Lokali> f = new Lokali;
     f->setAttribute(Qt::WA_DeleteOnClose);
-    const bool ucitan = f->Lokali_Load();
+    const bool loaded = f->Lokali_Load();
     // The load's tree fill yields: nothing of the window is touched before
     // it is known to be there.
     if (!f) return;
-    if (!ucitan) {
+    if (!loaded) {
         // Cancel at a locked table: the window goes at once; the command
         // carries on.
-        otvorena = nullptr;
+        open = nullptr;
         f->deleteLater();
         return;
     }
-    glavna->ShowChild(f, QStringLiteral("Lokali_Form_Activate"), [f] { f->Form_Activate(); });
+    mainWindow->ShowChild(f, QStringLiteral("Lokali_Form_Activate"), [f] { f->Form_Activate(); });
 }
 
 } // namespace kolvex

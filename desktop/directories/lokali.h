@@ -84,18 +84,18 @@ public:
     void Timer1_Timer();
 
     // The tree's nodes by key.
-    Jazli &Jazli_() { return jazli_; }
+    Nodes &Nodes_() { return nodes_; }
     // The tree filled again from the window's database (F5).
-    void Napolni_Drvo();
+    void FillTree();
     // A fill or a drop under way.
     bool Busy() const { return busy_ > 0; }
     // The database the window was opened on.
-    QString Pateka() const { return pateka_; }
+    QString Path() const { return path_; }
 
-    static Lokali *Otvorena();
+    static Lokali *Opened();
     // The extensions command: brings the open window forward, or opens one
     // as a child of the main window.
-    static void Prikazi(MainWindow *glavna);
+    static void ShowWindow(MainWindow *mainWindow);
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -115,7 +115,7 @@ private:
     using Check = std::function<Verdict(dao::Database &)>;
 
     dao::Database otvori() const;
-    QTreeWidgetItem *jazol(const QString &key) const { return key.isEmpty() ? nullptr : jazli_.Item(key); }
+    QTreeWidgetItem *treeNode(const QString &key) const { return key.isEmpty() ? nullptr : nodes_.Item(key); }
     void setDropHighlight(const QString &key);
     // Opens the selected node's label for editing (the right button's
     // release, F2 in the tree, a double click on a department).
@@ -127,13 +127,13 @@ private:
     bool refuseWhileBusy();
     // The tree filled again once the current event is done.
     void refillSoon();
-    void premestiLokal(const QString &ks, const QString &kd, const QString &lokal, long sektor);
-    void premestiSektor(const QString &ks, const QString &kd, long ns, long nd);
+    void moveExtension(const QString &ks, const QString &kd, const QString &extensionNumber, long departmentId);
+    void moveDepartment(const QString &ks, const QString &kd, long ns, long nd);
 
-    Jazli jazli_;
+    Nodes nodes_;
     QString dropHighlight_;
-    QString pateka_, konekcija_;
-    bool vlece_ = false;
+    QString path_, connection_;
+    bool dragging_ = false;
     int busy_ = 0;
     bool closed_ = false; // closed: a printout under way ends
 };

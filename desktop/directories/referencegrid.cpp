@@ -16,7 +16,7 @@ namespace kolvex {
 
 namespace {
 
-template <class F> ReferenceGrid *make(MainWindow *glavna) { return new F(glavna); }
+template <class F> ReferenceGrid *make(MainWindow *mainWindow) { return new F(mainWindow); }
 
 // The open window of each kind, by the kind's name.
 QHash<QString, QPointer<ReferenceGrid>> &open() {
@@ -50,8 +50,8 @@ const ReferenceGridKind &OutgoingLines() {
     return k;
 }
 
-ReferenceGrid::ReferenceGrid(const ReferenceGridKind &kind, MainWindow *glavna, QWidget *parent)
-    : QWidget(parent), kind_(kind), glavna_(glavna) {
+ReferenceGrid::ReferenceGrid(const ReferenceGridKind &kind, MainWindow *mainWindow, QWidget *parent)
+    : QWidget(parent), kind_(kind), main_(mainWindow) {
     setObjectName(QLatin1String(kind.name));
     resize(platform::twips(12000), platform::twips(5400));
     Data1 = new platform::DataControl(this);
@@ -81,32 +81,32 @@ QString ReferenceGrid::procedure(const char *event) const {
     return QLatin1String(kind_.name) + '_' + QLatin1String(event);
 }
 
-ReferenceGrid *ReferenceGrid::Otvorena(const ReferenceGridKind &kind) {
+ReferenceGrid *ReferenceGrid::Opened(const ReferenceGridKind &kind) {
     return open().value(QLatin1String(kind.name));
 }
 
 bool ReferenceGrid::Form_Load() {
     using kvshared::Citaj_Poraka;
-    bool otkazano = false;
+    bool cancelled = false;
     platform::ResumeNext on([this](const platform::RuntimeError &e) { platform::ReportError(procedure("Load"), e); });
     // A step that meets a table another program holds asks; Cancel ends the
     // loading and the window goes.
-    auto cekor = [&](const std::function<void()> &f) {
-        if (otkazano) return;
+    auto step = [&](const std::function<void()> &f) {
+        if (cancelled) return;
         on([&] {
-            otkazano = !kvshared::WhileLocked(
+            cancelled = !kvshared::WhileLocked(
                 [](const platform::RuntimeError &e) { return AskLockedTable(e) == platform::vbOK; }, f);
         });
     };
     dao::Database db;
-    cekor([&] { db = kvshared::OpenCallDatabaseOrRaise(); });
+    step([&] { db = kvshared::OpenCallDatabaseOrRaise(); });
     dao::Recordset rs;
-    cekor([&] { rs = db.OpenRecordset(QLatin1String(kind_.recordSource), dao::dbOpenDynaset); });
-    cekor([&] {
+    step([&] { rs = db.OpenRecordset(QLatin1String(kind_.recordSource), dao::dbOpenDynaset); });
+    step([&] {
         Data1->Database = db;
         Data1->setRecordset(rs);
     });
-    if (otkazano) return false;
+    if (cancelled) return false;
     on([&] { setWindowTitle(Citaj_Poraka(kind_.caption)); });
     on([&] {
         for (int i = 0; i < int(kind_.columnCaptions.size()) && i < DBGrid1->ColumnCount(); ++i)
@@ -124,27 +124,27 @@ bool ReferenceGrid::Form_Load() {
 }
 
 void ReferenceGrid::Form_Activate() {
-    if (MainWindow *g = MainWindowOf(glavna_)) g->ChildActivated(ChildKind::Grid, {}, this);
+    if (MainWindow *g = MainWindowOf(main_)) g->ChildActivated(ChildKind::Grid, {}, this);
 }
 
 void ReferenceGrid::Form_Resize() {
     // Each step that cannot be applied (a size of 0 or less) is skipped.
-    const QSize okno = platform::OuterSize(this);
-    const int sirina = platform::toTwips(okno.width()) - 135, visina = platform::toTwips(okno.height()) - 400;
-    if (sirina > 0) DBGrid1->resize(platform::twips(sirina), DBGrid1->height());
-    if (visina > 0) DBGrid1->resize(DBGrid1->width(), platform::twips(visina));
+    const QSize pane = platform::OuterSize(this);
+    const int widthValue = platform::toTwips(pane.width()) - 135, heightValue = platform::toTwips(pane.height()) - 400;
+    if (widthValue > 0) DBGrid1->resize(platform::twips(widthValue), DBGrid1->height());
+    if (heightValue > 0) DBGrid1->resize(DBGrid1->width(), platform::twips(heightValue));
     platform::KeepInside(DBGrid1);
     const int n = DBGrid1->ColumnCount();
     if (n == 0) return;
     const double W = platform::toTwips(DBGrid1->width());
-    int zbir = 0;
+    int total = 0;
     for (int i = 0; i < int(kind_.widthDivisors.size()) && i < n - 1; ++i) {
         const int w = int(W / kind_.widthDivisors[size_t(i)]);
         if (w > 0) DBGrid1->Columns(i).setWidth(w);
-        zbir += DBGrid1->Columns(i).Width();
+        total += DBGrid1->Columns(i).Width();
     }
-    const int posledna = int(W) - zbir - 500;
-    if (posledna > 0) DBGrid1->Columns(n - 1).setWidth(posledna);
+    const int last = int(W) - total - 500;
+    if (last > 0) DBGrid1->Columns(n - 1).setWidth(last);
     // Figures and headings whole: the text columns give them room.
     for (int i = 0; i < int(kind_.figures.size()) && i < n; ++i) DBGrid1->Columns(i).setFigure(kind_.figures[size_t(i)]);
     DBGrid1->FitColumns();
@@ -163,8 +163,8 @@ void ReferenceGrid::DBGrid1_Error(const dao::Error &e, int *response) {
     using kvshared::Citaj_Poraka;
     if (AnswerLockedTable(e, response)) return;
     if (e.Number == dao::errDuplicateKey && kind_.keyColumn >= 0) {
-        const QString kolona = DBGrid1->Columns(kind_.keyColumn).Caption();
-        platform::MsgBox(kolona + " '" + pendingKey_ + "' " + Citaj_Poraka(590), platform::vbExclamation);
+        const QString gridColumn = DBGrid1->Columns(kind_.keyColumn).Caption();
+        platform::MsgBox(gridColumn + " '" + pendingKey_ + "' " + Citaj_Poraka(590), platform::vbExclamation);
         *response = platform::dbDataErrContinue;
     } else {
         platform::ReportError(procedure("DBGrid1_Update"), e);
@@ -173,7 +173,7 @@ void ReferenceGrid::DBGrid1_Error(const dao::Error &e, int *response) {
 }
 
 void ReferenceGrid::Form_Unload() {
-    if (QWidget *okno = parentWidget()) okno->close();
+    if (QWidget *pane = parentWidget()) pane->close();
     else close();
 }
 
@@ -181,7 +181,7 @@ void ReferenceGrid::closeEvent(QCloseEvent *e) {
     // A cell still being edited is written first (or refused, with its
     // message): leaving the current cell commits its editor.
     if (DBGrid1->currentIndex().isValid()) DBGrid1->setCurrentIndex(QModelIndex());
-    if (MainWindow *g = MainWindowOf(glavna_))
+    if (MainWindow *g = MainWindowOf(main_))
         platform::RunEventProcedure(procedure("Form_Unload"), [g] { g->ChildClosed(ChildKind::Grid); });
     QWidget::closeEvent(e);
 }
@@ -191,19 +191,19 @@ void ReferenceGrid::resizeEvent(QResizeEvent *e) {
     platform::RunEventProcedure(procedure("Form_Resize"), [this] { Form_Resize(); });
 }
 
-void ReferenceGrid::Prikazi(MainWindow *glavna, const ReferenceGridKind &kind) {
-    if (ReferenceGrid *f = Otvorena(kind)) {
-        if (auto *okno = qobject_cast<QMdiSubWindow *>(f->parentWidget())) glavna->BringToFront(okno);
+void ReferenceGrid::ShowWindow(MainWindow *mainWindow, const ReferenceGridKind &kind) {
+    if (ReferenceGrid *f = Opened(kind)) {
+        if (auto *pane = qobject_cast<QMdiSubWindow *>(f->parentWidget())) mainWindow->BringToFront(pane);
         return;
     }
-    ReferenceGrid *f = kind.create(glavna);
+    ReferenceGrid *f = kind.create(mainWindow);
     f->setAttribute(Qt::WA_DeleteOnClose);
     if (!f->Form_Load()) {
         // Cancel at a locked table: no window stays; the command carries on.
         delete f;
         return;
     }
-    glavna->ShowChild(f, f->procedure("Form_Activate"), [f] { f->Form_Activate(); });
+    mainWindow->ShowChild(f, f->procedure("Form_Activate"), [f] { f->Form_Activate(); });
 }
 
 } // namespace kolvex

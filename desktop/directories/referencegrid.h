@@ -28,7 +28,7 @@ struct ReferenceGridKind {
     std::vector<int> cutLengths; // column i's text is cut to cutLengths[i] before a write; empty: no cut
     std::vector<double> widthDivisors; // columns but the last: W / divisor
     int keyColumn;               // the column of the table's unique key; -1: duplicates allowed
-    ReferenceGrid *(*create)(MainWindow *glavna); // the window of the kind
+    ReferenceGrid *(*create)(MainWindow *mainWindow); // the window of the kind
     std::vector<platform::Figure> figures; // what each column holds; a text column past the end
 };
 
@@ -40,7 +40,7 @@ const ReferenceGridKind &OutgoingLines();
 class ReferenceGrid : public QWidget {
     Q_OBJECT
 public:
-    ReferenceGrid(const ReferenceGridKind &kind, MainWindow *glavna, QWidget *parent = nullptr);
+    ReferenceGrid(const ReferenceGridKind &kind, MainWindow *mainWindow, QWidget *parent = nullptr);
     ~ReferenceGrid() override;
 
     platform::DataControl *Data1;
@@ -56,10 +56,10 @@ public:
     void Form_Unload();
 
     // The open window of a kind, if any.
-    static ReferenceGrid *Otvorena(const ReferenceGridKind &kind);
+    static ReferenceGrid *Opened(const ReferenceGridKind &kind);
     // The menu command: activates the open window of the kind, or opens one
     // as a child of the main window.
-    static void Prikazi(MainWindow *glavna, const ReferenceGridKind &kind);
+    static void ShowWindow(MainWindow *mainWindow, const ReferenceGridKind &kind);
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -68,7 +68,7 @@ protected:
 private:
     QString procedure(const char *event) const;
     const ReferenceGridKind &kind_;
-    QPointer<MainWindow> glavna_;
+    QPointer<MainWindow> main_;
     QString pendingKey_; // the key of the row being written, for the duplicate message
 };
 
@@ -76,20 +76,20 @@ private:
 class Form12 : public ReferenceGrid {
     Q_OBJECT
 public:
-    explicit Form12(MainWindow *glavna, QWidget *parent = nullptr) : ReferenceGrid(TariffZones(), glavna, parent) {}
-    static void Prikazi(MainWindow *glavna) { ReferenceGrid::Prikazi(glavna, TariffZones()); }
+    explicit Form12(MainWindow *mainWindow, QWidget *parent = nullptr) : ReferenceGrid(TariffZones(), mainWindow, parent) {}
+    static void ShowWindow(MainWindow *mainWindow) { ReferenceGrid::ShowWindow(mainWindow, TariffZones()); }
 };
 class Form16 : public ReferenceGrid {
     Q_OBJECT
 public:
-    explicit Form16(MainWindow *glavna, QWidget *parent = nullptr) : ReferenceGrid(UserCodes(), glavna, parent) {}
-    static void Prikazi(MainWindow *glavna) { ReferenceGrid::Prikazi(glavna, UserCodes()); }
+    explicit Form16(MainWindow *mainWindow, QWidget *parent = nullptr) : ReferenceGrid(UserCodes(), mainWindow, parent) {}
+    static void ShowWindow(MainWindow *mainWindow) { ReferenceGrid::ShowWindow(mainWindow, UserCodes()); }
 };
 class Form17 : public ReferenceGrid {
     Q_OBJECT
 public:
-    explicit Form17(MainWindow *glavna, QWidget *parent = nullptr) : ReferenceGrid(OutgoingLines(), glavna, parent) {}
-    static void Prikazi(MainWindow *glavna) { ReferenceGrid::Prikazi(glavna, OutgoingLines()); }
+    explicit Form17(MainWindow *mainWindow, QWidget *parent = nullptr) : ReferenceGrid(OutgoingLines(), mainWindow, parent) {}
+    static void ShowWindow(MainWindow *mainWindow) { ReferenceGrid::ShowWindow(mainWindow, OutgoingLines()); }
 };
 
 } // namespace kolvex

@@ -21,7 +21,7 @@ QString timeLiteral(const QTime &t) {
 }
 
 // The build itself; an error it raises ends it (see Izgradi_SQL).
-QString build(const FilterPages &p, Uslovi &u) {
+QString build(const FilterPages &p, CallConditions &u) {
     const auto &c = p.Check;
 
     // The values of the pages. The days must be days while the period page
@@ -60,39 +60,39 @@ QString build(const FilterPages &p, Uslovi &u) {
     // the last; an end of 00:00:00 is the end of that day. On one day the
     // bounds stay in the order picked (the data layer takes a Between's
     // bounds either way round, so 22:00 to 02:00 is 02:00 to 22:00).
-    QString uslov;
+    QString condition;
     if (p.Check10) {
         const QString t1 = timeLiteral(T1), t2 = timeLiteral(T2 == QTime(0, 0) ? QTime(23, 59, 59) : T2);
-        uslov += QStringLiteral(" and ") +
+        condition += QStringLiteral(" and ") +
                  (S == E ? QStringLiteral("([Data] = %1 and [Vreme] between %2 and %3)").arg(DateLiteral(S), t1, t2)
                          : SpanOfDays(S, E, t1, t2));
     }
     if (p.Check20) {
-        uslov += QStringLiteral(" and ") + RangeTerm(QStringLiteral("[Traenje]"), seconds(shortest), seconds(longest));
-        uslov += QStringLiteral(" and ") + RangeTerm(QStringLiteral("[Cena]"), P1, P2);
+        condition += QStringLiteral(" and ") + RangeTerm(QStringLiteral("[Traenje]"), seconds(shortest), seconds(longest));
+        condition += QStringLiteral(" and ") + RangeTerm(QStringLiteral("[Cena]"), P1, P2);
     }
-    if (p.Check30) uslov += ClassTerms({c[1], c[2], c[3], c[4], c[5], c[6], p.Text2});
-    if (uslov.startsWith(QStringLiteral(" and "))) uslov = uslov.mid(5);
-    return uslov;
+    if (p.Check30) condition += ClassTerms({c[1], c[2], c[3], c[4], c[5], c[6], p.Text2});
+    if (condition.startsWith(QStringLiteral(" and "))) condition = condition.mid(5);
+    return condition;
 }
 
 } // namespace
 
-QString Izgradi_SQL(const FilterPages &pages, Uslovi &uslovi, bool *built) {
+QString Izgradi_SQL(const FilterPages &pages, CallConditions &conditions, bool *built) {
     // An error ends the build with the builder's report ("Izgradi_SQL, me,
     // Error number <n>" LF "<description>") and an empty condition; the
     // variables written before it keep their values. Over values the only
     // errors are a price beyond a Double (6) and a missing day (13); no
     // record or object is read, so none is passed over.
-    QString uslov;
-    const bool ok = platform::ReportAndReturn([&] { uslov = build(pages, uslovi); },
+    QString condition;
+    const bool ok = platform::ReportAndReturn([&] { condition = build(pages, conditions); },
                               [&](const platform::RuntimeError &e) {
-                                  uslov.clear();
+                                  condition.clear();
                                   platform::ReportError(QStringLiteral("Izgradi_SQL, me"), e,
                                                         platform::ReportForm::CommaNewLine);
                               });
     if (built) *built = ok;
-    return uslov;
+    return condition;
 }
 
 } // namespace kolvex

@@ -27,9 +27,9 @@ struct FilterPages {
 };
 
 // The filter condition of the pages that are on ("" when none adds
-// anything); writes the page conditions of uslovi (not the four of the
+// anything); writes the page conditions of conditions (not the four of the
 // tree node). A failed build is reported and gives ""; *built (when given)
 // tells whether the build succeeded.
-QString Izgradi_SQL(const FilterPages &pages, Uslovi &uslovi, bool *built = nullptr);
+QString Izgradi_SQL(const FilterPages &pages, CallConditions &conditions, bool *built = nullptr);
 
 } // namespace kolvex

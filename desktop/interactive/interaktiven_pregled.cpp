@@ -116,11 +116,11 @@ void Interaktiven_Pregled::LastJobEnding() {
 Interaktiven_Pregled::Interaktiven_Pregled(QWidget *parent) : CallView(parent) {
     setObjectName(QStringLiteral("Interaktiven_Pregled"));
     resize(platform::twips(12000), platform::twips(7200));
-    auto ime = [](QObject *o, const char *name) { o->setObjectName(QLatin1String(name)); };
+    auto nameText = [](QObject *o, const char *name) { o->setObjectName(QLatin1String(name)); };
 
     auto *tree = new KeyedTree(this);
     Drvo1 = tree;
-    ime(Drvo1, "Drvo1");
+    nameText(Drvo1, "Drvo1");
     tree->KeyHandled = [this](int key, QTreeWidgetItem *before) {
         platform::RunEventProcedure(QStringLiteral("Interaktiven_Pregled_Drvo1_NodeClick"), [&] { treeKey(key, before); });
     };
@@ -131,13 +131,13 @@ Interaktiven_Pregled::Interaktiven_Pregled(QWidget *parent) : CallView(parent) {
             platform::EventProcedure("Interaktiven_Pregled_Drvo1_NodeClick", [this] { ShowChosenNode(Drvo1->currentItem()); }));
     Drvo1->setHeaderHidden(true);
     Drvo1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    nodes_ = std::make_unique<Jazli>(Drvo1, treePictures(style()));
+    nodes_ = std::make_unique<Nodes>(Drvo1, treePictures(style()));
 
     CreateCallGrid();
     DBGrid1->hide();
 
     Label_Poraka = new QLabel(this);
-    ime(Label_Poraka, "Label_Poraka");
+    nameText(Label_Poraka, "Label_Poraka");
     auto hiddenLabel = [this](QWidget *parent, const char *name, const QString &text) {
         auto *l = new QLabel(text, parent);
         l->setObjectName(QLatin1String(name));
@@ -147,7 +147,7 @@ Interaktiven_Pregled::Interaktiven_Pregled(QWidget *parent) : CallView(parent) {
     SQL_String = hiddenLabel(this, "SQL_String", QString());
     SQL_String_Klot = hiddenLabel(this, "SQL_String_Klot", QString());
     Frame3 = new QFrame(this);
-    ime(Frame3, "Frame3");
+    nameText(Frame3, "Frame3");
     Frame3->hide();
     Label100 = hiddenLabel(Frame3, "Label100", QStringLiteral("0"));
     Label101 = hiddenLabel(Frame3, "Label101", initialDuration());
@@ -166,16 +166,16 @@ Interaktiven_Pregled::Interaktiven_Pregled(QWidget *parent) : CallView(parent) {
     // The filter pages: a frame with the tab strip and one frame a page,
     // inside a scroll area for a window too narrow for the widest page.
     Frame1 = new QFrame(this);
-    ime(Frame1, "Frame1");
+    nameText(Frame1, "Frame1");
     FilterScroll = new QScrollArea(Frame1);
-    ime(FilterScroll, "FilterScroll");
+    nameText(FilterScroll, "FilterScroll");
     FilterScroll->setFrameShape(QFrame::NoFrame);
     FilterScroll->setWidgetResizable(false);
     FilterStrip = new QWidget;
-    ime(FilterStrip, "FilterStrip");
+    nameText(FilterStrip, "FilterStrip");
     FilterScroll->setWidget(FilterStrip);
     TabStrip1 = new QTabBar(FilterStrip);
-    ime(TabStrip1, "TabStrip1");
+    nameText(TabStrip1, "TabStrip1");
     for (int i = 0; i < 3; ++i) TabStrip1->addTab(QString());
     // The three tabs share the strip's width, which holds their captions
     // whole.
@@ -323,19 +323,19 @@ Interaktiven_Pregled::Interaktiven_Pregled(QWidget *parent) : CallView(parent) {
 
 Interaktiven_Pregled::~Interaktiven_Pregled() = default;
 
-Interaktiven_Pregled *Interaktiven_Pregled::Otvoren() { return openView; }
+Interaktiven_Pregled *Interaktiven_Pregled::Opened() { return openView; }
 
 // ---------------------------------------------------------------------------
 // Showing, loading, activation and closing
 
-Interaktiven_Pregled *Interaktiven_Pregled::Prikazi(MainWindow *glavna) {
+Interaktiven_Pregled *Interaktiven_Pregled::ShowWindow(MainWindow *mainWindow) {
     if (Interaktiven_Pregled *f = openView) {
-        if (f->frame_) glavna->BringToFront(f->frame_);
+        if (f->frame_) mainWindow->BringToFront(f->frame_);
         return f;
     }
     auto *f = new Interaktiven_Pregled;
     openView = f;
-    f->mainWindow_ = glavna;
+    f->mainWindow_ = mainWindow;
     QPointer<Interaktiven_Pregled> self(f);
     f->Form_Load();
     if (!self) return nullptr;
@@ -345,7 +345,7 @@ Interaktiven_Pregled *Interaktiven_Pregled::Prikazi(MainWindow *glavna) {
         return nullptr;
     }
     // The frame fills the main window's area.
-    f->frame_ = glavna->ShowChild(
+    f->frame_ = mainWindow->ShowChild(
         f, QStringLiteral("Interaktiven_Pregled_Form_Activate"), [f] { f->Form_Activate(); }, true);
     if (self) f->Form_Activate();
     return self;
@@ -354,9 +354,9 @@ Interaktiven_Pregled *Interaktiven_Pregled::Prikazi(MainWindow *glavna) {
 void Interaktiven_Pregled::Form_Load() {
     using kvshared::Citaj_Poraka;
     QPointer<Interaktiven_Pregled> self(this);
-    Napredok progress;
+    Progress progress;
     auto advance = [&] {
-        progress.Napredi(1);
+        progress.Advance(1);
         return self && !closed_;
     };
     platform::ResumeNext on(reporter(QStringLiteral("Interaktiven_Pregled_Form_Load")));
@@ -373,7 +373,7 @@ void Interaktiven_Pregled::Form_Load() {
     on([&] {
         QList<QWidget *> languageControls{TabStrip1, Label_Poraka};
         for (const auto &[l, message] : captions) languageControls << l;
-        kvshared::Postavi_Font_na_Jazik(languageControls, kvshared::state().Font_Golemina);
+        kvshared::SetLanguageFont(languageControls, kvshared::state().Font_Golemina);
         kvshared::SetRegularWeight(languageControls);
         DBGrid1->setHeadFont(kvshared::Font_na_Jazik(DBGrid1->HeadFont()));
     });
@@ -388,7 +388,7 @@ void Interaktiven_Pregled::Form_Load() {
     if (!self || closed_ || !advance() || !advance()) return;
     showMessage(504);
     if (!advance()) return;
-    query_ = Upit();
+    query_ = CallQuery();
     query_.Koloni = Vrati_Lista_na_Koloni(state().Koloni, false);
     on([&] {
         SQL_String_Global_Full = query_.Tekst(Vrati_Lista_na_Koloni(state().Koloni, true), Join_na_Pregled);
@@ -425,12 +425,12 @@ void Interaktiven_Pregled::Form_Activate() {
         BusyJob z(this);
         platform::ReportAndReturn(
             [&] {
-                const QVariant indeks = Data1->Recordset().Value(QStringLiteral("Indeks"));
+                const QVariant rowIndex = Data1->Recordset().Value(QStringLiteral("Indeks"));
                 openResults();
                 showCaptions();
                 Form_Resize();
-                if (indeks.isValid() && !indeks.isNull())
-                    ShowCallInGrid(*DBGrid1, Data1->Recordset(), -1, indeks.toLongLong());
+                if (rowIndex.isValid() && !rowIndex.isNull())
+                    ShowCallInGrid(*DBGrid1, Data1->Recordset(), -1, rowIndex.toLongLong());
             },
             [](const platform::RuntimeError &e) {
                 platform::ReportError(QStringLiteral("Interaktiven_Pregled_Form_Activate"), e);
@@ -438,7 +438,7 @@ void Interaktiven_Pregled::Form_Activate() {
         Presmetaj_Statistiki();
     }
     if (MainWindow *g = MainWindowOf(mainWindow_))
-        g->ChildActivated(ChildKind::InteractiveView, Tekstovi_na_Paneli(), this);
+        g->ChildActivated(ChildKind::InteractiveView, PanelTexts(), this);
 }
 
 void Interaktiven_Pregled::Form_Unload() {
@@ -486,7 +486,7 @@ void Interaktiven_Pregled::Osvezi_Drvo() {
         if (!goOn && alive()) Form_Unload();
         return goOn && alive();
     };
-    Jazli &tree = *nodes_;
+    Nodes &tree = *nodes_;
     Label_Poraka->setText(Citaj_Poraka(190));
     Label_Poraka->show();
     tree.Clear();
@@ -509,7 +509,7 @@ void Interaktiven_Pregled::Osvezi_Drvo() {
             for (; !rs.Eof(); rs.MoveNext()) {
                 const QString extension = rs.Value(QStringLiteral("Izvor")).toString();
                 const QString key = "Lokali_" + extension.trimmed() + '*';
-                if (!tree.Item(key)) tree.Add(QStringLiteral("Lokali"), key, extension + QStringLiteral(" *"), 4)->setData(0, Jazli::ValueRole, extension);
+                if (!tree.Item(key)) tree.Add(QStringLiteral("Lokali"), key, extension + QStringLiteral(" *"), 4)->setData(0, Nodes::ValueRole, extension);
                 platform::DoEvents();
                 if (!alive()) return;
             }
@@ -527,12 +527,12 @@ void Interaktiven_Pregled::Osvezi_Drvo() {
                                "Korisnici ON Korisnici.Access_code = r.Kod ORDER BY Korisnici.Ime, r.Kod"),
                 dao::dbOpenSnapshot);
             for (; !rs.Eof(); rs.MoveNext()) {
-                const QVariant code = rs.Value(QStringLiteral("Kod")), ime = rs.Value(QStringLiteral("Ime"));
-                const bool held = !isBlank(code) && !ime.isNull();
+                const QVariant code = rs.Value(QStringLiteral("Kod")), nameText = rs.Value(QStringLiteral("Ime"));
+                const bool held = !isBlank(code) && !nameText.isNull();
                 const QString key = kUsersFolder + '_' + (held ? code.toString().trimmed() : QString());
                 if (!tree.Item(key)) {
-                    QTreeWidgetItem *n = tree.Add(kUsersFolder, key, held ? ime.toString() : Citaj_Poraka(459), 2, 3);
-                    n->setData(0, Jazli::ValueRole, held ? code : QVariant());
+                    QTreeWidgetItem *n = tree.Add(kUsersFolder, key, held ? nameText.toString() : Citaj_Poraka(459), 2, 3);
+                    n->setData(0, Nodes::ValueRole, held ? code : QVariant());
                 }
                 platform::DoEvents();
                 if (!alive()) return;
@@ -555,7 +555,7 @@ void Interaktiven_Pregled::Osvezi_Drvo() {
                 QString text = hasLine ? line.toString() : Citaj_Poraka(459);
                 if (hasLine && !number.isNull()) text += QStringLiteral("   ") + number.toString();
                 const QString key = kLinesFolder + '_' + (hasLine ? line.toString().trimmed() : QString());
-                if (!tree.Item(key)) tree.Add(kLinesFolder, key, text, 2, 3)->setData(0, Jazli::ValueRole, hasLine ? line : QVariant());
+                if (!tree.Item(key)) tree.Add(kLinesFolder, key, text, 2, 3)->setData(0, Nodes::ValueRole, hasLine ? line : QVariant());
                 platform::DoEvents();
                 if (!alive()) return;
             }
@@ -568,11 +568,11 @@ void Interaktiven_Pregled::Osvezi_Drvo() {
 void Interaktiven_Pregled::Drvo1_NodeClick(QTreeWidgetItem *Node) {
     if (!Node) return;
     if (IsBusy()) return;
-    const QString key = Jazli::KeyOf(Node);
+    const QString key = Nodes::KeyOf(Node);
     const int underscore = int(key.indexOf(u'_'));
     const QString T = underscore < 0 ? key : key.left(underscore);
     const QString V = underscore < 0 ? QString() : key.mid(underscore + 1);
-    const QVariant value = Node->data(0, Jazli::ValueRole);
+    const QVariant value = Node->data(0, Nodes::ValueRole);
     UslovLokal = false;
     UslovKorisnik = false;
     QString condition;
@@ -586,11 +586,11 @@ void Interaktiven_Pregled::Drvo1_NodeClick(QTreeWidgetItem *Node) {
         // An extension with calls but no row keeps its number as data.
         const QString extension = value.isValid() ? value.toString() : V;
         UslovLokalBroj = V.isEmpty() ? QString() : extension;
-        if (!V.isEmpty()) condition = "Razgovori.Izvor = " + Navodnici(extension);
+        if (!V.isEmpty()) condition = "Razgovori.Izvor = " + Quotes(extension);
     } else if (T == kUsersFolder) {
         UslovKorisnik = true;
         if (value.isValid() && !value.isNull()) {
-            condition = "Razgovori.Kod = " + Navodnici(value.toString());
+            condition = "Razgovori.Kod = " + Quotes(value.toString());
             UslovKorisnikIme = Node->text(0);
         } else {
             // The folder: the calls without a code; the node of the calls
@@ -604,7 +604,7 @@ void Interaktiven_Pregled::Drvo1_NodeClick(QTreeWidgetItem *Node) {
         }
     } else if (T == kLinesFolder) {
         if (underscore >= 0)
-            condition = value.isValid() && !value.isNull() ? "Razgovori.Destinacija = " + Navodnici(value.toString())
+            condition = value.isValid() && !value.isNull() ? "Razgovori.Destinacija = " + Quotes(value.toString())
                                                            : blankIn(QStringLiteral("Razgovori.Destinacija"));
     } else if (T == QLatin1String("Sektori")) {
         const long department = V.toLong();
@@ -630,7 +630,7 @@ void Interaktiven_Pregled::ShowChosenNode(QTreeWidgetItem *Node) {
     if (!Node) return;
     treeKeyTimer_->stop();
     if (IsBusy()) {
-        pendingNode_ = Jazli::KeyOf(Node);
+        pendingNode_ = Nodes::KeyOf(Node);
         return;
     }
     pendingNode_.clear();
@@ -660,8 +660,8 @@ void Interaktiven_Pregled::treeKey(int key, QTreeWidgetItem *before) {
 void Interaktiven_Pregled::showNothing() {
     // Nothing selected: the prompt, and no query for print, find, export or
     // re-pricing to work on.
-    query_.Uslov.clear();
-    query_.Redosled.clear();
+    query_.Condition.clear();
+    query_.Order.clear();
     hasRows_ = false;
     applied_ = *this;
     Data1->setRecordset(dao::Recordset());
@@ -679,7 +679,7 @@ void Interaktiven_Pregled::showMessage(long message) {
 // ---------------------------------------------------------------------------
 // The display
 
-QString Interaktiven_Pregled::Uslov_za_Presmetka() const { return query_.Uslov.isEmpty() ? kNoCall : query_.Uslov; }
+QString Interaktiven_Pregled::RepricingCondition() const { return query_.Condition.isEmpty() ? kNoCall : query_.Condition; }
 
 FilterPages Interaktiven_Pregled::Pages() const {
     FilterPages p;
@@ -720,7 +720,7 @@ void Interaktiven_Pregled::openResults() {
     SQL_String->setText(SQL_String_Global);
     // The sixteen columns hold the extension's code; find matches its
     // number, carried after them.
-    Upit full = query_;
+    CallQuery full = query_;
     full.Koloni = Vrati_Lista_na_Koloni(state().Koloni, true) + QStringLiteral(", Razgovori.Izvor");
     SQL_String_Global_Full = full.Tekst();
     SQL_String_Klot->setText(SQL_String_Global_Full);
@@ -736,10 +736,10 @@ bool Interaktiven_Pregled::Prikazi_Podatoci(const QString &condition, const QStr
     if (IsBusy()) return true;
     BusyJob z(this);
     QPointer<Interaktiven_Pregled> self(this);
-    Napredok progress;
+    Progress progress;
     auto alive = [&] { return self && !closed_; };
     auto advance = [&](int n = 1) {
-        for (int i = 0; i < n; ++i) progress.Napredi(1);
+        for (int i = 0; i < n; ++i) progress.Advance(1);
         return alive();
     };
     platform::ResumeNext on(reporter(QStringLiteral("Interaktiven_Pregled_Prikazi_Podatoci")));
@@ -755,14 +755,14 @@ bool Interaktiven_Pregled::Prikazi_Podatoci(const QString &condition, const QStr
     const std::optional<QString> built = Izgradi_SQL();
     if (!built) {
         // The conditions as the grid shows them.
-        static_cast<Uslovi &>(*this) = applied_;
+        static_cast<CallConditions &>(*this) = applied_;
         return false;
     }
     applied_ = *this;
     const QString filter = *built;
     query_.Koloni = Vrati_Lista_na_Koloni(state().Koloni, false);
-    query_.Uslov = filter.isEmpty() ? condition : condition + QStringLiteral(" AND ") + filter;
-    query_.Redosled = order;
+    query_.Condition = filter.isEmpty() ? condition : condition + QStringLiteral(" AND ") + filter;
+    query_.Order = order;
     hasRows_ = false;
     on([&] { Kopiraj_Koloni(); });
     if (!advance()) return true;
@@ -775,7 +775,7 @@ bool Interaktiven_Pregled::Prikazi_Podatoci(const QString &condition, const QStr
     });
     if (empty) {
         showMessage(503);
-        state().Tekoven_SQL = Upit();
+        state().Tekoven_SQL = CallQuery();
         const QString zero = QStringLiteral("00:00'00\"");
         showPanels({"0 " + Citaj_Poraka(70) + ", " + zero, "0 " + Citaj_Poraka(71) + ", " + zero,
                        Citaj_Poraka(72) + " 0 " + Citaj_Poraka(73) + ", " + zero, Citaj_Poraka(471) + QStringLiteral(" 0.00 ")});
@@ -791,7 +791,7 @@ bool Interaktiven_Pregled::Prikazi_Podatoci(const QString &condition, const QStr
     if (!advance()) return true;
     Presmetaj_Statistiki();
     if (!advance()) return true;
-    showPanels(Tekstovi_na_Paneli());
+    showPanels(PanelTexts());
     if (!advance(4)) return true;
     Form_Resize();
     advance();
@@ -800,7 +800,7 @@ bool Interaktiven_Pregled::Prikazi_Podatoci(const QString &condition, const QStr
 
 void Interaktiven_Pregled::showCaptions() {
     for (int i = 0; i < Koloni.size() && i < DBGrid1->ColumnCount(); ++i)
-        DBGrid1->Columns(i).setCaption(Koloni[i].Naslov);
+        DBGrid1->Columns(i).setCaption(Koloni[i].Title);
 }
 
 void Interaktiven_Pregled::Presmetaj_Statistiki() {
@@ -811,7 +811,7 @@ void Interaktiven_Pregled::Presmetaj_Statistiki() {
         // sort count again.
         StampFigures(db.DataVersion(), state().RepricingJobs);
         // Both sides are always counted, whatever classes the pages choose.
-        ShowFigures(Presmetaj_Statistika(db, query_.Uslov, Uslovi()));
+        ShowFigures(ComputeStatistics(db, query_.Condition, CallConditions()));
     });
 }
 
@@ -894,16 +894,16 @@ void Interaktiven_Pregled::TabStrip1_Click() {
 
 void Interaktiven_Pregled::DBGrid1_HeadClick(int ColIndex) {
     // Nothing shown: nothing to sort.
-    if (query_.Uslov.isEmpty() || IsBusy()) return;
+    if (query_.Condition.isEmpty() || IsBusy()) return;
     if (ColIndex < 0 || ColIndex >= Koloni.size()) platform::Raise(9);
     BusyJob z(this);
-    const QString previous = query_.Redosled;
-    query_.Redosled = NextSortOrder(previous, Koloni[ColIndex].Sortiranje);
+    const QString previous = query_.Order;
+    query_.Order = NextSortOrder(previous, Koloni[ColIndex].Sorting);
     try {
         openResults();
     } catch (...) {
         // The previous sort stays.
-        query_.Redosled = previous;
+        query_.Order = previous;
         platform::ReportAndReturn([&] { openResults(); }, [](const platform::RuntimeError &) {});
         throw;
     }
@@ -912,7 +912,7 @@ void Interaktiven_Pregled::DBGrid1_HeadClick(int ColIndex) {
     // The same calls, unless something was written since the figures.
     if (hasRows_ && !FiguresAreOf(CallDatabase().DataVersion())) {
         Presmetaj_Statistiki();
-        showPanels(Tekstovi_na_Paneli());
+        showPanels(PanelTexts());
     }
 }
 
@@ -1047,13 +1047,13 @@ void Interaktiven_Pregled::Form_Resize() {
     if (DBGrid1->isHidden()) return;
     const long w = std::lround(double(gridW) - 500);
     double T = 0;
-    for (const KolonaPregled &k : Koloni) T += k.Sirina;
+    for (const ViewColumn &k : Koloni) T += k.WidthTwips;
     // With no width to share the columns stay as they are.
     if (w <= 0 || T <= 0) return;
     for (int i = 0; i < Koloni.size() && i < DBGrid1->ColumnCount(); ++i)
         on([&] {
             platform::DBGrid::ColumnRef column = DBGrid1->Columns(i);
-            const double x = double(w) / T * Koloni[i].Sirina;
+            const double x = double(w) / T * Koloni[i].WidthTwips;
             if (x > 0) {
                 column.setWidth(int(std::lround(x)));
                 column.setVisible(true);
@@ -1062,7 +1062,7 @@ void Interaktiven_Pregled::Form_Resize() {
                 column.setVisible(false);
             }
             if (!Koloni[i].Format.isEmpty()) column.setNumberFormat(Koloni[i].Format);
-            column.setFigure(Koloni[i].Brojka);
+            column.setFigure(Koloni[i].FigureKind);
         });
     // Figures and headings whole: the text columns give them room.
     on([&] { DBGrid1->FitColumns(); });
@@ -1074,7 +1074,7 @@ void Interaktiven_Pregled::Form_Resize() {
 void Interaktiven_Pregled::FillPrintout(CallsPrintout &p) const {
     p.Procedure = QStringLiteral("Interaktiven_Pregled.Pecati");
     // Nothing shown: an empty selection, no call printed.
-    p.Query = query_.Uslov.isEmpty() ? QString() : SQL_String_Global_Full;
+    p.Query = query_.Condition.isEmpty() ? QString() : SQL_String_Global_Full;
     // The labels keep the figures of a node shown before: on paper only
     // while they describe the calls printed.
     p.Statistics = hasRows_;

@@ -60,16 +60,16 @@ public:
     // The main window's command: the one instance, loaded and shown, or
     // brought to the front when it is open. nullptr when the load was given
     // up (a locked table, Cancel).
-    static Interaktiven_Pregled *Prikazi(MainWindow *glavna);
+    static Interaktiven_Pregled *ShowWindow(MainWindow *mainWindow);
     // The open instance, nullptr when there is none.
-    static Interaktiven_Pregled *Otvoren();
+    static Interaktiven_Pregled *Opened();
 
     // What re-pricing from the main window works on: the condition of the
     // current selection (in the view's own call database). Before a node is
     // shown (or when the last click gave no condition) the selection is
     // empty: a condition no call meets. The printout (CallView::Pecati) has
     // the calls the view shows.
-    QString Uslov_za_Presmetka() const override;
+    QString RepricingCondition() const override;
 
     // Controls (the grid, Data1 and Data2 are CallView's).
     QTreeWidget *Drvo1;
@@ -92,7 +92,7 @@ public:
     // The grid's SELECT and the full SELECT as last built or re-sorted.
     QString SQL_String_Global, SQL_String_Global_Full;
     // The window's column table: the displayed columns of the column model.
-    QVector<KolonaPregled> Koloni;
+    QVector<ViewColumn> Koloni;
     int Tekovna_Strana = 0;
     QString Posleden_Jazol;  // key of the node clicked last, "" before the first click
     qint64 Zapomnet_Indeks = 0;
@@ -103,7 +103,7 @@ public:
     void Drvo1_NodeClick(QTreeWidgetItem *Node);
     // False when the filter pages gave no condition (the error was
     // reported): the last display stays, grid and conditions alike.
-    bool Prikazi_Podatoci(const QString &uslov, const QString &redosled);
+    bool Prikazi_Podatoci(const QString &condition, const QString &order);
     void Kopiraj_Koloni();
     void Presmetaj_Statistiki();
     // The filter pages' condition; nothing when it failed (reported).
@@ -146,7 +146,7 @@ public:
 
     QMdiSubWindow *Frame() const override { return frame_; }
     // The current query as its parts (its condition "" before a display).
-    const Upit &Query() const { return query_; }
+    const CallQuery &Query() const { return query_; }
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -161,8 +161,8 @@ protected:
 private:
     void openResults();         // Data1 and Data2 on the current query
     void showCaptions();        // the grid's column captions from the column table
-    void showMessage(long poraka); // the grid hidden, the message in its place
-    void showPanels(const QStringList &teksti);
+    void showMessage(long message); // the grid hidden, the message in its place
+    void showPanels(const QStringList &texts);
     void showNothing();           // a click without a condition: the prompt
     void toggleClass(int broj);     // a class caption's click
     void treeKey(int key, QTreeWidgetItem *before); // after the tree handled a key press
@@ -171,10 +171,10 @@ private:
 
     QPointer<MainWindow> mainWindow_;
     QPointer<QMdiSubWindow> frame_;
-    std::unique_ptr<Jazli> nodes_;
-    Upit query_;
+    std::unique_ptr<Nodes> nodes_;
+    CallQuery query_;
     bool hasRows_ = false;      // the grid shows rows of the current query
-    Uslovi applied_;            // the conditions of the last display applied
+    CallConditions applied_;    // the conditions of the last display applied
     QString pendingNode_;       // key of a node chosen while a job ran
     QTimer *treeKeyTimer_ = nullptr;
 };

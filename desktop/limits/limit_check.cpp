@@ -23,7 +23,7 @@ namespace kolvex {
 
 namespace {
 
-QPointer<Limit_Check> otvorena;
+QPointer<Limit_Check> open;
 
 enum Column { Margin, Hidden, SourceKind, Source, Comment, Amount, Spent, LastCheck, ColumnCount };
 
@@ -32,9 +32,9 @@ const QString kCheckTimePadding = QStringLiteral("      ");
 
 } // namespace
 
-Limit_Check *Limit_Check::Otvorena() { return otvorena; }
+Limit_Check *Limit_Check::Opened() { return open; }
 
-Limit_Check::Limit_Check(MainWindow *glavna, QWidget *parent) : QWidget(parent), glavna_(glavna) {
+Limit_Check::Limit_Check(MainWindow *mainWindow, QWidget *parent) : QWidget(parent), main_(mainWindow) {
     setObjectName(QStringLiteral("Limit_Check"));
     resize(platform::twips(12000), platform::twips(5400));
     MSHFlexGrid1 = new QTableWidget(2, ColumnCount, this);
@@ -45,31 +45,31 @@ Limit_Check::Limit_Check(MainWindow *glavna, QWidget *parent) : QWidget(parent),
     MSHFlexGrid1->horizontalHeader()->setHighlightSections(false);
     MSHFlexGrid1->horizontalHeader()->setMinimumSectionSize(1); // the narrow margin column
     MSHFlexGrid1->setWordWrap(false);
-    otvorena = this;
+    open = this;
 }
 
 Limit_Check::~Limit_Check() {
-    if (otvorena == this) otvorena = nullptr;
+    if (open == this) open = nullptr;
 }
 
 void Limit_Check::Proveri_Limiti() {
-    BusyMark busy(this, proveruva_);
+    BusyMark busy(this, checking_);
     // The check yields once after each limit, with no statement open (the
     // sums do not yield): the window may be closed or deleted there, so the
     // check holds its own handle of the database and looks at the window
     // after each yield.
     QPointer<Limit_Check> self(this);
-    const auto alive = [&] { return self && !self->zatvoren_; };
+    const auto alive = [&] { return self && !self->closed_; };
     dao::Database baza = baza_;
-    std::optional<Napredok> window;
+    std::optional<Progress> window;
     limits::CheckProgress progress;
     progress.started = [&](long n) {
         window.emplace();
-        window->Maksimum(n);
+        window->Maximum(n);
     };
     progress.next = [&] {
-        window->Napredi(1);
-        return alive() && !window->Prekinato();
+        window->Advance(1);
+        return alive() && !window->Cancelled();
     };
     std::optional<platform::RuntimeError> failure;
     platform::ReportAndReturn(
@@ -87,22 +87,22 @@ void Limit_Check::Proveri_Limiti() {
 bool Limit_Check::Form_Load() {
     using kvshared::Citaj_Poraka;
     // One check at a time.
-    if (Proveruva()) {
+    if (Checking()) {
         platform::MsgBox(Citaj_Poraka(190));
         return false;
     }
-    Nema_Limiti = false;
+    NoLimits = false;
     const bool opened = platform::ReportAndReturn([&] { baza_ = kvshared::OpenCallDatabaseOrRaise(); },
                                                     [](const platform::RuntimeError &) {});
     if (!opened) return false; // the opening showed its message
     QPointer<Limit_Check> self(this);
     Proveri_Limiti();
-    if (!self || zatvoren_) return false;
+    if (!self || closed_) return false;
     platform::ReportAndReturn([&] { fillList(); },
                               [](const platform::RuntimeError &e) { platform::ReportError(QStringLiteral("Limit_Check_Form_Load"), e); });
-    if (!self || zatvoren_) return false;
+    if (!self || closed_) return false;
     Form_Resize();
-    return !Nema_Limiti;
+    return !NoLimits;
 }
 
 void Limit_Check::fillList() {
@@ -122,7 +122,7 @@ void Limit_Check::fillList() {
     if (rs.Eof()) {
         rs.Close();
         // Set before the box: the window may go while it is shown.
-        Nema_Limiti = true;
+        NoLimits = true;
         platform::MsgBox(Citaj_Poraka(80));
         return;
     }
@@ -130,8 +130,8 @@ void Limit_Check::fillList() {
     QStringList headings(ColumnCount);
     for (int c = SourceKind; c < ColumnCount; ++c) headings[c] = Citaj_Poraka(350 + c - SourceKind);
     MSHFlexGrid1->setHorizontalHeaderLabels(headings);
-    kvshared::Postavi_Font_na_Jazik({MSHFlexGrid1});
-    kvshared::Postavi_Bold_na_Jazik({MSHFlexGrid1});
+    kvshared::SetLanguageFont({MSHFlexGrid1});
+    kvshared::SetLanguageBold({MSHFlexGrid1});
     MSHFlexGrid1->horizontalHeader()->setFont(MSHFlexGrid1->font());
     MSHFlexGrid1->verticalHeader()->setDefaultSectionSize(MSHFlexGrid1->fontMetrics().height() + 6);
     MSHFlexGrid1->setRowCount(0);
@@ -171,8 +171,8 @@ void Limit_Check::fillList() {
 }
 
 void Limit_Check::Form_Activate() {
-    if (MainWindow *g = MainWindowOf(glavna_)) g->ChildActivated(ChildKind::Grid, {}, this);
-    if (Nema_Limiti) Form_Unload();
+    if (MainWindow *g = MainWindowOf(main_)) g->ChildActivated(ChildKind::Grid, {}, this);
+    if (NoLimits) Form_Unload();
 }
 
 void Limit_Check::Form_Resize() {
@@ -219,19 +219,19 @@ void Limit_Check::Form_Resize() {
 }
 
 void Limit_Check::Form_Unload() {
-    if (QWidget *okno = parentWidget()) okno->close();
+    if (QWidget *pane = parentWidget()) pane->close();
     else close();
 }
 
 void Limit_Check::closeEvent(QCloseEvent *e) {
     // Closed while it checks: the check stops at its next look, and the
     // window, never shown, leaves the main window's states alone.
-    if (Proveruva()) {
-        zatvoren_ = true;
+    if (Checking()) {
+        closed_ = true;
         QWidget::closeEvent(e);
         return;
     }
-    if (MainWindow *g = MainWindowOf(glavna_))
+    if (MainWindow *g = MainWindowOf(main_))
         platform::RunEventProcedure(QStringLiteral("Limit_Check_Form_Unload"), [g] { g->ChildClosed(ChildKind::Grid); });
     QWidget::closeEvent(e);
 }
@@ -241,18 +241,18 @@ void Limit_Check::resizeEvent(QResizeEvent *e) {
     platform::RunEventProcedure(QStringLiteral("Limit_Check_Form_Resize"), [this] { Form_Resize(); });
 }
 
-void Limit_Check::Prikazi(MainWindow *glavna) {
-    if (Limit_Check *f = otvorena) {
+void Limit_Check::ShowWindow(MainWindow *mainWindow) {
+    if (Limit_Check *f = open) {
         // A check under way: refused. Open already: to the front, no new check.
-        if (f->Proveruva()) {
+        if (f->Checking()) {
             platform::MsgBox(kvshared::Citaj_Poraka(190));
             return;
         }
-        if (auto *okno = qobject_cast<QMdiSubWindow *>(f->parentWidget())) glavna->BringToFront(okno);
+        if (auto *pane = qobject_cast<QMdiSubWindow *>(f->parentWidget())) mainWindow->BringToFront(pane);
         return;
     }
-    QPointer<MainWindow> main(glavna);
-    QPointer<Limit_Check> f = new Limit_Check(glavna);
+    QPointer<MainWindow> main(mainWindow);
+    QPointer<Limit_Check> f = new Limit_Check(mainWindow);
     f->setAttribute(Qt::WA_DeleteOnClose);
     // The check yields to the message loop: the main window, or this one,
     // may be gone when it ends.

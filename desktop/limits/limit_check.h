@@ -25,13 +25,13 @@ class MainWindow;
 class Limit_Check : public QWidget {
     Q_OBJECT
 public:
-    explicit Limit_Check(MainWindow *glavna = nullptr, QWidget *parent = nullptr);
+    explicit Limit_Check(MainWindow *mainWindow = nullptr, QWidget *parent = nullptr);
     ~Limit_Check() override;
 
     // The status list: 8 columns, column 0 a fixed margin, column 1 hidden.
     QTableWidget *MSHFlexGrid1;
     // Set when the check found no limits: the window closes on activation.
-    bool Nema_Limiti = false;
+    bool NoLimits = false;
 
     // The check over every limit; errors are reported, never thrown.
     void Proveri_Limiti();
@@ -43,15 +43,15 @@ public:
     void Form_Unload();
 
     // True while the check runs.
-    bool Proveruva() const { return proveruva_ > 0; }
+    bool Checking() const { return checking_ > 0; }
 
     // The call database the window checked and listed.
-    QString Pateka() const { return baza_.isValid() ? baza_.Name() : QString(); }
+    QString Path() const { return baza_.isValid() ? baza_.Name() : QString(); }
 
-    static Limit_Check *Otvorena();
+    static Limit_Check *Opened();
     // The limit status command: brings the open window to the front, or
     // opens, checks and shows a new one.
-    static void Prikazi(MainWindow *glavna);
+    static void ShowWindow(MainWindow *mainWindow);
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -59,10 +59,10 @@ protected:
 
 private:
     void fillList();
-    QPointer<MainWindow> glavna_;
+    QPointer<MainWindow> main_;
     dao::Database baza_;
-    int proveruva_ = 0;      // checks under way
-    bool zatvoren_ = false;  // closed while it checked
+    int checking_ = 0;       // checks under way
+    bool closed_ = false;    // closed while it checked
 };
 
 } // namespace kolvex

@@ -87,12 +87,12 @@ QPushButton *button(QWidget *parent, int left, int top) {
 Limit_Edit::Limit_Edit(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Limit_Edit"));
     setModal(true);
-    napraviKontroli();
+    makeControls();
 }
 
 Limit_Edit::~Limit_Edit() = default;
 
-void Limit_Edit::napraviKontroli() {
+void Limit_Edit::makeControls() {
     // The period group at the top left, the source and amount below it, the
     // grid at the right, the buttons along the bottom.
     setFixedSize(platform::twips(9360), platform::twips(4980));
@@ -101,7 +101,7 @@ void Limit_Edit::napraviKontroli() {
     platform::Place(Option1, 240, 450, 255, 255);
     Label17 = label(this, 540, 450, 3000);
     Label8 = label(this, 540, 840, 900);
-    const FieldGroup datum = MakeFieldGroup(this, 1440, 795, {360, 360, 600}, QStringLiteral("/"), QString());
+    const FieldGroup dateValue = MakeFieldGroup(this, 1440, 795, {360, 360, 600}, QStringLiteral("/"), QString());
     Label7 = label(this, 540, 1290, 900);
     const FieldGroup vreme = MakeFieldGroup(this, 1440, 1245, {360, 360, 360}, QStringLiteral(":"), QString());
     Option2 = new QRadioButton(this);
@@ -138,13 +138,13 @@ void Limit_Edit::napraviKontroli() {
     Command3 = button(this, 2790, 4380);
     OKButton = button(this, 8025, 4380);
 
-    TextDataBack1 = datum.back;
-    TextDataD1 = datum.fields[0];
-    TextDataM1 = datum.fields[1];
-    TextDataY1 = datum.fields[2];
-    TextDataSeparator1 = datum.separators[0];
-    TextDataSeparator2 = datum.separators[1];
-    UpDown3 = datum.spinner;
+    TextDataBack1 = dateValue.back;
+    TextDataD1 = dateValue.fields[0];
+    TextDataM1 = dateValue.fields[1];
+    TextDataY1 = dateValue.fields[2];
+    TextDataSeparator1 = dateValue.separators[0];
+    TextDataSeparator2 = dateValue.separators[1];
+    UpDown3 = dateValue.spinner;
     TextVremeBack1 = vreme.back;
     TextVremeH1 = vreme.fields[0];
     TextVremeM1 = vreme.fields[1];
@@ -172,15 +172,15 @@ void Limit_Edit::napraviKontroli() {
     };
     for (const auto &[o, name] : names) o->setObjectName(QLatin1String(name));
 
-    polinja_ = new EntryFields(this, QStringLiteral("Limit_Edit_"));
+    fields_ = new EntryFields(this, QStringLiteral("Limit_Edit_"));
     const EntryFields::Field fields[] = {
         {TextDataD1, 1, 31, UpDown3, true, false},     {TextDataM1, 1, 12, UpDown3, false, false},
         {TextDataY1, 1980, 2099, UpDown3, false, true}, {TextVremeH1, 0, 23, UpDown1, true, false},
         {TextVremeM1, 0, 59, UpDown1, true, false},    {TextVremeS1, 0, 59, UpDown1, true, false},
     };
-    for (const EntryFields::Field &f : fields) polinja_->Add(f);
+    for (const EntryFields::Field &f : fields) fields_->Add(f);
     setTabOrder(Option1, TextDataD1);
-    for (size_t i = 0; i + 1 < std::size(fields); ++i) setTabOrder(fields[i].pole, fields[i + 1].pole);
+    for (size_t i = 0; i + 1 < std::size(fields); ++i) setTabOrder(fields[i].fieldText, fields[i + 1].fieldText);
     setTabOrder(TextVremeS1, Option2);
     setTabOrder(Option2, Combo2);
 
@@ -203,7 +203,7 @@ void Limit_Edit::napraviKontroli() {
     OnLabelClick(Label17, QStringLiteral("Limit_Edit_Label17_Click"), [this] { Label17_Click(); });
     OnLabelClick(Label18, QStringLiteral("Limit_Edit_Label18_Click"), [this] { Label18_Click(); });
     for (QObject *o : {Text4, Text5}) o->installEventFilter(this);
-    polinja_->DisableSpinners();
+    fields_->DisableSpinners();
 }
 
 // Loading and activation.
@@ -225,8 +225,8 @@ void Limit_Edit::Form_Load() {
     on([&] {
         const QList<QWidget *> bold = {Label1, Label13, Command1, Command2, Command3, OKButton};
         const QList<QWidget *> regular = {Label7, Label8, Label9, Label10, Label11, Label12, Label17, Label18, Combo2};
-        kvshared::Postavi_Font_na_Jazik(bold + regular);
-        kvshared::Postavi_Bold_na_Jazik(bold);
+        kvshared::SetLanguageFont(bold + regular);
+        kvshared::SetLanguageBold(bold);
         kvshared::SetRegularWeight(regular);
         DBGrid1->setHeadFont(kvshared::Font_na_Jazik(DBGrid1->HeadFont()));
     });
@@ -234,15 +234,15 @@ void Limit_Edit::Form_Load() {
 
 bool Limit_Edit::event(QEvent *e) {
     // The first activation fills the window; it runs once per opening.
-    if ((e->type() == QEvent::Show || e->type() == QEvent::WindowActivate) && !aktiviran_) {
-        aktiviran_ = true;
+    if ((e->type() == QEvent::Show || e->type() == QEvent::WindowActivate) && !activated_) {
+        activated_ = true;
         platform::RunEventProcedure(QStringLiteral("Limit_Edit_Form_Activate"), [this] { Form_Activate(); });
     }
     return QDialog::event(e);
 }
 
 void Limit_Edit::Form_Activate() {
-    aktiviran_ = true;
+    activated_ = true;
     platform::ReportAndReturn(
         [&] {
             Nov_Zapis = false;
@@ -250,10 +250,10 @@ void Limit_Edit::Form_Activate() {
             baza_ = kvshared::OpenCallDatabaseOrRaise();
             // The language names a column of the kinds' table: it enters the
             // display query only as one of that table's own name columns.
-            const QString trazen = kvshared::state().Tekoven_Jazik;
+            const QString wanted = kvshared::state().Tekoven_Jazik;
             jazik_.clear();
             for (const QString &c : baza_.ColumnNames(QStringLiteral("Limit_Tip_na_Izvor")))
-                if (c.compare(trazen, Qt::CaseInsensitive) == 0 && c.compare(QLatin1String("Sifra"), Qt::CaseInsensitive) != 0 &&
+                if (c.compare(wanted, Qt::CaseInsensitive) == 0 && c.compare(QLatin1String("Sifra"), Qt::CaseInsensitive) != 0 &&
                     c.compare(QLatin1String("Pole"), Qt::CaseInsensitive) != 0)
                     jazik_ = c;
             if (jazik_.isEmpty()) throw dao::Error(dao::errItemNotFound, QStringLiteral("Item not found in this collection."));
@@ -261,20 +261,20 @@ void Limit_Edit::Form_Activate() {
             Data2->setRecordset(baza_.OpenRecordset(QStringLiteral("select * from Limit_Tip_na_Izvor"), dao::dbOpenDynaset));
             for (dao::Recordset rs = Data2->Recordset(); !rs.Eof(); rs.MoveNext()) Combo1->addItem(text(rs.Value(jazik_)));
             Tabela_Limit = baza_.OpenRecordset(QStringLiteral("select * from Limit"), dao::dbOpenDynaset);
-            procitano_ = baza_.DataVersion();
+            read_ = baza_.DataVersion();
             SQL_Prikaz = "SELECT Limit_tip_na_izvor." + jazik_ +
                          ", Limit.Izvor, Limit.Iznos, Limit.Tip_na_izvor, Limit.Tip_na_period, Limit.Period, Limit.Sifra "
                          "FROM Limit_tip_na_izvor RIGHT JOIN Limit ON Limit_tip_na_izvor.Sifra = Limit.Tip_na_izvor";
-            prikaziDisplay();
+            showDisplay();
             Namesti_Koloni();
         },
         [](const platform::RuntimeError &e) { platform::ReportError(QStringLiteral("Limit_Edit_Form_Activate"), e); });
     Zakluci_Polinja();
-    polinja_->DisableSpinners();
+    fields_->DisableSpinners();
     DBGrid1->setFocus();
 }
 
-void Limit_Edit::prikaziDisplay(qint64 sifra) {
+void Limit_Edit::showDisplay(qint64 sifra) {
     Data1->Database = baza_;
     Data1->setRecordset(baza_.OpenRecordset(SQL_Prikaz, dao::dbOpenDynaset));
     platform::BoundModel *m = DBGrid1->boundModel();
@@ -322,7 +322,7 @@ void Limit_Edit::fieldsEnabled(bool enabled) {
                        static_cast<QWidget *>(Label7), static_cast<QWidget *>(Label8), static_cast<QWidget *>(Option1),
                        static_cast<QWidget *>(Option2), static_cast<QWidget *>(Combo2)})
         w->setEnabled(enabled);
-    for (const EntryFields::Field &f : polinja_->Fields()) f.pole->setEnabled(enabled);
+    for (const EntryFields::Field &f : fields_->Fields()) f.fieldText->setEnabled(enabled);
 }
 
 void Limit_Edit::Otkluci_Polinja() {
@@ -336,13 +336,13 @@ void Limit_Edit::Zakluci_Polinja() {
     fieldsEnabled(false);
 }
 
-bool Limit_Edit::zacuvuva() const { return Command2->text() == Citaj_Poraka(313); }
+bool Limit_Edit::saves() const { return Command2->text() == Citaj_Poraka(313); }
 
-void Limit_Edit::poKopcinja(bool uredi) {
-    Command1->setEnabled(!uredi);
-    Command3->setEnabled(!uredi);
-    Command2->setText(Citaj_Poraka(uredi ? 313 : 312));
-    OKButton->setText(Citaj_Poraka(uredi ? 316 : 315));
+void Limit_Edit::byButtons(bool edit) {
+    Command1->setEnabled(!edit);
+    Command3->setEnabled(!edit);
+    Command2->setText(Citaj_Poraka(edit ? 313 : 312));
+    OKButton->setText(Citaj_Poraka(edit ? 316 : 315));
 }
 
 // Row to fields.
@@ -370,28 +370,28 @@ void Limit_Edit::Data1_Reposition() {
 
     // The kind's name as the list shows it (the first entry of that name).
     const QVariant tip = rs.Fields(Kind).Value();
-    dao::Recordset vidovi = Data2->Recordset();
-    if (!tip.isNull() && vidovi.isValid()) {
-        vidovi.FindFirst("Sifra=" + QString::number(tip.toLongLong()));
-        if (!vidovi.NoMatch()) {
-            const int i = Combo1->findText(text(vidovi.Value(jazik_)), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    dao::Recordset kinds = Data2->Recordset();
+    if (!tip.isNull() && kinds.isValid()) {
+        kinds.FindFirst("Sifra=" + QString::number(tip.toLongLong()));
+        if (!kinds.NoMatch()) {
+            const int i = Combo1->findText(text(kinds.Value(jazik_)), Qt::MatchExactly | Qt::MatchCaseSensitive);
             if (i >= 0) Combo1->setCurrentIndex(i);
         }
     }
     Text4->setText(text(rs.Fields(Source).Value()));
-    const QVariant iznos = rs.Fields(Amount).Value();
-    Text5->setText(iznos.isNull() ? noAmount() : amountText(iznos));
+    const QVariant limitAmount = rs.Fields(Amount).Value();
+    Text5->setText(limitAmount.isNull() ? noAmount() : amountText(limitAmount));
 
     // The stored values are written into disabled fields, so the range rule
     // leaves them as they are (also when Cancel comes here from editing).
     fieldsEnabled(false);
-    const std::pair<QLineEdit *, const char *> nuli[] = {{TextDataD1, "00"}, {TextDataM1, "00"}, {TextDataY1, "0000"},
+    const std::pair<QLineEdit *, const char *> zeros[] = {{TextDataD1, "00"}, {TextDataM1, "00"}, {TextDataY1, "0000"},
                                                         {TextVremeH1, "00"}, {TextVremeM1, "00"}, {TextVremeS1, "00"}};
-    for (const auto &[f, t] : nuli) f->setText(QLatin1String(t));
+    for (const auto &[f, t] : zeros) f->setText(QLatin1String(t));
     Combo2->setCurrentIndex(-1);
     const QVariant tipPeriod = rs.Fields(PeriodKind).Value();
-    const long vid = tipPeriod.isNull() ? 0 : long(tipPeriod.toLongLong());
-    if (vid == FixedStart) {
+    const long kind = tipPeriod.isNull() ? 0 : long(tipPeriod.toLongLong());
+    if (kind == FixedStart) {
         const QDateTime period = rs.Fields(PeriodStart).Value().toDateTime();
         if (period.isValid()) {
             TextDataD1->setText(QString::number(period.date().day()));
@@ -403,10 +403,10 @@ void Limit_Edit::Data1_Reposition() {
         }
         Option1->setChecked(true);
         Option1_Click();
-    } else if (vid >= FirstCurrentPeriod && vid < FirstCurrentPeriod + Periods) {
+    } else if (kind >= FirstCurrentPeriod && kind < FirstCurrentPeriod + Periods) {
         Option2->setChecked(true);
         Option2_Click();
-        Combo2->setCurrentIndex(int(vid - FirstCurrentPeriod));
+        Combo2->setCurrentIndex(int(kind - FirstCurrentPeriod));
     }
     Zakluci_Polinja();
 }
@@ -418,14 +418,14 @@ void Limit_Edit::Option1_Click() {
         [&] {
             Label8->setEnabled(true);
             Label7->setEnabled(true);
-            for (const EntryFields::Field &f : polinja_->Fields()) f.pole->setEnabled(true);
-            const std::pair<QLineEdit *, const char *> osnovni[] = {{TextDataD1, "1"},   {TextDataM1, "1"},
+            for (const EntryFields::Field &f : fields_->Fields()) f.fieldText->setEnabled(true);
+            const std::pair<QLineEdit *, const char *> basic[] = {{TextDataD1, "1"},   {TextDataM1, "1"},
                                                                    {TextDataY1, "2000"}, {TextVremeH1, "00"},
                                                                    {TextVremeM1, "00"}, {TextVremeS1, "00"}};
-            for (const auto &[f, t] : osnovni)
+            for (const auto &[f, t] : basic)
                 if (platform::Val(f->text().trimmed()) == 0) f->setText(QLatin1String(t));
             Combo2->setEnabled(false);
-            if (zacuvuva()) TextDataD1->setFocus(Qt::OtherFocusReason);
+            if (saves()) TextDataD1->setFocus(Qt::OtherFocusReason);
         },
         [](const platform::RuntimeError &e) { platform::ReportError(QStringLiteral("Limit_Edit_Option1_Click"), e); });
 }
@@ -435,9 +435,9 @@ void Limit_Edit::Option2_Click() {
         [&] {
             Label8->setEnabled(false);
             Label7->setEnabled(false);
-            for (const EntryFields::Field &f : polinja_->Fields()) f.pole->setEnabled(false);
+            for (const EntryFields::Field &f : fields_->Fields()) f.fieldText->setEnabled(false);
             Combo2->setEnabled(true);
-            if (zacuvuva()) {
+            if (saves()) {
                 if (Combo2->currentText().isEmpty() && Combo2->count() > 0) Combo2->setCurrentIndex(0);
                 Combo2->setFocus(Qt::OtherFocusReason);
             }
@@ -462,23 +462,23 @@ void Limit_Edit::Combo2_Click() { Label18_Click(); }
 // The commands.
 
 void Limit_Edit::Command1_Click() {
-    poKopcinja(true);
+    byButtons(true);
     Otkluci_Polinja();
     Text4->clear();
     Text5->setText(noAmount());
-    const std::pair<QLineEdit *, const char *> novi[] = {{TextDataD1, "1"},   {TextDataM1, "1"},   {TextDataY1, "2000"},
+    const std::pair<QLineEdit *, const char *> fresh[] = {{TextDataD1, "1"},   {TextDataM1, "1"},   {TextDataY1, "2000"},
                                                         {TextVremeH1, "00"}, {TextVremeM1, "00"}, {TextVremeS1, "00"}};
-    for (const auto &[f, t] : novi) f->setText(QLatin1String(t));
+    for (const auto &[f, t] : fresh) f->setText(QLatin1String(t));
     Option1->setChecked(true);
     Option1_Click();
     Nov_Zapis = true;
 }
 
 void Limit_Edit::Command2_Click() {
-    if (!zacuvuva()) {
+    if (!saves()) {
         // Change.
         if (DBGrid1->boundModel()->rowCount() == 0) return;
-        poKopcinja(true);
+        byButtons(true);
         Otkluci_Polinja();
         if (Option1->isChecked()) Option1_Click();
         else Option2_Click();
@@ -487,21 +487,21 @@ void Limit_Edit::Command2_Click() {
     // Save: a refused or failed save leaves the fields open for a correction;
     // one refused because another program deleted or changed the limit
     // shows what is stored now.
-    bool zacuvano = false, promeneto = false;
+    bool saved = false, changed = false;
     QPointer<Limit_Edit> self(this);
-    platform::ReportAndReturn([&] { zacuvano = Zacuvaj_Limit(); },
+    platform::ReportAndReturn([&] { saved = Zacuvaj_Limit(); },
                               [&](const platform::RuntimeError &e) {
-                                  promeneto = e.Number == dao::errRecordDeleted || e.Number == dao::errDataChanged;
+                                  changed = e.Number == dao::errRecordDeleted || e.Number == dao::errDataChanged;
                                   platform::ReportError(QStringLiteral("Limit_Edit_Command2_Click"), e);
                               });
-    if (!self || (!zacuvano && !promeneto)) return;
+    if (!self || (!saved && !changed)) return;
     // Browse again before the grid shows the saved row, so that showing it
     // moves no focus into the fields. The saved limit stays current (a new
     // one is the one just added).
-    poKopcinja(false);
+    byButtons(false);
     platform::ReportAndReturn(
         [&] {
-            prikaziDisplay(shown_);
+            showDisplay(shown_);
             Namesti_Koloni();
         },
         [](const platform::RuntimeError &e) { platform::ReportError(QStringLiteral("Limit_Edit_Command2_Click"), e); });
@@ -511,7 +511,7 @@ void Limit_Edit::Command2_Click() {
 }
 
 void Limit_Edit::requeryLimits() {
-    procitano_ = baza_.DataVersion();
+    read_ = baza_.DataVersion();
     Tabela_Limit.Requery();
 }
 
@@ -519,7 +519,7 @@ void Limit_Edit::FindShownLimit() {
     if (shown_ >= 0) {
         // Read again only when another program wrote since the set was read:
         // the find then sees every stored row and the values as stored.
-        if (baza_.DataVersion() != procitano_) requeryLimits();
+        if (baza_.DataVersion() != read_) requeryLimits();
         Tabela_Limit.FindFirst(byNumber(shown_));
     }
     if (shown_ < 0 || Tabela_Limit.NoMatch())
@@ -538,8 +538,8 @@ bool Limit_Edit::Zacuvaj_Limit() {
         Text4->setFocus();
         return false;
     }
-    const std::optional<platform::Currency> iznos = amountValue(Text5->text());
-    if (!iznos) {
+    const std::optional<platform::Currency> limitAmount = amountValue(Text5->text());
+    if (!limitAmount) {
         platform::MsgBox(Citaj_Poraka(317), platform::vbExclamation, Citaj_Poraka(300));
         Text5->setFocus();
         Selektiraj_Tekst(Text5);
@@ -548,10 +548,10 @@ bool Limit_Edit::Zacuvaj_Limit() {
     // The kind: the first whose name in this language is the list's text,
     // without regard to case.
     qint64 tip = 0;
-    dao::Recordset vidovi = Data2->Recordset();
-    for (vidovi.MoveFirst(); !vidovi.Eof(); vidovi.MoveNext())
-        if (text(vidovi.Value(jazik_)).compare(Combo1->currentText(), Qt::CaseInsensitive) == 0) {
-            tip = vidovi.Value(QStringLiteral("Sifra")).toLongLong();
+    dao::Recordset kinds = Data2->Recordset();
+    for (kinds.MoveFirst(); !kinds.Eof(); kinds.MoveNext())
+        if (text(kinds.Value(jazik_)).compare(Combo1->currentText(), Qt::CaseInsensitive) == 0) {
+            tip = kinds.Value(QStringLiteral("Sifra")).toLongLong();
             break;
         }
     if (Nov_Zapis) {
@@ -563,10 +563,10 @@ bool Limit_Edit::Zacuvaj_Limit() {
     try {
         Tabela_Limit.Fields(QStringLiteral("Tip_na_izvor")) = tip;
         Tabela_Limit.Fields(QStringLiteral("Izvor")) = Text4->text();
-        Tabela_Limit.Fields(QStringLiteral("Iznos")) = QVariant::fromValue(*iznos);
+        Tabela_Limit.Fields(QStringLiteral("Iznos")) = QVariant::fromValue(*limitAmount);
         if (Option1->isChecked()) {
             Tabela_Limit.Fields(QStringLiteral("Tip_na_period")) = FixedStart;
-            Tabela_Limit.Fields(QStringLiteral("Period")) = Fiksen_Pocetok();
+            Tabela_Limit.Fields(QStringLiteral("Period")) = FixedPeriodStart();
         } else if (Option2->isChecked()) {
             Tabela_Limit.Fields(QStringLiteral("Tip_na_period")) = short(Combo2->currentIndex() + FirstCurrentPeriod);
         }
@@ -590,22 +590,22 @@ bool Limit_Edit::Zacuvaj_Limit() {
     return true;
 }
 
-QDateTime Limit_Edit::Fiksen_Pocetok() const {
-    const auto cel = [](const QLineEdit *f) { return platform::RoundHalfEvenLL(EntryFields::Vrednost(f)); };
+QDateTime Limit_Edit::FixedPeriodStart() const {
+    const auto whole = [](const QLineEdit *f) { return platform::RoundHalfEvenLL(EntryFields::ValueOf(f)); };
     // Day 1 of the month, then the days after it: a day past the month's
     // end runs on into the next month (and day 0 is the month's eve).
-    const QDate den = QDate(int(cel(TextDataY1)), 1, 1).addMonths(int(cel(TextDataM1)) - 1).addDays(cel(TextDataD1) - 1);
-    const qint64 sekundi = cel(TextVremeH1) * 3600 + cel(TextVremeM1) * 60 + cel(TextVremeS1);
-    return QDateTime(den, QTime(0, 0)).addSecs(sekundi);
+    const QDate dayValue = QDate(int(whole(TextDataY1)), 1, 1).addMonths(int(whole(TextDataM1)) - 1).addDays(whole(TextDataD1) - 1);
+    const qint64 secondCount = whole(TextVremeH1) * 3600 + whole(TextVremeM1) * 60 + whole(TextVremeS1);
+    return QDateTime(dayValue, QTime(0, 0)).addSecs(secondCount);
 }
 
 void Limit_Edit::OKButton_Click() {
-    if (!zacuvuva()) {
+    if (!saves()) {
         done(Accepted);
         return;
     }
     // Cancel: the stored values again, nothing written.
-    poKopcinja(false);
+    byButtons(false);
     platform::ReportAndReturn([&] { Data1_Reposition(); }, [](const platform::RuntimeError &) {});
     Zakluci_Polinja();
     DBGrid1->setFocus();
@@ -624,16 +624,16 @@ void Limit_Edit::Command3_Click() {
     });
     // Read again, so that the next find sees the rows as stored.
     if (self) on([&] { requeryLimits(); });
-    if (self) on([&] { prikaziDisplay(); });
+    if (self) on([&] { showDisplay(); });
     if (self) on([&] { Namesti_Koloni(); });
 }
 
 // The date and time fields.
 
-void Limit_Edit::Proveri_Opseg(QLineEdit *pole, short min, short max) { EntryFields::Proveri_Opseg(pole, min, max); }
-void Limit_Edit::Selektiraj_Tekst(QLineEdit *pole) { EntryFields::Selektiraj_Tekst(pole); }
-void Limit_Edit::Namali_Vrednost() { polinja_->Namali_Vrednost(); }
-void Limit_Edit::Zgolemi_Vrednost() { polinja_->Zgolemi_Vrednost(); }
+void Limit_Edit::Proveri_Opseg(QLineEdit *fieldText, short min, short max) { EntryFields::Proveri_Opseg(fieldText, min, max); }
+void Limit_Edit::Selektiraj_Tekst(QLineEdit *fieldText) { EntryFields::Selektiraj_Tekst(fieldText); }
+void Limit_Edit::Namali_Vrednost() { fields_->Namali_Vrednost(); }
+void Limit_Edit::Zgolemi_Vrednost() { fields_->Zgolemi_Vrednost(); }
 
 bool Limit_Edit::eventFilter(QObject *o, QEvent *e) {
     if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
@@ -643,10 +643,10 @@ bool Limit_Edit::eventFilter(QObject *o, QEvent *e) {
     return QDialog::eventFilter(o, e);
 }
 
-void Limit_Edit::Prikazi(QWidget *glavna) {
-    Limit_Edit f(glavna);
+void Limit_Edit::ShowWindow(QWidget *mainWindow) {
+    Limit_Edit f(mainWindow);
     f.Form_Load();
-    platform::CentreOver(&f, glavna);
+    platform::CentreOver(&f, mainWindow);
     f.exec();
 }
 

@@ -96,20 +96,20 @@ public:
     bool Zacuvaj_Limit();
 
     // The date and time fields.
-    void Proveri_Opseg(QLineEdit *pole, short min, short max);
-    static void Selektiraj_Tekst(QLineEdit *pole);
+    void Proveri_Opseg(QLineEdit *fieldText, short min, short max);
+    static void Selektiraj_Tekst(QLineEdit *fieldText);
     void Namali_Vrednost();
     void Zgolemi_Vrednost();
 
     // The fixed start the six fields give: each value rounded halves to
     // even; a day past the month's end runs on into the next month.
-    QDateTime Fiksen_Pocetok() const;
+    QDateTime FixedPeriodStart() const;
 
     // The database the window read from and writes to.
-    dao::Database Baza() const { return baza_; }
+    dao::Database CallDatabase() const { return baza_; }
 
     // The Tools command: a new window, shown modally; returns when it closed.
-    static void Prikazi(QWidget *glavna);
+    static void ShowWindow(QWidget *mainWindow);
 
     // The close box and Esc close the window in every state; nothing is saved.
     void reject() override { done(Rejected); }
@@ -119,24 +119,24 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
-    void napraviKontroli();
+    void makeControls();
     // Runs the display query again and shows the limit with this number, or
     // the first one when it is not listed.
-    void prikaziDisplay(qint64 sifra = -1);
-    void poKopcinja(bool uredi);
-    bool zacuvuva() const;
+    void showDisplay(qint64 sifra = -1);
+    void byButtons(bool edit);
+    bool saves() const;
     void fieldsEnabled(bool enabled);
     // Reads Tabela_Limit again and notes the database's data version then.
     void requeryLimits();
 
-    EntryFields *polinja_;
+    EntryFields *fields_;
     dao::Database baza_;
     QString jazik_; // the name column of Limit_Tip_na_Izvor for the current language
-    bool aktiviran_ = false;
+    bool activated_ = false;
     // The limit the fields show: its number and the values the window read.
     qint64 shown_ = -1;
     QVariantList shownValues_;
-    qint64 procitano_ = -1; // the data version when Tabela_Limit was read
+    qint64 read_ = -1; // the data version when Tabela_Limit was read
 };
 
 } // namespace kolvex

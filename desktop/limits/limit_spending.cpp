@@ -16,7 +16,7 @@ namespace {
 struct LimitRow {
     QVariant sifra;
     long kind = 0;
-    QString izvor;
+    QString source;
     int periodKind = 0;
     QDateTime period;
 };
@@ -65,25 +65,25 @@ QString jetDate(const QDate &d) { return QStringLiteral("#%1/%2/%3#").arg(d.mont
 
 } // namespace
 
-QString SpendingQuery(const QString &pole, const QDateTime &start) {
+QString SpendingQuery(const QString &fieldText, const QDateTime &start) {
     // At or after the start: a later day, or the start's day from its time
     // on. Written as a range of Data first, so that an index serves it.
     const QString d = jetDate(start.date());
     const QTime t = start.time();
     return QStringLiteral("SELECT SumCurrency(Razgovori.Cena) AS Suma FROM Razgovori WHERE [%1] = ? AND Razgovori.Data >= %2 "
                           "AND (Razgovori.Data > %2 OR Razgovori.Vreme >= #%3:%4:%5#)")
-        .arg(pole, d)
+        .arg(fieldText, d)
         .arg(t.hour())
         .arg(t.minute())
         .arg(t.second());
 }
 
-platform::Currency Spending(dao::Database &db, const QString &pole, const QString &izvor, const QDateTime &start) {
-    dao::Recordset rs = db.OpenRecordset(SpendingQuery(pole, start), {izvor}, dao::dbOpenSnapshot);
-    const QVariant suma = rs.Value(QStringLiteral("Suma"));
+platform::Currency Spending(dao::Database &db, const QString &fieldText, const QString &source, const QDateTime &start) {
+    dao::Recordset rs = db.OpenRecordset(SpendingQuery(fieldText, start), {source}, dao::dbOpenSnapshot);
+    const QVariant spent = rs.Value(QStringLiteral("Suma"));
     rs.Close();
-    if (!suma.isValid() || suma.isNull()) return {};
-    return platform::Currency::FromUnits(suma.toLongLong()); // ten-thousandths
+    if (!spent.isValid() || spent.isNull()) return {};
+    return platform::Currency::FromUnits(spent.toLongLong()); // ten-thousandths
 }
 
 QString PeriodDescription(int kind, const QDateTime &start) {
@@ -114,9 +114,9 @@ QHash<long, QString> SourceColumns(dao::Database &db) {
     QHash<long, QString> out;
     dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Limit_Tip_na_Izvor"), dao::dbOpenSnapshot);
     for (; !rs.Eof(); rs.MoveNext()) {
-        const QString pole = rs.Value(QStringLiteral("Pole")).toString().trimmed();
+        const QString fieldText = rs.Value(QStringLiteral("Pole")).toString().trimmed();
         for (const QString &c : columns)
-            if (!pole.isEmpty() && c.compare(pole, Qt::CaseInsensitive) == 0) {
+            if (!fieldText.isEmpty() && c.compare(fieldText, Qt::CaseInsensitive) == 0) {
                 out.insert(rs.Value(QStringLiteral("Sifra")).toLongLong(), c);
                 break;
             }
@@ -135,7 +135,7 @@ CheckOutcome CheckLimits(dao::Database &db, const CheckProgress &progress) {
             LimitRow l;
             l.sifra = rs.Value(QStringLiteral("Sifra"));
             l.kind = rs.Value(QStringLiteral("Tip_na_izvor")).toLongLong();
-            l.izvor = rs.Value(QStringLiteral("Izvor")).toString();
+            l.source = rs.Value(QStringLiteral("Izvor")).toString();
             l.periodKind = rs.Value(QStringLiteral("Tip_na_period")).toInt();
             l.period = rs.Value(QStringLiteral("Period")).toDateTime();
             limits.push_back(l);
@@ -156,19 +156,19 @@ CheckOutcome CheckLimits(dao::Database &db, const CheckProgress &progress) {
     };
     for (const LimitRow &l : limits) {
         const QDateTime now = platform::Now();
-        const auto pole = kinds.constFind(l.kind);
+        const auto fieldText = kinds.constFind(l.kind);
         const std::optional<QDateTime> start = PeriodStart(l.periodKind, l.period, now);
         try {
-            if (pole == kinds.constEnd() || !start) {
+            if (fieldText == kinds.constEnd() || !start) {
                 // Nothing to sum: the last spending and check time stay.
-                if (note.Execute({kvshared::Citaj_Poraka(pole == kinds.constEnd() ? 357 : 356), l.sifra}) == 0) ++out.gone;
+                if (note.Execute({kvshared::Citaj_Poraka(fieldText == kinds.constEnd() ? 357 : 356), l.sifra}) == 0) ++out.gone;
                 else ++out.skipped;
             } else {
-                platform::Currency suma;
+                platform::Currency spent;
                 {
                     InterruptWhile guard(db, progress.interrupted);
                     try {
-                        suma = Spending(db, *pole, l.izvor.isNull() ? QStringLiteral("") : l.izvor, *start);
+                        spent = Spending(db, *fieldText, l.source.isNull() ? QStringLiteral("") : l.source, *start);
                     } catch (const platform::RuntimeError &e) {
                         if (guard.asked() && e.Number == dao::errCanceled) {
                             out.cancelled = true;
@@ -179,7 +179,7 @@ CheckOutcome CheckLimits(dao::Database &db, const CheckProgress &progress) {
                 }
                 // Written by the limit's number: a limit deleted meanwhile is
                 // passed over.
-                if (store.Execute({QVariant::fromValue(suma), PeriodDescription(l.periodKind, *start), CheckTime(now), l.sifra}) == 0)
+                if (store.Execute({QVariant::fromValue(spent), PeriodDescription(l.periodKind, *start), CheckTime(now), l.sifra}) == 0)
                     ++out.gone;
                 else ++out.checked;
             }

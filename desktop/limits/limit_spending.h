@@ -21,13 +21,13 @@
 namespace kolvex::limits {
 
 // The sum query of one limit (Jet dialect): the stored prices of the calls
-// whose column `pole` (a column of Razgovori, checked by the caller) equals
+// whose column `fieldText` (a column of Razgovori, checked by the caller) equals
 // the bound value "?", stamped at or after start, as one aggregate in the
 // column Suma (ten-thousandths; Null when no priced call matched).
-QString SpendingQuery(const QString &pole, const QDateTime &start);
+QString SpendingQuery(const QString &fieldText, const QDateTime &start);
 
 // Runs it on the database: the spending, 0 when no priced call matched.
-platform::Currency Spending(dao::Database &db, const QString &pole, const QString &izvor, const QDateTime &start);
+platform::Currency Spending(dao::Database &db, const QString &fieldText, const QString &source, const QDateTime &start);
 
 // The comment the check stores: the period's text (message 340 + kind), the
 // start's date in the short date form and its time in the long time form,

@@ -30,11 +30,11 @@ constexpr ChildState ExtensionsClosing{K, I, O, O, O, I, O, K, K, K, K, K, K};
 // Enables (or shows) a member, the command's rights permitting.
 void setEnabled(QWidget *w, Set s, const char *command) {
     if (s == Set::Keep) return;
-    w->setEnabled(s == Set::On && Dozvoleno(QLatin1String(command)));
+    w->setEnabled(s == Set::On && Allowed(QLatin1String(command)));
 }
 void setEnabled(QAction *a, Set s) {
     if (s == Set::Keep) return;
-    a->setEnabled(s == Set::On && Dozvoleno(a->objectName()));
+    a->setEnabled(s == Set::On && Allowed(a->objectName()));
 }
 
 // Whether a child has a printout of its own: print reaches it as Printable.
@@ -79,7 +79,7 @@ void ChildStates::ApplyNoChild(bool firstActivation) {
 }
 
 void ChildStates::apply(const ChildState &s, const QStringList &statistics, const QObject *child) {
-    MDIForma &g = glavna_;
+    MDIForma &g = main_;
     // Print stays off for a child without a printout.
     const Set print = s.meniPregledPecati == Set::On && !Prints(child) ? Set::Off : s.meniPregledPecati;
     const Set printButton = s.SlikaPrint == Set::On && !Prints(child) ? Set::Off : s.SlikaPrint;

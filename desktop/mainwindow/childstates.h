@@ -33,7 +33,7 @@ struct ChildState {
 
 class ChildStates {
 public:
-    explicit ChildStates(MDIForma &glavna) : glavna_(glavna) {}
+    explicit ChildStates(MDIForma &mainWindow) : main_(mainWindow) {}
 
     // The rows of the table.
     static const ChildState &OnActivation(ChildKind kind);
@@ -51,7 +51,7 @@ public:
 
 private:
     void apply(const ChildState &s, const QStringList &statistics, const QObject *child = nullptr);
-    MDIForma &glavna_;
+    MDIForma &main_;
 };
 
 } // namespace kolvex

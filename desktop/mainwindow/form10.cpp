@@ -86,8 +86,8 @@ void Form10::Form_Load() {
         setWindowTitle(kvshared::Citaj_Poraka(96));
     });
     on([&] {
-        kvshared::Postavi_Font_na_Jazik({Label16, Label1, Text16, Text1, Command1, Command2});
-        kvshared::Postavi_Bold_na_Jazik({Command1, Command2});
+        kvshared::SetLanguageFont({Label16, Label1, Text16, Text1, Command1, Command2});
+        kvshared::SetLanguageBold({Command1, Command2});
         kvshared::SetRegularWeight({Label16, Label1, Text16, Text1});
     });
     if (Potreben_Login) {
@@ -118,12 +118,12 @@ void Form10::Proveri_Status_na_Startup_Login() {
                 db.OpenRecordset(QStringLiteral("SELECT * FROM Programski_Korisnici_bez_Lozinka"), dao::dbOpenDynaset);
             users.MoveFirst();
             startup.MoveFirst();
-            users.FindFirst("Login = " + Navodnici(startup.Value(QStringLiteral("Login")).toString()));
+            users.FindFirst("Login = " + Quotes(startup.Value(QStringLiteral("Login")).toString()));
             if (users.NoMatch()) return;
             const QString login = users.Value(QStringLiteral("Login")).toString();
             QString tag;
             try {
-                tag = kvshared::Avtorizacija_na_Korisnik(login, users.Value(QStringLiteral("Password")).toString());
+                tag = kvshared::UserAuthorization(login, users.Value(QStringLiteral("Password")).toString());
             } catch (const platform::RuntimeError &) {
                 return; // no key, or no password hash: no start-up user
             }
@@ -155,7 +155,7 @@ void Form10::Command1_Click() {
     const QString name = Text16->text().toLower();
     const QString password = Text1->text();
     state().Nivo_na_Korisnik = 1;
-    kvshared::Najava najava;
+    kvshared::LoginName loginName;
     for (;;) {
         bool locked = false;
         platform::RuntimeError lock(0, QString());
@@ -167,7 +167,7 @@ void Form10::Command1_Click() {
                                   });
         // One check for every login: the master login only with the master
         // password, a program user only with that user's own password.
-        najava = kvshared::Proveri_Najava(db, name, password, [&](const platform::RuntimeError &e) {
+        loginName = kvshared::CheckLogin(db, name, password, [&](const platform::RuntimeError &e) {
             if (e.Number == dao::errTableLocked) {
                 locked = true;
                 lock = e;
@@ -179,9 +179,9 @@ void Form10::Command1_Click() {
         if (!locked) break;
         if (AskLockedTable(lock) != platform::vbOK) platform::EndProgram();
     }
-    if (najava.Prifatena) {
-        state().Tekoven_Korisnik = najava.Login;
-        state().Nivo_na_Korisnik = najava.Master ? 5 : najava.Nivo;
+    if (loginName.Accepted) {
+        state().Tekoven_Korisnik = loginName.Login;
+        state().Nivo_na_Korisnik = loginName.Master ? 5 : loginName.Nivo;
         done_ = true;
         close();
         Prikazi_Pocetni_Formi();
@@ -195,11 +195,11 @@ void Form10::Command1_Click() {
 
 void Form10::Command2_Click() {
     platform::ResumeNext on([](const platform::RuntimeError &e) {
-        platform::ReportError(QStringLiteral("Form10_Command2_Click"), e, platform::ReportForm::GreskaBroj);
+        platform::ReportError(QStringLiteral("Form10_Command2_Click"), e, platform::ReportForm::ErrorNumber);
     });
     dao::Database db;
     on([&] { db = kvshared::Otvori_Baza_na_Razgovori(); });
-    on([&] { kvshared::Izbrisi_Tabela_od_Baza(db, kvshared::Ime_na_Linkot); });
+    on([&] { kvshared::Izbrisi_Tabela_od_Baza(db, kvshared::LinkName); });
     on([&] {
         if (db.isValid()) db.Close();
     });
@@ -224,7 +224,7 @@ void Form10::closeEvent(QCloseEvent *e) {
 void Prikazi_Pocetni_Formi() {
     state().Broj_na_Pregledi = 0;
     state().Prvo_Otvoranje = true;
-    Form4::Prikazi();
+    Form4::ShowWindow();
 }
 
 } // namespace kolvex

@@ -49,7 +49,7 @@ void Form4::Timer1_Timer() {
         // The main window's load and first activation run inside this call
         // and unload the splash; the object stays until the tick returns.
         QPointer<Form4> self(this);
-        MDIForma::Prikazi();
+        MDIForma::ShowWindow();
         if (!self) return;
         shown_ = true;
     }
@@ -87,7 +87,7 @@ bool Form4::event(QEvent *e) {
     return QWidget::event(e);
 }
 
-Form4 *Form4::Prikazi() {
+Form4 *Form4::ShowWindow() {
     auto *splash = new Form4;
     state().Splash = splash;
     splash->Form_Load();

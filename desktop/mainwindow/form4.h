@@ -31,7 +31,7 @@ public:
     bool Unloaded() const { return unloaded_; }
 
     // Shows a new splash window modeless (the start-up's hand-over).
-    static Form4 *Prikazi();
+    static Form4 *ShowWindow();
 
 protected:
     bool event(QEvent *e) override;

@@ -171,10 +171,10 @@ const char *const PanelTips[] = {"Dojdovni razgovori vo tekovniot pregled", "Poj
 
 } // namespace
 
-MDIForma::MDIForma(QWidget *parent) : MainWindow(parent), Sostojbi(*this) {
+MDIForma::MDIForma(QWidget *parent) : MainWindow(parent), States(*this) {
     setObjectName(QStringLiteral("MDIForma"));
     setWindowTitle(QStringLiteral("Orvel Merudion"));
-    resize(platform::twips(kSirina), platform::twips(kVisina));
+    resize(platform::twips(kWidth), platform::twips(kHeight));
     buildMenus();
 
     auto *centre = new QWidget(this);
@@ -206,7 +206,7 @@ MDIForma::MDIForma(QWidget *parent) : MainWindow(parent), Sostojbi(*this) {
 MDIForma::~MDIForma() {
     // The caption hook goes with the window.
     kvshared::state().CallDatabaseChanged = nullptr;
-    if (state().Glavna == this) state().Glavna = nullptr;
+    if (state().Main == this) state().Main = nullptr;
 }
 
 void MDIForma::buildMenus() {
@@ -304,7 +304,7 @@ void MDIForma::showLocks() {
     Panel(7)->setEnabled(locks_->Insert());
 }
 
-QAction *MDIForma::Stavka(const QString &name) const {
+QAction *MDIForma::Item(const QString &name) const {
     for (const Entry &e : Entries)
         if (name == QLatin1String(e.name)) return this->*e.member;
     return nullptr;
@@ -322,7 +322,7 @@ void MDIForma::MDIForm_Load() {
             on([&] { a->setText(kvshared::Citaj_Poraka(e.message)); });
         }
     on([&] {
-        kvshared::Postavi_Font_na_Jazik({StatusBar1});
+        kvshared::SetLanguageFont({StatusBar1});
         kvshared::SetRegularWeight({StatusBar1});
         for (QLabel *panel : panels_) panel->setFont(StatusBar1->font());
     });
@@ -337,8 +337,8 @@ void MDIForma::MDIForm_Activate() {
     if (!state().Prvo_Aktiviranje) return;
     state().Prvo_Aktiviranje = false;
     if (state().Splash) state().Splash->Form_Unload();
-    Sostojbi.ApplyNoChild(true);
-    if (Dozvoleno(meniPregledRazgovori->objectName())) Form3::Prikazi(this);
+    States.ApplyNoChild(true);
+    if (Allowed(meniPregledRazgovori->objectName())) Form3::ShowWindow(this);
 }
 
 void MDIForma::MDIForm_Unload() {
@@ -348,11 +348,11 @@ void MDIForma::MDIForm_Unload() {
 
 void MDIForma::MDIForm_Terminate() {
     platform::ResumeNext on([](const platform::RuntimeError &e) {
-        platform::ReportError(QStringLiteral("MDIForm_Terminate"), e, platform::ReportForm::GreskaBroj);
+        platform::ReportError(QStringLiteral("MDIForm_Terminate"), e, platform::ReportForm::ErrorNumber);
     });
     dao::Database db;
     on([&] { db = kvshared::Otvori_Baza_na_Razgovori(); });
-    on([&] { kvshared::Izbrisi_Tabela_od_Baza(db, kvshared::Ime_na_Linkot); });
+    on([&] { kvshared::Izbrisi_Tabela_od_Baza(db, kvshared::LinkName); });
     on([&] {
         if (db.isValid()) db.Close();
     });
@@ -382,11 +382,11 @@ void MDIForma::closeEvent(QCloseEvent *e) {
     platform::RunEventProcedure(QStringLiteral("MDIForma_MDIForm_Unload"), [this] { MDIForm_Unload(); });
 }
 
-MDIForma *MDIForma::Prikazi() {
-    auto *g = qobject_cast<MDIForma *>(state().Glavna.data());
+MDIForma *MDIForma::ShowWindow() {
+    auto *g = qobject_cast<MDIForma *>(state().Main.data());
     if (!g) {
         g = new MDIForma;
-        state().Glavna = g;
+        state().Main = g;
         g->MDIForm_Load();
         // At its design size in the middle of the screen, so that the search
         // form of the first activation is centred over a placed window. A
@@ -413,12 +413,12 @@ MDIForma *MDIForma::Prikazi() {
 // Commands.
 
 void MDIForma::meniDatotekaOtvori_Click() {
-    if (!Dozvoleno(meniDatotekaOtvori->objectName())) return;
+    if (!Allowed(meniDatotekaOtvori->objectName())) return;
     platform::ResumeNext on([](const platform::RuntimeError &e) {
         if (e.Number == platform::errObjectUnloaded) return;
         platform::ReportError(QStringLiteral("meniDatotekaOtvori_Click"), e);
     });
-    on([] { CommonDialogOpen::Prikazi(false); });
+    on([] { CommonDialogOpen::ShowWindow(false); });
     // Cancel at a lock leaves the link the file defines, attached at every
     // opening.
     on([] {
@@ -433,31 +433,31 @@ void MDIForma::meniDatotekaIzlez_Click() {
 }
 
 void MDIForma::meniPregledRazgovori_Click() {
-    if (!Dozvoleno(meniPregledRazgovori->objectName())) return;
-    Form3::Prikazi(this);
+    if (!Allowed(meniPregledRazgovori->objectName())) return;
+    Form3::ShowWindow(this);
 }
 
 void MDIForma::meniPregledPecati_Click() {
-    if (!Dozvoleno(meniPregledPecati->objectName())) return;
+    if (!Allowed(meniPregledPecati->objectName())) return;
     QMdiSubWindow *active = MdiArea->activeSubWindow();
     if (!active || !active->widget()) return;
     if (auto *printable = qobject_cast<Printable *>(active->widget())) printable->Print();
 }
 
 void MDIForma::meniPregledNajdi_Click() {
-    if (!Dozvoleno(meniPregledNajdi->objectName())) return;
-    Form13::Prikazi(this);
+    if (!Allowed(meniPregledNajdi->objectName())) return;
+    Form13::ShowWindow(this);
 }
 
 void MDIForma::meniPregledTrosoci_Click() {
     // Enabled while a call list is active (the child states) and the
     // rights allow it; a shortcut cannot reach it otherwise.
-    if (!Dozvoleno(meniPregledTrosoci->objectName()) || !meniPregledTrosoci->isEnabled()) return;
-    Form11::Prikazi(this);
+    if (!Allowed(meniPregledTrosoci->objectName()) || !meniPregledTrosoci->isEnabled()) return;
+    Form11::ShowWindow(this);
 }
 
 void MDIForma::meniPregledRecalculate_Click() {
-    if (!Dozvoleno(meniPregledRecalculate->objectName())) return;
+    if (!Allowed(meniPregledRecalculate->objectName())) return;
     // A job under way: refused before its question is asked again.
     if (RepricingRefused()) return;
     if (platform::MsgBox(kvshared::Citaj_Poraka(460), platform::vbOKCancel, kvshared::Citaj_Poraka(461)) != platform::vbOK)
@@ -469,7 +469,7 @@ void MDIForma::meniPregledRecalculate_Click() {
 }
 
 void MDIForma::meniPregledExport_Click() {
-    if (!Dozvoleno(meniPregledExport->objectName())) return;
+    if (!Allowed(meniPregledExport->objectName())) return;
     QMdiSubWindow *active = MdiArea->activeSubWindow();
     if (auto *view = active ? qobject_cast<CallView *>(active->widget()) : nullptr)
         Export_View(view->Source(), QStringLiteral("Excel"));
@@ -512,29 +512,29 @@ void MDIForma::meniPomosZaprogramot_Click() {
 }
 
 void MDIForma::meniAlatiTelefonskiBroevi_Click() {
-    if (!Dozvoleno(meniAlatiTelefonskiBroevi->objectName())) return;
-    Imenik::Prikazi(this);
+    if (!Allowed(meniAlatiTelefonskiBroevi->objectName())) return;
+    Imenik::ShowWindow(this);
 }
 
 void MDIForma::meniPregledRazgovoriInteraktivno_Click() {
-    if (!Dozvoleno(meniPregledRazgovoriInteraktivno->objectName())) return;
-    Interaktiven_Pregled::Prikazi(this);
+    if (!Allowed(meniPregledRazgovoriInteraktivno->objectName())) return;
+    Interaktiven_Pregled::ShowWindow(this);
 }
 
 void MDIForma::meniPregledPeriodi_Click() {
-    if (!Dozvoleno(meniPregledPeriodi->objectName())) return;
-    Form6::Prikazi(this);
+    if (!Allowed(meniPregledPeriodi->objectName())) return;
+    Form6::ShowWindow(this);
 }
 
 void MDIForma::meniAlatiLozinka_Click() {
-    if (!Dozvoleno(meniAlatiLozinka->objectName())) return;
-    bool potvrden = false;
+    if (!Allowed(meniAlatiLozinka->objectName())) return;
+    bool confirmed = false;
     // A database failure in the check is shown and counts as a refusal.
-    platform::ReportAndReturn([&] { potvrden = Proveri_Lozinka(); },
+    platform::ReportAndReturn([&] { confirmed = Proveri_Lozinka(); },
                               [](const platform::RuntimeError &e) {
                                   platform::ReportError(QStringLiteral("meniAlatiLozinka_Click"), e);
                               });
-    if (!potvrden) return;
+    if (!confirmed) return;
     Form5 f(this);
     if (!f.Form_Load()) return;
     f.Form_Activate();
@@ -542,56 +542,56 @@ void MDIForma::meniAlatiLozinka_Click() {
 }
 
 void MDIForma::meniAlatiLokali_Click() {
-    if (!Dozvoleno(meniAlatiLokali->objectName())) return;
+    if (!Allowed(meniAlatiLokali->objectName())) return;
     platform::ResumeNext on([](const platform::RuntimeError &e) {
         if (e.Number == platform::errObjectUnloaded) return;
         platform::ReportError(QStringLiteral("MDIForma_MeniAlatiLokali_Click"), e, platform::ReportForm::Dot, platform::vbOKOnly,
                               QString());
     });
-    on([this] { Lokali::Prikazi(this); });
+    on([this] { Lokali::ShowWindow(this); });
 }
 
 void MDIForma::meniAlatiLimitProverka_Click() {
-    if (!Dozvoleno(meniAlatiLimitProverka->objectName())) return;
-    Limit_Check::Prikazi(this);
+    if (!Allowed(meniAlatiLimitProverka->objectName())) return;
+    Limit_Check::ShowWindow(this);
 }
 
 void MDIForma::meniAlatiBrisenje_Click() {
-    if (!Dozvoleno(meniAlatiBrisenje->objectName())) return;
+    if (!Allowed(meniAlatiBrisenje->objectName())) return;
     Form8 f(this);
     f.Form_Load();
     f.exec();
 }
 
 void MDIForma::meniAlatiProgramskiKorisnici_Click() {
-    if (!Dozvoleno(meniAlatiProgramskiKorisnici->objectName())) return;
+    if (!Allowed(meniAlatiProgramskiKorisnici->objectName())) return;
     Form19 f(this);
     f.Form_Load();
     f.exec();
 }
 
 void MDIForma::meniAlatiLimitPromena_Click() {
-    if (!Dozvoleno(meniAlatiLimitPromena->objectName())) return;
-    Limit_Edit::Prikazi(this);
+    if (!Allowed(meniAlatiLimitPromena->objectName())) return;
+    Limit_Edit::ShowWindow(this);
 }
 
 void MDIForma::meniAlatiTarifa_Click() {
-    if (!Dozvoleno(meniAlatiTarifa->objectName())) return;
-    Form12::Prikazi(this);
+    if (!Allowed(meniAlatiTarifa->objectName())) return;
+    Form12::ShowWindow(this);
 }
 
 void MDIForma::meniAlatiKorisnickiKodovi_Click() {
-    if (!Dozvoleno(meniAlatiKorisnickiKodovi->objectName())) return;
-    Form16::Prikazi(this);
+    if (!Allowed(meniAlatiKorisnickiKodovi->objectName())) return;
+    Form16::ShowWindow(this);
 }
 
 void MDIForma::meniAlatiIzlezniLinii_Click() {
-    if (!Dozvoleno(meniAlatiIzlezniLinii->objectName())) return;
-    Form17::Prikazi(this);
+    if (!Allowed(meniAlatiIzlezniLinii->objectName())) return;
+    Form17::ShowWindow(this);
 }
 
 void MDIForma::meniAlatiOpcii_Click() {
-    if (!Dozvoleno(meniAlatiOpcii->objectName())) return;
+    if (!Allowed(meniAlatiOpcii->objectName())) return;
     Form_Opcii f(this);
     f.Form_Load();
     f.exec();
@@ -619,29 +619,29 @@ void MDIForma::fillWindowsMenu() {
     }
 }
 
-QMdiSubWindow *MDIForma::PrikaziDete(QWidget *child, const QString &activateProcedure, std::function<void()> activate,
-                                     bool fill) {
-    QMdiSubWindow *okno = DodajDete(child, fill);
+QMdiSubWindow *MDIForma::ShowChildWindow(QWidget *child, const QString &activateProcedure, std::function<void()> activate,
+                                         bool fill) {
+    QMdiSubWindow *pane = AddChildWindow(child, fill);
     connect(MdiArea, &QMdiArea::subWindowActivated, child,
-            platform::EventProcedure(activateProcedure, [okno, activate = std::move(activate)](QMdiSubWindow *w) {
-                if (w == okno) activate();
+            platform::EventProcedure(activateProcedure, [pane, activate = std::move(activate)](QMdiSubWindow *w) {
+                if (w == pane) activate();
             }));
-    okno->show();
-    MdiArea->setActiveSubWindow(okno);
-    return okno;
+    pane->show();
+    MdiArea->setActiveSubWindow(pane);
+    return pane;
 }
 
-QMdiSubWindow *MDIForma::DodajDete(QWidget *child, bool fill) {
+QMdiSubWindow *MDIForma::AddChildWindow(QWidget *child, bool fill) {
     // The child's design size is the size its constructor gave it: the frame
     // goes around that (a child without a layout has no size hint of its own,
     // and its frame would open collapsed to the title bar).
-    const QSize dizajn = child->size();
+    const QSize designText = child->size();
     QMdiSubWindow *w = MdiArea->addSubWindow(child);
     w->setAttribute(Qt::WA_DeleteOnClose);
     // The frame keeps its title bar in its top margin.
-    QMargins ramka = w->contentsMargins();
-    ramka.setTop(titleBarOf(w));
-    w->resize(dizajn.grownBy(ramka));
+    QMargins frame = w->contentsMargins();
+    frame.setTop(titleBarOf(w));
+    w->resize(designText.grownBy(frame));
     // Restored from minimised or maximised, it comes back inside the area
     // as the area is now.
     connect(w, &QMdiSubWindow::windowStateChanged, this, [this, w](Qt::WindowStates, Qt::WindowStates now) {
@@ -698,14 +698,14 @@ QPoint MDIForma::cascadePlace(const QMdiSubWindow *w, int index) const {
 
 // The tool-button strip.
 
-QList<PictureButton *> MDIForma::Sliki() const { return {slikaNew, slikaOpen, SlikaPrint, SlikaNewFolder, SlikaBrisiFolder}; }
+QList<PictureButton *> MDIForma::Pictures() const { return {slikaNew, slikaOpen, SlikaPrint, SlikaNewFolder, SlikaBrisiFolder}; }
 
 void MDIForma::Picture1_MouseMove() {
-    for (PictureButton *b : Sliki()) b->Show(PictureButton::Normal);
+    for (PictureButton *b : Pictures()) b->Show(PictureButton::Normal);
 }
 
 void MDIForma::Slika_MouseMove(PictureButton *b, int button, int /*shift*/, int x, int y) {
-    for (PictureButton *other : Sliki()) other->Show(other == b ? PictureButton::Raised : PictureButton::Normal);
+    for (PictureButton *other : Pictures()) other->Show(other == b ? PictureButton::Raised : PictureButton::Normal);
     if (button == 1) {
         const bool outside = x <= 0 || x > b->WidthTw() || y < 0 || y > b->HeightTw();
         b->Show(outside ? PictureButton::Raised : PictureButton::Pressed);
@@ -723,7 +723,7 @@ void MDIForma::Slika_Click(PictureButton *b) {
     else if (b == SlikaPrint) meniPregledPecati_Click();
     // The department buttons work on the extensions window while it is
     // shown (its operations report their own errors).
-    else if (Lokali *l = Lokali::Otvorena(); l && l->isVisible()) {
+    else if (Lokali *l = Lokali::Opened(); l && l->isVisible()) {
         if (b == SlikaNewFolder) l->Kreiraj_Nov_Sektor();
         else if (b == SlikaBrisiFolder) l->Brisi_Sektor();
     }

@@ -35,7 +35,7 @@ public:
     // The design size in twips (1440 x 900 pixels): wide enough that a call
     // list filling it shows every column's text, the 12-hour time with its
     // AM/PM included, when every column is shown.
-    static constexpr int kSirina = 21600, kVisina = 13500;
+    static constexpr int kWidth = 21600, kHeight = 13500;
 
     // Menu titles (their menus' actions) and items, named as the menu items.
     QAction *meniDatoteka, *meniDatotekaOtvori, *meniDatotekaLinija, *meniDatotekaIzlez;
@@ -59,10 +59,10 @@ public:
     QLabel *Panel(int index) const { return panels_.value(index - 1); }
 
     // The states the children switch.
-    ChildStates Sostojbi;
+    ChildStates States;
 
     // A menu item or menu title by its name (nullptr when there is none).
-    QAction *Stavka(const QString &name) const;
+    QAction *Item(const QString &name) const;
     // Whether a menu item is in the menu: items whose window the program does
     // not have yet are left out.
     bool VoMeni(const QAction *item) const;
@@ -105,17 +105,17 @@ public:
     void Slika_MouseDown(PictureButton *b);
     void Slika_MouseUp(PictureButton *b);
     void Slika_Click(PictureButton *b);
-    QList<PictureButton *> Sliki() const;
+    QList<PictureButton *> Pictures() const;
 
     // Adds a child window to the frame (the child's own window procedures
     // switch the states as it becomes active and closes). Its frame goes
     // around its design size, as far as the area allows, at the next cascade
     // place inside the area; with fill, the frame takes the whole area.
-    QMdiSubWindow *DodajDete(QWidget *child, bool fill = false);
+    QMdiSubWindow *AddChildWindow(QWidget *child, bool fill = false);
     // Adds a loaded child, calls activate (reported as activateProcedure)
     // whenever its frame becomes active, shows it and makes it active.
-    QMdiSubWindow *PrikaziDete(QWidget *child, const QString &activateProcedure, std::function<void()> activate,
-                               bool fill = false);
+    QMdiSubWindow *ShowChildWindow(QWidget *child, const QString &activateProcedure, std::function<void()> activate,
+                                   bool fill = false);
 
     // The part of the frame the children show in (the MDI area's viewport,
     // in its own coordinates; empty before the window is laid out).
@@ -129,7 +129,7 @@ public:
 
     // Creates, loads and shows the one main window; its first activation
     // runs before this returns.
-    static MDIForma *Prikazi();
+    static MDIForma *ShowWindow();
 
 protected:
     bool event(QEvent *e) override;
@@ -139,18 +139,18 @@ protected:
 private:
     // The children's view of it (mainwindow.h).
     QLabel *DoStatusPanel(int index) const override { return Panel(index); }
-    QMdiSubWindow *DoAddChild(QWidget *child, bool fill) override { return DodajDete(child, fill); }
+    QMdiSubWindow *DoAddChild(QWidget *child, bool fill) override { return AddChildWindow(child, fill); }
     QMdiSubWindow *DoShowChild(QWidget *child, const QString &activateProcedure, std::function<void()> activate,
                                bool fill) override {
-        return PrikaziDete(child, activateProcedure, std::move(activate), fill);
+        return ShowChildWindow(child, activateProcedure, std::move(activate), fill);
     }
     QMdiSubWindow *DoActiveChild() const override { return MdiArea->activeSubWindow(); }
     QMdiSubWindow *DoCurrentChild() const override { return MdiArea->currentSubWindow(); }
     void DoBringToFront(QMdiSubWindow *child) override { MdiArea->setActiveSubWindow(child); }
     void DoChildActivated(ChildKind kind, const QStringList &statistics, const QObject *child) override {
-        Sostojbi.Activated(kind, statistics, child);
+        States.Activated(kind, statistics, child);
     }
-    void DoChildClosed(ChildKind kind) override { Sostojbi.Closed(kind); }
+    void DoChildClosed(ChildKind kind) override { States.Closed(kind); }
 
     void buildMenus();
     void buildToolStrip();

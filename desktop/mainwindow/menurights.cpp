@@ -14,34 +14,34 @@ namespace {
 
 // Whether a menu holds an item the level may use, in a submenu too. An item
 // left out of the menu (its window comes later) is not in its actions.
-bool hasUsableItem(const QMenu *menu, short nivo) {
+bool hasUsableItem(const QMenu *menu, short level) {
     for (QAction *a : menu->actions()) {
-        if (a->isSeparator() || !a->isVisible() || !Dozvoleno(a->objectName(), nivo)) continue;
+        if (a->isSeparator() || !a->isVisible() || !Allowed(a->objectName(), level)) continue;
         const QMenu *sub = a->menu<QMenu *>();
-        if (!sub || hasUsableItem(sub, nivo)) return true;
+        if (!sub || hasUsableItem(sub, level)) return true;
     }
     return false;
 }
 
 } // namespace
 
-void Primeni_Prava_na_Korisnik(MDIForma &glavna) {
-    const short nivo = state().Nivo_na_Korisnik;
+void Primeni_Prava_na_Korisnik(MDIForma &mainWindow) {
+    const short level = state().Nivo_na_Korisnik;
     for (const QString &item : RightsItems()) {
-        QAction *a = glavna.Stavka(item);
+        QAction *a = mainWindow.Item(item);
         if (!a) continue;
-        switch (MenuRight(item, nivo)) {
+        switch (MenuRight(item, level)) {
         case Right::Hidden: a->setVisible(false); break;
         case Right::Disabled: a->setEnabled(false); break;
         case Right::AsDesigned: break;
         }
     }
-    for (QAction *title : glavna.menuBar()->actions())
-        if (const QMenu *menu = title->menu<QMenu *>(); menu && !hasUsableItem(menu, nivo)) title->setVisible(false);
+    for (QAction *title : mainWindow.menuBar()->actions())
+        if (const QMenu *menu = title->menu<QMenu *>(); menu && !hasUsableItem(menu, level)) title->setVisible(false);
     // The tool buttons follow their commands.
-    if (!Dozvoleno(QStringLiteral("meniPregledRazgovori"), nivo)) glavna.slikaNew->setEnabled(false);
-    if (!Dozvoleno(QStringLiteral("meniDatotekaOtvori"), nivo)) glavna.slikaOpen->setEnabled(false);
-    if (!Dozvoleno(QStringLiteral("meniPregledPecati"), nivo)) glavna.SlikaPrint->setEnabled(false);
+    if (!Allowed(QStringLiteral("meniPregledRazgovori"), level)) mainWindow.slikaNew->setEnabled(false);
+    if (!Allowed(QStringLiteral("meniDatotekaOtvori"), level)) mainWindow.slikaOpen->setEnabled(false);
+    if (!Allowed(QStringLiteral("meniPregledPecati"), level)) mainWindow.SlikaPrint->setEnabled(false);
 }
 
 } // namespace kolvex

@@ -11,7 +11,7 @@
 namespace kolvex {
 
 namespace {
-QPointer<Form18> jedinstvena;
+QPointer<Form18> unique;
 }
 
 Form18::Form18(QWidget *parent) : QDialog(parent) {
@@ -54,9 +54,9 @@ void Form18::Form_Load() {
     Label1->setText(Citaj_Poraka(522));
     OKButton->setText(Citaj_Poraka(523));
     CancelButton->setText(Citaj_Poraka(524));
-    kvshared::Postavi_Font_na_Jazik({Label1, Label2, Label3, OKButton, CancelButton});
+    kvshared::SetLanguageFont({Label1, Label2, Label3, OKButton, CancelButton});
     kvshared::SetRegularWeight({Label1, Label2, Label3});
-    kvshared::Postavi_Bold_na_Jazik({OKButton, CancelButton});
+    kvshared::SetLanguageBold({OKButton, CancelButton});
     loaded_ = true;
 }
 
@@ -70,14 +70,14 @@ void Form18::CancelButton_Click() {
     hide();
 }
 
-Form18 *Form18::Instanca() {
-    if (!jedinstvena) jedinstvena = new Form18;
-    return jedinstvena;
+Form18 *Form18::Instance() {
+    if (!unique) unique = new Form18;
+    return unique;
 }
 
-bool Potvrdi_Brisenje(QWidget *caller, const QString &razgovor) {
-    QPointer<QWidget> povikuvac(caller);
-    Form18 *f = Form18::Instanca();
+bool ConfirmDeletion(QWidget *caller, const QString &call) {
+    QPointer<QWidget> callerWidget(caller);
+    Form18 *f = Form18::Instance();
     // One question at a time: a second one (another window's Delete while
     // the first waits) would put its call in place of the first and hand its
     // answer to both.
@@ -85,33 +85,33 @@ bool Potvrdi_Brisenje(QWidget *caller, const QString &razgovor) {
         platform::MsgBox(kvshared::Citaj_Poraka(190));
         return false;
     }
-    if (!f->Vcitana()) f->Form_Load();
-    QPointer<Form18> forma(f);
+    if (!f->Loaded()) f->Form_Load();
+    QPointer<Form18> form(f);
     const bool callerShown = caller && caller->isVisible();
-    f->Label3->setText(razgovor);
+    f->Label3->setText(call);
     f->show();
     f->raise();
     f->activateWindow();
-    while (forma && forma->isVisible()) {
-        if (caller && (!povikuvac || (callerShown && !povikuvac->isVisible()))) {
+    while (form && form->isVisible()) {
+        if (caller && (!callerWidget || (callerShown && !callerWidget->isVisible()))) {
             // The caller went or was closed while it waited: no, and nothing
             // left on screen.
-            forma->Tag = QStringLiteral("0");
-            forma->hide();
+            form->Tag = QStringLiteral("0");
+            form->hide();
             return false;
         }
         QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
-    return forma && forma->Tag == QLatin1String("1");
+    return form && form->Tag == QLatin1String("1");
 }
 
 QString DescribeCall(dao::Recordset &rs) {
-    QStringList delovi;
-    for (const char *pole : {"Data", "Vreme", "Izvor", "Dialed"}) {
-        const QString t = platform::Format(rs.Value(QLatin1String(pole)), QString()).trimmed();
-        if (!t.isEmpty()) delovi << t;
+    QStringList parts;
+    for (const char *fieldText : {"Data", "Vreme", "Izvor", "Dialed"}) {
+        const QString t = platform::Format(rs.Value(QLatin1String(fieldText)), QString()).trimmed();
+        if (!t.isEmpty()) parts << t;
     }
-    return delovi.join(u' ');
+    return parts.join(u' ');
 }
 
 } // namespace kolvex

@@ -30,8 +30,8 @@ public:
     void reject() override { CancelButton_Click(); } // Esc and the frame's close are "no"
 
     // The one instance (loaded at its first use).
-    static Form18 *Instanca();
-    bool Vcitana() const { return loaded_; }
+    static Form18 *Instance();
+    bool Loaded() const { return loaded_; }
 
 private:
     bool loaded_ = false;
@@ -43,7 +43,7 @@ private:
 // closed while it waits the answer is "no" and the window is hidden. A
 // second question while one waits is refused with message 190 ("no"). The
 // caller must hold no transaction open across this call.
-bool Potvrdi_Brisenje(QWidget *caller, const QString &razgovor = QString());
+bool ConfirmDeletion(QWidget *caller, const QString &call = QString());
 // A call as the confirmation names it: its date, time, extension and
 // dialled number, those it has, joined by blanks.
 QString DescribeCall(dao::Recordset &rs);

@@ -19,17 +19,17 @@ const QString Administrator = QStringLiteral("administrator");
 // Runs a step; a table locked by another program asks (OK: again), any
 // other error is reported under the procedure's name. False when the step
 // did not run through (Cancel, or another error).
-template <class F> bool soZakluceni(const QString &procedura, bool *otkazano, F &&step) {
+template <class F> bool withLocked(const QString &procedure, bool *cancelled, F &&step) {
     for (;;) {
         platform::RuntimeError greska(0, QString());
         if (platform::ReportAndReturn(step, [&](const platform::RuntimeError &e) { greska = e; })) return true;
         if (greska.Number == dao::errTableLocked) {
             if (AskLockedTable(greska) == platform::vbOK) continue;
-            if (otkazano) *otkazano = true;
+            if (cancelled) *cancelled = true;
             return false;
         }
         if (greska.Number == dao::errRecordDeleted) return false; // gone meanwhile: nothing to do
-        platform::ReportError(procedura, greska);
+        platform::ReportError(procedure, greska);
         return false;
     }
 }
@@ -94,17 +94,17 @@ void Form19::Form_Load() {
         Command5->setText(Citaj_Poraka(489));
     });
     on([&] {
-        kvshared::Postavi_Font_na_Jazik({Label1, Label2, Command1, Command2, Command3, Command5});
+        kvshared::SetLanguageFont({Label1, Label2, Command1, Command2, Command3, Command5});
         kvshared::SetRegularWeight({Label1, Label2});
-        kvshared::Postavi_Bold_na_Jazik({Command1, Command2, Command3, Command5});
+        kvshared::SetLanguageBold({Command1, Command2, Command3, Command5});
     });
     Prikazi_Podatoci();
 }
 
 void Form19::Prikazi_Podatoci() {
-    bool otkazano = false;
+    bool cancelled = false;
     const QString jazik = kvshared::state().Tekoven_Jazik;
-    soZakluceni(QStringLiteral("Form19_Prikazi_Podatoci"), &otkazano, [&] {
+    withLocked(QStringLiteral("Form19_Prikazi_Podatoci"), &cancelled, [&] {
         dao::Database db = otvori();
         dao::Recordset rs = db.OpenRecordset(
             "SELECT Programski_Korisnici.Opis, Nivoa_na_Pristap.[" + jazik +
@@ -115,7 +115,7 @@ void Form19::Prikazi_Podatoci() {
         Data1->Database = db;
         Data1->setRecordset(rs);
     });
-    if (otkazano) {
+    if (cancelled) {
         done(Rejected);
         return;
     }
@@ -126,77 +126,77 @@ void Form19::Prikazi_Podatoci() {
         if (DBGrid1->ColumnCount() < 6) return;
         DBGrid1->Columns(0).setCaption(kvshared::Citaj_Poraka(481));
         DBGrid1->Columns(1).setCaption(kvshared::Citaj_Poraka(482));
-        const int sirina = platform::toTwips(DBGrid1->viewport()->width());
-        DBGrid1->Columns(1).setWidth(sirina / 3);
-        DBGrid1->Columns(0).setWidth(std::max(0, sirina - DBGrid1->Columns(1).Width() - 500));
+        const int widthValue = platform::toTwips(DBGrid1->viewport()->width());
+        DBGrid1->Columns(1).setWidth(widthValue / 3);
+        DBGrid1->Columns(0).setWidth(std::max(0, widthValue - DBGrid1->Columns(1).Width() - 500));
         for (int i = 2; i <= 5; ++i) DBGrid1->Columns(i).setVisible(false);
-        QFont glava = kvshared::Font_na_Jazik(DBGrid1->HeadFont());
-        DBGrid1->setHeadFont(glava);
+        QFont head = kvshared::Font_na_Jazik(DBGrid1->HeadFont());
+        DBGrid1->setHeadFont(head);
         DBGrid1->FitColumns(); // the headings whole
         if (DBGrid1->boundModel()->records() > 0) DBGrid1->setRow(0);
     });
 }
 
-int Form19::TekovenKod() const {
+int Form19::CurrentCode() const {
     const int red = DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row() : -1;
     if (red < 0 || red >= DBGrid1->boundModel()->records()) return 0;
     return DBGrid1->boundModel()->data(DBGrid1->boundModel()->index(red, 2)).toInt();
 }
 
-void Form19::otvoriUrednik(const QString &mode) {
-    if (mode == QLatin1String("Edit") && TekovenKod() == 0) return; // no current row: nothing to change
-    Program_User_Edit urednik(this, mode);
-    urednik.Form_Load();
-    urednik.Form_Activate();
-    urednik.exec();
+void Form19::openEditor(const QString &mode) {
+    if (mode == QLatin1String("Edit") && CurrentCode() == 0) return; // no current row: nothing to change
+    Program_User_Edit editor(this, mode);
+    editor.Form_Load();
+    editor.Form_Activate();
+    editor.exec();
     Form_Activate();
 }
 
 void Form19::Command2_Click() {
-    const int kod = TekovenKod();
-    if (kod == 0) {
+    const int codeText = CurrentCode();
+    if (codeText == 0) {
         platform::ReportError(QStringLiteral("Form19_Command2_Click"),
                               platform::RuntimeError(dao::errNoCurrentRecord, QStringLiteral("No current record.")));
         return;
     }
-    bool otkazano = false;
-    bool izbrisan = false;
-    soZakluceni(QStringLiteral("Form19_Command2_Click"), &otkazano, [&] {
+    bool cancelled = false;
+    bool deleted = false;
+    withLocked(QStringLiteral("Form19_Command2_Click"), &cancelled, [&] {
         dao::Database db = otvori();
         dao::Recordset rs = db.OpenRecordset(QStringLiteral("SELECT * FROM Programski_Korisnici"), dao::dbOpenDynaset);
-        rs.FindFirst("Kod = " + QString::number(kod));
+        rs.FindFirst("Kod = " + QString::number(codeText));
         if (rs.NoMatch()) return;
         if (kvshared::Decode(rs.Value(QStringLiteral("Login")).toString()) != Administrator) {
             rs.Delete();
-            izbrisan = true;
+            deleted = true;
         } else {
             platform::MsgBox(kvshared::Citaj_Poraka(500));
         }
         rs.Close();
         db.Close();
     });
-    if (otkazano) {
+    if (cancelled) {
         done(Rejected);
         return;
     }
-    if (izbrisan) Prikazi_Podatoci();
+    if (deleted) Prikazi_Podatoci();
 }
 
 // The editor.
 
-Program_User_Edit::Program_User_Edit(Form19 *lista, const QString &tag) : QDialog(lista), Tag(tag), lista_(lista) {
+Program_User_Edit::Program_User_Edit(Form19 *list, const QString &tag) : QDialog(list), Tag(tag), list_(list) {
     setObjectName(QStringLiteral("Program_User_Edit"));
     setFixedSize(platform::twips(6000), platform::twips(3960));
     Label1 = new QLabel(this);
     platform::Place(Label1, 240, 120, 5520, 315);
     for (int i = 0; i < 5; ++i) lblLabels[i] = new QLabel(this);
     // Rows: name, password, password again, description, level.
-    const int redovi[5] = {0, 1, 3, 4, 2};
-    for (int i = 0; i < 5; ++i) platform::Place(lblLabels[i], 240, 600 + redovi[i] * 480, 2400, 315);
+    const int rowCount[5] = {0, 1, 3, 4, 2};
+    for (int i = 0; i < 5; ++i) platform::Place(lblLabels[i], 240, 600 + rowCount[i] * 480, 2400, 315);
     // Names and passwords of at most 15 characters: nothing is cut silently.
-    txtUserName = platform::LoginBox(this, platform::Echo::Plain, MaxDolzinaNaNajava);
-    txtPassword = platform::LoginBox(this, platform::Echo::Password, MaxDolzinaNaNajava);
-    txtPassword1 = platform::LoginBox(this, platform::Echo::Password, MaxDolzinaNaNajava);
+    txtUserName = platform::LoginBox(this, platform::Echo::Plain, LoginMaxLength);
+    txtPassword = platform::LoginBox(this, platform::Echo::Password, LoginMaxLength);
+    txtPassword1 = platform::LoginBox(this, platform::Echo::Password, LoginMaxLength);
     Text1 = new QLineEdit(this);
     Combo1 = new QComboBox(this);
     platform::Place(txtUserName, 2700, 555, 3060, 345);
@@ -233,15 +233,15 @@ void Program_User_Edit::Form_Load() {
     on([&] {
         setWindowTitle(Citaj_Poraka(490));
         Label1->setText(Citaj_Poraka(498));
-        const long poraki[5] = {491, 493, 492, 495, 494};
-        for (int i = 0; i < 5; ++i) lblLabels[i]->setText(Citaj_Poraka(poraki[i]));
+        const long messageNumbers[5] = {491, 493, 492, 495, 494};
+        for (int i = 0; i < 5; ++i) lblLabels[i]->setText(Citaj_Poraka(messageNumbers[i]));
         cmdOK->setText(Citaj_Poraka(496));
         cmdCancel->setText(Citaj_Poraka(497));
         QList<QWidget *> labels = {Label1};
         for (QLabel *l : lblLabels) labels.append(l);
-        kvshared::Postavi_Font_na_Jazik(labels + QList<QWidget *>{cmdOK, cmdCancel});
+        kvshared::SetLanguageFont(labels + QList<QWidget *>{cmdOK, cmdCancel});
         kvshared::SetRegularWeight(labels);
-        kvshared::Postavi_Bold_na_Jazik({cmdOK, cmdCancel});
+        kvshared::SetLanguageBold({cmdOK, cmdCancel});
     });
     on([&] {
         dao::Database db = otvori();
@@ -255,17 +255,17 @@ void Program_User_Edit::Form_Load() {
 
 void Program_User_Edit::Form_Activate() {
     using kvshared::Citaj_Poraka;
-    const bool urediv = Tag == QLatin1String("Edit");
-    setWindowTitle(Citaj_Poraka(urediv ? 490 : 499));
-    if (urediv) {
+    const bool editable = Tag == QLatin1String("Edit");
+    setWindowTitle(Citaj_Poraka(editable ? 490 : 499));
+    if (editable) {
         platform::ReportAndReturn(
             [&] {
-                kod_ = lista_->TekovenKod();
+                code_ = list_->CurrentCode();
                 baza_ = otvori();
-                procitan_ = baza_.OpenRecordset(
-                    "SELECT * FROM Programski_Korisnici WHERE Kod = " + QString::number(kod_), dao::dbOpenDynaset);
-                procitan_.MoveFirst();
-                prikaziProcitan();
+                read_ = baza_.OpenRecordset(
+                    "SELECT * FROM Programski_Korisnici WHERE Kod = " + QString::number(code_), dao::dbOpenDynaset);
+                read_.MoveFirst();
+                showRead();
             },
             [](const platform::RuntimeError &e) {
                 platform::ReportError(QStringLiteral("Program_User_Edit_Form_Activate"), e);
@@ -279,37 +279,37 @@ void Program_User_Edit::Form_Activate() {
     }
 }
 
-void Program_User_Edit::prikaziProcitan() {
-    txtUserName->setText(kvshared::Decode(procitan_.Value(QStringLiteral("Login")).toString()));
+void Program_User_Edit::showRead() {
+    txtUserName->setText(kvshared::Decode(read_.Value(QStringLiteral("Login")).toString()));
     // The stored password is a hash: never shown; both boxes start empty.
     txtPassword->clear();
     txtPassword1->clear();
-    Text1->setText(procitan_.Value(QStringLiteral("Opis")).toString());
+    Text1->setText(read_.Value(QStringLiteral("Opis")).toString());
     // A long description is shown whole: its column and the window widen.
     platform::Widen(Text1, platform::WidthForText(Text1, Text1->text()));
     cmdOK->move(cmdCancel->x() - platform::twips(4500 - 3120), cmdOK->y()); // beside Cancel
-    const short nivo = Nivo_od(procitan_.Value(QStringLiteral("Nivo")));
-    Combo1->setCurrentIndex(nivo >= 1 && nivo <= 5 && nivo <= Combo1->count() ? nivo - 1 : 0);
+    const short level = Nivo_od(read_.Value(QStringLiteral("Nivo")));
+    Combo1->setCurrentIndex(level >= 1 && level <= 5 && level <= Combo1->count() ? level - 1 : 0);
 }
 
 void Program_User_Edit::cmdOK_Click() {
     using kvshared::Citaj_Poraka;
-    const bool urediv = Tag == QLatin1String("Edit");
-    const QString ime = txtUserName->text().left(MaxDolzinaNaNajava).toLower();
-    bool zatvori = false;
-    soZakluceni(QStringLiteral("Program_User_Edit_cmdOK_Click"), nullptr, [&] {
-        const QString login = Zacuvana_Najava(ime);
+    const bool editable = Tag == QLatin1String("Edit");
+    const QString nameText = txtUserName->text().left(LoginMaxLength).toLower();
+    bool closeWithResult = false;
+    withLocked(QStringLiteral("Program_User_Edit_cmdOK_Click"), nullptr, [&] {
+        const QString login = SavedLogin(nameText);
         dao::Database db = otvori();
         dao::Recordset rs = db.OpenRecordset(QStringLiteral("SELECT * FROM Programski_Korisnici"), dao::dbOpenDynaset);
-        QString kriterium = "Login = " + Navodnici(login);
-        if (urediv) kriterium += " AND Kod <> " + QString::number(kod_);
-        rs.FindFirst(kriterium);
+        QString criterion = "Login = " + Quotes(login);
+        if (editable) criterion += " AND Kod <> " + QString::number(code_);
+        rs.FindFirst(criterion);
         if (!rs.NoMatch()) {
-            platform::MsgBox(Citaj_Poraka(501) + " <" + ime + "> " + Citaj_Poraka(502));
+            platform::MsgBox(Citaj_Poraka(501) + " <" + nameText + "> " + Citaj_Poraka(502));
             txtUserName->setFocus();
             return;
         }
-        if (txtPassword->text() != txtPassword1->text() || (urediv && txtPassword->text().isEmpty())) {
+        if (txtPassword->text() != txtPassword1->text() || (editable && txtPassword->text().isEmpty())) {
             // In a change the password is typed again (it is never shown).
             platform::MsgBox(Citaj_Poraka(216), platform::vbOKOnly, Citaj_Poraka(217));
             txtPassword->clear();
@@ -317,20 +317,20 @@ void Program_User_Edit::cmdOK_Click() {
             txtPassword->setFocus();
             return;
         }
-        dao::Recordset nivoa = db.OpenRecordset(QStringLiteral("SELECT * FROM Nivoa_na_Pristap"), dao::dbOpenDynaset);
-        nivoa.FindFirst("[" + kvshared::state().Tekoven_Jazik + "] = " + Navodnici(Combo1->currentText()));
-        const short nivo = nivoa.NoMatch() ? 1 : Nivo_od(nivoa.Value(QStringLiteral("Nivo")));
-        nivoa.Close();
-        const QString hash = kvshared::Hash_na_Lozinka(txtPassword->text().left(MaxDolzinaNaNajava));
-        if (urediv) {
+        dao::Recordset levels = db.OpenRecordset(QStringLiteral("SELECT * FROM Nivoa_na_Pristap"), dao::dbOpenDynaset);
+        levels.FindFirst("[" + kvshared::state().Tekoven_Jazik + "] = " + Quotes(Combo1->currentText()));
+        const short level = levels.NoMatch() ? 1 : Nivo_od(levels.Value(QStringLiteral("Nivo")));
+        levels.Close();
+        const QString hash = kvshared::Hash_na_Lozinka(txtPassword->text().left(LoginMaxLength));
+        if (editable) {
             // The row as it was read: gone meanwhile, nothing is saved.
-            if (procitan_.isValid()) procitan_.FindFirst("Kod = " + QString::number(kod_));
-            if (!procitan_.isValid() || procitan_.NoMatch()) {
-                zatvori = true;
+            if (read_.isValid()) read_.FindFirst("Kod = " + QString::number(code_));
+            if (!read_.isValid() || read_.NoMatch()) {
+                closeWithResult = true;
                 return;
             }
             rs.Close();
-            rs = procitan_;
+            rs = read_;
             rs.Edit();
         } else {
             rs.AddNew();
@@ -338,24 +338,24 @@ void Program_User_Edit::cmdOK_Click() {
         rs.Fields(QStringLiteral("Login")) = login;
         rs.Fields(QStringLiteral("Password")) = hash;
         rs.Fields(QStringLiteral("Opis")) = Text1->text().left(50);
-        rs.Fields(QStringLiteral("Nivo")) = nivo;
+        rs.Fields(QStringLiteral("Nivo")) = level;
         try {
             rs.Update(); // one row written whole, or not at all
         } catch (const dao::Error &e) {
             // Another user changed the row since it was read: said, and the
             // editor shows what is stored; deleted: nothing to save.
             if (e.Number == dao::errRecordDeleted) {
-                zatvori = true;
+                closeWithResult = true;
                 return;
             }
             if (e.Number != dao::errDataChanged) throw;
             platform::ReportError(QStringLiteral("Program_User_Edit_cmdOK_Click"), e);
-            prikaziProcitan();
+            showRead();
             return;
         }
-        zatvori = true;
+        closeWithResult = true;
     });
-    if (zatvori) done(Accepted);
+    if (closeWithResult) done(Accepted);
 }
 
 } // namespace kolvex

@@ -26,23 +26,23 @@ public:
     void Form_Load();
     void Form_Activate() { Prikazi_Podatoci(); }
     void Prikazi_Podatoci();
-    void Command1_Click() { otvoriUrednik(QStringLiteral("Add")); }
-    void Command3_Click() { otvoriUrednik(QStringLiteral("Edit")); }
+    void Command1_Click() { openEditor(QStringLiteral("Add")); }
+    void Command3_Click() { openEditor(QStringLiteral("Edit")); }
     void Command2_Click();
     void Command5_Click() { done(Rejected); }
     void reject() override { Command5_Click(); }
 
     // The current row's Kod (0 when there is none).
-    int TekovenKod() const;
+    int CurrentCode() const;
 
 private:
-    void otvoriUrednik(const QString &mode);
+    void openEditor(const QString &mode);
 };
 
 class Program_User_Edit : public QDialog {
     Q_OBJECT
 public:
-    explicit Program_User_Edit(Form19 *lista, const QString &tag);
+    explicit Program_User_Edit(Form19 *list, const QString &tag);
 
     QLabel *Label1;
     QLabel *lblLabels[5];
@@ -58,13 +58,13 @@ public:
     void reject() override { cmdCancel_Click(); }
 
 private:
-    void prikaziProcitan();
-    Form19 *lista_;
-    int kod_ = 0;
+    void showRead();
+    Form19 *list_;
+    int code_ = 0;
     // "Edit": the row as the editor read it; its save is refused when
     // another user changed or deleted the row since.
     dao::Database baza_;
-    dao::Recordset procitan_;
+    dao::Recordset read_;
 };
 
 } // namespace kolvex

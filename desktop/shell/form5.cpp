@@ -22,11 +22,11 @@ Form5::Form5(QWidget *parent) : QDialog(parent) {
     Label3 = new QLabel(this);
     platform::Place(Label3, 120, 1155, 2400, 315);
     // At most 15 characters: a sixteenth is not taken, a paste keeps its first 15.
-    Text16 = platform::LoginBox(this, platform::Echo::Plain, MaxDolzinaNaNajava);
+    Text16 = platform::LoginBox(this, platform::Echo::Plain, LoginMaxLength);
     platform::Place(Text16, 2580, 150, 2400, 345);
-    Text1 = platform::LoginBox(this, platform::Echo::Password, MaxDolzinaNaNajava);
+    Text1 = platform::LoginBox(this, platform::Echo::Password, LoginMaxLength);
     platform::Place(Text1, 2580, 630, 2400, 345);
-    Text2 = platform::LoginBox(this, platform::Echo::Password, MaxDolzinaNaNajava);
+    Text2 = platform::LoginBox(this, platform::Echo::Password, LoginMaxLength);
     platform::Place(Text2, 2580, 1110, 2400, 345);
     Command1 = new QPushButton(this);
     platform::Place(Command1, 2340, 1800, 1260, 420);
@@ -51,10 +51,10 @@ bool Form5::Form_Load() {
         [&] {
             dao::Database db = kvshared::OpenCallDatabaseOrRaise();
             dao::Recordset rs = db.OpenRecordset(QStringLiteral("SELECT * FROM Programski_Korisnici"), dao::dbOpenDynaset);
-            rs.FindFirst("Login = " + Navodnici(kvshared::encode(state().Tekoven_Korisnik)));
+            rs.FindFirst("Login = " + Quotes(kvshared::encode(state().Tekoven_Korisnik)));
             if (!rs.NoMatch()) {
                 najden = true;
-                kod_ = rs.Value(QStringLiteral("Kod")).toInt();
+                code_ = rs.Value(QStringLiteral("Kod")).toInt();
                 Text16->setText(kvshared::Decode(rs.Value(QStringLiteral("Login")).toString()));
             }
             rs.Close();
@@ -67,9 +67,9 @@ bool Form5::Form_Load() {
             Command1->setText(Citaj_Poraka(214));
             Command2->setText(Citaj_Poraka(215));
             const QList<QWidget *> controls = findChildren<QWidget *>();
-            kvshared::Postavi_Font_na_Jazik(controls);
+            kvshared::SetLanguageFont(controls);
             kvshared::SetRegularWeight(controls);
-            kvshared::Postavi_Bold_na_Jazik({Command1, Command2});
+            kvshared::SetLanguageBold({Command1, Command2});
             Text16->setCursorPosition(int(Text16->text().size()));
             Text1->selectAll();
         },
@@ -88,42 +88,42 @@ void Form5::Command1_Click() {
         Text1->setFocus();
         return;
     }
-    const QString novoIme = Text16->text().left(MaxDolzinaNaNajava).toLower();
+    const QString newName = Text16->text().left(LoginMaxLength).toLower();
     for (;;) {
-        bool zatvori = false;
+        bool closeWithResult = false;
         platform::RuntimeError greska(0, QString());
         const bool ok = platform::ReportAndReturn(
             [&] {
-                const QString nova = Zacuvana_Najava(novoIme);
+                const QString nova = SavedLogin(newName);
                 dao::Database db = kvshared::OpenCallDatabaseOrRaise();
                 dao::Recordset rs =
                     db.OpenRecordset(QStringLiteral("SELECT * FROM Programski_Korisnici"), dao::dbOpenDynaset);
                 // Another user's login is not taken over.
-                rs.FindFirst("Login = " + Navodnici(nova) + " AND Kod <> " + QString::number(kod_));
+                rs.FindFirst("Login = " + Quotes(nova) + " AND Kod <> " + QString::number(code_));
                 if (!rs.NoMatch()) {
                     rs.Close();
                     db.Close();
-                    platform::MsgBox(Citaj_Poraka(501) + " <" + novoIme + "> " + Citaj_Poraka(502));
+                    platform::MsgBox(Citaj_Poraka(501) + " <" + newName + "> " + Citaj_Poraka(502));
                     Text16->setFocus();
                     return;
                 }
-                rs.FindFirst("Login = " + Navodnici(kvshared::encode(state().Tekoven_Korisnik)));
+                rs.FindFirst("Login = " + Quotes(kvshared::encode(state().Tekoven_Korisnik)));
                 if (rs.NoMatch()) {
                     platform::MsgBox(QStringLiteral("Unexpected error. Contact program Administrator!"));
                 } else {
                     rs.Edit();
                     rs.Fields(QStringLiteral("Login")) = nova;
-                    rs.Fields(QStringLiteral("Password")) = kvshared::Hash_na_Lozinka(Text1->text().left(MaxDolzinaNaNajava));
+                    rs.Fields(QStringLiteral("Password")) = kvshared::Hash_na_Lozinka(Text1->text().left(LoginMaxLength));
                     rs.Update();
-                    state().Tekoven_Korisnik = novoIme;
+                    state().Tekoven_Korisnik = newName;
                 }
                 rs.Close();
                 db.Close();
-                zatvori = true;
+                closeWithResult = true;
             },
             [&](const platform::RuntimeError &e) { greska = e; });
         if (ok) {
-            if (zatvori) done(Accepted);
+            if (closeWithResult) done(Accepted);
             return;
         }
         if (greska.Number == dao::errTableLocked) {

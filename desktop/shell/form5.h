@@ -27,7 +27,7 @@ public:
     void reject() override { Command2_Click(); }
 
 private:
-    int kod_ = 0; // Kod of the current user's row
+    int code_ = 0; // Kod of the current user's row
 };
 
 } // namespace kolvex

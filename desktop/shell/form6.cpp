@@ -13,10 +13,10 @@
 namespace kolvex {
 
 namespace {
-QPointer<Form6> otvorena;
+QPointer<Form6> open;
 }
 
-Form6 *Form6::Otvorena() { return otvorena; }
+Form6 *Form6::Opened() { return open; }
 
 Form6::Form6(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Form6"));
@@ -28,16 +28,16 @@ Form6::Form6(QWidget *parent) : QWidget(parent) {
     DBGrid1->setAllowUpdate(false);
     DBGrid1->setAllowAddNew(false);
     DBGrid1->setAllowDelete(false);
-    otvorena = this;
+    open = this;
 }
 
 Form6::~Form6() {
-    if (otvorena == this) otvorena = nullptr;
+    if (open == this) open = nullptr;
 }
 
 bool Form6::Form_Load() {
     using kvshared::Citaj_Poraka;
-    Prazna = false;
+    Empty = false;
     const bool ok = platform::ReportAndReturn(
         [&] {
             dao::Database db = kvshared::OpenCallDatabaseOrRaise();
@@ -47,7 +47,7 @@ bool Form6::Form_Load() {
             Data1->setRecordset(rs);
             if (rs.Eof()) {
                 platform::MsgBox(Citaj_Poraka(80));
-                Prazna = true;
+                Empty = true;
                 return;
             }
             DBGrid1->boundModel()->fetchAll();
@@ -58,26 +58,26 @@ bool Form6::Form_Load() {
         },
         [](const platform::RuntimeError &e) { platform::ReportError(QStringLiteral("Form6_Load"), e); });
     // A database that cannot be read leaves nothing to show: the window goes.
-    if (!ok) Prazna = true;
-    return !Prazna;
+    if (!ok) Empty = true;
+    return !Empty;
 }
 
 void Form6::Form_Activate() {
-    if (MainWindow *g = state().Glavna) g->ChildActivated(ChildKind::Grid);
-    if (Prazna) Form_Unload();
+    if (MainWindow *g = state().Main) g->ChildActivated(ChildKind::Grid);
+    if (Empty) Form_Unload();
 }
 
 void Form6::Form_Resize() {
-    const QSize okno = platform::OuterSize(this);
-    const int W = platform::toTwips(okno.width()), H = platform::toTwips(okno.height());
+    const QSize pane = platform::OuterSize(this);
+    const int W = platform::toTwips(pane.width()), H = platform::toTwips(pane.height());
     const int gw = std::max(0, W - 135), gh = std::max(0, H - 400);
     DBGrid1->setGeometry(0, 0, platform::twips(gw), platform::twips(gh));
     platform::KeepInside(DBGrid1);
     if (DBGrid1->ColumnCount() < 4) return;
     const int k = std::max(0, (gw - 500) / 4);
     for (int i : {0, 1, 3}) DBGrid1->Columns(i).setWidth(k);
-    const int ostatok = gw - 500 - DBGrid1->Columns(0).Width() - DBGrid1->Columns(1).Width() - DBGrid1->Columns(3).Width();
-    DBGrid1->Columns(2).setWidth(std::max(0, ostatok));
+    const int remainder = gw - 500 - DBGrid1->Columns(0).Width() - DBGrid1->Columns(1).Width() - DBGrid1->Columns(3).Width();
+    DBGrid1->Columns(2).setWidth(std::max(0, remainder));
     // Each period's start and end dates and times whole.
     for (int i : {0, 2}) DBGrid1->Columns(i).setFigure(platform::Figure::Date());
     for (int i : {1, 3}) DBGrid1->Columns(i).setFigure(platform::Figure::Time());
@@ -85,30 +85,30 @@ void Form6::Form_Resize() {
 }
 
 void Form6::Form_Unload() {
-    if (QWidget *okno = parentWidget()) okno->close();
+    if (QWidget *pane = parentWidget()) pane->close();
     else close();
 }
 
 void Form6::closeEvent(QCloseEvent *e) {
-    if (MainWindow *g = state().Glavna)
+    if (MainWindow *g = state().Main)
         platform::RunEventProcedure(QStringLiteral("Form6_Form_Unload"), [g] { g->ChildClosed(ChildKind::Grid); });
     QWidget::closeEvent(e);
 }
 
-void Form6::Prikazi(MainWindow *glavna) {
-    if (Form6 *f = otvorena) {
-        if (auto *okno = qobject_cast<QMdiSubWindow *>(f->parentWidget())) glavna->BringToFront(okno);
+void Form6::ShowWindow(MainWindow *mainWindow) {
+    if (Form6 *f = open) {
+        if (auto *pane = qobject_cast<QMdiSubWindow *>(f->parentWidget())) mainWindow->BringToFront(pane);
         return;
     }
     auto *f = new Form6;
     f->setAttribute(Qt::WA_DeleteOnClose);
     if (!f->Form_Load()) {
         // Nothing to show: the window goes at once; the command carries on.
-        otvorena = nullptr;
+        open = nullptr;
         f->deleteLater();
         return;
     }
-    glavna->ShowChild(f, QStringLiteral("Form6_Form_Activate"), [f] { f->Form_Activate(); });
+    mainWindow->ShowChild(f, QStringLiteral("Form6_Form_Activate"), [f] { f->Form_Activate(); });
 }
 
 void Form6::resizeEvent(QResizeEvent *e) {

@@ -18,7 +18,7 @@ public:
 
     platform::DataControl *Data1;
     platform::DBGrid *DBGrid1;
-    bool Prazna = false; // the table had no row
+    bool Empty = false; // the table had no row
 
     // False when the window closed itself (empty table, or no database).
     bool Form_Load();
@@ -27,11 +27,11 @@ public:
     void Form_Unload();
 
     // The open window, if any.
-    static Form6 *Otvorena();
+    static Form6 *Opened();
 
     // The periods command: activates the open window, or opens one as a
     // child of the main window.
-    static void Prikazi(MainWindow *glavna);
+    static void ShowWindow(MainWindow *mainWindow);
 
 protected:
     void closeEvent(QCloseEvent *e) override;

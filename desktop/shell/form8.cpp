@@ -18,9 +18,9 @@ namespace {
 
 // The declared sizes of the call table's extension and line, and of the
 // dialled number.
-constexpr int kZnaciIzvor = 8, kZnaciBiran = 32;
+constexpr int kSourceChars = 8, kDialledChars = 32;
 
-QString kodiraj(const QString &t) {
+QString encodeText(const QString &t) {
     try {
         return kvshared::encode(t);
     } catch (const platform::RuntimeError &) {
@@ -68,29 +68,29 @@ void Form8::Form_Load() {
     Command2->setText(Citaj_Poraka(93));
     setWindowTitle(Citaj_Poraka(96));
     const QList<QWidget *> controls = findChildren<QWidget *>();
-    kvshared::Postavi_Font_na_Jazik(controls);
+    kvshared::SetLanguageFont(controls);
     kvshared::SetRegularWeight(controls);
-    kvshared::Postavi_Bold_na_Jazik({Command1, Command2});
+    kvshared::SetLanguageBold({Command1, Command2});
 }
 
-bool Form8::Propusti(const QString &ime, const QString &lozinka) {
+bool Form8::Skip(const QString &nameText, const QString &lozinka) {
     const QString ini = kvshared::state().Pateka_INI;
     // The master name as the gate asks it: a capital first letter, the rest
     // lower case ("Galin"; the login window takes "galin").
-    const QString golemaPrva = ime.left(1).toUpper() + ime.mid(1).toLower();
-    const QString kodIme = kodiraj(ime);
-    const bool imeOk = (!ime.isEmpty() && ime == golemaPrva && kvshared::Master_Ime(ime)) ||
-                       (!kodIme.isEmpty() && kodIme == kvshared::Citaj_INI(QStringLiteral("pozicija3"), ini,
+    const QString capitalFirst = nameText.left(1).toUpper() + nameText.mid(1).toLower();
+    const QString codeName = encodeText(nameText);
+    const bool nameOk = (!nameText.isEmpty() && nameText == capitalFirst && kvshared::Master_Ime(nameText)) ||
+                       (!codeName.isEmpty() && codeName == kvshared::Citaj_INI(QStringLiteral("pozicija3"), ini,
                                                                             kvshared::KeyForm::Scrambled));
-    if (!imeOk) return false;
-    const QString kodLozinka = kodiraj(lozinka);
-    return (!kodLozinka.isEmpty() &&
-            kodLozinka == kvshared::Citaj_INI(QStringLiteral("pozicija4"), ini, kvshared::KeyForm::Scrambled)) ||
+    if (!nameOk) return false;
+    const QString codePassword = encodeText(lozinka);
+    return (!codePassword.isEmpty() &&
+            codePassword == kvshared::Citaj_INI(QStringLiteral("pozicija4"), ini, kvshared::KeyForm::Scrambled)) ||
            kvshared::Master_Lozinka(lozinka);
 }
 
 void Form8::Command1_Click() {
-    const bool ok = Propusti(Text16->text(), Text1->text());
+    const bool ok = Skip(Text16->text(), Text1->text());
     hide();
     if (ok) {
         done(Accepted);
@@ -125,18 +125,18 @@ Form9::Form9(QWidget *parent) : QDialog(parent) {
 
 bool Form9::eventFilter(QObject *o, QEvent *e) {
     if (o == DBGrid1 && e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Delete) {
-        platform::RunEventProcedure(QStringLiteral("Form9_DBGrid1_KeyDown"), [this] { Izbrisi_Redovi(); });
+        platform::RunEventProcedure(QStringLiteral("Form9_DBGrid1_KeyDown"), [this] { DeleteRows(); });
         return true;
     }
     return QDialog::eventFilter(o, e);
 }
 
-void Form9::Izbrisi_Redovi() {
-    QList<int> redovi;
-    for (const QModelIndex &i : DBGrid1->selectionModel()->selectedRows()) redovi << i.row();
-    if (redovi.isEmpty() && DBGrid1->currentIndex().isValid()) redovi << DBGrid1->currentIndex().row();
-    std::sort(redovi.begin(), redovi.end(), std::greater<int>());
-    for (int r : redovi) {
+void Form9::DeleteRows() {
+    QList<int> rowCount;
+    for (const QModelIndex &i : DBGrid1->selectionModel()->selectedRows()) rowCount << i.row();
+    if (rowCount.isEmpty() && DBGrid1->currentIndex().isValid()) rowCount << DBGrid1->currentIndex().row();
+    std::sort(rowCount.begin(), rowCount.end(), std::greater<int>());
+    for (int r : rowCount) {
         try {
             DBGrid1->boundModel()->deleteRow(r);
         } catch (const std::exception &e) {
@@ -160,9 +160,9 @@ void Form9::Form_Load() {
             dao::dbOpenDynaset));
     });
     on([&] {
-        const int sirini[7] = {1214, 1005, 794, 1214, 3420, 1005, 1110};
+        const int widths[7] = {1214, 1005, 794, 1214, 3420, 1005, 1110};
         for (int i = 0; i < 7 && i < DBGrid1->ColumnCount(); ++i) {
-            DBGrid1->Columns(i).setWidth(sirini[i]);
+            DBGrid1->Columns(i).setWidth(widths[i]);
             DBGrid1->Columns(i).setCaption(Citaj_Poraka(222 + i));
         }
     });
@@ -171,8 +171,8 @@ void Form9::Form_Load() {
         Command2->setText(Citaj_Poraka(221));
     });
     on([&] {
-        kvshared::Postavi_Font_na_Jazik({Command2, DBGrid1});
-        kvshared::Postavi_Bold_na_Jazik({Command2, DBGrid1});
+        kvshared::SetLanguageFont({Command2, DBGrid1});
+        kvshared::SetLanguageBold({Command2, DBGrid1});
         DBGrid1->setHeadFont(kvshared::Font_na_Jazik(DBGrid1->HeadFont()));
     });
     // Figures and headings whole: the grid and the window widen for them
@@ -180,8 +180,8 @@ void Form9::Form_Load() {
     // what still lacks scrolls.
     on([&] {
         using platform::Figure;
-        const Figure figures[] = {Figure::Date(), Figure::Time(), Figure::OfDigits(kZnaciIzvor), Figure::OfDigits(kZnaciIzvor),
-                                  Figure::OfDigits(kZnaciBiran), Figure::Whole(), Figure::Text(), Figure::Amount({})};
+        const Figure figures[] = {Figure::Date(), Figure::Time(), Figure::OfDigits(kSourceChars), Figure::OfDigits(kSourceChars),
+                                  Figure::OfDigits(kDialledChars), Figure::Whole(), Figure::Text(), Figure::Amount({})};
         for (int i = 0; i < 8 && i < DBGrid1->ColumnCount(); ++i) DBGrid1->Columns(i).setFigure(figures[i]);
         const int room = platform::ColumnsRoom(DBGrid1);
         DBGrid1->FitColumns(std::numeric_limits<int>::max());

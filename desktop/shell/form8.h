@@ -28,7 +28,7 @@ public:
     void reject() override { Command2_Click(); }
 
     // Whether a name and a password open the gate.
-    static bool Propusti(const QString &ime, const QString &lozinka);
+    static bool Skip(const QString &nameText, const QString &lozinka);
 };
 
 class Form9 : public QDialog {
@@ -45,7 +45,7 @@ public:
     void reject() override { Command2_Click(); }
     // Delete: the selected rows (or the current one) leave Razgovori; a
     // deletion the database refuses is reported and the row stays.
-    void Izbrisi_Redovi();
+    void DeleteRows();
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;

@@ -40,41 +40,41 @@ Form_Opcii::Form_Opcii(QWidget *parent) : QDialog(parent) {
         Frame1[i]->setFrameShape(QFrame::StyledPanel);
         platform::Place(Frame1[i], 120, 480, 7860, 5100);
     }
-    QFrame *opsto = Frame1[1], *koloni = Frame1[2];
-    Check2 = new QCheckBox(opsto);
+    QFrame *general = Frame1[1], *columns = Frame1[2];
+    Check2 = new QCheckBox(general);
     platform::Place(Check2, 240, 240, 255, 255);
-    Label11 = new QLabel(opsto);
+    Label11 = new QLabel(general);
     platform::Place(Label11, 600, 210, 6120, 315);
-    Check1 = new QCheckBox(opsto);
+    Check1 = new QCheckBox(general);
     platform::Place(Check1, 240, 660, 255, 255);
-    Label1 = new QLabel(opsto);
+    Label1 = new QLabel(general);
     platform::Place(Label1, 600, 630, 6120, 315);
-    Label6 = new QLabel(opsto);
+    Label6 = new QLabel(general);
     platform::Place(Label6, 240, 1110, 6480, 255);
-    Text1 = new QPlainTextEdit(opsto);
+    Text1 = new QPlainTextEdit(general);
     platform::Place(Text1, 240, 1380, 6480, 900);
-    Label7 = new QLabel(opsto);
+    Label7 = new QLabel(general);
     platform::Place(Label7, 240, 2370, 6480, 255);
-    Text2 = new QPlainTextEdit(opsto);
+    Text2 = new QPlainTextEdit(general);
     platform::Place(Text2, 240, 2640, 6480, 900);
-    Label8 = new QLabel(opsto);
+    Label8 = new QLabel(general);
     platform::Place(Label8, 240, 3720, 2700, 315);
-    Text3 = new QLineEdit(opsto);
+    Text3 = new QLineEdit(general);
     platform::Place(Text3, 3000, 3690, 1500, 345);
-    Label9 = new QLabel(opsto);
+    Label9 = new QLabel(general);
     platform::Place(Label9, 240, 4200, 2700, 315);
-    Text4 = new QLineEdit(opsto);
+    Text4 = new QLineEdit(general);
     platform::Place(Text4, 3000, 4170, 900, 345);
-    UpDown1Up = new QToolButton(opsto);
+    UpDown1Up = new QToolButton(general);
     UpDown1Up->setArrowType(Qt::UpArrow);
     platform::Place(UpDown1Up, 3915, 4170, 255, 172);
-    UpDown1Down = new QToolButton(opsto);
+    UpDown1Down = new QToolButton(general);
     UpDown1Down->setArrowType(Qt::DownArrow);
     platform::Place(UpDown1Down, 3915, 4343, 255, 172);
-    Label10 = new QLabel(opsto);
+    Label10 = new QLabel(general);
     platform::Place(Label10, 4260, 4200, 1500, 315);
 
-    Frame2 = new QFrame(koloni);
+    Frame2 = new QFrame(columns);
     platform::Place(Frame2, 120, 120, 3720, 4860);
     Label2 = new QLabel(Frame2);
     platform::Place(Label2, 120, 60, 3480, 300); // ends where the next line begins
@@ -86,7 +86,7 @@ Form_Opcii::Form_Opcii(QWidget *parent) : QDialog(parent) {
     platform::Place(Command1, 120, 4260, 1680, 420);
     Command2 = new QPushButton(Frame2);
     platform::Place(Command2, 1860, 4260, 1680, 420);
-    Frame3 = new QFrame(koloni);
+    Frame3 = new QFrame(columns);
     platform::Place(Frame3, 3960, 120, 3720, 4860);
     Label4 = new QLabel(Frame3);
     platform::Place(Label4, 120, 60, 3480, 300); // ends where the next line begins
@@ -144,7 +144,7 @@ Form_Opcii::Form_Opcii(QWidget *parent) : QDialog(parent) {
 
 void Form_Opcii::Form_Load() {
     using kvshared::Citaj_Poraka;
-    pravila_ = true;
+    rules_ = true;
     platform::ResumeNext on([](const platform::RuntimeError &e) {
         platform::ReportError(QStringLiteral("Form_Opcii_Form_Load"), e);
     });
@@ -177,9 +177,9 @@ void Form_Opcii::Form_Load() {
         Text4->setText(Citaj_Poraka(533)); // the clamp runs
     });
     on([&] {
-        kvshared::Postavi_Font_na_Jazik({TabStrip1, cmdOK, cmdCancel, Command1, Command2, Command3, Command4, Label1,
-                                         Label2, Label3, Label4, Label5, Label8, Label9, Label10, List1, List2});
-        kvshared::Postavi_Bold_na_Jazik({Label2, Label4, cmdOK, cmdCancel});
+        kvshared::SetLanguageFont({TabStrip1, cmdOK, cmdCancel, Command1, Command2, Command3, Command4, Label1,
+                                   Label2, Label3, Label4, Label5, Label8, Label9, Label10, List1, List2});
+        kvshared::SetLanguageBold({Label2, Label4, cmdOK, cmdCancel});
         kvshared::SetRegularWeight(
             {TabStrip1, Command1, Command2, Command3, Command4, Label1, Label3, Label5, Label8, Label9, Label10, List1, List2});
     });
@@ -187,22 +187,22 @@ void Form_Opcii::Form_Load() {
     // language font (at least their design width); the boxes, the arrows and
     // the unit move right by what the wider caption gained.
     on([&] {
-        const int dizajn = platform::twips(2700);
-        const int sirina = std::max({dizajn, Label8->sizeHint().width(), Label9->sizeHint().width()});
-        Label8->resize(sirina, Label8->height());
-        Label9->resize(sirina, Label9->height());
+        const int designText = platform::twips(2700);
+        const int widthValue = std::max({designText, Label8->sizeHint().width(), Label9->sizeHint().width()});
+        Label8->resize(widthValue, Label8->height());
+        Label9->resize(widthValue, Label9->height());
         const struct {
             QWidget *w;
             int left;
-        } redovi[] = {{Text3, 3000}, {Text4, 3000}, {UpDown1Up, 3915}, {UpDown1Down, 3915}, {Label10, 4260}};
-        for (const auto &r : redovi) r.w->move(platform::twips(r.left) + sirina - dizajn, r.w->y());
+        } rowCount[] = {{Text3, 3000}, {Text4, 3000}, {UpDown1Up, 3915}, {UpDown1Down, 3915}, {Label10, 4260}};
+        for (const auto &r : rowCount) r.w->move(platform::twips(r.left) + widthValue - designText, r.w->y());
     });
     on([&] { Form_Opcii_Citaj_Vrednosti(); });
-    stranica_ = 1;
+    page_ = 1;
     TabStrip1->setCurrentIndex(0);
     Frame1[1]->show();
     Frame1[2]->hide();
-    pravila_ = false;
+    rules_ = false;
 }
 
 void Form_Opcii::Form_Opcii_Citaj_Vrednosti() {
@@ -211,7 +211,7 @@ void Form_Opcii::Form_Opcii_Citaj_Vrednosti() {
     Check2->setChecked(pcl.isEmpty() || pcl == QLatin1String("1"));
 
     // Whether a valid start-up row is there.
-    bool cist = true;
+    bool clean = true;
     platform::ReportAndReturn(
         [&] {
             dao::Database db = kvshared::OpenCallDatabaseOrRaise();
@@ -220,15 +220,15 @@ void Form_Opcii::Form_Opcii_Citaj_Vrednosti() {
                 db.OpenRecordset(QStringLiteral("SELECT * FROM Programski_Korisnici_bez_Lozinka"), dao::dbOpenDynaset);
             if (!startup.Eof()) {
                 startup.MoveFirst();
-                users.FindFirst("Login = " + Navodnici(startup.Value(QStringLiteral("Login")).toString()));
+                users.FindFirst("Login = " + Quotes(startup.Value(QStringLiteral("Login")).toString()));
                 if (!users.NoMatch()) {
                     QString tag;
                     try {
-                        tag = kvshared::Avtorizacija_na_Korisnik(users.Value(QStringLiteral("Login")).toString(),
-                                                                 users.Value(QStringLiteral("Password")).toString());
+                        tag = kvshared::UserAuthorization(users.Value(QStringLiteral("Login")).toString(),
+                                                          users.Value(QStringLiteral("Password")).toString());
                     } catch (const platform::RuntimeError &) {
                     }
-                    if (!tag.isEmpty() && tag == startup.Value(QStringLiteral("Avtorizacija")).toString()) cist = false;
+                    if (!tag.isEmpty() && tag == startup.Value(QStringLiteral("Avtorizacija")).toString()) clean = false;
                 }
             }
             users.Close();
@@ -238,34 +238,34 @@ void Form_Opcii::Form_Opcii_Citaj_Vrednosti() {
         [](const platform::RuntimeError &e) {
             platform::ReportError(QStringLiteral("Form_Opcii_Citaj_Vrednosti"), e);
         });
-    Check1->setChecked(cist);
-    vcitanCheck1_ = cist;
+    Check1->setChecked(clean);
+    loadedCheck1_ = clean;
 
     List1->clear();
     Definiraj_Koloni(state().Koloni, false);
-    for (const KolonaPregled &k : state().Koloni.Koloni_Pregled) List1->addItem(k.Naslov);
-    const long long V = MaskaOdTekst(kvshared::Citaj_INI(QStringLiteral("View"), ini));
-    if (V > (1LL << (List1->count() - 1))) PostaviMaska(List1, V);
-    else oznaci(List1, true);
+    for (const ViewColumn &k : state().Koloni.Koloni_Pregled) List1->addItem(k.Title);
+    const long long V = MaskFromText(kvshared::Citaj_INI(QStringLiteral("View"), ini));
+    if (V > (1LL << (List1->count() - 1))) SetMask(List1, V);
+    else mark(List1, true);
     List1->setCurrentRow(0, QItemSelectionModel::NoUpdate);
 
     List2->clear();
     Definiraj_Koloni_za_Pecatenje(state().Koloni);
-    for (const KolonaPecatenje &k : state().Koloni.Koloni_Pecatenje) List2->addItem(k.Naslov);
-    const long long P = MaskaOdTekst(kvshared::Citaj_INI(QStringLiteral("Print"), ini));
-    if (P != 0) PostaviMaska(List2, P);
-    else oznaci(List2, true);
+    for (const PrintColumn &k : state().Koloni.Koloni_Pecatenje) List2->addItem(k.Title);
+    const long long P = MaskFromText(kvshared::Citaj_INI(QStringLiteral("Print"), ini));
+    if (P != 0) SetMask(List2, P);
+    else mark(List2, true);
     List2->setCurrentRow(0, QItemSelectionModel::NoUpdate);
 }
 
-long long Form_Opcii::Maska(const QListWidget *list) {
+long long Form_Opcii::Mask(const QListWidget *list) {
     long long s = 0;
     for (int i = 0; i < list->count(); ++i)
         if (list->item(i)->isSelected()) s += 1LL << i;
     return s;
 }
 
-void Form_Opcii::PostaviMaska(QListWidget *list, long long mask) {
+void Form_Opcii::SetMask(QListWidget *list, long long mask) {
     for (int i = list->count() - 1; i >= 0; --i) {
         const long long w = 1LL << i;
         const bool on = w <= mask;
@@ -274,36 +274,36 @@ void Form_Opcii::PostaviMaska(QListWidget *list, long long mask) {
     }
 }
 
-void Form_Opcii::oznaci(QListWidget *list, bool on) {
+void Form_Opcii::mark(QListWidget *list, bool on) {
     for (int i = 0; i < list->count(); ++i) list->item(i)->setSelected(on);
     if (list->count()) list->setCurrentRow(0, QItemSelectionModel::NoUpdate);
 }
 
 void Form_Opcii::List1_Click() {
-    if (pravila_) return;
-    pravila_ = true;
-    const QString indeks = kvshared::Citaj_Poraka(84);
+    if (rules_) return;
+    rules_ = true;
+    const QString rowIndex = kvshared::Citaj_Poraka(84);
     for (int i = 0; i < List1->count() && i < List2->count(); ++i)
         if (!List1->item(i)->isSelected() && List2->item(i)->isSelected()) List2->item(i)->setSelected(false);
     for (int i = 0; i < List1->count(); ++i)
-        if (List1->item(i)->text() == indeks) List1->item(i)->setSelected(true);
-    pravila_ = false;
+        if (List1->item(i)->text() == rowIndex) List1->item(i)->setSelected(true);
+    rules_ = false;
 }
 
 void Form_Opcii::List2_Click() {
-    if (pravila_) return;
-    pravila_ = true;
+    if (rules_) return;
+    rules_ = true;
     for (int i = 0; i < List1->count() && i < List2->count(); ++i)
         if (List2->item(i)->isSelected() && !List1->item(i)->isSelected()) List2->item(i)->setSelected(false);
-    pravila_ = false;
+    rules_ = false;
 }
 
 void Form_Opcii::TabStrip1_Click() {
-    const int izbrana = TabStrip1->currentIndex() + 1;
-    if (izbrana == stranica_ || izbrana < 1 || izbrana > 2) return;
-    Frame1[izbrana]->show();
-    Frame1[stranica_]->hide();
-    stranica_ = izbrana;
+    const int chosenEntry = TabStrip1->currentIndex() + 1;
+    if (chosenEntry == page_ || chosenEntry < 1 || chosenEntry > 2) return;
+    Frame1[chosenEntry]->show();
+    Frame1[page_]->hide();
+    page_ = chosenEntry;
 }
 
 double Form_Opcii::GoleminaOdTekst(const QString &text) { return BodySizeFromText(text); }
@@ -313,7 +313,7 @@ void Form_Opcii::Text4_Change() {
     if (GoleminaOdTekst(Text4->text()) > 12) Text4->setText(formatGolemina(12));
 }
 
-void Form_Opcii::cekor(double d) {
+void Form_Opcii::step(double d) {
     const double v = std::round((GoleminaOdTekst(Text4->text()) + d) * 10) / 10;
     Text4->setText(formatGolemina(v));
 }
@@ -329,28 +329,28 @@ void Form_Opcii::Snimi_Vrednosti() {
     platform::ResumeNext on([](const platform::RuntimeError &e) {
         platform::ReportError(QStringLiteral("Form_Opcii_Snimi_Vrednosti"), e);
     });
-    bool zapisano = true;
+    bool written = true;
     on([&] {
-        if (!kvshared::Snimi(QStringLiteral("PrintCallsList"), Check2->isChecked() ? "1" : "0", ini)) zapisano = false;
+        if (!kvshared::Snimi(QStringLiteral("PrintCallsList"), Check2->isChecked() ? "1" : "0", ini)) written = false;
     });
     on([&] {
-        const long long S = Maska(List1);
+        const long long S = Mask(List1);
         if (S <= (1LL << (List1->count() - 1))) {
             platform::MsgBox(Citaj_Poraka(291), platform::vbOKOnly, Citaj_Poraka(293));
         } else if (!kvshared::Snimi(QStringLiteral("View"), QString::number(S), ini)) {
-            zapisano = false;
+            written = false;
         }
     });
     on([&] {
-        const long long P = Maska(List2);
+        const long long P = Mask(List2);
         if (P == 0) {
             platform::MsgBox(Citaj_Poraka(292), platform::vbOKOnly, Citaj_Poraka(293));
         } else if (!kvshared::Snimi(QStringLiteral("Print"), QString::number(P), ini)) {
-            zapisano = false;
+            written = false;
         }
     });
-    if (!zapisano) platform::MsgBox(QStringLiteral("Error writing Kolvex.INI"));
-    if (Check1->isChecked() != vcitanCheck1_) {
+    if (!written) platform::MsgBox(QStringLiteral("Error writing Kolvex.INI"));
+    if (Check1->isChecked() != loadedCheck1_) {
         on([&] {
             if (Check1->isChecked()) {
                 dao::Database db = kvshared::OpenCallDatabaseOrRaise();
@@ -359,18 +359,18 @@ void Form_Opcii::Snimi_Vrednosti() {
                 return;
             }
             // Asked in every case; no database is held open while it is asked.
-            const bool potvrden = Proveri_Lozinka();
+            const bool confirmed = Proveri_Lozinka();
             dao::Database db = kvshared::OpenCallDatabaseOrRaise();
             dao::Recordset users = db.OpenRecordset(QStringLiteral("SELECT * FROM Programski_Korisnici"), dao::dbOpenDynaset);
-            users.FindFirst("Login = " + Navodnici(kvshared::encode(state().Tekoven_Korisnik)));
+            users.FindFirst("Login = " + Quotes(kvshared::encode(state().Tekoven_Korisnik)));
             db.Execute(QStringLiteral("DELETE FROM Programski_Korisnici_bez_Lozinka"));
-            if (users.NoMatch() || !potvrden) {
+            if (users.NoMatch() || !confirmed) {
                 Check1->setChecked(true);
             } else {
-                const QString tag = kvshared::Avtorizacija_na_Korisnik(users.Value(QStringLiteral("Login")).toString(),
-                                                                       users.Value(QStringLiteral("Password")).toString());
+                const QString tag = kvshared::UserAuthorization(users.Value(QStringLiteral("Login")).toString(),
+                                                                users.Value(QStringLiteral("Password")).toString());
                 db.Execute("INSERT INTO Programski_Korisnici_bez_Lozinka (Login, Avtorizacija) VALUES (" +
-                           Navodnici(kvshared::encode(state().Tekoven_Korisnik)) + ", " + Navodnici(tag) + ")");
+                           Quotes(kvshared::encode(state().Tekoven_Korisnik)) + ", " + Quotes(tag) + ")");
             }
             users.Close();
             db.Close();

@@ -35,10 +35,10 @@ public:
     void Form_Load();
     void Form_Opcii_Citaj_Vrednosti();
     void Snimi_Vrednosti();
-    void Form_Opcii_Oznaci_Site_Prikaz() { oznaci(List1, true); List1_Click(); }
-    void Form_Opcii_Odznaci_Site_Prikaz() { oznaci(List1, false); List1_Click(); }
-    void Form_Opcii_Oznaci_Site_Pecatenje() { oznaci(List2, true); List2_Click(); }
-    void Form_Opcii_Odznaci_Site_Pecatenje() { oznaci(List2, false); List2_Click(); }
+    void Form_Opcii_Oznaci_Site_Prikaz() { mark(List1, true); List1_Click(); }
+    void Form_Opcii_Odznaci_Site_Prikaz() { mark(List1, false); List1_Click(); }
+    void Form_Opcii_Oznaci_Site_Pecatenje() { mark(List2, true); List2_Click(); }
+    void Form_Opcii_Odznaci_Site_Pecatenje() { mark(List2, false); List2_Click(); }
     void cmdOK_Click();
     void cmdCancel_Click() { done(Rejected); }
     void reject() override { cmdCancel_Click(); }
@@ -48,25 +48,25 @@ public:
     void List2_Click();
     void TabStrip1_Click();
     void Text4_Change();
-    void UpDown1_UpClick() { cekor(0.1); }
-    void UpDown1_DownClick() { cekor(-0.1); }
+    void UpDown1_UpClick() { step(0.1); }
+    void UpDown1_DownClick() { step(-0.1); }
 
-    int Stranica() const { return stranica_; }
+    int Page() const { return page_; }
 
     // The bit mask of a list's selected items, and selecting by a stored
     // mask as the dialog reads one (from the highest item down).
-    static long long Maska(const QListWidget *list);
-    static void PostaviMaska(QListWidget *list, long long mask);
+    static long long Mask(const QListWidget *list);
+    static void SetMask(QListWidget *list, long long mask);
     // The font-size text read with "." or "," as the decimal separator.
     static double GoleminaOdTekst(const QString &text);
 
 
 private:
-    static void oznaci(QListWidget *list, bool on);
-    void cekor(double d);
-    int stranica_ = 1;
-    bool vcitanCheck1_ = true;
-    bool pravila_ = false; // the selection rules are running (or the load)
+    static void mark(QListWidget *list, bool on);
+    void step(double d);
+    int page_ = 1;
+    bool loadedCheck1_ = true;
+    bool rules_ = false; // the selection rules are running (or the load)
 };
 
 } // namespace kolvex

@@ -44,9 +44,9 @@ void Form_PassCheck::Form_Load() {
     lblLabels[1]->setText(Citaj_Poraka(297));
     cmdOK->setText(Citaj_Poraka(298));
     cmdCancel->setText(Citaj_Poraka(299));
-    kvshared::Postavi_Font_na_Jazik({lblLabels[0], lblLabels[1], cmdOK, cmdCancel});
+    kvshared::SetLanguageFont({lblLabels[0], lblLabels[1], cmdOK, cmdCancel});
     kvshared::SetRegularWeight({lblLabels[0], lblLabels[1]});
-    kvshared::Postavi_Bold_na_Jazik({cmdOK, cmdCancel});
+    kvshared::SetLanguageBold({cmdOK, cmdCancel});
 }
 
 void Form_PassCheck::cmdOK_Click() {
@@ -61,21 +61,21 @@ void Form_PassCheck::cmdCancel_Click() {
     done(Rejected);
 }
 
-bool Proveri_Tekoven_Korisnik(const QString &ime, const QString &lozinka) {
-    QString kodiran;
+bool CheckCurrentUser(const QString &nameText, const QString &lozinka) {
+    QString encoded;
     try {
-        kodiran = kvshared::encode(ime.toLower());
+        encoded = kvshared::encode(nameText.toLower());
     } catch (const platform::RuntimeError &) {
         return false; // a name without a scrambled form is nobody's login
     }
     dao::Database db = kvshared::OpenCallDatabaseOrRaise();
-    bool potvrden = false;
+    bool confirmed = false;
     try {
         dao::Recordset rs = db.OpenRecordset(QStringLiteral("SELECT * FROM Programski_Korisnici"), dao::dbOpenDynaset);
-        rs.FindFirst("Login = " + Navodnici(kodiran));
+        rs.FindFirst("Login = " + Quotes(encoded));
         if (!rs.NoMatch()) {
             const QString login = rs.Value(QStringLiteral("Login")).toString();
-            potvrden = login == kvshared::encode(state().Tekoven_Korisnik) &&
+            confirmed = login == kvshared::encode(state().Tekoven_Korisnik) &&
                        platform::VerifySecret(rs.Value(QStringLiteral("Password")).toString(), lozinka);
         }
         rs.Close();
@@ -84,7 +84,7 @@ bool Proveri_Tekoven_Korisnik(const QString &ime, const QString &lozinka) {
         throw;
     }
     db.Close();
-    return potvrden;
+    return confirmed;
 }
 
 bool Proveri_Lozinka() {
@@ -92,10 +92,10 @@ bool Proveri_Lozinka() {
     dialog.Form_Load();
     dialog.exec();
     if (dialog.Tag != QLatin1String("True")) return false;
-    const bool potvrden = Proveri_Tekoven_Korisnik(dialog.txtUserName->text(), dialog.txtPassword->text());
-    if (!potvrden)
+    const bool confirmed = CheckCurrentUser(dialog.txtUserName->text(), dialog.txtPassword->text());
+    if (!confirmed)
         platform::MsgBox(kvshared::Citaj_Poraka(94), platform::vbOKOnly, kvshared::Citaj_Poraka(95));
-    return potvrden;
+    return confirmed;
 }
 
 } // namespace kolvex

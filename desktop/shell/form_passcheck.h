@@ -32,6 +32,6 @@ bool Proveri_Lozinka();
 
 // The check itself, without the dialog: the typed name and password against
 // the logged-in user (Tekoven_Korisnik). Database errors reach the caller.
-bool Proveri_Tekoven_Korisnik(const QString &ime, const QString &lozinka);
+bool CheckCurrentUser(const QString &nameText, const QString &lozinka);
 
 } // namespace kolvex

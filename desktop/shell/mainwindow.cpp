@@ -4,6 +4,6 @@
 
 namespace kolvex {
 
-MainWindow *MainWindowOf(const QPointer<MainWindow> &own) { return own ? own.data() : state().Glavna.data(); }
+MainWindow *MainWindowOf(const QPointer<MainWindow> &own) { return own ? own.data() : state().Main.data(); }
 
 } // namespace kolvex

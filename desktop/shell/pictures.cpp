@@ -169,8 +169,8 @@ void FillNoticeLabels(QLabel *label1, QLabel *label2, QLabel *label3, QLabel *la
     label2->setText(Citaj_Poraka(3));
     label3->setText(Citaj_Poraka(4) + '\n' + Citaj_Poraka(5) + '\n' + Citaj_Poraka(6));
     label4->setText(Citaj_Poraka(7));
-    kvshared::Postavi_Font_na_Jazik({label1, label2, label3, label4});
-    kvshared::Postavi_Bold_na_Jazik({label1, label2, label3, label4});
+    kvshared::SetLanguageFont({label1, label2, label3, label4});
+    kvshared::SetLanguageBold({label1, label2, label3, label4});
     // The last line keeps its own face in the language's size and weight.
     QFont f = label4->font();
     f.setFamily(QStringLiteral("MS Sans Serif"));

@@ -19,36 +19,36 @@ bool RepricingRefused() {
     return true;
 }
 
-void Recalculate_Ceni_na_Razgovori(const QString &uslov, long batchSize) {
-    Recalculate_Ceni_na_Razgovori(RepricingTarget{uslov, {}, {}}, batchSize);
+void Recalculate_Ceni_na_Razgovori(const QString &condition, long batchSize) {
+    Recalculate_Ceni_na_Razgovori(RepricingTarget{condition, {}, {}}, batchSize);
 }
 
-void Recalculate_Ceni_na_Razgovori(const RepricingTarget &cel, long batchSize) {
-    const QString &uslov = cel.uslov;
+void Recalculate_Ceni_na_Razgovori(const RepricingTarget &whole, long batchSize) {
+    const QString &condition = whole.condition;
     // One job at a time: the command again while a job yields is refused.
     if (RepricingRefused()) return;
     state().Repricing = true;
     const QString proc = QStringLiteral("Recalculate_Ceni_na_Razgovori");
     QPointer<Form14> progress = new Form14;
     progress->Form_Load();
-    RezultatNaPresmetka r;
+    ComputationResult r;
     std::optional<platform::RuntimeError> greska;
     const bool done = platform::ReportAndReturn(
         [&] {
-            dao::Database db = cel.pateka.isEmpty() ? kvshared::Otvori_Baza_na_Razgovori()
-                                                    : kvshared::OpenCallDatabaseAt(cel.pateka, cel.konekcija);
+            dao::Database db = whole.filePath.isEmpty() ? kvshared::Otvori_Baza_na_Razgovori()
+                                                    : kvshared::OpenCallDatabaseAt(whole.filePath, whole.connection);
             if (!db.isValid()) return; // the opening has shown its message
             // The connection goes with this step, also when it fails.
             r = Recalculate_Ceni_na_Razgovori(
-                db, uslov,
-                [&](long gotovi, long vkupno) {
+                db, condition,
+                [&](long doneCount, long vkupno) {
                     if (!progress) return true;
-                    if (gotovi == 0) {
-                        progress->Postavi_Maksimum(vkupno);
-                        progress->Postavi_Cekor(0);
+                    if (doneCount == 0) {
+                        progress->SetMaximum(vkupno);
+                        progress->SetStep(0);
                         progress->show();
                     } else {
-                        progress->Postavi_Cekor(gotovi);
+                        progress->SetStep(doneCount);
                     }
                     // No transaction is open here.
                     platform::DoEvents();
@@ -66,10 +66,10 @@ void Recalculate_Ceni_na_Razgovori(const RepricingTarget &cel, long batchSize) {
         platform::ReportError(proc, *greska);
         return;
     }
-    if (r.greski == 0) return;
+    if (r.errorCount == 0) return;
     // One summary of the calls that could not be priced.
-    QString text = kvshared::Citaj_Poraka(463) + QStringLiteral(" ") + QString::number(r.greski);
-    for (const QString &g : r.prvi_greski) text += QStringLiteral("\n") + kvshared::Citaj_Poraka(464) + QStringLiteral(" ") + g;
+    QString text = kvshared::Citaj_Poraka(463) + QStringLiteral(" ") + QString::number(r.errorCount);
+    for (const QString &g : r.firstErrors) text += QStringLiteral("\n") + kvshared::Citaj_Poraka(464) + QStringLiteral(" ") + g;
     platform::MsgBox(text, platform::vbOKOnly, kvshared::Citaj_Poraka(461));
 }
 

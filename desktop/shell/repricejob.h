@@ -12,9 +12,9 @@ namespace kolvex {
 // desktop/calls/callview.h); without a path, the call database that `baza`
 // names.
 struct RepricingTarget {
-    QString uslov;
-    QString pateka;
-    QString konekcija;
+    QString condition;
+    QString filePath;
+    QString connection;
 };
 
 // The re-pricing command's job on the call database: the calls of the
@@ -27,9 +27,9 @@ struct RepricingTarget {
 // priced are summed up in one box at the end. A second job while one runs
 // is refused with message 190.
 // Open lists renew their figures at their next activation or sort.
-void Recalculate_Ceni_na_Razgovori(const RepricingTarget &cel, long batchSize = 5000);
+void Recalculate_Ceni_na_Razgovori(const RepricingTarget &whole, long batchSize = 5000);
 // True, with message 190, while a re-pricing job runs.
 bool RepricingRefused();
-void Recalculate_Ceni_na_Razgovori(const QString &uslov, long batchSize = 5000);
+void Recalculate_Ceni_na_Razgovori(const QString &condition, long batchSize = 5000);
 
 } // namespace kolvex

@@ -49,10 +49,10 @@ constexpr short DeletesCalls = 4;
 
 } // namespace
 
-short RightsLevel(short nivo) { return nivo >= 1 && nivo <= 5 ? nivo : 1; }
+short RightsLevel(short level) { return level >= 1 && level <= 5 ? level : 1; }
 
-Right MenuRight(const QString &item, short nivo) {
-    const int column = RightsLevel(nivo) - 1;
+Right MenuRight(const QString &item, short level) {
+    const int column = RightsLevel(level) - 1;
     for (const Row &row : Table) {
         if (item != QLatin1String(row.item)) continue;
         switch (row.levels[column]) {
@@ -64,10 +64,10 @@ Right MenuRight(const QString &item, short nivo) {
     return Right::AsDesigned;
 }
 
-bool Dozvoleno(const QString &item, short nivo) { return MenuRight(item, nivo) == Right::AsDesigned; }
-bool Dozvoleno(const QString &item) { return Dozvoleno(item, state().Nivo_na_Korisnik); }
+bool Allowed(const QString &item, short level) { return MenuRight(item, level) == Right::AsDesigned; }
+bool Allowed(const QString &item) { return Allowed(item, state().Nivo_na_Korisnik); }
 
-bool MayDeleteCalls(short nivo) { return RightsLevel(nivo) >= DeletesCalls; }
+bool MayDeleteCalls(short level) { return RightsLevel(level) >= DeletesCalls; }
 bool MayDeleteCalls() { return MayDeleteCalls(state().Nivo_na_Korisnik); }
 
 QStringList RightsItems() {

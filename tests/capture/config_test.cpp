@@ -115,13 +115,13 @@ TEST_F(CaptureConfig, AFailedOpeningIsLoggedAndReported) {
 TEST_F(CaptureConfig, DebugLogGateAndEntries) {
     for (const char *value : {"0", "", " 1", "01"}) {
         Debug_Mod = value;
-        Zapisi_Pocetok();
+        WriteStartEntry();
         Zapisi_Greska("Proc", 5, "x");
         EXPECT_FALSE(QFile::exists(pf.file("LOG.TXT"))) << value;
     }
     Debug_Mod = "1";
-    Zapisi_Pocetok();
-    Zapisi_Pocetok();
+    WriteStartEntry();
+    WriteStartEntry();
     Zapisi_Greska("Citaj_Poraka, Poraka: 7 Linija: 4.", 3265, "Item not found in this collection.");
     Zapisi_Info("Comm1_OnComm", "Change in the CD Line");
     const QString text = log();

@@ -11,49 +11,49 @@ using namespace sentrel;
 
 namespace {
 
-QStringList Tekstovi(const Polinja &p) { return {p.A, p.B, p.C, p.D, p.E, p.F, p.G, p.H, p.I, p.J}; }
+QStringList Texts(const FieldSet &p) { return {p.A, p.B, p.C, p.D, p.E, p.F, p.G, p.H, p.I, p.J}; }
 
-QString Greski(const Polinja &p) {
+QString Errors(const FieldSet &p) {
     QString s;
-    for (const Greska_na_Pole &g : p.Greski) s += QString(g.Pole) + QString::number(g.Broj) + " ";
+    for (const Greska_na_Pole &g : p.Errors) s += QString(g.Pole) + QString::number(g.Broj) + " ";
     return s.trimmed();
 }
 
 // The layout part of a profile: separated or fixed, and A1, A2 ... J1, J2.
-class Raspored : public ::testing::Test {
+class Layout : public ::testing::Test {
 protected:
-    void postavi(bool tab, const std::array<short, 20> &p) {
+    void set(bool tab, const std::array<short, 20> &p) {
         Tab_Delimited = tab;
         short *vars[] = {&A1, &A2, &B1, &B2, &C1, &C2, &D1, &D2, &E1, &E2, &F1, &F2, &G1, &G2, &H1, &H2, &I1, &I2, &J1, &J2};
         for (size_t i = 0; i < 20; ++i) *vars[i] = p[i];
     }
-    void TearDown() override { postavi(false, {}); }
+    void TearDown() override { set(false, {}); }
 };
 
-TEST_F(Raspored, FixedLayoutCutsColumns) {
-    postavi(false, {1, 8, 10, 8, 19, 4, 24, 2, 27, 20, 48, 8, 0, 5, 57, 1, 0, 0, -1, 3});
+TEST_F(Layout, FixedLayoutCutsColumns) {
+    set(false, {1, 8, 10, 8, 19, 4, 24, 2, 27, 20, 48, 8, 0, 5, 57, 1, 0, 0, -1, 3});
     const QString line = "12/03/05 14:07:33  203 01 0123456789           00:02:15 O\n";
-    Polinja p = Iseci_Polinja(line);
-    EXPECT_EQ(Tekstovi(p), (QStringList{"12/03/05", "14:07:33", " 203", "01", "0123456789          ", "00:02:15", "", "O",
-                                        "", ""}));
-    EXPECT_TRUE(p.Greski.empty());
+    FieldSet p = CutFields(line);
+    EXPECT_EQ(Texts(p), (QStringList{"12/03/05", "14:07:33", " 203", "01", "0123456789          ", "00:02:15", "", "O",
+                                     "", ""}));
+    EXPECT_TRUE(p.Errors.empty());
 
     // A field running past the end is shorter; one starting beyond it is empty.
-    postavi(false, {1, 8, 56, 8, 60, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    p = Iseci_Polinja(line);
+    set(false, {1, 8, 56, 8, 60, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    p = CutFields(line);
     EXPECT_EQ(p.B, " O\n");
     EXPECT_EQ(p.C, "");
 
     // A negative length is an invalid call for that field alone.
-    postavi(false, {1, 8, 10, -2, 19, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    p = Iseci_Polinja(line);
-    EXPECT_EQ(Greski(p), "B5");
+    set(false, {1, 8, 10, -2, 19, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    p = CutFields(line);
+    EXPECT_EQ(Errors(p), "B5");
     EXPECT_EQ(p.A, "12/03/05");
     EXPECT_EQ(p.B, "");
     EXPECT_EQ(p.C, " 203");
 }
 
-TEST(PodeliLinija, SplitsAtEachTabOrSpace) {
+TEST(SplitLineCases, SplitsAtEachTabOrSpace) {
     struct Case { QString line; QStringList fields; } cases[] = {
         {"05.03.12 A B\n", {"05.03.12", "A", "B\n"}},
         {"x  y", {"x", "", "y"}},
@@ -64,38 +64,38 @@ TEST(PodeliLinija, SplitsAtEachTabOrSpace) {
         {"\n", {"\n"}},
     };
     for (const Case &c : cases) {
-        const std::vector<QString> got = Podeli_Linija(c.line);
+        const std::vector<QString> got = SplitLine(c.line);
         EXPECT_EQ(QStringList(got.begin(), got.end()), c.fields) << c.line.toStdString();
     }
     // Whatever follows the 100th field is ignored.
     QStringList many;
     for (int i = 1; i <= 105; ++i) many << QString::number(i);
-    const std::vector<QString> got = Podeli_Linija(many.join(' '));
+    const std::vector<QString> got = SplitLine(many.join(' '));
     ASSERT_EQ(got.size(), 100u);
     EXPECT_EQ(got.back(), "100");
 }
 
-TEST_F(Raspored, SeparatedLayoutTakesFieldsByNumber) {
-    postavi(true, {1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0, 9, 0, 10, 0});
-    Polinja p = Iseci_Polinja("2005-03-12 14:07 203 01 0123456789 135 42 O 45 08\n");
-    EXPECT_EQ(Tekstovi(p), (QStringList{"2005-03-12", "14:07", "203", "01", "0123456789", "135", "42", "O", "45", "08\n"}));
-    EXPECT_TRUE(p.Greski.empty());
-    EXPECT_EQ(Sekundi_od_Pole(p.J, "SS"), 8);
+TEST_F(Layout, SeparatedLayoutTakesFieldsByNumber) {
+    set(true, {1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0, 9, 0, 10, 0});
+    FieldSet p = CutFields("2005-03-12 14:07 203 01 0123456789 135 42 O 45 08\n");
+    EXPECT_EQ(Texts(p), (QStringList{"2005-03-12", "14:07", "203", "01", "0123456789", "135", "42", "O", "45", "08\n"}));
+    EXPECT_TRUE(p.Errors.empty());
+    EXPECT_EQ(SecondsFromField(p.J, "SS"), 8);
 
     // An empty price field: two separators in a row.
-    p = Iseci_Polinja("2005-03-12 14:07 203 01 0123456789 135 42 O  08\n");
+    p = CutFields("2005-03-12 14:07 203 01 0123456789 135 42 O  08\n");
     EXPECT_EQ(p.I, "");
     EXPECT_EQ(p.J, "08\n");
 
     // Numbers beyond the fields give empty texts; numbers outside 1..100 are
     // errors 9 of their own fields while the others are still cut.
-    postavi(true, {0, 0, 2, 0, 101, 0, 4, 0, 50, 0, 100, 0, -3, 0, 1, 0, 1, 0, 1, 0});
-    p = Iseci_Polinja("a b c d");
-    EXPECT_EQ(Tekstovi(p), (QStringList{"", "b", "", "d", "", "", "", "a", "a", "a"}));
-    EXPECT_EQ(Greski(p), "A9 C9 G9");
+    set(true, {0, 0, 2, 0, 101, 0, 4, 0, 50, 0, 100, 0, -3, 0, 1, 0, 1, 0, 1, 0});
+    p = CutFields("a b c d");
+    EXPECT_EQ(Texts(p), (QStringList{"", "b", "", "d", "", "", "", "a", "a", "a"}));
+    EXPECT_EQ(Errors(p), "A9 C9 G9");
 }
 
-TEST(Maska, ProveriFormat) {
+TEST(Mask, CheckFormat) {
     struct Case { QString value, mask; bool fits; } cases[] = {
         {"12/03/05", "DD/MM/YY", true},
         {"12-03-05", "DD/MM/YY", false},  // the mask's "/" must be there
@@ -113,7 +113,7 @@ TEST(Maska, ProveriFormat) {
         EXPECT_EQ(Proveri_Format(c.value, c.mask), c.fits) << c.value.toStdString() << " / " << c.mask.toStdString();
 }
 
-TEST(Maska, IzvadiDel) {
+TEST(Mask, ExtractPart) {
     struct Case { QString value, mask, letter, part; } cases[] = {
         {"14:07:33", "HH:MM:SS", "M", "07"},
         {"0207P", "HHMMT", "M", "07"},      // the run of M ends before the T
@@ -129,7 +129,7 @@ TEST(Maska, IzvadiDel) {
         EXPECT_EQ(Izvadi_Del(c.value, c.mask, c.letter), c.part) << c.value.toStdString() << " / " << c.mask.toStdString();
 }
 
-TEST(Maska, DateValidity) {
+TEST(Mask, DateValidity) {
     struct Case { QString value, mask; bool valid; } cases[] = {
         {"12/03/05", "DD/MM/YY", true},
         {" 1/03/05", "DD/MM/YY", true},    // blanks around a number are allowed
@@ -141,10 +141,10 @@ TEST(Maska, DateValidity) {
         {"2005-03-12", "YYYY-MM-DD", true},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(Proveri_Datum(c.value, c.mask), c.valid) << c.value.toStdString() << " / " << c.mask.toStdString();
+        EXPECT_EQ(CheckDate(c.value, c.mask), c.valid) << c.value.toStdString() << " / " << c.mask.toStdString();
 }
 
-TEST(Maska, TimeValidityAndText) {
+TEST(Mask, TimeValidityAndText) {
     struct Case { QString value, mask; bool valid; QString text; } cases[] = {
         {"14:07", "HH:MM", true, "14:07:00 "},
         {" 9:07", "HH:MM", true, "09:07:00 "},
@@ -158,7 +158,7 @@ TEST(Maska, TimeValidityAndText) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value.toStdString() + " / " + c.mask.toStdString());
-        EXPECT_EQ(Proveri_Vreme(c.value, c.mask), c.valid);
+        EXPECT_EQ(CheckTime(c.value, c.mask), c.valid);
         if (c.valid) {
             EXPECT_EQ(Vreme_od_Pole(c.value, c.mask), c.text);
         }
@@ -176,7 +176,7 @@ long ErrorOf(F &&call) {
     return 0;
 }
 
-TEST(Maska, DateFromParts) {
+TEST(Mask, DateFromParts) {
     struct Case { QString value, mask; QDate date; } cases[] = {
         {"12/03/05", "DD/MM/YY", QDate(2005, 3, 12)},
         {"2005-03-12", "YYYY-MM-DD", QDate(2005, 3, 12)},
@@ -188,7 +188,7 @@ TEST(Maska, DateFromParts) {
         {"31/01/26", "DD/MM/YY", QDate(2026, 1, 31)},
         {"1.5/03/05", "DDD/MM/YY", QDate(2005, 3, 2)},   // halves to even
     };
-    for (const Case &c : cases) EXPECT_EQ(Datum_od_Pole(c.value, c.mask), c.date) << c.value.toStdString();
+    for (const Case &c : cases) EXPECT_EQ(DateFromField(c.value, c.mask), c.date) << c.value.toStdString();
 
     // Parts that name no day are not carried into another date.
     struct Bad { QString value, mask; long number; } bad[] = {
@@ -207,12 +207,12 @@ TEST(Maska, DateFromParts) {
         {"01/01/10000", "DD/MM/YYYYY", platform::errInvalidCall},
     };
     for (const Bad &b : bad) {
-        ASSERT_TRUE(Proveri_Datum(b.value, b.mask)) << b.value.toStdString(); // it fits the mask
-        EXPECT_EQ(ErrorOf([&] { Datum_od_Pole(b.value, b.mask); }), b.number) << b.value.toStdString();
+        ASSERT_TRUE(CheckDate(b.value, b.mask)) << b.value.toStdString(); // it fits the mask
+        EXPECT_EQ(ErrorOf([&] { DateFromField(b.value, b.mask); }), b.number) << b.value.toStdString();
     }
 }
 
-TEST(Maska, TimePartsInRange) {
+TEST(Mask, TimePartsInRange) {
     struct Case { QString value, mask; long number; } cases[] = {
         {"23:59:59", "HH:MM:SS", 0},
         {"00:00:00", "HH:MM:SS", 0},
@@ -227,14 +227,14 @@ TEST(Maska, TimePartsInRange) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value.toStdString() + " / " + c.mask.toStdString());
-        ASSERT_TRUE(Proveri_Vreme(c.value, c.mask)); // it fits the mask
+        ASSERT_TRUE(CheckTime(c.value, c.mask)); // it fits the mask
         EXPECT_EQ(ErrorOf([&] { Vreme_od_Pole(c.value, c.mask); }), c.number);
     }
 }
 
 // Seconds read from a duration or ring time; a value that does not fit its
 // mask is an error, never a number made of whatever it holds.
-TEST(Maska, SecondsOfADuration) {
+TEST(Mask, SecondsOfADuration) {
     constexpr long kNone = -1;
     struct Case { QString value, mask; long seconds; long number; } cases[] = {
         {"00:02:15", "HH:MM:SS", 135, 0},
@@ -283,7 +283,7 @@ TEST(Maska, SecondsOfADuration) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value.toStdString() + " / " + c.mask.toStdString());
         long seconds = kNone;
-        EXPECT_EQ(ErrorOf([&] { seconds = Sekundi_od_Pole(c.value, c.mask); }), c.number);
+        EXPECT_EQ(ErrorOf([&] { seconds = SecondsFromField(c.value, c.mask); }), c.number);
         EXPECT_EQ(seconds, c.seconds);
     }
 }

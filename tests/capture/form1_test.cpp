@@ -143,7 +143,7 @@ TEST_F(MainWindow, SettingsAreReadOnceAtLoad) {
     }, 10000));
     for (int tick = 0; tick < 60; ++tick) form->Timer1_Timer(); // the period update
     form->Comm1->setPortOpen(false);                             // as a lost device
-    form->Port_Izguben = true;
+    form->PortLost = true;
     for (int tick = 0; tick < 6; ++tick) form->Timer1_Timer();
     EXPECT_TRUE(form->Comm1->PortOpen());
     EXPECT_TRUE(ui.prompts().isEmpty()) << qPrintable(ui.texts().join(" | "));

@@ -31,7 +31,7 @@ protected:
         QDir::setCurrent(pf.path());
         Definiraj_INI_Pateka();
         Update_Lokacija_na_Razgovori();
-        Zaboravi_Redica();
+        ForgetQueue();
         // A layout whose date mask no line fits: every line is dumped and dropped.
         Tab_Delimited = false;
         A1 = 1, A2 = 2;
@@ -94,13 +94,13 @@ TEST_F(Assembler, RawLinesGoToTheLogAndBuffersStayBounded) {
     feed("x1\r\n");
     EXPECT_TRUE(QString::fromUtf8(pf.readFile("LOG.TXT")).startsWith("x1\r\n\r\n")); // the raw line, then CR LF
     // A flood without line ends is handed on as one line, not kept for ever.
-    feed(QString(Bafer_Granica + 10, 'z'));
+    feed(QString(BufferBoundary + 10, 'z'));
     EXPECT_TRUE(Bafer_Primeni.isEmpty());
-    EXPECT_EQ(lines().last().size(), Bafer_Granica + 10);
+    EXPECT_EQ(lines().last().size(), BufferBoundary + 10);
     // The terminal keeps the newest characters only.
-    Dodadi_za_Terminal(QString(Terminal_Granica, 'a'));
-    Dodadi_za_Terminal("bc");
-    EXPECT_EQ(Tekst_za_Terminal.size(), Terminal_Granica);
+    AddForTerminal(QString(TerminalBoundary, 'a'));
+    AddForTerminal("bc");
+    EXPECT_EQ(Tekst_za_Terminal.size(), TerminalBoundary);
     EXPECT_TRUE(Tekst_za_Terminal.endsWith("abc"));
 }
 
@@ -124,22 +124,22 @@ TEST_F(Assembler, ALineCutByTheDevicesLossEndsWhereANewRecordBegins) {
         {{"32/03/26 10:00:00\r\n"}, {"12/03/26 09:132/03/26 10:00:00\r\n"}, ""},
     };
     for (const Case &c : cases) {
-        QFile::remove(Pateka_na_Redica());
+        QFile::remove(QueuePath());
         QFile::remove(NumberFilePath());
-        Zaboravi_Redica();
+        ForgetQueue();
         Bafer_Primeni.clear();
         ASSERT_TRUE(Obraboti_Bafer("12/03/26 09:1"));
         ReopenSeam = Bafer_Primeni.size(); // the port opened again
         for (const QString &chunk : c.after) ASSERT_TRUE(Obraboti_Bafer(chunk));
         QStringList got;
-        for (const Zapis_vo_Redica &z : Redica()) got << z.linija;
+        for (const QueuedRecord &z : QueuedRecords()) got << z.lineText;
         EXPECT_EQ(got, c.lines) << qPrintable(c.after.join("|"));
         EXPECT_EQ(Bafer_Primeni, c.left);
         EXPECT_EQ(ReopenSeam, -1);
         // After a restart the queue file gives the same lines and rest.
-        Zaboravi_Redica();
+        ForgetQueue();
         QStringList again;
-        for (const Zapis_vo_Redica &z : Redica()) again << z.linija;
+        for (const QueuedRecord &z : QueuedRecords()) again << z.lineText;
         EXPECT_EQ(again, c.lines);
         EXPECT_EQ(SavedTail(), c.left);
     }
@@ -167,14 +167,14 @@ TEST_F(Assembler, BytesReadIntoTheQueueFileComeBackAfterAStop) {
     ASSERT_TRUE(Obraboti_Bafer(QString::fromLatin1(got)));
     // Stopped after the bytes were read, before their lines were written.
     EXPECT_THROW(JournalRead(9, device("ond\r\nthi", true), &got), Stopped);
-    Zaboravi_Redica();
+    ForgetQueue();
     QStringList lines;
-    for (const Zapis_vo_Redica &z : Redica()) lines << z.linija;
+    for (const QueuedRecord &z : QueuedRecords()) lines << z.lineText;
     EXPECT_EQ(lines, QStringList{"first\r\n"});
     EXPECT_EQ(SavedTail(), "second\r\nthi"); // cut into lines at the next chunk
     // Stopped before the read took anything: the entry counts for nothing.
     EXPECT_THROW(JournalRead(40, device(QByteArray()), &got), Stopped);
-    Zaboravi_Redica();
+    ForgetQueue();
     EXPECT_EQ(SavedTail(), "second\r\nthi");
     // Fewer bytes than waited, and raw bytes of every 7-bit value.
     Bafer_Primeni = SavedTail();
@@ -182,26 +182,26 @@ TEST_F(Assembler, BytesReadIntoTheQueueFileComeBackAfterAStop) {
     ASSERT_TRUE(JournalRead(100, device(raw), &got));
     EXPECT_EQ(got, raw);
     ASSERT_TRUE(Obraboti_Bafer(QString::fromLatin1(got)));
-    Zaboravi_Redica();
+    ForgetQueue();
     lines.clear();
-    for (const Zapis_vo_Redica &z : Redica()) lines << z.linija;
+    for (const QueuedRecord &z : QueuedRecords()) lines << z.lineText;
     EXPECT_EQ(lines, (QStringList{"first\r\n", "second\r\n", QString::fromLatin1("third\t\\\0\x7f\r\n", 11)}));
     EXPECT_EQ(SavedTail(), "four");
     // An entry cut short by a stop counts for nothing, and what the next
     // run writes after it is read.
-    QFile f(Pateka_na_Redica());
+    QFile f(QueuePath());
     ASSERT_TRUE(f.open(QIODevice::Append));
     f.write("C\t10\tfive");
     f.close();
-    Zaboravi_Redica();
-    EXPECT_EQ(Redica().size(), 3u);
+    ForgetQueue();
+    EXPECT_EQ(QueuedRecords().size(), 3u);
     EXPECT_EQ(SavedTail(), "four");
     Bafer_Primeni = SavedTail();
     ASSERT_TRUE(JournalRead(5, device("\r\nsix"), &got));
     ASSERT_TRUE(Obraboti_Bafer(QString::fromLatin1(got)));
-    Zaboravi_Redica();
-    ASSERT_EQ(Redica().size(), 4u);
-    EXPECT_EQ(Redica().back().linija, "four\r\n");
+    ForgetQueue();
+    ASSERT_EQ(QueuedRecords().size(), 4u);
+    EXPECT_EQ(QueuedRecords().back().lineText, "four\r\n");
     EXPECT_EQ(SavedTail(), "six");
 }
 

@@ -17,33 +17,33 @@ using namespace sentrel;
 namespace {
 
 // Runs a case in a folder and comes back (the debug log lies in the current folder).
-class UPapka {
+class InFolder {
 public:
-    explicit UPapka(const QString &path) : old_(QDir::currentPath()) { QDir::setCurrent(path); }
-    ~UPapka() { QDir::setCurrent(old_); }
+    explicit InFolder(const QString &path) : old_(QDir::currentPath()) { QDir::setCurrent(path); }
+    ~InFolder() { QDir::setCurrent(old_); }
 private:
     QString old_;
 };
 
 QString Log(const fixture::ProgramFolder &pf) { return QString::fromUtf8(pf.readFile("LOG.TXT")); }
 
-std::vector<short> Pozicii() { return {A1, A2, B1, B2, C1, C2, D1, D2, E1, E2, F1, F2, G1, G2, H1, H2, I1, I2, J1, J2}; }
+std::vector<short> Positions() { return {A1, A2, B1, B2, C1, C2, D1, D2, E1, E2, F1, F2, G1, G2, H1, H2, I1, I2, J1, J2}; }
 
-QStringList Kodovi() {
+QStringList Codes() {
     QStringList codes;
     for (const Tip_na_Razgovor &t : Niza_Tipovi) codes << (t.Kod.isNull() ? QStringLiteral("<null>") : t.Kod.toString());
     return codes;
 }
 
-QStringList Iminja() {
+QStringList Names() {
     QStringList names;
     for (const Tip_na_Razgovor &t : Niza_Tipovi) names << (t.Ime.isNull() ? QStringLiteral("<null>") : t.Ime.toString());
     return names;
 }
 
-Tip_na_Razgovor Tip(const QVariant &kod, const QString &ime) { return {kod, true, ime, true}; }
+Tip_na_Razgovor Tip(const QVariant &codeText, const QString &nameText) { return {codeText, true, nameText, true}; }
 
-class Profil : public ::testing::Test {
+class Profile : public ::testing::Test {
 protected:
     fixture::ProgramFolder pf;
 
@@ -66,19 +66,19 @@ protected:
     }
 };
 
-TEST_F(Profil, LoadsTheDeliveredProfiles) {
+TEST_F(Profile, LoadsTheDeliveredProfiles) {
     struct Case {
         QString name;
         long sifra;
-        std::vector<short> pozicii;
-        bool tab, cena, impulsi;
-        QStringList maski;  // time, date, duration, ring time
+        std::vector<short> positions;
+        bool tab, cena, pulseCount;
+        QStringList masks;  // time, date, duration, ring time
         QString init;
         bool sendInit;
         QString sendEnq;
         bool lineLimits;
         QStringList kodovi;  // after sorting
-        QStringList iminja;
+        QStringList nameList;
     } cases[] = {
         {"SMDR Fixed", 1, {1, 8, 10, 8, 19, 4, 24, 2, 27, 20, 48, 8, 64, 10, 57, 1, 0, 0, 59, 4}, false, false, false,
          {"HH:MM:SS", "DD/MM/YY", "HH:MM:SS", "M'SS"}, "SMDR ON", true, "False", false,
@@ -94,11 +94,11 @@ TEST_F(Profil, LoadsTheDeliveredProfiles) {
         Centrala(c.name);
         EXPECT_FALSE(Centrala_ne_Postoi);
         EXPECT_EQ(sifra, c.sifra);
-        EXPECT_EQ(Pozicii(), c.pozicii);
+        EXPECT_EQ(Positions(), c.positions);
         EXPECT_EQ(Tab_Delimited, c.tab);
         EXPECT_EQ(Cena_od_Centrala, c.cena);
-        EXPECT_EQ(Cena_od_Centrala_vo_Impulsi, c.impulsi);
-        EXPECT_EQ((QStringList{Time_Format, Date_Format, Duration_Format, Ring_Time_Format}), c.maski);
+        EXPECT_EQ(Cena_od_Centrala_vo_Impulsi, c.pulseCount);
+        EXPECT_EQ((QStringList{Time_Format, Date_Format, Duration_Format, Ring_Time_Format}), c.masks);
         EXPECT_EQ(Init_String, c.init);
         EXPECT_EQ(Send_Init_String, c.sendInit);
         EXPECT_EQ(ENQ_String, QString(QChar(5)));
@@ -108,18 +108,18 @@ TEST_F(Profil, LoadsTheDeliveredProfiles) {
         EXPECT_EQ(BOL, "");
         EXPECT_EQ(EOL, "\r\n");
         EXPECT_EQ(Use_Line_Limits, c.lineLimits);
-        EXPECT_EQ(Kodovi(), c.kodovi);
-        EXPECT_EQ(Iminja(), c.iminja);
+        EXPECT_EQ(Codes(), c.kodovi);
+        EXPECT_EQ(Names(), c.nameList);
         // The internal type is not stored and not charged; the built-in one is both.
-        EXPECT_FALSE(Niza_Tipovi[c.iminja.indexOf("Internal")].Log.toBool());
-        EXPECT_FALSE(Niza_Tipovi[c.iminja.indexOf("Internal")].Charge.toBool());
+        EXPECT_FALSE(Niza_Tipovi[c.nameList.indexOf("Internal")].Log.toBool());
+        EXPECT_FALSE(Niza_Tipovi[c.nameList.indexOf("Internal")].Charge.toBool());
         EXPECT_TRUE(Niza_Tipovi.back().Charge.toBool());
         EXPECT_TRUE(Niza_Tipovi.back().Log.toBool());
         EXPECT_TRUE(ui.prompts().isEmpty());
     }
 }
 
-TEST_F(Profil, FindsTheNameIgnoringCaseAndNothingElse) {
+TEST_F(Profile, FindsTheNameIgnoringCaseAndNothingElse) {
     exec("INSERT INTO Telefonski_centrali (Sifra, Tip, A1) VALUES (9, 'O''Brien PBX', 3)");
     struct Case { QString name; long sifra; } cases[] = {
         {"smdr FIXED", 1}, {"SMDR TAB", 2}, {"o'brien pbx", 9},
@@ -138,27 +138,27 @@ TEST_F(Profil, FindsTheNameIgnoringCaseAndNothingElse) {
     EXPECT_EQ(A1, 0);  // the last case found nothing and cleared the former profile
 }
 
-TEST_F(Profil, NullPositionsAndMasksAreHeldEmptyAndNoTypesLeaveTheBuiltInOne) {
+TEST_F(Profile, NullPositionsAndMasksAreHeldEmptyAndNoTypesLeaveTheBuiltInOne) {
     exec("INSERT INTO Telefonski_centrali (Sifra, Tip) VALUES (7, 'Bare')");
     platform::ScriptedResponder ui;
     Centrala("SMDR Fixed");
     Centrala("Bare");
     EXPECT_FALSE(Centrala_ne_Postoi);
     EXPECT_EQ(sifra, 7);
-    EXPECT_EQ(Pozicii(), std::vector<short>(20, 0));
+    EXPECT_EQ(Positions(), std::vector<short>(20, 0));
     EXPECT_EQ((QStringList{Time_Format, Date_Format, Duration_Format, Ring_Time_Format, Init_String, ENQ_String,
                            ACK_String, BOL, EOL}),
               QStringList(9, QString()));
     EXPECT_FALSE(Send_Init_String);
     EXPECT_EQ(Send_ENQ_String, "False");
-    EXPECT_EQ(Kodovi(), QStringList{""});
+    EXPECT_EQ(Codes(), QStringList{""});
     bool exact = false;
     for (const char *h : {"O", "", "anything"}) EXPECT_EQ(Najdi_Tip_na_Razgovor(Niza_Tipovi, h, exact), 1);
     EXPECT_TRUE(ui.prompts().isEmpty());
 }
 
-TEST_F(Profil, NamesComeFromTheLanguageColumnWhenItIsOne) {
-    struct Case { QString jazik; QStringList iminja; } cases[] = {
+TEST_F(Profile, NamesComeFromTheLanguageColumnWhenItIsOne) {
+    struct Case { QString jazik; QStringList nameList; } cases[] = {
         {"Makedonski", {"Дојдовен", "Излезен", "Внатрешен"}},
         {"english", {"Incoming", "Outgoing", "Internal"}},
         {"Klingon", {"<null>", "<null>", "<null>"}},
@@ -167,18 +167,18 @@ TEST_F(Profil, NamesComeFromTheLanguageColumnWhenItIsOne) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.jazik.toStdString());
         platform::ScriptedResponder ui;  // the catalogue complains about an unknown language
-        if (c.iminja[0] == "<null>") ui.thenOk();
+        if (c.nameList[0] == "<null>") ui.thenOk();
         Tekoven_Jazik = c.jazik;
         Centrala("SMDR Fixed");
-        EXPECT_EQ(Kodovi(), (QStringList{"I", "O", "N", ""}));
-        EXPECT_EQ(Iminja().mid(0, 3), c.iminja);
+        EXPECT_EQ(Codes(), (QStringList{"I", "O", "N", ""}));
+        EXPECT_EQ(Names().mid(0, 3), c.nameList);
         for (const QString &text : ui.texts()) EXPECT_FALSE(text.startsWith("Napolni_Tipovi_na_Razgovor")) << text.toStdString();
     }
 }
 
-TEST_F(Profil, AFieldThatFailsIsReportedAndKeepsItsEmptyValue) {
+TEST_F(Profile, AFieldThatFailsIsReportedAndKeepsItsEmptyValue) {
     exec("UPDATE Telefonski_centrali SET C2 = 40000 WHERE Sifra = 1");
-    UPapka here(pf.path());
+    InFolder here(pf.path());
     Debug_Mod = "1";
     platform::ScriptedResponder ui;
     ui.thenOk();
@@ -195,7 +195,7 @@ TEST_F(Profil, AFieldThatFailsIsReportedAndKeepsItsEmptyValue) {
     EXPECT_EQ(Niza_Tipovi.size(), 4u);
 }
 
-TEST_F(Profil, TypeRowsThatCannotBeReadLeaveTheBuiltInRow) {
+TEST_F(Profile, TypeRowsThatCannotBeReadLeaveTheBuiltInRow) {
     exec("DROP TABLE Tip_na_Razgovor");
     platform::ScriptedResponder ui;
     ui.thenOk();
@@ -203,11 +203,11 @@ TEST_F(Profil, TypeRowsThatCannotBeReadLeaveTheBuiltInRow) {
     ASSERT_EQ(ui.prompts().size(), 1);
     EXPECT_TRUE(ui.texts()[0].startsWith("Napolni_Tipovi_na_Razgovor. Error number 3078. ")) << ui.texts()[0].toStdString();
     EXPECT_FALSE(Centrala_ne_Postoi);
-    EXPECT_EQ(Kodovi(), QStringList{""});
-    EXPECT_EQ(Iminja(), QStringList{"Unknown type"});
+    EXPECT_EQ(Codes(), QStringList{""});
+    EXPECT_EQ(Names(), QStringList{"Unknown type"});
 }
 
-TEST_F(Profil, AnUnopenableDatabaseStopsTheLoadAfterItsOneReport) {
+TEST_F(Profile, AnUnopenableDatabaseStopsTheLoadAfterItsOneReport) {
     platform::ScriptedResponder quiet;
     Centrala("SMDR Fixed");
     Niza_Tipovi.clear();
@@ -223,13 +223,13 @@ TEST_F(Profil, AnUnopenableDatabaseStopsTheLoadAfterItsOneReport) {
     EXPECT_EQ(Date_Format, "");
 }
 
-TEST_F(Profil, DeliveredSampleLinesGiveTheirValues) {
+TEST_F(Profile, DeliveredSampleLinesGiveTheirValues) {
     struct Case {
         QString profile, line;
-        QStringList polinja;  // A to J
-        QDate datum;
+        QStringList fieldIndexes; // A to J
+        QDate dateValue;
         QString vreme;
-        long traenje, zvonenje;
+        long traenje, ringing;
         QString tip;
     } cases[] = {
         {"SMDR Fixed", "12/03/26 09:15:42  201 03 071234567            00:03:27 O 0'05 4711      \r\n",
@@ -249,15 +249,15 @@ TEST_F(Profil, DeliveredSampleLinesGiveTheirValues) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line.toStdString());
         Centrala(c.profile);
-        const Polinja p = Iseci_Polinja(c.line);
-        EXPECT_EQ((QStringList{p.A, p.B, p.C, p.D, p.E, p.F, p.G, p.H, p.I, p.J}), c.polinja);
-        EXPECT_TRUE(p.Greski.empty());
-        EXPECT_TRUE(Proveri_Datum(p.A, Date_Format));
-        EXPECT_TRUE(Proveri_Vreme(p.B, Time_Format));
-        EXPECT_EQ(Datum_od_Pole(p.A, Date_Format), c.datum);
+        const FieldSet p = CutFields(c.line);
+        EXPECT_EQ((QStringList{p.A, p.B, p.C, p.D, p.E, p.F, p.G, p.H, p.I, p.J}), c.fieldIndexes);
+        EXPECT_TRUE(p.Errors.empty());
+        EXPECT_TRUE(CheckDate(p.A, Date_Format));
+        EXPECT_TRUE(CheckTime(p.B, Time_Format));
+        EXPECT_EQ(DateFromField(p.A, Date_Format), c.dateValue);
         EXPECT_EQ(Vreme_od_Pole(p.B, Time_Format), c.vreme);
-        EXPECT_EQ(Sekundi_od_Pole(p.F, Duration_Format), c.traenje);
-        EXPECT_EQ(Sekundi_od_Pole(p.J, Ring_Time_Format), c.zvonenje);
+        EXPECT_EQ(SecondsFromField(p.F, Duration_Format), c.traenje);
+        EXPECT_EQ(SecondsFromField(p.J, Ring_Time_Format), c.ringing);
         bool exact = false;
         const short row = Najdi_Tip_na_Razgovor(Niza_Tipovi, p.H, exact);
         ASSERT_GE(row, 1);
@@ -269,7 +269,7 @@ TEST_F(Profil, DeliveredSampleLinesGiveTheirValues) {
 // ---------------------------------------------------------------------------
 // Ordering and finding on a table built by hand.
 
-class Tipovi : public ::testing::Test {
+class Types : public ::testing::Test {
 protected:
     void TearDown() override {
         Niza_Tipovi.clear();
@@ -277,16 +277,16 @@ protected:
     }
 };
 
-TEST_F(Tipovi, SortsTheExampleAndFindsEachRecordsType) {
+TEST_F(Types, SortsTheExampleAndFindsEachRecordsType) {
     Niza_Tipovi = {Tip("", "built-in"), Tip("O", "o"), Tip("IN", "in"), Tip("OUT", "out"), Tip("T", "t")};
     Niza_Tipovi[2].Charge = false;
     Sortiraj_Tipovi_na_Razgovor();
-    EXPECT_EQ(Kodovi(), (QStringList{"OUT", "IN", "T", "O", ""}));
+    EXPECT_EQ(Codes(), (QStringList{"OUT", "IN", "T", "O", ""}));
     // whole rows move with their codes
-    EXPECT_EQ(Iminja(), (QStringList{"out", "in", "t", "o", "built-in"}));
+    EXPECT_EQ(Names(), (QStringList{"out", "in", "t", "o", "built-in"}));
     EXPECT_FALSE(Niza_Tipovi[1].Charge.toBool());
 
-    struct Case { QString h; bool exact; QString ime; } cases[] = {
+    struct Case { QString h; bool exact; QString nameText; } cases[] = {
         {"TO", false, "t"},        {"OUTGOING", false, "out"}, {"X", false, "built-in"}, {"", false, "built-in"},
         {"XINX", false, "in"},     {"in", false, "built-in"},  {"O", true, "o"},         {"TO", true, "built-in"},
         {"", true, "built-in"},    {"OUT", true, "out"},
@@ -295,11 +295,11 @@ TEST_F(Tipovi, SortsTheExampleAndFindsEachRecordsType) {
         bool exact = c.exact;
         const short row = Najdi_Tip_na_Razgovor(Niza_Tipovi, c.h, exact);
         ASSERT_GE(row, 1);
-        EXPECT_EQ(Niza_Tipovi[row - 1].Ime.toString(), c.ime) << c.h.toStdString() << (c.exact ? " exact" : "");
+        EXPECT_EQ(Niza_Tipovi[row - 1].Ime.toString(), c.nameText) << c.h.toStdString() << (c.exact ? " exact" : "");
     }
 }
 
-TEST_F(Tipovi, CodesCompareCaseSensitively) {
+TEST_F(Types, CodesCompareCaseSensitively) {
     const std::vector<Tip_na_Razgovor> table = {Tip("in", "small"), Tip("", "built-in")};
     for (bool mode : {false, true}) {
         bool exact = mode;
@@ -308,17 +308,17 @@ TEST_F(Tipovi, CodesCompareCaseSensitively) {
     }
 }
 
-TEST_F(Tipovi, AnEmptyCodeBeforeTheEndCatchesEveryUnmatchedText) {
+TEST_F(Types, AnEmptyCodeBeforeTheEndCatchesEveryUnmatchedText) {
     const std::vector<Tip_na_Razgovor> table = {Tip("AB", "ab"), Tip("", "empty"), Tip("C", "c"), Tip("", "built-in")};
     bool exact = false;
     EXPECT_EQ(Najdi_Tip_na_Razgovor(table, "C", exact), 2);
     EXPECT_EQ(Najdi_Tip_na_Razgovor(table, "", exact), 4);
 }
 
-TEST_F(Tipovi, ANullCodeNeverMatchesAndSortsAsEmpty) {
+TEST_F(Types, ANullCodeNeverMatchesAndSortsAsEmpty) {
     Niza_Tipovi = {Tip("", "built-in"), Tip(QVariant(), "null"), Tip("AB", "ab")};
     Sortiraj_Tipovi_na_Razgovor();
-    EXPECT_EQ(Iminja(), (QStringList{"ab", "built-in", "null"}));
+    EXPECT_EQ(Names(), (QStringList{"ab", "built-in", "null"}));
 
     bool exact = false;
     EXPECT_EQ(Najdi_Tip_na_Razgovor({Tip(QVariant(), "null"), Tip("Z", "z"), Tip("Q", "q")}, "Q", exact), 3);
@@ -326,9 +326,9 @@ TEST_F(Tipovi, ANullCodeNeverMatchesAndSortsAsEmpty) {
     EXPECT_EQ(Najdi_Tip_na_Razgovor({Tip(QVariant(), "null"), Tip("", "empty"), Tip("X", "x")}, "", exact), 2);
 }
 
-TEST_F(Tipovi, NoTableIsReportedToTheLogOnly) {
+TEST_F(Types, NoTableIsReportedToTheLogOnly) {
     fixture::ProgramFolder pf;
-    UPapka here(pf.path());
+    InFolder here(pf.path());
     Debug_Mod = "1";
     platform::ScriptedResponder ui;
     bool exact = false;
@@ -344,10 +344,10 @@ TEST_F(Tipovi, NoTableIsReportedToTheLogOnly) {
     EXPECT_TRUE(Log(pf).contains(". Sortiraj_Tipovi_na_Razgovor. Error number 9, Subscript out of range\r\n"));
 }
 
-TEST_F(Tipovi, ExchangeNeedsTwoExistingRows) {
+TEST_F(Types, ExchangeNeedsTwoExistingRows) {
     Niza_Tipovi = {Tip("A", "a"), Tip("B", "b")};
     Zameni_Tipovi(1, 2);
-    EXPECT_EQ(Kodovi(), (QStringList{"B", "A"}));
+    EXPECT_EQ(Codes(), (QStringList{"B", "A"}));
     for (auto [a, b] : {std::pair<short, short>{0, 1}, {1, 3}}) {
         try {
             Zameni_Tipovi(a, b);
@@ -356,7 +356,7 @@ TEST_F(Tipovi, ExchangeNeedsTwoExistingRows) {
             EXPECT_EQ(e.Number, 9);
         }
     }
-    EXPECT_EQ(Kodovi(), (QStringList{"B", "A"}));
+    EXPECT_EQ(Codes(), (QStringList{"B", "A"}));
 }
 
 } // namespace

@@ -80,8 +80,8 @@ protected:
         Tip_Centrala = "SMDR Tab";
         Centrala(Tip_Centrala);
         ASSERT_FALSE(Centrala_ne_Postoi);
-        Tarifi_Nedostapni = true;
-        Zaboravi_Redica();
+        TariffsUnavailable = true;
+        ForgetQueue();
     }
     void TearDown() override {
         QDir::setCurrent(oldCwd);
@@ -91,7 +91,7 @@ protected:
     // What lives in memory is gone; the files stay.
     void restart() {
         dao::ReleaseConnections();
-        Zaboravi_Redica();
+        ForgetQueue();
         state().waiting = false;
     }
     QStringList dialed() {
@@ -124,7 +124,7 @@ TEST_F(QueueStop, AKillAtAnyStepOfACompactionLosesNothing) {
         ASSERT_TRUE(TakeLines(lines(next, 5), nullptr));
         next += 5;
         StoreQueued();
-        ASSERT_TRUE(Redica_Prazna());
+        ASSERT_TRUE(QueueEmpty());
         const QString tail = QString("2026-03-13\t11:%1").arg(step);
         {
             WriteLock lock(calls);
@@ -132,7 +132,7 @@ TEST_F(QueueStop, AKillAtAnyStepOfACompactionLosesNothing) {
             ASSERT_TRUE(TakeLines(lines(next, 3), &tail));
             next += 3;
             StoreQueued();
-            ASSERT_EQ(Redica().size(), 3u);
+            ASSERT_EQ(QueuedRecords().size(), 3u);
         }
         const qint64 last = LastNumber();
         reached = false;
@@ -151,7 +151,7 @@ TEST_F(QueueStop, AKillAtAnyStepOfACompactionLosesNothing) {
         EXPECT_FALSE(QFile::exists(pf.file("QUEUE.TXT.new")));
         EXPECT_GE(LastNumber(), last);
         Obraboti_Redica();
-        EXPECT_TRUE(Redica_Prazna());
+        EXPECT_TRUE(QueueEmpty());
         ASSERT_NO_FATAL_FAILURE(expectRows(next));
         // The run goes on appending to whichever file is in place.
         ASSERT_TRUE(TakeLines(lines(next, 1), nullptr));
@@ -169,7 +169,7 @@ TEST_F(QueueStop, AStartKeepsOnlyWhatWaitsInTheQueueFile) {
         ASSERT_TRUE(TakeLines(lines(i, 100), nullptr));
         StoreQueued();
     }
-    ASSERT_TRUE(Redica_Prazna());
+    ASSERT_TRUE(QueueEmpty());
     const qint64 before = QFileInfo(pf.file("QUEUE.TXT")).size();
     restart();
     Obraboti_Redica();
@@ -189,10 +189,10 @@ TEST_F(QueueStop, AStartKeepsOnlyWhatWaitsInTheQueueFile) {
         StoreQueued();
         restart();
         Obraboti_Redica(); // the database cannot tell what it stored yet
-        EXPECT_EQ(Redica().size(), 50u);
+        EXPECT_EQ(QueuedRecords().size(), 50u);
     }
     Obraboti_Redica();
-    EXPECT_TRUE(Redica_Prazna());
+    EXPECT_TRUE(QueueEmpty());
     EXPECT_EQ(inFile(), 0);
     EXPECT_EQ(LastNumber(), last + 50);
     restart();
@@ -206,13 +206,13 @@ TEST_F(QueueStop, TheStopStoresWhatADrainYieldingLeftWithinItsLimit) {
     ASSERT_TRUE(TakeLines(lines(0, n), nullptr));
     bool duringDrain = false, emptied = false;
     QTimer::singleShot(0, [&] {
-        duringDrain = state().draining && !Redica_Prazna();
+        duringDrain = state().draining && !QueueEmpty();
         emptied = StoreBeforeEnd(QDeadlineTimer(20000));
     });
     StoreQueued();
     EXPECT_TRUE(duringDrain);
     EXPECT_TRUE(emptied);
-    EXPECT_TRUE(Redica_Prazna());
+    EXPECT_TRUE(QueueEmpty());
     EXPECT_EQ(inFile(), 0);
     ASSERT_NO_FATAL_FAILURE(expectRows(n));
     restart();
@@ -243,7 +243,7 @@ TEST_F(QueueStop, TheStopStoresWhatADrainYieldingLeftWithinItsLimit) {
         EXPECT_LT(t.elapsed(), 4000);
     }
     restart();
-    EXPECT_EQ(Redica().size(), 10u);
+    EXPECT_EQ(QueuedRecords().size(), 10u);
     EXPECT_EQ(inFile(), 10);
     Obraboti_Redica();
     ASSERT_NO_FATAL_FAILURE(expectRows(n + 20));
@@ -298,7 +298,7 @@ TEST_F(QueueStop, ALineWithoutFlowControlReadsOnIntoBoundedMemoryWhileTheFileRef
     Obraboti_Redica();
     EXPECT_TRUE(AllDurable());
     EXPECT_TRUE(MayRead(false));
-    EXPECT_TRUE(Redica_Prazna());
+    EXPECT_TRUE(QueueEmpty());
     ASSERT_NO_FATAL_FAILURE(expectRows(103));
 }
 

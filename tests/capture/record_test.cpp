@@ -54,10 +54,10 @@ protected:
         Minimalna_Dolzina = 0;
         Broj_Naplatlivi = Broj_Nenaplatlivi = Vkupno_Razgovori = Vkupno_Traenje = 0;
         Traenje_Naplatlivi = Traenje_Nenaplatlivi = 0;
-        Zaboravi_Redica();
-        state().Kuka_Osvezi_Status = nullptr;
-        state().Kuka_Postavi_Tip = nullptr;
-        kvshared::Zapisnik_na_Greski = sentrel::Zapisi_Greska;
+        ForgetQueue();
+        state().RefreshStatusHook = nullptr;
+        state().SetTypeHook = nullptr;
+        kvshared::ErrorLog = sentrel::Zapisi_Greska;
         load("SMDR Fixed");
         auto db = Otvori_Baza_na_Razgovori();
         kvshared::Napolni_Tarifi(db);
@@ -191,7 +191,7 @@ TEST_F(Capture, WorkedExamples) {
     bool greska = false;
     const double pulses = kvshared::Presmetaj(QString("0123456789"), 135.0, QTime(14, 7, 33), QDate(2005, 3, 12), &greska);
     EXPECT_FALSE(greska);
-    EXPECT_DOUBLE_EQ(r[0].at("Cena").toDouble(), pulses * kvshared::Cena_na_Impuls());
+    EXPECT_DOUBLE_EQ(r[0].at("Cena").toDouble(), pulses * kvshared::PricePerPulse());
     EXPECT_EQ(r[0].at("Data").toDate(), QDate(2005, 3, 12));
     EXPECT_EQ(r[0].at("Izvor").toString(), "203");
     EXPECT_EQ(r[0].at("Dialed").toString(), "0123456789");
@@ -210,8 +210,8 @@ TEST_F(Capture, WorkedExamples) {
     Vnesi_nov_Zapis("2005-03-12 14:07 203 01 0123456789 135 42 I 3x 08\n");
     const auto p = rows();
     ASSERT_EQ(p.size(), 6u);
-    EXPECT_DOUBLE_EQ(p[4].at("Cena").toDouble(), 12 * kvshared::Cena_na_Impuls());
-    EXPECT_DOUBLE_EQ(p[5].at("Cena").toDouble(), 3 * kvshared::Cena_na_Impuls()); // the leading number
+    EXPECT_DOUBLE_EQ(p[4].at("Cena").toDouble(), 12 * kvshared::PricePerPulse());
+    EXPECT_DOUBLE_EQ(p[5].at("Cena").toDouble(), 3 * kvshared::PricePerPulse()); // the leading number
     EXPECT_TRUE(ui.texts().isEmpty()); // told as a notice, never a box
     EXPECT_EQ(NoticesShown(), 1);
     EXPECT_TRUE(LastNotice().endsWith("\nVnesi_nov_Zapis. Error number 13. Type mismatch")) << qPrintable(LastNotice());
@@ -318,8 +318,8 @@ QString tabLine(const QString &extension, const QString &date, const QString &ti
 TEST_F(Capture, ValuesOutOfTheirLayoutThroughBothDeliveredProfiles) {
     const QVariant empty;
     struct Case {
-        QString profile, line, izvor;
-        QVariant traenje, zvonenje, cena;  // an invalid QVariant: the column is empty
+        QString profile, line, source;
+        QVariant traenje, ringing, cena;   // an invalid QVariant: the column is empty
     } cases[] = {
         {"SMDR Fixed", fixedLine("401", "12/03/26", "09:15:42", "00:03:27", "0'05"), "401", 207, 5, 18.0},
         {"SMDR Fixed", fixedLine("402", "12/03/26", "09:15:42", "9E99", "0'05"), "402", empty, 5, empty},
@@ -364,7 +364,7 @@ TEST_F(Capture, ValuesOutOfTheirLayoutThroughBothDeliveredProfiles) {
             Vnesi_nov_Zapis(c.line);
         }
     }
-    EXPECT_TRUE(Redica_Prazna());
+    EXPECT_TRUE(QueueEmpty());
 
     const auto r = rows();
     ASSERT_EQ(r.size(), std::size(cases));
@@ -374,10 +374,10 @@ TEST_F(Capture, ValuesOutOfTheirLayoutThroughBothDeliveredProfiles) {
     for (size_t i = 0; i < r.size(); ++i) {
         const Case &c = cases[i];
         SCOPED_TRACE(c.line.toStdString());
-        EXPECT_EQ(r[i].at("Izvor").toString(), c.izvor);
+        EXPECT_EQ(r[i].at("Izvor").toString(), c.source);
         EXPECT_TRUE(same(r[i].at("Traenje"), c.traenje)) << r[i].at("Traenje").toString().toStdString();
         EXPECT_EQ(r[i].at("Traenje_String").isNull(), !c.traenje.isValid());
-        EXPECT_TRUE(same(r[i].at("Traenje_na_Zvonenje"), c.zvonenje)) << r[i].at("Traenje_na_Zvonenje").toString().toStdString();
+        EXPECT_TRUE(same(r[i].at("Traenje_na_Zvonenje"), c.ringing)) << r[i].at("Traenje_na_Zvonenje").toString().toStdString();
         EXPECT_TRUE(same(r[i].at("Cena"), c.cena)) << r[i].at("Cena").toString().toStdString();
     }
     EXPECT_EQ(Vkupno_Razgovori, long(std::size(cases)));
@@ -493,7 +493,7 @@ TEST_F(Capture, LockedTableKeepsLinesInTheQueueAcrossARestart) {
     fixedExampleProfile();
     dao::SetBusyTimeout(100);
     int refreshed = 0;
-    state().Kuka_Osvezi_Status = [&] { ++refreshed; };
+    state().RefreshStatusHook = [&] { ++refreshed; };
     auto line = [](int i) {
         return QString("12/03/05 14:%1:00  2%2 01 0123456789           00:00:%3 O\n").arg(i, 2, 10, QChar('0')).arg(i, 2, 10, QChar('0')).arg(i, 2, 10, QChar('0'));
     };
@@ -504,16 +504,16 @@ TEST_F(Capture, LockedTableKeepsLinesInTheQueueAcrossARestart) {
         Vnesi_nov_Zapis(line(3));
         Obraboti_Redica(); // a tick while still locked
         EXPECT_EQ(rows().size(), 1u);
-        EXPECT_EQ(Redica().size(), 2u);
+        EXPECT_EQ(QueuedRecords().size(), 2u);
         EXPECT_EQ(Vkupno_Razgovori, 1); // only a saved row counts
         EXPECT_TRUE(ui.prompts().isEmpty()); // a lock is no news
     }
     // The service stops here and starts again: the queue file holds the lines.
     const QByteArray queueFile = pf.readFile("QUEUE.TXT");
-    Zaboravi_Redica();
+    ForgetQueue();
     Vkupno_Razgovori = 0;
     Obraboti_Redica();
-    EXPECT_TRUE(Redica_Prazna());
+    EXPECT_TRUE(QueueEmpty());
     Vnesi_nov_Zapis(line(4));
     auto r = rows();
     ASSERT_EQ(r.size(), 4u);
@@ -524,9 +524,9 @@ TEST_F(Capture, LockedTableKeepsLinesInTheQueueAcrossARestart) {
     // A stop right after the rows were stored but before the file was
     // rewritten: the stored lines are recognised and not stored again.
     pf.writeFile("QUEUE.TXT", queueFile);
-    Zaboravi_Redica();
+    ForgetQueue();
     Obraboti_Redica();
-    EXPECT_TRUE(Redica_Prazna());
+    EXPECT_TRUE(QueueEmpty());
     EXPECT_EQ(rows().size(), 4u);
 }
 
@@ -535,7 +535,7 @@ TEST_F(Capture, AFailingDatabaseKeepsTheLineAndReportsOnce) {
     dao::ReleaseConnections();
     QFile::rename(calls, calls + ".away");
     Vnesi_nov_Zapis("12/03/05 14:07:33  203 01 0123456789           00:02:15 O\n");
-    EXPECT_EQ(Redica().size(), 1u);
+    EXPECT_EQ(QueuedRecords().size(), 1u);
     const int notices = NoticesShown();
     EXPECT_GE(notices, 1);
     EXPECT_TRUE(LastNotice().contains("Error number 3024")) << qPrintable(LastNotice());
@@ -545,7 +545,7 @@ TEST_F(Capture, AFailingDatabaseKeepsTheLineAndReportsOnce) {
     EXPECT_TRUE(ui.prompts().isEmpty());
     QFile::rename(calls + ".away", calls);
     Obraboti_Redica();
-    EXPECT_TRUE(Redica_Prazna());
+    EXPECT_TRUE(QueueEmpty());
     EXPECT_EQ(rows().size(), 1u);
     EXPECT_EQ(Vkupno_Razgovori, 1);
 }
@@ -559,8 +559,8 @@ TEST_F(Capture, AChunkIsDurableFirstAndStoredInBoundedBatches) {
     ASSERT_TRUE(TakeLines(chunk, &tail));
     // Durable before anything is stored: the file holds every line and the
     // unfinished one.
-    Zaboravi_Redica();
-    ASSERT_EQ(Redica().size(), 1000u);
+    ForgetQueue();
+    ASSERT_EQ(QueuedRecords().size(), 1000u);
     EXPECT_EQ(SavedTail(), tail);
     EXPECT_EQ(rows().size(), 0u);
     // Stored in several transactions, the window getting its turn between them.
@@ -580,7 +580,7 @@ TEST_F(Capture, AChunkIsDurableFirstAndStoredInBoundedBatches) {
     ticker.stop();
     EXPECT_GT(turns, 0);
     EXPECT_EQ(blocked, 0);
-    EXPECT_TRUE(Redica_Prazna());
+    EXPECT_TRUE(QueueEmpty());
     const auto r = rows();
     ASSERT_EQ(r.size(), 1000u);
     EXPECT_EQ(r.front().at("Izvor").toString(), "1000");
@@ -599,12 +599,12 @@ TEST_F(Capture, AChunkIsDurableFirstAndStoredInBoundedBatches) {
         t.start();
         for (int i = 2; i <= 50; ++i) Vnesi_nov_Zapis(line(i));
         EXPECT_LT(t.elapsed(), 3000); // no busy wait per line (it was half a second each)
-        EXPECT_EQ(Redica().size(), 50u);
+        EXPECT_EQ(QueuedRecords().size(), 50u);
         EXPECT_TRUE(LastNotice().contains("Table 'Razgovori' is exclusively locked")) << qPrintable(LastNotice());
     }
     Obraboti_Redica();
     EXPECT_FALSE(QueueWaiting());
-    EXPECT_TRUE(Redica_Prazna());
+    EXPECT_TRUE(QueueEmpty());
     const auto all = rows();
     ASSERT_EQ(all.size(), 1050u);
     for (int i = 1; i <= 50; ++i) EXPECT_EQ(all[999 + i].at("Izvor").toString(), QString::number(i));
@@ -617,7 +617,7 @@ TEST_F(Capture, AChunkIsDurableFirstAndStoredInBoundedBatches) {
 TEST_F(Capture, TheQueueSurvivesMissingTablesFilesPoisonLinesAndRefusals) {
     fixedExampleProfile();
     auto line = [](int i) { return QString("12/03/05 14:07:33 %1 01 0123456789           00:00:10 O\n").arg(i, 4); };
-    auto izvori = [&] {
+    auto sources = [&] {
         QStringList out;
         for (const Row &r : rows()) out << r.at("Izvor").toString();
         return out;
@@ -631,7 +631,7 @@ TEST_F(Capture, TheQueueSurvivesMissingTablesFilesPoisonLinesAndRefusals) {
     // A stop and a start: what lives in memory is gone, the files stay.
     auto restart = [&] {
         dao::ReleaseConnections();
-        Zaboravi_Redica();
+        ForgetQueue();
         state().waiting = false;
         state().prepared.clear();
     };
@@ -641,8 +641,8 @@ TEST_F(Capture, TheQueueSurvivesMissingTablesFilesPoisonLinesAndRefusals) {
     restart();
     Vnesi_nov_Zapis(line(1));
     Vnesi_nov_Zapis(line(2));
-    EXPECT_TRUE(Redica_Prazna());
-    EXPECT_EQ(izvori(), QStringList({"1", "2"}));
+    EXPECT_TRUE(QueueEmpty());
+    EXPECT_EQ(sources(), QStringList({"1", "2"}));
 
     // The queue file lost between runs (with the number file, or without):
     // numbering goes on after what the database has stored.
@@ -655,9 +655,9 @@ TEST_F(Capture, TheQueueSurvivesMissingTablesFilesPoisonLinesAndRefusals) {
             Vnesi_nov_Zapis(line(3));
         }
         Obraboti_Redica();
-        EXPECT_TRUE(Redica_Prazna()) << lost;
+        EXPECT_TRUE(QueueEmpty()) << lost;
     }
-    EXPECT_EQ(izvori(), QStringList({"1", "2", "3", "3"}));
+    EXPECT_EQ(sources(), QStringList({"1", "2", "3", "3"}));
 
     // A poison line between two good ones: its failing field stays empty,
     // the others are stored, and nothing waits behind it.
@@ -666,7 +666,7 @@ TEST_F(Capture, TheQueueSurvivesMissingTablesFilesPoisonLinesAndRefusals) {
     Vnesi_nov_Zapis("2005-03-12 14:07 42 01 0123456789 9E99 42 O 45 08\n");
     Vnesi_nov_Zapis("2005-03-12 14:07 43 01 0123456789 -7 42 O 45 -5\n");
     Vnesi_nov_Zapis("2005-03-12 14:07 44 01 0123456789 135 42 O 45 08\n");
-    EXPECT_TRUE(Redica_Prazna());
+    EXPECT_TRUE(QueueEmpty());
     auto r = rows();
     ASSERT_EQ(r.size(), 8u);
     EXPECT_EQ(r[5].at("Izvor").toString(), "42");
@@ -693,9 +693,9 @@ TEST_F(Capture, TheQueueSurvivesMissingTablesFilesPoisonLinesAndRefusals) {
         f.write(QByteArray(3, 'x')); // the header's payload fractions
     }
     Vnesi_nov_Zapis(line(5));
-    EXPECT_TRUE(Redica_Prazna());
+    EXPECT_TRUE(QueueEmpty());
     EXPECT_EQ(rows().size(), size_t(before + 1));
-    EXPECT_EQ(izvori().last(), "5");
+    EXPECT_EQ(sources().last(), "5");
 
     // A read-only spell: the line waits; once writing is allowed again the
     // next tick stores it, without a restart. (Made immutable, since the
@@ -717,8 +717,8 @@ TEST_F(Capture, TheQueueSurvivesMissingTablesFilesPoisonLinesAndRefusals) {
     EXPECT_TRUE(QueueWaiting());
     readOnly(false);
     Obraboti_Redica();
-    EXPECT_TRUE(Redica_Prazna());
-    EXPECT_EQ(izvori().last(), "6");
+    EXPECT_TRUE(QueueEmpty());
+    EXPECT_EQ(sources().last(), "6");
     EXPECT_TRUE(ui.prompts().isEmpty()) << qPrintable(ui.texts().join(" | "));
 }
 

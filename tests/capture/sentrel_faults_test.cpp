@@ -499,29 +499,29 @@ TEST_F(Faults, AFileSizeLimitHoldsTheBurstUntilThereIsRoomAgain) {
 // is named by its extension.
 struct ValueCase {
     QByteArray line;
-    QString izvor;
-    QVariant traenje, zvonenje, cena;   // an invalid QVariant: the column is empty
-    QString dialed, kod;
+    QString source;
+    QVariant traenje, ringing, cena;    // an invalid QVariant: the column is empty
+    QString dialed, codeText;
 };
 
 void expectRows(Sentrel &, const QString &calls, const std::vector<ValueCase> &cases) {
     auto db = dao::OpenDatabase(calls, false, true, ";PWD=" + fixture::CallsPassword());
     for (const ValueCase &c : cases) {
         SCOPED_TRACE(c.line.toStdString());
-        auto rs = db.OpenRecordset("select * from Razgovori where Izvor = '" + c.izvor + "'", dao::dbOpenSnapshot);
+        auto rs = db.OpenRecordset("select * from Razgovori where Izvor = '" + c.source + "'", dao::dbOpenSnapshot);
         ASSERT_FALSE(rs.Eof());
         auto same = [](const QVariant &got, const QVariant &want) {
             if (!want.isValid()) return got.isNull();
             return !got.isNull() && got.toDouble() == want.toDouble();
         };
         EXPECT_TRUE(same(rs.Value("Traenje"), c.traenje)) << rs.Value("Traenje").toString().toStdString();
-        EXPECT_TRUE(same(rs.Value("Traenje_na_Zvonenje"), c.zvonenje)) << rs.Value("Traenje_na_Zvonenje").toString().toStdString();
+        EXPECT_TRUE(same(rs.Value("Traenje_na_Zvonenje"), c.ringing)) << rs.Value("Traenje_na_Zvonenje").toString().toStdString();
         EXPECT_TRUE(same(rs.Value("Cena"), c.cena)) << rs.Value("Cena").toString().toStdString();
         if (!c.traenje.isValid()) {
             EXPECT_TRUE(rs.Value("Traenje_String").isNull());
         }
         EXPECT_EQ(rs.Value("Dialed").toString(), c.dialed);
-        EXPECT_EQ(rs.Value("Kod").toString(), c.kod);
+        EXPECT_EQ(rs.Value("Kod").toString(), c.codeText);
     }
 }
 
@@ -529,7 +529,7 @@ void expectRows(Sentrel &, const QString &calls, const std::vector<ValueCase> &c
 // REJECTED.TXT, none stored.
 struct RejectedCase {
     QByteArray line;
-    QString izvor;
+    QString source;
 };
 
 void expectRejected(const fixture::ProgramFolder &pf, const QString &calls, const std::vector<RejectedCase> &cases) {
@@ -539,7 +539,7 @@ void expectRejected(const fixture::ProgramFolder &pf, const QString &calls, cons
         SCOPED_TRACE(c.line.toStdString());
         EXPECT_TRUE(rejected.contains("\t5\t")) << qPrintable(rejected);
         EXPECT_TRUE(rejected.contains("\t" + sentrel::EscapeLine(QString::fromLatin1(c.line)) + "\n")) << qPrintable(rejected);
-        auto rs = db.OpenRecordset("select * from Razgovori where Izvor = '" + c.izvor + "'", dao::dbOpenSnapshot);
+        auto rs = db.OpenRecordset("select * from Razgovori where Izvor = '" + c.source + "'", dao::dbOpenSnapshot);
         EXPECT_TRUE(rs.Eof());
     }
 }

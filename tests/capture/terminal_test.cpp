@@ -46,7 +46,7 @@ TEST(ShowData, TurnsControlCharactersIntoEdits) {
 }
 
 TEST(ShowData, KeepsTheNewestSixteenThousandCharacters) {
-    ASSERT_EQ(Terminal_Granica, 16000);
+    ASSERT_EQ(TerminalBoundary, 16000);
     QString box(16000, 'a');
     ShowData(box, "b"); // exactly 16000: not cut
     EXPECT_EQ(box.size(), 16001);

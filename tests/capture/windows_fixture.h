@@ -50,7 +50,7 @@ protected:
         sentrel::Font_Ime.clear();
         sentrel::Font_Golemina = 10;
         sentrel::Font_Bold = true;
-        sentrel::Zaboravi_Redica();
+        sentrel::ForgetQueue();
         sentrel::Bafer_Primeni.clear();
         addUser("admin", "Secret5", 5);
         addUser("clerk", "Secret4", 4);
@@ -90,7 +90,7 @@ protected:
         CaptureWindows::SetUp();
         ASSERT_FALSE(pty.slavePath.isEmpty());
         ASSERT_TRUE(QFile::link(pty.slavePath, pf.file("COM1")));
-        sentrel::Zaboravi_Redica();
+        sentrel::ForgetQueue();
         auto db = sentrel::Otvori_Baza_na_Razgovori();
         kvshared::Napolni_Tarifi(db);
     }

@@ -72,7 +72,7 @@ TEST_F(Yields, AnAuthorisationWindowOutlivesItsTimerWhileTheRefusalIsShown) {
 }
 
 TEST_F(Yields, TheTerminalClosedWhileItsTickYieldsGoesAndTheTextWaits) {
-    QPointer<frmTerminal> t = Prikazi_frmTerminal();
+    QPointer<frmTerminal> t = ShowFrmTerminal();
     ASSERT_TRUE(t);
     t->Timer1->stop(); // the test gives the ticks
     Tekst_za_Terminal = "12345\r\n";
@@ -85,7 +85,7 @@ TEST_F(Yields, TheTerminalClosedWhileItsTickYieldsGoesAndTheTextWaits) {
     EXPECT_FALSE(t);
     // What came during the tick stays for the next terminal.
     EXPECT_EQ(Tekst_za_Terminal, "678");
-    t = Prikazi_frmTerminal();
+    t = ShowFrmTerminal();
     t->Timer1->stop();
     t->Timer1_Timer();
     EXPECT_EQ(t->Text(), "678");
@@ -111,7 +111,7 @@ TEST_F(Yields, TheCloseBoxDuringTheSwitchOffEndsItOnceWithoutAPortError) {
     enum When { WhileDraining, WhileClosingThePort };
     for (When when : {WhileDraining, WhileClosingThePort}) {
         SCOPED_TRACE(when == WhileDraining ? "while draining" : "while closing the port");
-        if (!form.Snimanjeto_Aktivno()) form.Command1_Click(); // recording on again
+        if (!form.RecordingActive()) form.Command1_Click(); // recording on again
         ASSERT_TRUE(form.Comm1->PortOpen());
         form.show();
         form.lblNotice->clear();
@@ -130,7 +130,7 @@ TEST_F(Yields, TheCloseBoxDuringTheSwitchOffEndsItOnceWithoutAPortError) {
         EXPECT_FALSE(form.Zatvori());
         EXPECT_TRUE(closedInside);
         EXPECT_FALSE(form.Comm1->PortOpen());
-        EXPECT_FALSE(form.Snimanjeto_Aktivno());
+        EXPECT_FALSE(form.RecordingActive());
         EXPECT_EQ(form.windowTitle(), "Orvel Kolvex Sentrel - Deactivated");
         EXPECT_TRUE(form.lblNotice->text().isEmpty()) << qPrintable(form.lblNotice->text());
         EXPECT_FALSE(pf.readFile("LOG.TXT").mid(logBefore.size()).contains("ERROR"));

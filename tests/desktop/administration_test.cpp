@@ -68,11 +68,11 @@ TEST_F(Administration, BrowseAndPrintModelsFollowTheirMasks) {
         EXPECT_EQ(state().Koloni.Vidlivi_Koloni.size(), c.shown);
         if (c.list) EXPECT_EQ(list, c.list);
         if (QString(c.view) == "49151") {
-            for (const KolonaPregled &k : state().Koloni.Vidlivi_Koloni) EXPECT_NE(k.Izraz, "Razgovori.Cena");
+            for (const ViewColumn &k : state().Koloni.Vidlivi_Koloni) EXPECT_NE(k.Expression, "Razgovori.Cena");
         }
     }
     EXPECT_EQ(Vrati_Lista_na_Koloni(kolvex::state().Koloni, true).count(", "), 15);
-    EXPECT_EQ(state().Koloni.Koloni_Pregled[15].Naslov, msg(84));
+    EXPECT_EQ(state().Koloni.Koloni_Pregled[15].Title, msg(84));
 
     // Print: 0 prints 0..14; so do the index column alone (nothing it could
     // print) and a negative mask.
@@ -84,12 +84,12 @@ TEST_F(Administration, BrowseAndPrintModelsFollowTheirMasks) {
         EXPECT_EQ(state().Koloni.Vidlivi_Koloni_Pecatenje.first().Pole, "Data");
         EXPECT_EQ(state().Koloni.Vidlivi_Koloni_Pecatenje.last().Pole, "Cena");
         EXPECT_EQ(state().Koloni.Koloni_Pecatenje.size(), 16);
-        EXPECT_EQ(state().Koloni.Koloni_Pecatenje[15].Vidliva, 0);
+        EXPECT_EQ(state().Koloni.Koloni_Pecatenje[15].Visible, 0);
     }
     kvshared::Snimi("Print", "16417", kvshared::state().Pateka_INI); // date, dialled, price
     Definiraj_Koloni_za_Pecatenje(kolvex::state().Koloni);
     QStringList fields;
-    for (const KolonaPecatenje &k : state().Koloni.Vidlivi_Koloni_Pecatenje) fields << k.Pole;
+    for (const PrintColumn &k : state().Koloni.Vidlivi_Koloni_Pecatenje) fields << k.Pole;
     EXPECT_EQ(fields, QStringList({"Data", "Dialed", "Cena"}));
 }
 
@@ -103,8 +103,8 @@ TEST_F(Administration, OptionsDecodeAndEncodeMasksAndRefuseEmptyOnes) {
     {
         Form_Opcii f;
         f.Form_Load();
-        EXPECT_EQ(Form_Opcii::Maska(f.List1), 32803);
-        EXPECT_EQ(Form_Opcii::Maska(f.List2), 3);
+        EXPECT_EQ(Form_Opcii::Mask(f.List1), 32803);
+        EXPECT_EQ(Form_Opcii::Mask(f.List2), 3);
         // The index column stays displayed; a hidden column leaves the print list.
         f.List1->item(15)->setSelected(false);
         EXPECT_TRUE(f.List1->item(15)->isSelected());
@@ -113,7 +113,7 @@ TEST_F(Administration, OptionsDecodeAndEncodeMasksAndRefuseEmptyOnes) {
         f.List2->item(7)->setSelected(true); // not displayed
         EXPECT_FALSE(f.List2->item(7)->isSelected());
         f.Command3->click(); // exactly the displayed columns
-        EXPECT_EQ(Form_Opcii::Maska(f.List2), 32801);
+        EXPECT_EQ(Form_Opcii::Mask(f.List2), 32801);
         f.cmdOK_Click();
     }
     EXPECT_EQ(kvshared::Citaj_INI("View", ini), "32801");
@@ -126,8 +126,8 @@ TEST_F(Administration, OptionsDecodeAndEncodeMasksAndRefuseEmptyOnes) {
         Form_Opcii f;
         f.Form_Load();
         f.Command2->click();
-        EXPECT_EQ(Form_Opcii::Maska(f.List1), 32768);
-        EXPECT_EQ(Form_Opcii::Maska(f.List2), 0);
+        EXPECT_EQ(Form_Opcii::Mask(f.List1), 32768);
+        EXPECT_EQ(Form_Opcii::Mask(f.List2), 0);
         f.cmdOK_Click();
     }
     EXPECT_EQ(ui.texts(), QStringList({msg(291), msg(292)}));
@@ -140,7 +140,7 @@ TEST_F(Administration, OptionsDecodeAndEncodeMasksAndRefuseEmptyOnes) {
     kvshared::Snimi("Print", "70000", ini);
     Form_Opcii f;
     f.Form_Load();
-    EXPECT_EQ(Form_Opcii::Maska(f.List1), 65535);
+    EXPECT_EQ(Form_Opcii::Mask(f.List1), 65535);
     EXPECT_TRUE(f.List2->item(15)->isSelected());
 }
 
@@ -216,7 +216,7 @@ TEST_F(Administration, ReauthenticationAcceptsOnlyTheLoggedInUser) {
     for (const Case &c : {Case{"ana", "Secret1", true}, Case{"ANA", "Secret1", true}, Case{"ana", "secret1", false},
                           Case{"ana", "Secret1x", false}, Case{"boris", "Other22", false}, Case{"nobody", "x", false},
                           Case{"ana", "Rosvita", false}}) {
-        EXPECT_EQ(Proveri_Tekoven_Korisnik(c.name, c.password), c.ok) << c.name << ' ' << c.password;
+        EXPECT_EQ(CheckCurrentUser(c.name, c.password), c.ok) << c.name << ' ' << c.password;
     }
     // The dialog: cancel is False without a message; a refusal shows 94/95.
     {
@@ -235,7 +235,7 @@ TEST_F(Administration, ReauthenticationAcceptsOnlyTheLoggedInUser) {
     EXPECT_TRUE(Proveri_Lozinka());
     // The master login has no row: always refused.
     state().Tekoven_Korisnik = "galin";
-    EXPECT_FALSE(Proveri_Tekoven_Korisnik("galin", "Rosvita"));
+    EXPECT_FALSE(CheckCurrentUser("galin", "Rosvita"));
 }
 
 // Own login and password.
@@ -270,7 +270,7 @@ TEST_F(Administration, OwnRenameIsRefusedForAnotherUsersLoginAndFollowedOtherwis
     EXPECT_EQ(logins(), QStringList({"ana2", "boris"}));
     EXPECT_EQ(state().Tekoven_Korisnik, "ana2");
     EXPECT_TRUE(platform::VerifySecret(storedPassword("ana2"), "New1"));
-    EXPECT_TRUE(Proveri_Tekoven_Korisnik("ana2", "New1"));
+    EXPECT_TRUE(CheckCurrentUser("ana2", "New1"));
     // Keeping one's own login is allowed.
     Form5 again;
     ASSERT_TRUE(again.Form_Load());
@@ -370,22 +370,22 @@ TEST_F(Administration, ProgressWindowCancelAndOverflow) {
     platform::ScriptedResponder quiet;
     auto *p = new Form14;
     p->Form_Load();
-    p->Postavi_Maksimum(4);
-    p->Postavi_Cekor(0);
+    p->SetMaximum(4);
+    p->SetStep(0);
     p->show();
-    p->Postavi_Cekor(2);
+    p->SetStep(2);
     EXPECT_EQ(p->ProgressBar->value(), 50);
-    p->Postavi_Cekor(9);
+    p->SetStep(9);
     EXPECT_EQ(p->ProgressBar->value(), 100);
     EXPECT_EQ(p->lblCur->text(), "4");
     // A job that reads the mark stops after the press.
     int done = 0;
     QTimer::singleShot(0, p->Command, &QPushButton::click);
-    for (int i = 0; i < 1000 && !p->Prekinato(); ++i) {
-        p->Postavi_Cekor(++done % 4);
+    for (int i = 0; i < 1000 && !p->Cancelled(); ++i) {
+        p->SetStep(++done % 4);
         platform::DoEvents();
     }
-    EXPECT_TRUE(p->Prekinato());
+    EXPECT_TRUE(p->Cancelled());
     EXPECT_LT(done, 1000);
     p->Zatvori();
 }
@@ -395,18 +395,18 @@ TEST_F(Administration, ProgressWindowCancelAndOverflow) {
 TEST_F(Administration, DeleteConfirmationAnswersAndACallerThatGoesCountsAsNo) {
     platform::ScriptedResponder quiet;
     QWidget caller;
-    QTimer::singleShot(0, [] { Form18::Instanca()->OKButton->click(); });
-    EXPECT_TRUE(Potvrdi_Brisenje(&caller, "1.1.2026 10:00:00 101 070123456"));
-    EXPECT_EQ(Form18::Instanca()->Label3->text(), "1.1.2026 10:00:00 101 070123456");
-    QTimer::singleShot(0, [] { Form18::Instanca()->reject(); }); // Esc
-    EXPECT_FALSE(Potvrdi_Brisenje(&caller));
-    EXPECT_EQ(Form18::Instanca()->Tag, "0");
+    QTimer::singleShot(0, [] { Form18::Instance()->OKButton->click(); });
+    EXPECT_TRUE(ConfirmDeletion(&caller, "1.1.2026 10:00:00 101 070123456"));
+    EXPECT_EQ(Form18::Instance()->Label3->text(), "1.1.2026 10:00:00 101 070123456");
+    QTimer::singleShot(0, [] { Form18::Instance()->reject(); }); // Esc
+    EXPECT_FALSE(ConfirmDeletion(&caller));
+    EXPECT_EQ(Form18::Instance()->Tag, "0");
     // The caller is closed while the question waits: no, and the window goes.
     auto *gone = new QWidget;
     QTimer::singleShot(0, [gone] { delete gone; });
-    EXPECT_FALSE(Potvrdi_Brisenje(gone));
-    EXPECT_FALSE(Form18::Instanca()->isVisible());
-    delete Form18::Instanca();
+    EXPECT_FALSE(ConfirmDeletion(gone));
+    EXPECT_FALSE(Form18::Instance()->isVisible());
+    delete Form18::Instance();
 }
 
 // Department walks.
@@ -424,7 +424,7 @@ TEST_F(Administration, DepartmentWalksSurviveACycleAndTakeThousandsOfExtensions)
     exec("UPDATE Sektori SET Sopstvenik = 3 WHERE Sifra = 1");
     EXPECT_EQ(Vrati_Kodovi_od_Sektor(2), "k201, k301, k101, k102");
     QTreeWidget tree;
-    Jazli nodes(&tree);
+    Nodes nodes(&tree);
     nodes.Add("", "r", "root", 1);
     Dodadi_Sektor_na_Drvo(nodes, "r", 2);
     EXPECT_TRUE(nodes.Item("Sektori_1"));
@@ -448,13 +448,13 @@ TEST_F(Administration, DepartmentWalksSurviveACycleAndTakeThousandsOfExtensions)
 
     // The whole tree: roots, keys, texts and images.
     QTreeWidget full;
-    Jazli all(&full);
+    Nodes all(&full);
     Napolni_Drvo_so_Lokali(all, "");
     ASSERT_TRUE(all.Item("Lokali"));
-    EXPECT_EQ(all.Item("Lokali")->data(0, Jazli::ImageRole).toInt(), 1);
+    EXPECT_EQ(all.Item("Lokali")->data(0, Nodes::ImageRole).toInt(), 1);
     EXPECT_EQ(all.Item("Lokali_900")->parent(), all.Item("Lokali_0"));
     EXPECT_EQ(all.Item("Sektori_3")->text(0), msg(459));
-    EXPECT_EQ(all.Item("Sektori_3")->data(0, Jazli::SelectedImageRole).toInt(), 3);
+    EXPECT_EQ(all.Item("Sektori_3")->data(0, Nodes::SelectedImageRole).toInt(), 3);
     EXPECT_TRUE(all.Item("Lokali_51999"));
 }
 
@@ -462,15 +462,15 @@ TEST_F(Administration, DepartmentWalksSurviveACycleAndTakeThousandsOfExtensions)
 
 TEST_F(Administration, GateTakesTheMasterNameCapitalisedAndTheIniKeys) {
     platform::ScriptedResponder quiet;
-    EXPECT_TRUE(Form8::Propusti("Galin", "Rosvita"));
-    EXPECT_FALSE(Form8::Propusti("galin", "Rosvita"));
-    EXPECT_FALSE(Form8::Propusti("Galin", "rosvita"));
-    EXPECT_FALSE(Form8::Propusti("", ""));
+    EXPECT_TRUE(Form8::Skip("Galin", "Rosvita"));
+    EXPECT_FALSE(Form8::Skip("galin", "Rosvita"));
+    EXPECT_FALSE(Form8::Skip("Galin", "rosvita"));
+    EXPECT_FALSE(Form8::Skip("", ""));
     kvshared::Snimi("pozicija3", kvshared::encode("Keeper"), kvshared::state().Pateka_INI, kvshared::KeyForm::Scrambled);
     kvshared::Snimi("pozicija4", kvshared::encode("Key4"), kvshared::state().Pateka_INI, kvshared::KeyForm::Scrambled);
-    EXPECT_TRUE(Form8::Propusti("Keeper", "Rosvita"));
-    EXPECT_TRUE(Form8::Propusti("Galin", "Key4"));
-    EXPECT_FALSE(Form8::Propusti("keeper", "Key4"));
+    EXPECT_TRUE(Form8::Skip("Keeper", "Rosvita"));
+    EXPECT_TRUE(Form8::Skip("Galin", "Key4"));
+    EXPECT_FALSE(Form8::Skip("keeper", "Key4"));
 }
 
 // Menu items open their windows at the levels that may use them.
@@ -528,8 +528,8 @@ TEST_F(Administration, OverflowingMasksInTheIniShowEveryColumnAndBlockNothing) {
         EXPECT_EQ(state().Koloni.Vidlivi_Koloni_Pecatenje.size(), 15);
         Form_Opcii f;
         f.Form_Load();
-        EXPECT_EQ(Form_Opcii::Maska(f.List1), 65535);
-        EXPECT_EQ(Form_Opcii::Maska(f.List2), 65535);
+        EXPECT_EQ(Form_Opcii::Mask(f.List1), 65535);
+        EXPECT_EQ(Form_Opcii::Mask(f.List2), 65535);
     }
 }
 

@@ -1,6 +1,6 @@
 // A main window over a small call database, and call list windows opened on
 // it as the search form opens them: conditions and query set on the window,
-// then Prikazi.
+// then ShowWindow.
 #pragma once
 
 #include "desktop/callmodel/columns.h"
@@ -47,19 +47,19 @@ protected:
 
     // A search as the search form builds it: the form's conditions through
     // the query builder into a new window, the query handed over.
-    QPointer<kolvex::Form2> search(const std::function<void(kolvex::SostojbaNaPrebaruvanje &)> &conditions,
+    QPointer<kolvex::Form2> search(const std::function<void(kolvex::SearchState &)> &conditions,
                                    const std::function<void(kolvex::Form2 &)> &before = {}) {
-        kolvex::SostojbaNaPrebaruvanje s;
+        kolvex::SearchState s;
         s.dataStart = QDate(2026, 1, 1);
         s.dataEnd = QDate(2026, 12, 31);
         if (conditions) conditions(s);
         auto *f = new kolvex::Form2;
         const auto r = kolvex::Izgradi_SQL(s, *f, kolvex::Vrati_Lista_na_Koloni(kolvex::state().Koloni, false), {});
-        EXPECT_TRUE(r.uspeh) << r.poraka.toStdString();
-        f->Upit_na_Formata = r.upit;
+        EXPECT_TRUE(r.success) << r.message.toStdString();
+        f->FormQuery = r.query;
         if (before) before(*f);
         QPointer<kolvex::Form2> p(f);
-        f->Prikazi(g);
+        f->ShowWindow(g);
         return p;
     }
     // A list of every call (no hand-over).
@@ -67,7 +67,7 @@ protected:
         auto *f = new kolvex::Form2;
         if (before) before(*f);
         QPointer<kolvex::Form2> p(f);
-        f->Prikazi(g);
+        f->ShowWindow(g);
         return p;
     }
 };

@@ -30,7 +30,7 @@ namespace {
 
 using calllist_fixture::CallList;
 using kolvex::Form2;
-using kolvex::SostojbaNaPrebaruvanje;
+using kolvex::SearchState;
 
 const QString D0 = QStringLiteral("0:00'00\""); // a side the search left out
 
@@ -76,12 +76,12 @@ TEST_F(CallList, CaptionsCountEveryListAlsoAnEmptyOne) {
     {
         platform::ScriptedResponder ui;
         ui.thenOk();
-        QPointer<Form2> empty = search([](SostojbaNaPrebaruvanje &s) {
+        QPointer<Form2> empty = search([](SearchState &s) {
             s.Check[2] = true;
             s.Text4 = "1000";
         });
         EXPECT_EQ(ui.texts(), QStringList{msg(80)});
-        EXPECT_TRUE(kolvex::state().Tekoven_SQL.Prazen());
+        EXPECT_TRUE(kolvex::state().Tekoven_SQL.Empty());
         ASSERT_TRUE(empty);
         EXPECT_FALSE(empty->isVisible());
         empty->Form_Unload();
@@ -99,9 +99,9 @@ TEST_F(CallList, DefaultQueryListsEveryCallByDateAndTime) {
     QPointer<Form2> f = all();
     ASSERT_TRUE(f);
     EXPECT_EQ(rows(*f), QList<int>({4, 2, 6, 1, 3, 5}));
-    EXPECT_EQ(f->Upit_na_Formata.Redosled, "Razgovori.Data, Razgovori.Vreme");
-    EXPECT_TRUE(f->Upit_na_Formata.Uslov.isEmpty());
-    EXPECT_EQ(f->Uslov_za_Presmetka(), "");
+    EXPECT_EQ(f->FormQuery.Order, "Razgovori.Data, Razgovori.Vreme");
+    EXPECT_TRUE(f->FormQuery.Condition.isEmpty());
+    EXPECT_EQ(f->RepricingCondition(), "");
     EXPECT_TRUE(f->SQL_String->text().endsWith(kolvex::Join_na_Pregled + " ORDER BY Razgovori.Data, Razgovori.Vreme"));
     EXPECT_EQ(f->SQL_String_Klot->text(), "SELECT " + kolvex::Vrati_Lista_na_Koloni(kolvex::state().Koloni, false) + kolvex::Join_na_Pregled);
     EXPECT_FALSE(f->SQL_String->isVisible());
@@ -110,8 +110,8 @@ TEST_F(CallList, DefaultQueryListsEveryCallByDateAndTime) {
     EXPECT_EQ(currentIndeks(*f), 4);
     dao::Recordset full = f->Data2->Recordset();
     ASSERT_TRUE(full.isValid());
-    EXPECT_EQ(full.FieldCount(), kolvex::BrojKoloni + 1);
-    EXPECT_EQ(full.Fields(kolvex::BrojKoloni).Name(), "Izvor");
+    EXPECT_EQ(full.FieldCount(), kolvex::CallColumnCount + 1);
+    EXPECT_EQ(full.Fields(kolvex::CallColumnCount).Name(), "Izvor");
     int n = 0;
     QList<int> order;
     for (full.MoveFirst(); !full.Eof(); full.MoveNext(), ++n) order << full.Value("Indeks").toInt();
@@ -153,10 +153,10 @@ TEST_F(CallList, HeadingClicksSortAndReverseOnlyTheSortedHeading) {
     for (const Click &c : clicks) {
         SCOPED_TRACE(c.sort.toStdString());
         emit f->DBGrid1->HeadClick(c.column);
-        EXPECT_EQ(f->Upit_na_Formata.Redosled, c.sort);
+        EXPECT_EQ(f->FormQuery.Order, c.sort);
         EXPECT_TRUE(f->SQL_String->text().endsWith(" ORDER BY " + c.sort));
         EXPECT_EQ(rows(*f), c.order);
-        EXPECT_EQ(f->Uslov_za_Presmetka(), "");
+        EXPECT_EQ(f->RepricingCondition(), "");
     }
     // The heading font is the first run's only: set apart, it stays.
     QFont other("Liberation Mono", 14);
@@ -190,7 +190,7 @@ TEST_F(CallList, NameHeadingsSortInJetOrderChargedCallsFirst) {
 TEST_F(CallList, FiguresAndPanelsOfEachKindOfSearch) {
     struct Case {
         const char *name;
-        std::function<void(SostojbaNaPrebaruvanje &)> set;
+        std::function<void(SearchState &)> set;
         QStringList labels; // Label7 .. Label12, Label15
     };
     const std::vector<Case> cases = {
@@ -257,9 +257,9 @@ TEST_F(CallList, CommandsFollowTheUsersRights) {
 TEST_F(CallList, ResortKeepsTheFiguresDeletionRenewsThem) {
     int aggregates = 0;
     QPointer<Form2> f = all([&](Form2 &w) {
-        w.Presmetka = [&](dao::Database &db, const QString &uslov, const kolvex::Uslovi &u) {
+        w.Presmetka = [&](dao::Database &db, const QString &condition, const kolvex::CallConditions &u) {
             ++aggregates;
-            return kolvex::Presmetaj_Statistika(db, uslov, u);
+            return kolvex::ComputeStatistics(db, condition, u);
         };
     });
     ASSERT_TRUE(f);
@@ -270,7 +270,7 @@ TEST_F(CallList, ResortKeepsTheFiguresDeletionRenewsThem) {
     EXPECT_EQ(labels(*f), before);
     f->DBGrid1_HeadClick(0);
     f->DBGrid1->setCurrentIndex(f->DBGrid1->boundModel()->index(0, 0));
-    QTimer::singleShot(0, [] { kolvex::Form18::Instanca()->OKButton->click(); });
+    QTimer::singleShot(0, [] { kolvex::Form18::Instance()->OKButton->click(); });
     f->Form_KeyUp(46, 0);
     EXPECT_EQ(aggregates, 2);
     EXPECT_EQ(f->Label9->text(), "5");
@@ -290,21 +290,21 @@ TEST_F(CallList, LayoutSharesTheGridsWidthInProportion) {
     const int w = grid - 500;
     double S = 0;
     for (const auto &k : f->Koloni_na_Formata)
-        if (k.Sirina > 0) S += k.Sirina;
+        if (k.WidthTwips > 0) S += k.WidthTwips;
     int sum = 0;
     for (int i = 0; i < 15; ++i) {
         SCOPED_TRACE(i);
         const auto &k = f->Koloni_na_Formata[i];
-        EXPECT_NEAR(f->DBGrid1->Columns(i).Width(), k.Sirina * w / S, 15);
-        EXPECT_EQ(k.Tekovna_Sirina, f->DBGrid1->Columns(i).Width());
-        EXPECT_TRUE(k.Prikazana);
+        EXPECT_NEAR(f->DBGrid1->Columns(i).Width(), k.WidthTwips * w / S, 15);
+        EXPECT_EQ(k.CurrentWidth, f->DBGrid1->Columns(i).Width());
+        EXPECT_TRUE(k.Shown);
         EXPECT_TRUE(f->DBGrid1->Columns(i).Visible());
         sum += f->DBGrid1->Columns(i).Width();
     }
     EXPECT_NEAR(sum, w, 15 * 15);
     // The index column is hidden.
     EXPECT_FALSE(f->DBGrid1->Columns(15).Visible());
-    EXPECT_FALSE(f->Koloni_na_Formata[15].Prikazana);
+    EXPECT_FALSE(f->Koloni_na_Formata[15].Shown);
     // A grid too narrow to share keeps its columns, and gets them back
     // laid out when it is wide again.
     const int before2 = f->DBGrid1->Columns(2).Width();
@@ -313,7 +313,7 @@ TEST_F(CallList, LayoutSharesTheGridsWidthInProportion) {
     f->Form_Resize();
     ASSERT_LE(platform::toTwips(f->Frame()->width()) - 135 - 500, 0);
     EXPECT_TRUE(f->DBGrid1->Columns(2).Visible());
-    EXPECT_TRUE(f->Koloni_na_Formata[2].Prikazana);
+    EXPECT_TRUE(f->Koloni_na_Formata[2].Shown);
     // Narrower than 135 twips: the grid keeps its width.
     const int gridBefore = f->DBGrid1->width();
     f->Frame()->resize(5, f->Frame()->height());
@@ -379,8 +379,8 @@ TEST_F(CallList, ColumnResizeGivesAndTakesFromTheNeighbour) {
         const int ca = f->DBGrid1->Columns(k.column).Width(), na = f->DBGrid1->Columns(k.column + 1).Width();
         k.check(c, n, ca, na);
         if (k.column < 14) {
-            EXPECT_EQ(f->Koloni_na_Formata[k.column].Tekovna_Sirina, ca);
-            EXPECT_EQ(f->Koloni_na_Formata[k.column + 1].Tekovna_Sirina, na);
+            EXPECT_EQ(f->Koloni_na_Formata[k.column].CurrentWidth, ca);
+            EXPECT_EQ(f->Koloni_na_Formata[k.column + 1].CurrentWidth, na);
         }
     }
 }
@@ -498,7 +498,7 @@ TEST_F(CallList, TheSearchCommandOpensAListOfWhatItAsked) {
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(lists().size(), 1);
-    EXPECT_TRUE(kolvex::state().Tekoven_SQL.Prazen());
+    EXPECT_TRUE(kolvex::state().Tekoven_SQL.Empty());
     EXPECT_EQ(kolvex::state().Broj_na_Pregledi, 2);
 }
 
@@ -507,7 +507,7 @@ TEST_F(CallList, DeletionAsksNamesAndRenewsTheList) {
     ASSERT_TRUE(f);
     dao::Database db = calls();
     auto select = [&](int row) { f->DBGrid1->setCurrentIndex(f->DBGrid1->boundModel()->index(row, 0)); };
-    kolvex::Form18 *confirm = kolvex::Form18::Instanca();
+    kolvex::Form18 *confirm = kolvex::Form18::Instance();
     // Level 3 may not delete: nothing is asked.
     kolvex::state().Nivo_na_Korisnik = 3;
     select(1);
@@ -552,7 +552,7 @@ TEST_F(CallList, DeletionAsksNamesAndRenewsTheList) {
 TEST_F(CallList, OnlyTheDeleteKeyAsksAndOnlyAtTheLevelsThatMayDelete) {
     QPointer<Form2> f = all();
     ASSERT_TRUE(f);
-    kolvex::Form18 *confirm = kolvex::Form18::Instanca();
+    kolvex::Form18 *confirm = kolvex::Form18::Instance();
     struct Case {
         short level;
         int key;
@@ -619,7 +619,7 @@ TEST_F(CallList, PrintIsOnForEveryListAndPrintsTheActiveOne) {
     EXPECT_TRUE(g->SlikaPrint->isEnabled());
     // A second list, of the calls of 1 March: with either list active,
     // print is on and prints the active list.
-    QPointer<Form2> second = search([](kolvex::SostojbaNaPrebaruvanje &s) {
+    QPointer<Form2> second = search([](kolvex::SearchState &s) {
         s.Check[11] = true;
         s.dataStart = s.dataEnd = QDate(2026, 3, 1);
     });
@@ -645,13 +645,13 @@ TEST_F(CallList, PrintIsOnForEveryListAndPrintsTheActiveOne) {
 }
 
 TEST_F(CallList, DeletingTheLastCallClearsTheFigures) {
-    QPointer<Form2> f = search([](SostojbaNaPrebaruvanje &s) {
+    QPointer<Form2> f = search([](SearchState &s) {
         s.Check[3] = s.Check[5] = true; // mobile: call 4 alone
     });
     ASSERT_TRUE(f);
     EXPECT_EQ(rows(*f), QList<int>({4}));
     EXPECT_EQ(f->Label15->text(), "3.00");
-    QTimer::singleShot(0, [] { kolvex::Form18::Instanca()->OKButton->click(); });
+    QTimer::singleShot(0, [] { kolvex::Form18::Instance()->OKButton->click(); });
     {
         platform::ScriptedResponder ui;
         ui.thenOk();
@@ -660,7 +660,7 @@ TEST_F(CallList, DeletingTheLastCallClearsTheFigures) {
     }
     ASSERT_TRUE(f);
     EXPECT_TRUE(f->isVisible());
-    EXPECT_TRUE(kolvex::state().Tekoven_SQL.Prazen());
+    EXPECT_TRUE(kolvex::state().Tekoven_SQL.Empty());
     EXPECT_TRUE(rows(*f).isEmpty());
     EXPECT_EQ(labels(*f), QStringList({"0", "0", "0", "0:0'0\"", D0, "0:0'0\"", "0.00"}));
     dao::Recordset full = f->Data2->Recordset();
@@ -678,9 +678,9 @@ TEST_F(CallList, BusyWindowRefusesAnotherJob) {
         busy = f->IsBusy();
         // Were the deletion not refused, its question would come up: answer it.
         QTimer::singleShot(0, [&] {
-            if (kolvex::Form18::Instanca()->isVisible()) {
+            if (kolvex::Form18::Instance()->isVisible()) {
                 asked = true;
-                kolvex::Form18::Instanca()->CancelButton->click();
+                kolvex::Form18::Instance()->CancelButton->click();
             }
         });
         f->DBGrid1_HeadClick(1);
@@ -690,7 +690,7 @@ TEST_F(CallList, BusyWindowRefusesAnotherJob) {
     f->DBGrid1_HeadClick(2);
     EXPECT_TRUE(busy);
     EXPECT_FALSE(asked);
-    EXPECT_EQ(f->Upit_na_Formata.Redosled, "Lokali.Kod, Razgovori.Data, Razgovori.Vreme");
+    EXPECT_EQ(f->FormQuery.Order, "Lokali.Kod, Razgovori.Data, Razgovori.Vreme");
     EXPECT_FALSE(f->IsBusy());
     QCoreApplication::processEvents();
     EXPECT_FALSE(asked);
@@ -718,7 +718,7 @@ TEST_F(CallList, ClosingDuringARunEndsIt) {
     f->DBGrid1->setCurrentIndex(f->DBGrid1->boundModel()->index(0, 0));
     QTimer::singleShot(0, [&] {
         f->Form_Unload();
-        kolvex::Form18::Instanca()->OKButton->click();
+        kolvex::Form18::Instance()->OKButton->click();
     });
     f->Form_KeyUp(46, 0);
     EXPECT_EQ(remaining(calls()), 6);
@@ -728,9 +728,9 @@ TEST_F(CallList, LockedTableRetriesOnOkAndClosesOnCancel) {
     // The figures' step meets a table another program holds.
     int attempts = 0;
     auto lockedOnce = [&](Form2 &w) {
-        w.Presmetka = [&](dao::Database &db, const QString &uslov, const kolvex::Uslovi &u) {
+        w.Presmetka = [&](dao::Database &db, const QString &condition, const kolvex::CallConditions &u) {
             if (++attempts == 1) throw dao::TableLockedError("Razgovori");
-            return kolvex::Presmetaj_Statistika(db, uslov, u);
+            return kolvex::ComputeStatistics(db, condition, u);
         };
     };
     {
@@ -791,7 +791,7 @@ TEST_F(CallList, AReadOnlyCallDatabaseListsAndRefusesDeletion) {
     EXPECT_EQ(rows(*f), QList<int>({4, 2, 6, 1, 3, 5}));
     kolvex::state().Nivo_na_Korisnik = 5;
     f->DBGrid1->setCurrentIndex(f->DBGrid1->boundModel()->index(1, 0));
-    kolvex::Form18 *confirm = kolvex::Form18::Instanca();
+    kolvex::Form18 *confirm = kolvex::Form18::Instance();
     platform::ScriptedResponder ui;
     ui.thenOk();
     QTimer::singleShot(0, [confirm] { confirm->OKButton->click(); });
@@ -815,8 +815,8 @@ QMap<int, QVariant> prices(dao::Database db) {
 }
 
 // Makes the row of a call index current.
-void selectCall(Form2 &f, int indeks) {
-    const int r = int(rows(f).indexOf(indeks));
+void selectCall(Form2 &f, int rowIndex) {
+    const int r = int(rows(f).indexOf(rowIndex));
     ASSERT_GE(r, 0);
     f.DBGrid1->setCurrentIndex(f.DBGrid1->boundModel()->index(r, 0));
 }
@@ -826,9 +826,9 @@ struct CountedList {
     int aggregates = 0;
     std::function<void(Form2 &)> counting() {
         return [this](Form2 &w) {
-            w.Presmetka = [this](dao::Database &db, const QString &uslov, const kolvex::Uslovi &u) {
+            w.Presmetka = [this](dao::Database &db, const QString &condition, const kolvex::CallConditions &u) {
                 ++aggregates;
-                return kolvex::Presmetaj_Statistika(db, uslov, u);
+                return kolvex::ComputeStatistics(db, condition, u);
             };
         };
     }
@@ -846,7 +846,7 @@ TEST_F(CallList, AListWorksOnTheDatabaseItReadWhateverIsOpenedSince) {
                    "(7, '2026-05-02', '12:00:00', '109', '', 30, 0, 99)");
     }
     const QMap<int, QVariant> pricesOfB = prices(other());
-    kolvex::Form18 *confirm = kolvex::Form18::Instanca();
+    kolvex::Form18 *confirm = kolvex::Form18::Instance();
     struct Case {
         const char *how;
         std::function<void()> openB;
@@ -895,7 +895,7 @@ TEST_F(CallList, AListWorksOnTheDatabaseItReadWhateverIsOpenedSince) {
             g->meniPregledRecalculate_Click();
             EXPECT_EQ(ui.prompts().size(), 1) << qPrintable(ui.texts().join('|'));
         }
-        for (const auto &[indeks, cena] : prices(calls()).asKeyValueRange()) EXPECT_NE(cena.toDouble(), 99) << indeks;
+        for (const auto &[rowIndex, cena] : prices(calls()).asKeyValueRange()) EXPECT_NE(cena.toDouble(), 99) << rowIndex;
         EXPECT_EQ(prices(other()), pricesOfB);
         EXPECT_EQ(baza(), b);
         f->Form_Unload();
@@ -941,7 +941,7 @@ TEST_F(CallList, ResortReusesTheFiguresOnlyWhileNothingWasWritten) {
 TEST_F(CallList, OpenListsShowTheFiguresOfARepricing) {
     // Two lists: the repriced one and another over every call.
     CountedList first, second;
-    QPointer<Form2> mobile = search([](SostojbaNaPrebaruvanje &s) { s.Check[3] = s.Check[5] = true; }, first.counting());
+    QPointer<Form2> mobile = search([](SearchState &s) { s.Check[3] = s.Check[5] = true; }, first.counting());
     QPointer<Form2> every = all(second.counting());
     ASSERT_TRUE(mobile && every);
     EXPECT_EQ(mobile->Label15->text(), "3.00");
@@ -954,9 +954,9 @@ TEST_F(CallList, OpenListsShowTheFiguresOfARepricing) {
         ASSERT_EQ(ui.prompts().size(), 1) << qPrintable(ui.texts().join('|'));
     }
     double sum = 0, mobileSum = 0;
-    for (const auto &[indeks, cena] : prices(calls()).asKeyValueRange()) {
+    for (const auto &[rowIndex, cena] : prices(calls()).asKeyValueRange()) {
         sum += cena.toDouble();
-        if (indeks == 4) mobileSum = cena.toDouble();
+        if (rowIndex == 4) mobileSum = cena.toDouble();
     }
     ASSERT_NE(platform::Format(sum, "#,###,###,##0.00"), "14.50");
     // The active list at its next sort, the other one at its activation.

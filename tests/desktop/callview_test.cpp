@@ -33,9 +33,9 @@ public:
     // The call list of extension 101's calls.
     CallView *list() {
         QPointer<kolvex::Form2> f =
-            search([](kolvex::SostojbaNaPrebaruvanje &s) {
+            search([](kolvex::SearchState &s) {
                 s.Check[1] = true;
-                s.lokal = {kolvex::IzborLokal::Lokal, 0, QStringLiteral("101"), QStringLiteral("R1")};
+                s.extensionNumber = {kolvex::ChosenExtension::Lokal, 0, QStringLiteral("101"), QStringLiteral("R1")};
             });
         EXPECT_TRUE(f);
         return f;
@@ -43,11 +43,11 @@ public:
     // The interactive view showing extension 101's calls.
     CallView *view() {
         g->meniPregledRazgovoriInteraktivno_Click();
-        kolvex::Interaktiven_Pregled *v = kolvex::Interaktiven_Pregled::Otvoren();
+        kolvex::Interaktiven_Pregled *v = kolvex::Interaktiven_Pregled::Opened();
         EXPECT_TRUE(v);
         if (!v) return nullptr;
         for (QTreeWidgetItemIterator it(v->Drvo1); *it; ++it)
-            if (kolvex::Jazli::KeyOf(*it) == QLatin1String("Lokali_101")) v->Drvo1_NodeClick(*it);
+            if (kolvex::Nodes::KeyOf(*it) == QLatin1String("Lokali_101")) v->Drvo1_NodeClick(*it);
         return v;
     }
     CallView *active() {
@@ -73,10 +73,10 @@ TEST_F(CallViews, TheActiveChildsCommandsReachEachViewThroughItsBase) {
         // Re-pricing: the view's condition (extension 101 alone) in the
         // view's own call database.
         const kolvex::RepricingTarget t = v->Repricing();
-        EXPECT_TRUE(t.uslov.contains(QStringLiteral("101"))) << t.uslov.toStdString();
-        EXPECT_EQ(t.uslov, v->Uslov_za_Presmetka());
-        EXPECT_FALSE(t.pateka.isEmpty());
-        EXPECT_EQ(t.pateka, v->CallDatabasePath());
+        EXPECT_TRUE(t.condition.contains(QStringLiteral("101"))) << t.condition.toStdString();
+        EXPECT_EQ(t.condition, v->RepricingCondition());
+        EXPECT_FALSE(t.filePath.isEmpty());
+        EXPECT_EQ(t.filePath, v->CallDatabasePath());
         // The meter-pulse window counts the call list's query only.
         EXPECT_EQ(v->MeterQuery() != nullptr, c.meterPulses);
         // The export: the view's full result, its three durations, the
@@ -84,7 +84,7 @@ TEST_F(CallViews, TheActiveChildsCommandsReachEachViewThroughItsBase) {
         const kolvex::ExportSource s = v->Source();
         EXPECT_EQ(s.window, v);
         EXPECT_EQ(s.Data2, v->Data2);
-        const QStringList panels = v->Tekstovi_na_Paneli();
+        const QStringList panels = v->PanelTexts();
         const std::array<QString, 3> durations = s.Durations();
         for (int i = 0; i < 3; ++i) EXPECT_TRUE(panels[i].contains(durations[size_t(i)])) << panels[i].toStdString();
         EXPECT_EQ(s.Caption(), v->windowTitle());

@@ -103,7 +103,7 @@ protected:
     }
     static QSize px(const QSize &twips) { return {platform::twips(twips.width()), platform::twips(twips.height())}; }
 
-    const Opening lokali{"extensions", [](MDIForma *m) { m->meniAlatiLokali_Click(); }, {10800, 6600}};
+    const Opening extensionsOpening{"extensions", [](MDIForma *m) { m->meniAlatiLokali_Click(); }, {10800, 6600}};
     const Opening tariffs{"tariff zones", [](MDIForma *m) { m->meniAlatiTarifa_Click(); }, {12000, 5400}};
     const Opening view{"interactive view", [](MDIForma *m) { m->meniPregledRazgovoriInteraktivno_Click(); }, {}};
     const Opening list{"call list", [this](MDIForma *) { all(); }, {}};
@@ -120,7 +120,7 @@ TEST_F(ChildWindows, EachChildOpensInsideTheArea) {
         mainAt(size);
         const QRect area = g->ChildArea();
         ASSERT_FALSE(area.isEmpty());
-        for (const Opening *o : {&list, &lokali, &tariffs, &view, &list}) {
+        for (const Opening *o : {&list, &extensionsOpening, &tariffs, &view, &list}) {
             SCOPED_TRACE(o->name);
             QMdiSubWindow *w = opened(*o);
             ASSERT_TRUE(w);
@@ -147,7 +147,7 @@ TEST_F(ChildWindows, EachChildOpensInsideTheArea) {
 // every title bar shows; a maximised child comes back to its own size.
 TEST_F(ChildWindows, CascadeKeepsEachChildsSize) {
     mainAt({1024, 768});
-    QMdiSubWindow *calls = opened(list), *ext = opened(lokali), *zones = opened(tariffs);
+    QMdiSubWindow *calls = opened(list), *ext = opened(extensionsOpening), *zones = opened(tariffs);
     ASSERT_TRUE(calls && ext && zones);
     calls->resize(500, 300);
     const QSize before[] = {calls->size(), ext->size(), zones->size()};
@@ -185,7 +185,7 @@ TEST_F(ChildWindows, CascadeKeepsEachChildsSize) {
 // minimised or maximised comes back inside.
 TEST_F(ChildWindows, ShrinkingTheMainWindowKeepsTheChildrenInside) {
     mainAt({1440, 900});
-    QMdiSubWindow *iv = opened(view), *ext = opened(lokali), *zones = opened(tariffs);
+    QMdiSubWindow *iv = opened(view), *ext = opened(extensionsOpening), *zones = opened(tariffs);
     ASSERT_TRUE(iv && ext && zones);
     const QSize extSize = ext->size();
     g->meniProzoriKaskada_Click();
@@ -240,7 +240,7 @@ TEST_F(ChildWindows, AChildLargerThanItCanShrinkScrolls) {
     big->setWindowTitle("Big");
     big->setMinimumSize(900, 600);
     big->resize(900, 600);
-    QMdiSubWindow *w = g->DodajDete(big);
+    QMdiSubWindow *w = g->AddChildWindow(big);
     w->show();
     QApplication::processEvents();
     EXPECT_EQ(w->pos(), QPoint(0, 0));
@@ -256,11 +256,11 @@ TEST_F(ChildWindows, AChildLargerThanItCanShrinkScrolls) {
 // database with the same checks and messages.
 TEST_F(ChildWindows, DepartmentNamedByF2DoubleClickAndRightButton) {
     mainAt({1024, 768});
-    opened(lokali);
-    kolvex::Lokali *f = kolvex::Lokali::Otvorena();
+    opened(extensionsOpening);
+    kolvex::Lokali *f = kolvex::Lokali::Opened();
     ASSERT_TRUE(f);
     f->Drvo1->expandAll();
-    auto point = [f](const QString &key) { return f->Drvo1->visualItemRect(f->Jazli_().Item(key)).center(); };
+    auto point = [f](const QString &key) { return f->Drvo1->visualItemRect(f->Nodes_().Item(key)).center(); };
     // As the window system sends one: a click, then the second press as a
     // double click and its release.
     auto doubleClick = [f](const QPoint &at) {
@@ -278,7 +278,7 @@ TEST_F(ChildWindows, DepartmentNamedByF2DoubleClickAndRightButton) {
          [&](const QString &key) { QTest::mouseClick(f->Drvo1->viewport(), Qt::RightButton, {}, point(key)); }, true},
         {"F2",
          [&](const QString &key) {
-             f->Drvo1->setCurrentItem(f->Jazli_().Item(key));
+             f->Drvo1->setCurrentItem(f->Nodes_().Item(key));
              f->Drvo1->setFocus();
              QTest::keyClick(f->Drvo1, Qt::Key_F2);
          },
@@ -304,7 +304,7 @@ TEST_F(ChildWindows, DepartmentNamedByF2DoubleClickAndRightButton) {
         const QString name = QStringLiteral("Magacin (%1)").arg(way.name);
         way.start("Sektori_2");
         ASSERT_TRUE(finish(name)) << "no editor";
-        EXPECT_EQ(f->Jazli_().Item("Sektori_2")->text(0), name);
+        EXPECT_EQ(f->Nodes_().Item("Sektori_2")->text(0), name);
         EXPECT_EQ(value("SELECT Opis FROM Sektori WHERE Sifra = 2"), name);
 
         // An extension: renumbered with the right button's refusals, or
@@ -320,7 +320,7 @@ TEST_F(ChildWindows, DepartmentNamedByF2DoubleClickAndRightButton) {
             EXPECT_EQ(f->DBGrid1->model()->index(f->DBGrid1->currentIndex().row(), 0).data().toString(), "103");
     }
     // A double click on a group opens or closes it and edits nothing.
-    QTreeWidgetItem *group = f->Jazli_().Item("Sektori_0");
+    QTreeWidgetItem *group = f->Nodes_().Item("Sektori_0");
     const bool expanded = group->isExpanded();
     doubleClick(point("Sektori_0"));
     EXPECT_FALSE(editor());
@@ -358,8 +358,8 @@ TEST_F(ChildWindows, Screenshots) {
         };
         QMdiSubWindow *children[4];
         int n = 0;
-        for (const Opening *o : {&list, &view, &lokali, &tariffs}) children[n++] = opened(*o);
-        if (kolvex::Lokali *l = kolvex::Lokali::Otvorena()) l->Drvo1->expandAll();
+        for (const Opening *o : {&list, &view, &extensionsOpening, &tariffs}) children[n++] = opened(*o);
+        if (kolvex::Lokali *l = kolvex::Lokali::Opened()) l->Drvo1->expandAll();
         save("opened");
         // Moved about as a person would before the cascade.
         const QRect area = g->ChildArea();

@@ -27,7 +27,7 @@ protected:
     }
 };
 
-TEST_F(Chooser, EmptyBazaAsksAndEndsWhenNothingIsChosen) {
+TEST_F(Chooser, EmptyDatabaseAsksAndEndsWhenNothingIsChosen) {
     writeIni("");
     const QString m510 = msg(510), m180 = msg(180), m181 = msg(181), m95 = msg(95);
     platform::ScriptedResponder ui;
@@ -69,7 +69,7 @@ TEST_F(Chooser, ChecksTheFileBeforeStoringIt) {
     for (const Case &c : cases) {
         platform::ScriptedResponder ui;
         ui.thenText(c.file).thenOk();
-        CommonDialogOpen::Prikazi(false);
+        CommonDialogOpen::ShowWindow(false);
         ASSERT_EQ(ui.prompts().size(), 2) << qPrintable(c.file);
         EXPECT_EQ(ui.texts()[1], "CommonDialogForm_Load. Error number " + QString::number(c.number) + "\n" + m180);
         EXPECT_EQ(ui.titles()[1], m95);
@@ -78,7 +78,7 @@ TEST_F(Chooser, ChecksTheFileBeforeStoringIt) {
     // Cancel: nothing said, nothing stored.
     platform::ScriptedResponder ui;
     ui.thenCancel();
-    CommonDialogOpen::Prikazi(false);
+    CommonDialogOpen::ShowWindow(false);
     EXPECT_EQ(ui.prompts().size(), 1);
     EXPECT_EQ(baza(), calls);
     EXPECT_TRUE(told.isEmpty());
@@ -98,7 +98,7 @@ TEST_F(Chooser, RefusedFilesStayUntouchedAndAnAcceptedOneIsMadeOwnerOnly) {
         ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
         platform::ScriptedResponder ui;
         ui.thenText(file).thenOk();
-        CommonDialogOpen::Prikazi(false);
+        CommonDialogOpen::ShowWindow(false);
         ASSERT_EQ(ui.prompts().size(), 2);
         EXPECT_EQ(ui.texts()[1], "CommonDialogForm_Load. Error number " + QString::number(dao::errUnrecognizedFormat) + "\n" + m180);
         EXPECT_EQ(pf.readFile(c.name), c.bytes);
@@ -112,7 +112,7 @@ TEST_F(Chooser, RefusedFilesStayUntouchedAndAnAcceptedOneIsMadeOwnerOnly) {
     ASSERT_EQ(::chmod(QFile::encodeName(good).constData(), 0644), 0);
     platform::ScriptedResponder ui;
     ui.thenText(good);
-    CommonDialogOpen::Prikazi(false);
+    CommonDialogOpen::ShowWindow(false);
     EXPECT_EQ(ui.prompts().size(), 1);
     EXPECT_EQ(baza(), good);
     EXPECT_EQ(fixture::FileMode(good), 0600);
@@ -125,24 +125,24 @@ TEST_F(Chooser, TellsTheStoredPathOnlyWhileAHookListens) {
     {
         platform::ScriptedResponder ui;
         ui.thenText(other);
-        CommonDialogOpen::Prikazi(true);
+        CommonDialogOpen::ShowWindow(true);
         EXPECT_EQ(baza(), other);
     }
     EXPECT_TRUE(told.isEmpty());
     kvshared::state().CallDatabaseChanged = [this](const QString &path) { told << path; };
     platform::ScriptedResponder ui;
     ui.thenText(calls);
-    CommonDialogOpen::Prikazi(false);
+    CommonDialogOpen::ShowWindow(false);
     EXPECT_EQ(baza(), calls);
     EXPECT_EQ(told, QStringList{calls});
 }
 
-TEST_F(Chooser, ACyrillicFolderIsStoredInBazaAndReadBack) {
+TEST_F(Chooser, ACyrillicFolderIsStoredInDatabaseAndReadBack) {
     ASSERT_TRUE(QDir(pf.path()).mkpath(QString::fromUtf8("Разговори 2024/Скопје")));
     const QString other = pf.makeCallsDb(QString::fromUtf8("Разговори 2024/Скопје/log.mdb"));
     platform::ScriptedResponder ui;
     ui.thenText(other);
-    CommonDialogOpen::Prikazi(false);
+    CommonDialogOpen::ShowWindow(false);
     EXPECT_TRUE(ui.unanswered() == 0 && ui.prompts().size() == 1) << ui.texts().join(" | ").toStdString();
     EXPECT_EQ(baza(), other);
     EXPECT_EQ(told, QStringList{other});
@@ -159,7 +159,7 @@ TEST_F(Chooser, APathTheFileCannotHoldIsToldAndNotPassedOn) {
     const QString other = pf.makeCallsDb(QString::fromUtf8("通话/log.mdb"));
     platform::ScriptedResponder ui;
     ui.thenText(other).thenOk();
-    CommonDialogOpen::Prikazi(false);
+    CommonDialogOpen::ShowWindow(false);
     ASSERT_EQ(ui.prompts().size(), 2);
     EXPECT_TRUE(ui.texts()[1].startsWith(QString::fromUtf8("Snimi. Run-time greska broj 5: The character \"通\"")))
         << ui.texts()[1].toStdString();

@@ -108,7 +108,7 @@ TEST_F(ConcurrentEdits, ReferenceGridsRefuseWritesOfRowsAnotherProgramChanged) {
         db.Execute("INSERT INTO [" + t.name + "] ([" + t.key + "], [" + t.text + "]) VALUES ('A1', 'Ana'), ('B2', 'Boris'), ('C3', 'Vera')");
         (g->*c.command)();
         QApplication::processEvents();
-        ReferenceGrid *f = ReferenceGrid::Otvorena(c.kind());
+        ReferenceGrid *f = ReferenceGrid::Opened(c.kind());
         ASSERT_TRUE(f);
         const QString proc = QString(c.kind().name) + "_DBGrid1_Update";
         editUnderAnotherProgram(f->DBGrid1->boundModel(), db, t, [&](long n) {
@@ -123,7 +123,7 @@ TEST_F(ConcurrentEdits, TwinTariffRowsAreWrittenOneAtATime) {
     db.Execute("INSERT INTO Tarifi (Broj, Opis) VALUES ('070', 'Mobile'), ('070', 'Mobile')");
     g->meniAlatiTarifa_Click();
     QApplication::processEvents();
-    ReferenceGrid *f = ReferenceGrid::Otvorena(kolvex::TariffZones());
+    ReferenceGrid *f = ReferenceGrid::Opened(kolvex::TariffZones());
     ASSERT_TRUE(f);
     platform::BoundModel *m = f->DBGrid1->boundModel();
     platform::ScriptedResponder ui;
@@ -153,7 +153,7 @@ TEST_F(ConcurrentEdits, PhoneBookRefusesWritesOfRowsAnotherProgramChanged) {
     db.Execute("INSERT INTO Telefonski_imenik (Broj, Opis) VALUES ('A1', 'Ana'), ('B2', 'Boris'), ('C3', 'Vera')");
     g->meniAlatiTelefonskiBroevi_Click();
     QApplication::processEvents();
-    kolvex::Imenik *f = kolvex::Imenik::Otvorena();
+    kolvex::Imenik *f = kolvex::Imenik::Opened();
     ASSERT_TRUE(f);
     // The window adds nothing to the engine's refusal: its description.
     editUnderAnotherProgram(f->DBGrid1->boundModel(), db, {"Telefonski_imenik", "Broj", "Opis", true},
@@ -166,7 +166,7 @@ TEST_F(ConcurrentEdits, ExtensionsGridRefusesWritesOfRowsAnotherProgramChanged) 
                "('C3', 'Vera', Null, 0)");
     g->meniAlatiLokali_Click();
     QApplication::processEvents();
-    kolvex::Lokali *f = kolvex::Lokali::Otvorena();
+    kolvex::Lokali *f = kolvex::Lokali::Opened();
     ASSERT_TRUE(f);
     platform::BoundModel *m = f->DBGrid1->boundModel();
     // The grid has no deletion of its own; its model's is used to drive it.

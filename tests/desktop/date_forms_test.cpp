@@ -89,7 +89,7 @@ protected:
             out["Form3.Data_End1"] = search.Data_End1->text();
         }
         g->meniPregledRazgovoriInteraktivno_Click();
-        if (kolvex::Interaktiven_Pregled *v = kolvex::Interaktiven_Pregled::Otvoren()) {
+        if (kolvex::Interaktiven_Pregled *v = kolvex::Interaktiven_Pregled::Opened()) {
             out["Interaktiven_Pregled.Data_Start1"] = v->Data_Start1->text();
             out["Interaktiven_Pregled.Data_End1"] = v->Data_End1->text();
             out["Interaktiven_Pregled.Vreme_Start1"] = v->Vreme_Start1->text();
@@ -109,13 +109,13 @@ protected:
             out["Form18.Label3"] = kolvex::DescribeCall(rs);
         }
         g->meniPregledPeriodi_Click();
-        if (kolvex::Form6 *f = kolvex::Form6::Otvorena()) {
+        if (kolvex::Form6 *f = kolvex::Form6::Opened()) {
             out["Form6.Data_start"] = cell(f->DBGrid1, 0, 0);
             out["Form6.Vreme_end"] = cell(f->DBGrid1, 0, 3);
             f->Form_Unload();
         }
         g->meniAlatiLimitProverka_Click();
-        if (kolvex::Limit_Check *f = kolvex::Limit_Check::Otvorena()) {
+        if (kolvex::Limit_Check *f = kolvex::Limit_Check::Opened()) {
             constexpr int lastCheck = 7;
             out["Limit_Check.checked"] = f->MSHFlexGrid1->item(0, lastCheck)->text();
             out["Limit_Check.canonical"] = f->MSHFlexGrid1->item(1, lastCheck)->text();

@@ -106,7 +106,7 @@ TEST_F(EveryWindow, DialogsOfTheShell) {
             look.look(login.get(), "Form10");
         }
         {
-            kolvex::Form4 *splash = kolvex::Form4::Prikazi();
+            kolvex::Form4 *splash = kolvex::Form4::ShowWindow();
             splash->Timer1->stop();
             look.look(splash, "Form4");
             delete splash;
@@ -139,8 +139,8 @@ TEST_F(EveryWindow, DialogsOfTheShell) {
         }
         {
             auto progress = dialog<kolvex::Form14>(g);
-            progress->Postavi_Maksimum(10);
-            progress->Postavi_Cekor(4);
+            progress->SetMaximum(10);
+            progress->SetStep(4);
             look.look(progress.get(), "Form14");
         }
         look.look(dialog<kolvex::Form8>(g).get(), "Form8");
@@ -202,8 +202,8 @@ TEST_F(EveryWindow, MainWindowAndItsChildren) {
             platform::CentreOver(limits.get(), g);
             look.look(limits.get(), "Limit_Edit");
         }
-        look.look(kolvex::Form13::Prikazi(g), "Form13");
-        delete kolvex::Form13::Prikazi(g);
+        look.look(kolvex::Form13::ShowWindow(g), "Form13");
+        delete kolvex::Form13::ShowWindow(g);
         g->MdiArea->closeAllSubWindows();
         const std::pair<void (kolvex::MDIForma::*)(), const char *> children[] = {
             {&kolvex::MDIForma::meniPregledRazgovoriInteraktivno_Click, "Interaktiven_Pregled"},
@@ -226,10 +226,10 @@ TEST_F(EveryWindow, MainWindowAndItsChildren) {
         // The interactive view showing the calls of the long department.
         g->meniPregledRazgovoriInteraktivno_Click();
         QApplication::processEvents();
-        if (kolvex::Interaktiven_Pregled *v = kolvex::Interaktiven_Pregled::Otvoren()) {
+        if (kolvex::Interaktiven_Pregled *v = kolvex::Interaktiven_Pregled::Opened()) {
             v->Drvo1->expandAll();
             for (QTreeWidgetItemIterator it(v->Drvo1); *it; ++it)
-                if (kolvex::Jazli::KeyOf(*it) == "Sektori_1") {
+                if (kolvex::Nodes::KeyOf(*it) == "Sektori_1") {
                     v->Drvo1->setCurrentItem(*it);
                     v->Drvo1_NodeClick(*it);
                 }

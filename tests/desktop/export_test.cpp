@@ -31,7 +31,7 @@ protected:
         CallList::SetUp();
         ASSERT_TRUE(folder.isValid());
         // The export starts in the folder of the last export.
-        kolvex::state().Papka_na_Izvoz = folder.path();
+        kolvex::state().ExportFolder = folder.path();
     }
     void print(const char *mask) { ASSERT_TRUE(kvshared::Snimi("Print", mask, kvshared::state().Pateka_INI)); }
     QStringList files() const {
@@ -45,10 +45,10 @@ protected:
         return nullptr;
     }
     // The price re-pricing gives a call, as stored by the re-pricing job.
-    platform::Currency repriced(int indeks) {
+    platform::Currency repriced(int rowIndex) {
         dao::Database db = calls_db();
-        kolvex::Recalculate_Ceni_na_Razgovori(db, QStringLiteral("Indeks = %1").arg(indeks));
-        return db.OpenRecordset(QStringLiteral("SELECT Cena FROM Razgovori WHERE Indeks = %1").arg(indeks), dao::dbOpenSnapshot)
+        kolvex::Recalculate_Ceni_na_Razgovori(db, QStringLiteral("Indeks = %1").arg(rowIndex));
+        return db.OpenRecordset(QStringLiteral("SELECT Cena FROM Razgovori WHERE Indeks = %1").arg(rowIndex), dao::dbOpenSnapshot)
             .Value("Cena")
             .value<platform::Currency>();
     }
@@ -156,10 +156,10 @@ TEST_F(Export, AMaskWithoutAPrintableColumnExportsEveryPrintableOne) {
     kolvex::ExportCallView(f->Source());
     const auto s = readBack(out());
     ASSERT_TRUE(s);
-    const long *poraki = kolvex::PorakiNaKoloni();
+    const long *messages = kolvex::PorakiNaKoloni();
     for (int j = 0; j < 15; ++j) {
         const QString cell = QString(QChar('B' + j)) + "6";
-        EXPECT_EQ(text(*s, cell), msg(poraki[j])) << cell.toStdString();
+        EXPECT_EQ(text(*s, cell), msg(messages[j])) << cell.toStdString();
     }
     EXPECT_FALSE(s->cells.contains("Q6"));
     // The dialled number keeps its leading zeros (call 2 is the second row);
@@ -190,7 +190,7 @@ TEST_F(Export, AnExportThatEndsUnsavedLeavesNoFile) {
         EXPECT_EQ(yielded, ending != SaveCancelled); // the name comes before the rows
         EXPECT_EQ(ui.prompts().size(), 1) << ui.texts().join(" | ").toStdString();
         EXPECT_TRUE(files().isEmpty()) << files().join(", ").toStdString();
-        EXPECT_TRUE(kolvex::state().Izvezuvanja.isEmpty());
+        EXPECT_TRUE(kolvex::state().Exports.isEmpty());
         QApplication::processEvents();
         EXPECT_EQ(progress(), nullptr);
         if (f) f->Form_Unload();

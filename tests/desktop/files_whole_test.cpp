@@ -42,7 +42,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         folder = dir.filePath("out");
         ASSERT_TRUE(QDir().mkpath(folder));
-        kolvex::state().Papka_na_Izvoz = folder;
+        kolvex::state().ExportFolder = folder;
     }
     void TearDown() override {
         platform::Printer().Reset();

@@ -12,7 +12,7 @@
 namespace {
 
 using kolvex::FilterPages;
-using kolvex::Uslovi;
+using kolvex::CallConditions;
 
 QTime hms(int h, int m, int s) { return QTime(h, m, s); }
 
@@ -29,8 +29,8 @@ FilterPages pages() {
 
 // Variables as a previous build and node click left them: every page
 // variable holds something, so the table shows what each build writes.
-Uslovi before() {
-    Uslovi u;
+CallConditions before() {
+    CallConditions u;
     u.UslovData = u.UslovVreme = u.UslovTraenje = u.UslovCena = u.UslovBroj = true;
     u.UslovDataStart = u.UslovDataEnd = u.UslovVremeStart = u.UslovVremeEnd = "old";
     u.UslovTraenjeOd = u.UslovTraenjeDo = u.UslovCenaOd = u.UslovCenaDo = "old";
@@ -49,7 +49,7 @@ QString flag(bool b) { return b ? "1" : "0"; }
 // and price flags, their four texts; the class flag, the six class flags
 // (international, long distance, mobile, local, prefix, incoming) and the
 // prefix.
-QString written(const Uslovi &u) {
+QString written(const CallConditions &u) {
     return QStringList{flag(u.UslovData) + flag(u.UslovVreme), u.UslovDataStart, u.UslovDataEnd, u.UslovVremeStart,
                        u.UslovVremeEnd, flag(u.UslovTraenje) + flag(u.UslovCena), u.UslovTraenjeOd, u.UslovTraenjeDo,
                        u.UslovCenaOd, u.UslovCenaDo,
@@ -237,7 +237,7 @@ TEST_F(FilterBuilder, PagesGiveTheirConditionAndVariables) {
         if (c.comma) commaLocale();
         FilterPages p = pages();
         c.set(p);
-        Uslovi u = before();
+        CallConditions u = before();
         platform::ScriptedResponder quiet;
         const QString condition = kolvex::Izgradi_SQL(p, u);
         EXPECT_EQ(condition, c.condition);
@@ -268,7 +268,7 @@ TEST_F(FilterBuilder, AFailedBuildIsReportedAndGivesNoCondition) {
         SCOPED_TRACE(c.name);
         FilterPages p = pages();
         c.set(p);
-        Uslovi u = before();
+        CallConditions u = before();
         platform::ScriptedResponder ui;
         if (!c.report.isEmpty()) ui.thenOk();
         const QString condition = kolvex::Izgradi_SQL(p, u);
@@ -322,13 +322,13 @@ protected:
     // The calls of a condition, selected through the call view's join as
     // the view selects them; the view's aggregate must count the same.
     QList<int> rows(const QString &condition) {
-        const kolvex::Upit upit{QStringLiteral("Razgovori.Indeks, Razgovori.Data, Razgovori.Vreme"), condition, {}};
-        auto rs = db.OpenRecordset(upit.Tekst(), dao::dbOpenSnapshot);
+        const kolvex::CallQuery query{QStringLiteral("Razgovori.Indeks, Razgovori.Data, Razgovori.Vreme"), condition, {}};
+        auto rs = db.OpenRecordset(query.Tekst(), dao::dbOpenSnapshot);
         QList<int> out;
         for (; !rs.Eof(); rs.MoveNext()) out << rs.Value("Indeks").toInt();
         std::sort(out.begin(), out.end());
-        Uslovi u;
-        EXPECT_EQ(kolvex::Presmetaj_Statistika(db, condition, u).Broj(), out.size());
+        CallConditions u;
+        EXPECT_EQ(kolvex::ComputeStatistics(db, condition, u).Broj(), out.size());
         return out;
     }
 };
@@ -403,7 +403,7 @@ TEST_F(FilterRows, EachConditionSelectsItsCalls) {
         SCOPED_TRACE(c.name);
         FilterPages p;
         c.set(p);
-        Uslovi u;
+        CallConditions u;
         const QString condition = kolvex::Izgradi_SQL(p, u);
         EXPECT_EQ(rows(condition), c.expected) << condition.toStdString();
     }

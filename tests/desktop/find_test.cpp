@@ -28,9 +28,9 @@ protected:
         CallList::SetUp();
         list = all();
         ASSERT_TRUE(list);
-        find = Form13::Prikazi(g);
+        find = Form13::ShowWindow(g);
         ASSERT_TRUE(find);
-        ASSERT_EQ(find->Cilj, list.data());
+        ASSERT_EQ(find->Target, list.data());
     }
     void TearDown() override {
         delete find.data();
@@ -96,7 +96,7 @@ TEST_F(Find, CriteriaOfTheBoxes) {
     };
     for (const Case &c : cases) {
         boxes(c.boxes);
-        EXPECT_EQ(find->Kriterium(), c.criteria) << c.boxes.join('|').toStdString();
+        EXPECT_EQ(find->Criterion(), c.criteria) << c.boxes.join('|').toStdString();
     }
 }
 
@@ -191,10 +191,10 @@ TEST_F(Find, FailingSearchIsReportedAndOtherTargets) {
     dao::Database db = calls();
     data2->Database = db;
     data2->setRecordset(db.OpenRecordset("SELECT Indeks, Data FROM Razgovori ORDER BY Indeks", dao::dbOpenDynaset));
-    g->DodajDete(other)->show();
+    g->AddChildWindow(other)->show();
     g->MdiArea->setActiveSubWindow(g->MdiArea->subWindowList().last());
     find->Form_Activate();
-    ASSERT_EQ(find->Cilj, other);
+    ASSERT_EQ(find->Target, other);
     // Its own fields are searched there: Data of call 3.
     boxes({"3/3/2026"});
     find->Command1->setText(msg(159));
@@ -226,7 +226,7 @@ TEST_F(Find, MainWindowCommandAndCaptions) {
     // The command shows the one window again, keeping the typed texts.
     find->Text4->setText("07");
     g->meniPregledNajdi->trigger();
-    EXPECT_EQ(Form13::Instanca(), find.data());
+    EXPECT_EQ(Form13::Instance(), find.data());
     EXPECT_EQ(find->Text4->text(), "07");
     // Esc closes it; the list closed, the command goes off.
     QTest::keyClick(find->Text4, Qt::Key_Escape);

@@ -148,39 +148,39 @@ protected:
              }, true},
             {"Interaktiven_Pregled", [](GridWidths &t) {
                  t.g->meniPregledRazgovoriInteraktivno_Click();
-                 Interaktiven_Pregled *v = Interaktiven_Pregled::Otvoren();
+                 Interaktiven_Pregled *v = Interaktiven_Pregled::Opened();
                  for (QTreeWidgetItemIterator it(v->Drvo1); *it; ++it)
-                     if (Jazli::KeyOf(*it) == "Lokali_101") v->Drvo1_NodeClick(*it);
+                     if (Nodes::KeyOf(*it) == "Lokali_101") v->Drvo1_NodeClick(*it);
                  return child(v, v->DBGrid1);
              }, true},
             {"Form12", [](GridWidths &t) {
                  t.g->meniAlatiTarifa_Click();
-                 ReferenceGrid *f = ReferenceGrid::Otvorena(TariffZones());
+                 ReferenceGrid *f = ReferenceGrid::Opened(TariffZones());
                  return child(f, f->DBGrid1);
              }, true},
             {"Form16", [](GridWidths &t) {
                  t.g->meniAlatiKorisnickiKodovi_Click();
-                 ReferenceGrid *f = ReferenceGrid::Otvorena(UserCodes());
+                 ReferenceGrid *f = ReferenceGrid::Opened(UserCodes());
                  return child(f, f->DBGrid1);
              }, true},
             {"Form17", [](GridWidths &t) {
                  t.g->meniAlatiIzlezniLinii_Click();
-                 ReferenceGrid *f = ReferenceGrid::Otvorena(OutgoingLines());
+                 ReferenceGrid *f = ReferenceGrid::Opened(OutgoingLines());
                  return child(f, f->DBGrid1);
              }, true},
             {"Imenik", [](GridWidths &t) {
                  t.g->meniAlatiTelefonskiBroevi_Click();
-                 Imenik *f = Imenik::Otvorena();
+                 Imenik *f = Imenik::Opened();
                  return child(f, f->DBGrid1);
              }, true},
             {"Lokali", [](GridWidths &t) {
                  t.g->meniAlatiLokali_Click();
-                 Lokali *f = Lokali::Otvorena();
+                 Lokali *f = Lokali::Opened();
                  return child(f, f->DBGrid1);
              }, true},
             {"Limit_Check", [](GridWidths &t) {
                  t.g->meniAlatiLimitProverka_Click();
-                 Limit_Check *f = Limit_Check::Otvorena();
+                 Limit_Check *f = Limit_Check::Opened();
                  // The source, the amounts and the time of the check.
                  return Shown{f->parentWidget(), f->MSHFlexGrid1, [](int c) { return c == 3 || c >= 5; }};
              }, true},

@@ -32,9 +32,9 @@ protected:
         Shell::SetUp();
         dao::Database db = kvshared::OpenMainDatabase(false);
         db.Execute("DELETE FROM Telefonski_imenik");
-        for (const auto &[broj, opis] : kBook)
+        for (const auto &[broj, description] : kBook)
             db.Execute("INSERT INTO Telefonski_imenik (Broj, Opis) VALUES (" + shell_fixture::quoted(broj) + ", " +
-                       shell_fixture::quoted(QString::fromUtf8(opis)) + ")");
+                       shell_fixture::quoted(QString::fromUtf8(description)) + ")");
         db.Execute("INSERT INTO Telefonski_imenik (Broj, Opis) VALUES (Null, Null)");
         db.Close();
         g = shell_fixture::ShowMainWindow(5);
@@ -42,7 +42,7 @@ protected:
     Imenik *open() {
         g->meniAlatiTelefonskiBroevi_Click();
         QApplication::processEvents();
-        return Imenik::Otvorena();
+        return Imenik::Opened();
     }
     // The numbers the grid shows, in its order.
     static QStringList shown(Imenik *f) {
@@ -85,7 +85,7 @@ TEST_F(PhoneBook, OpensWithEveryRowAndSetsTheMainWindowsStates) {
     EXPECT_FALSE(g->Panel(1)->isEnabled());
     // The command again brings the same window forward.
     g->meniAlatiTelefonskiBroevi_Click();
-    EXPECT_EQ(Imenik::Otvorena(), f);
+    EXPECT_EQ(Imenik::Opened(), f);
     EXPECT_EQ(g->MdiArea->subWindowList().size(), 1);
     // Closing gives back the open command and hides the Windows menu.
     g->MdiArea->closeAllSubWindows();

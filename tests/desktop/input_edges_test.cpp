@@ -141,12 +141,12 @@ protected:
     // A find from the first row of the active list (the button as Ctrl
     // shows it): the call it moves to. Any box (message 160 too) fails.
     int findFirst(QLineEdit *Form13::*box, const QString &text) {
-        QPointer<Form13> find = Form13::Prikazi(g);
+        QPointer<Form13> find = Form13::ShowWindow(g);
         (find->*box)->setText(text);
         find->Command1->setText(msg(159));
         platform::ScriptedResponder noBox;
         find->Command1->click();
-        auto *list = qobject_cast<kolvex::Form2 *>(find->Cilj.data());
+        auto *list = qobject_cast<kolvex::Form2 *>(find->Target.data());
         delete find.data();
         return list ? current(list->DBGrid1) : 0;
     }
@@ -187,7 +187,7 @@ TEST_F(InputEdges, ControlCharactersInTheBoxesAreSearchedAsText) {
         {"interactive view: user-defined prefix",
          [this](const QString &text) {
              g->meniPregledRazgovoriInteraktivno_Click();
-             Interaktiven_Pregled *v = Interaktiven_Pregled::Otvoren();
+             Interaktiven_Pregled *v = Interaktiven_Pregled::Opened();
              if (!v) return QList<int>{};
              // One view for every case: the page and its prefix class ticked once.
              if (!v->Check30->isChecked()) v->Check30->click();
@@ -195,7 +195,7 @@ TEST_F(InputEdges, ControlCharactersInTheBoxesAreSearchedAsText) {
              if (!v->Check[5]->isChecked()) v->Text2_Click();
              QTreeWidgetItem *node = nullptr;
              for (QTreeWidgetItemIterator it(v->Drvo1); *it; ++it)
-                 if (kolvex::Jazli::KeyOf(*it) == "Korisnici_11") node = *it;
+                 if (kolvex::Nodes::KeyOf(*it) == "Korisnici_11") node = *it;
              if (!node) return QList<int>{};
              platform::ScriptedResponder quiet;
              v->Drvo1_NodeClick(node);
@@ -205,7 +205,7 @@ TEST_F(InputEdges, ControlCharactersInTheBoxesAreSearchedAsText) {
         {"phone book: search",
          [this](const QString &text) {
              g->meniAlatiTelefonskiBroevi_Click();
-             kolvex::Imenik *f = kolvex::Imenik::Otvorena();
+             kolvex::Imenik *f = kolvex::Imenik::Opened();
              if (!f) return QList<int>{};
              f->Text1->setText(text);
              platform::ScriptedResponder noBox;
@@ -343,7 +343,7 @@ TEST_F(ReadOnlyArchive, EachWritingCommandSaysOnceThatTheDatabaseIsReadOnly) {
     const QMap<int, QVariant> before = stored();
     kolvex::state().Nivo_na_Korisnik = 5;
     auto confirm = [] {
-        QTimer::singleShot(0, [] { kolvex::Form18::Instanca()->OKButton->click(); });
+        QTimer::singleShot(0, [] { kolvex::Form18::Instance()->OKButton->click(); });
     };
     struct Command {
         const char *name;
@@ -364,10 +364,10 @@ TEST_F(ReadOnlyArchive, EachWritingCommandSaysOnceThatTheDatabaseIsReadOnly) {
         {"Delete in the interactive view", "Interaktiven_Pregled_KeyUp", 0,
          [&] {
              g->meniPregledRazgovoriInteraktivno_Click();
-             Interaktiven_Pregled *v = Interaktiven_Pregled::Otvoren();
+             Interaktiven_Pregled *v = Interaktiven_Pregled::Opened();
              ASSERT_TRUE(v);
              for (QTreeWidgetItemIterator it(v->Drvo1); *it; ++it)
-                 if (kolvex::Jazli::KeyOf(*it) == "Korisnici_11") v->Drvo1_NodeClick(*it);
+                 if (kolvex::Nodes::KeyOf(*it) == "Korisnici_11") v->Drvo1_NodeClick(*it);
              ASSERT_TRUE(v->DBGrid1->isVisible());
              confirm();
              v->Form_KeyUp(platform::vbKeyDelete, 0);

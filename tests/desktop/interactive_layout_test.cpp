@@ -30,7 +30,7 @@
 namespace {
 
 using kolvex::Interaktiven_Pregled;
-using kolvex::Jazli;
+using kolvex::Nodes;
 
 const char *const kLanguages[] = {"Makedonski", "English"};
 
@@ -68,13 +68,13 @@ protected:
         QApplication::processEvents();
         g->meniPregledRazgovoriInteraktivno_Click();
         QApplication::processEvents();
-        return Interaktiven_Pregled::Otvoren();
+        return Interaktiven_Pregled::Opened();
     }
     Interaktiven_Pregled *open() { return open(QStringLiteral("English"), kMainWindows[0]); }
 
     static QTreeWidgetItem *node(Interaktiven_Pregled &v, const QString &key) {
         for (QTreeWidgetItemIterator it(v.Drvo1); *it; ++it)
-            if (Jazli::KeyOf(*it) == key) return *it;
+            if (Nodes::KeyOf(*it) == key) return *it;
         return nullptr;
     }
     // The call indexes the grid shows.
@@ -193,7 +193,7 @@ TEST_F(InteractiveLayout, DeleteInABoxEditsItsTextAndDeletesNoCall) {
     bool asked = false;
     auto answer = [&] {
         QTimer::singleShot(0, [&] {
-            kolvex::Form18 *f = kolvex::Form18::Instanca();
+            kolvex::Form18 *f = kolvex::Form18::Instance();
             asked = f->isVisible();
             if (asked) f->CancelButton->click();
         });
@@ -257,7 +257,7 @@ TEST_F(InteractiveLayout, KeyboardSelectionInTheTreeShowsTheNode) {
         v->Drvo1->setCurrentItem(node(*v, m.from));
         v->Posleden_Jazol.clear();
         for (Qt::Key key : m.keys) QTest::keyClick(v->Drvo1, key);
-        const QString reached = Jazli::KeyOf(v->Drvo1->currentItem());
+        const QString reached = Nodes::KeyOf(v->Drvo1->currentItem());
         ASSERT_NE(reached, m.from);
         EXPECT_EQ(v->Posleden_Jazol, QString()); // not before the pause
         EXPECT_TRUE(QTest::qWaitFor([&] { return v->Posleden_Jazol == reached; }, 5000));

@@ -37,7 +37,7 @@
 namespace {
 
 using kolvex::Interaktiven_Pregled;
-using kolvex::Jazli;
+using kolvex::Nodes;
 
 
 // Calls: index, date, time, extension, line, dialled, duration, charged,
@@ -79,13 +79,13 @@ protected:
 
     Interaktiven_Pregled *open() {
         g->meniPregledRazgovoriInteraktivno_Click();
-        Interaktiven_Pregled *v = Interaktiven_Pregled::Otvoren();
+        Interaktiven_Pregled *v = Interaktiven_Pregled::Opened();
         EXPECT_TRUE(v);
         return v;
     }
     static QTreeWidgetItem *node(Interaktiven_Pregled &v, const QString &key) {
         for (QTreeWidgetItemIterator it(v.Drvo1); *it; ++it)
-            if (Jazli::KeyOf(*it) == key) return *it;
+            if (Nodes::KeyOf(*it) == key) return *it;
         return nullptr;
     }
     static void click(Interaktiven_Pregled &v, const QString &key) {
@@ -120,7 +120,7 @@ protected:
     }
     static int column(Interaktiven_Pregled &v, const QString &sort) {
         for (int i = 0; i < v.Koloni.size(); ++i)
-            if (v.Koloni[i].Sortiranje == sort) return i;
+            if (v.Koloni[i].Sorting == sort) return i;
         return -1;
     }
 };
@@ -172,11 +172,11 @@ TEST_F(Interactive, OpeningFillsTheTreeWithKeysAsData) {
         QTreeWidgetItem *i = node(*v, n.key);
         ASSERT_TRUE(i);
         EXPECT_EQ(i->text(0), n.text);
-        EXPECT_EQ(i->parent() ? Jazli::KeyOf(i->parent()) : QString(), QString(n.parent));
+        EXPECT_EQ(i->parent() ? Nodes::KeyOf(i->parent()) : QString(), QString(n.parent));
     }
-    EXPECT_EQ(node(*v, "Korisnici_11")->data(0, Jazli::ValueRole).toString(), "11");
-    EXPECT_EQ(node(*v, "Izlezni Linii_L 1")->data(0, Jazli::ValueRole).toString(), "L 1");
-    EXPECT_TRUE(node(*v, "Korisnici_")->data(0, Jazli::ValueRole).isNull());
+    EXPECT_EQ(node(*v, "Korisnici_11")->data(0, Nodes::ValueRole).toString(), "11");
+    EXPECT_EQ(node(*v, "Izlezni Linii_L 1")->data(0, Nodes::ValueRole).toString(), "L 1");
+    EXPECT_TRUE(node(*v, "Korisnici_")->data(0, Nodes::ValueRole).isNull());
 }
 
 TEST_F(Interactive, NodeClicksShowTheirCallsAndStatistics) {
@@ -227,30 +227,30 @@ TEST_F(Interactive, NodeClicksShowTheirCallsAndStatistics) {
     // A click without calls writes the zero texts into the panels.
     click(*v, "Lokali_0");
     EXPECT_EQ(g->Panel(4)->text(), msg(471) + " 0.00 ");
-    EXPECT_TRUE(kolvex::state().Tekoven_SQL.Prazen());
+    EXPECT_TRUE(kolvex::state().Tekoven_SQL.Empty());
 }
 
 TEST_F(Interactive, NodeClicksSetTheConditionsThePrintoutWords) {
     Interaktiven_Pregled *v = open();
     ASSERT_TRUE(v);
     // Nothing shown yet: re-pricing gets a selection without calls.
-    EXPECT_EQ(v->Uslov_za_Presmetka(), "False");
+    EXPECT_EQ(v->RepricingCondition(), "False");
     click(*v, "Sektori_1");
     EXPECT_TRUE(v->UslovLokal);
     EXPECT_EQ(v->UslovLokalBroj, "R1, R2");
-    EXPECT_EQ(v->Uslov_za_Presmetka(), "Razgovori.Izvor IN ('101', '102')");
+    EXPECT_EQ(v->RepricingCondition(), "Razgovori.Izvor IN ('101', '102')");
     click(*v, "Korisnici_13");
     EXPECT_FALSE(v->UslovLokal);
     EXPECT_TRUE(v->UslovKorisnik);
     EXPECT_EQ(v->UslovKorisnikIme, "O'Neil");
-    EXPECT_EQ(v->Uslov_za_Presmetka(), "Razgovori.Kod = '13'");
+    EXPECT_EQ(v->RepricingCondition(), "Razgovori.Kod = '13'");
     click(*v, "Korisnici_");
     EXPECT_EQ(v->UslovKorisnikIme, "NULL");
     click(*v, "Lokali_205*");
     EXPECT_EQ(v->UslovLokalBroj, "205");
     EXPECT_FALSE(v->UslovKorisnik);
     click(*v, "r");
-    EXPECT_EQ(v->Uslov_za_Presmetka(), "False");
+    EXPECT_EQ(v->RepricingCondition(), "False");
     EXPECT_FALSE(v->CallDatabasePath().isEmpty());
 }
 
@@ -305,7 +305,7 @@ TEST_F(Interactive, DeleteKeepsTheNeighbourAndNeedsLevelFour) {
     auto select = [&](int row) { v->DBGrid1->setCurrentIndex(v->DBGrid1->boundModel()->index(row, 0)); };
     auto answer = [](bool ok) {
         QTimer::singleShot(0, [ok] {
-            kolvex::Form18 *f = kolvex::Form18::Instanca();
+            kolvex::Form18 *f = kolvex::Form18::Instance();
             (ok ? f->OKButton : f->CancelButton)->click();
         });
     };
@@ -414,7 +414,7 @@ TEST_F(Interactive, MainWindowStatesOneInstanceAndClosing) {
     EXPECT_TRUE(g->meniProzori->isVisible());
     // The command again: the same window, in front.
     g->meniPregledRazgovoriInteraktivno_Click();
-    EXPECT_EQ(Interaktiven_Pregled::Otvoren(), v);
+    EXPECT_EQ(Interaktiven_Pregled::Opened(), v);
     EXPECT_EQ(g->MdiArea->subWindowList().size(), 1);
     click(*v, "Lokali_101");
     EXPECT_EQ(g->Panel(3)->text(), msg(72) + " 2 " + msg(73) + ", 0:2'30\" ");
@@ -427,7 +427,7 @@ TEST_F(Interactive, MainWindowStatesOneInstanceAndClosing) {
     EXPECT_FALSE(g->meniPregledNajdi->isEnabled());
     EXPECT_FALSE(g->meniPregledTrosoci->isEnabled());
     EXPECT_TRUE(g->meniDatotekaOtvori->isEnabled());
-    EXPECT_FALSE(Interaktiven_Pregled::Otvoren());
+    EXPECT_FALSE(Interaktiven_Pregled::Opened());
 }
 
 TEST_F(Interactive, PrintsTheShownCallsWithAnExactTotal) {
@@ -457,7 +457,7 @@ TEST_F(Interactive, PrintsTheShownCallsWithAnExactTotal) {
     dao::Database db = calls();
     kvshared::Napolni_Tarifi(db);
     const kvshared::PriceResult p = kvshared::PulsesOfCall(u"021234", 120, QTime(7, 0), QDate(2026, 3, 2));
-    const platform::Currency total = platform::Currency::FromUnits(3 * platform::Currency::kScale) + dao::ToCurrency(kvshared::Cena_na_Impuls() * p.pulses);
+    const platform::Currency total = platform::Currency::FromUnits(3 * platform::Currency::kScale) + dao::ToCurrency(kvshared::PricePerPulse() * p.pulses);
     EXPECT_TRUE(lines.contains(msg(125) + platform::Format(total, "###,###,###,###,###,##0.00") + ' ' + msg(412)))
         << lines.join('|').toStdString();
     // The statistics line carries the view's duration captions.
@@ -508,9 +508,9 @@ TEST_F(Interactive, FindAndExportWorkOnTheViewsFullResult) {
     Interaktiven_Pregled *v = open();
     ASSERT_TRUE(v);
     click(*v, "Izlezni Linii_L 1"); // 1, 2, 5
-    QPointer<kolvex::Form13> find = kolvex::Form13::Prikazi(g);
+    QPointer<kolvex::Form13> find = kolvex::Form13::ShowWindow(g);
     ASSERT_TRUE(find);
-    EXPECT_EQ(find->Cilj, v);
+    EXPECT_EQ(find->Target, v);
     find->Text4->setText("2123");
     find->Command1->click();
     EXPECT_EQ(current(*v), 5);
@@ -518,7 +518,7 @@ TEST_F(Interactive, FindAndExportWorkOnTheViewsFullResult) {
 
     if (!workbook_reader::haveOpenpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
     QTemporaryDir folder;
-    kolvex::state().Papka_na_Izvoz = folder.path();
+    kolvex::state().ExportFolder = folder.path();
     const QString out = folder.filePath("view.xlsx");
     {
         platform::ScriptedResponder ui;
@@ -603,11 +603,11 @@ TEST_F(Interactive, LayoutFromTheWindowsOuterSize) {
         // The columns share the grid's width less 500 by their relative
         // widths; the index column (width 0) is hidden.
         double T = 0;
-        for (const auto &k : v->Koloni) T += k.Sirina;
+        for (const auto &k : v->Koloni) T += k.WidthTwips;
         const int w = tw(v->DBGrid1->width()) - 500;
         for (int i = 0; i < v->Koloni.size(); ++i) {
-            if (v->Koloni[i].Sirina <= 0) EXPECT_FALSE(v->DBGrid1->Columns(i).Visible()) << i;
-            else if (c.shares) EXPECT_NEAR(v->DBGrid1->Columns(i).Width(), w / T * v->Koloni[i].Sirina, 30) << i;
+            if (v->Koloni[i].WidthTwips <= 0) EXPECT_FALSE(v->DBGrid1->Columns(i).Visible()) << i;
+            else if (c.shares) EXPECT_NEAR(v->DBGrid1->Columns(i).Width(), w / T * v->Koloni[i].WidthTwips, 30) << i;
         }
     }
 }
@@ -634,7 +634,7 @@ TEST_F(Interactive, TheViewKeepsTheCallDatabaseItWasFilledFrom) {
     EXPECT_EQ(QFileInfo(v->CallDatabasePath()).canonicalFilePath(), QFileInfo(a).canonicalFilePath());
     kolvex::state().Nivo_na_Korisnik = 4;
     v->DBGrid1->setCurrentIndex(v->DBGrid1->boundModel()->index(0, 0));
-    QTimer::singleShot(0, [] { kolvex::Form18::Instanca()->OKButton->click(); });
+    QTimer::singleShot(0, [] { kolvex::Form18::Instance()->OKButton->click(); });
     v->Form_KeyUp(platform::vbKeyDelete, 0);
     EXPECT_EQ(rows(*v), QList<int>({3}));
     dao::Database other = dao::OpenDatabase(b, false, false, ";PWD=" + fixture::CallsPassword());

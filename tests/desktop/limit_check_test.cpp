@@ -130,37 +130,37 @@ protected:
         platform::SetClock(at("2005-03-12 10:00:00"));
     }
     void TearDown() override {
-        if (auto *g = qobject_cast<MDIForma *>(kolvex::state().Glavna.data())) g->MdiArea->closeAllSubWindows();
+        if (auto *g = qobject_cast<MDIForma *>(kolvex::state().Main.data())) g->MdiArea->closeAllSubWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Shell::TearDown();
     }
     // A call of an extension on a line, with an access code and a price
     // ("NULL" for none).
-    void call(const QString &data, const QString &vreme, const QString &izvor, const QString &cena,
-              const QString &destinacija = "700", const QString &kod = "") {
+    void call(const QString &data, const QString &vreme, const QString &source, const QString &cena,
+              const QString &destination = "700", const QString &codeText = "") {
         dao::Database db = calls();
         db.Execute(QStringLiteral("INSERT INTO Razgovori (Data, Vreme, Izvor, Destinacija, Kod, Dialed, Cena, Charge) "
                                   "VALUES ('%1', '%2', %3, %4, %5, '021234', %6, 1)")
-                       .arg(data, vreme, shell_fixture::quoted(izvor), shell_fixture::quoted(destinacija),
-                            shell_fixture::quoted(kod), cena));
+                       .arg(data, vreme, shell_fixture::quoted(source), shell_fixture::quoted(destination),
+                            shell_fixture::quoted(codeText), cena));
         db.Close();
     }
     // A limit with its stored result; returns its Sifra.
-    long limit(int kind, const QString &izvor, const QString &periodKind, const QString &period = "NULL",
-               const QString &iznos = "100", const QString &stored = "12.34") {
+    long limit(int kind, const QString &source, const QString &periodKind, const QString &period = "NULL",
+               const QString &limitAmount = "100", const QString &stored = "12.34") {
         dao::Database db = calls();
         db.Execute(QStringLiteral("INSERT INTO Limit (Tip_na_izvor, Izvor, Iznos, Tip_na_period, Period, Komentar, "
                                   "Tekovna_suma, Posledna_proverka) VALUES (%1, %2, %3, %4, %5, 'old', %6, '01-01-2000 00:00:00')")
                        .arg(kind)
-                       .arg(shell_fixture::quoted(izvor), iznos, periodKind, period, stored));
+                       .arg(shell_fixture::quoted(source), limitAmount, periodKind, period, stored));
         dao::Recordset rs = db.OpenRecordset("SELECT Max(Sifra) AS s FROM Limit", dao::dbOpenSnapshot);
         const long sifra = rs.Value("s").toLongLong();
         db.Close();
         return sifra;
     }
     struct Stored {
-        QVariant suma;
-        QString komentar, proverka;
+        QVariant spent;
+        QString commentText, checkResult;
     };
     Stored stored(long sifra) {
         dao::Database db = calls();
@@ -213,7 +213,7 @@ TEST_F(LimitCheck, SumsCountTheCallsFromTheStartOfThePeriod) {
     call("2004-12-31", "23:59:59", "204", "4", "700", "O'Neil");
     struct Case {
         int kind;
-        const char *izvor, *periodKind, *period;
+        const char *source, *periodKind, *period;
         const char *spending;
         const char *comment;
     };
@@ -224,19 +224,19 @@ TEST_F(LimitCheck, SumsCountTheCallsFromTheStartOfThePeriod) {
         {3, "O'Neil", "7", "NULL", "3", "Current year from 1/1/2005 12:00:00 AM"},
         {1, "201", "2", "NULL", "0", "Current hour from 3/12/2005 10:00:00 AM"},
     };
-    std::vector<long> sifri;
-    for (const Case &c : cases) sifri.push_back(limit(c.kind, c.izvor, c.periodKind, c.period));
+    std::vector<long> codes;
+    for (const Case &c : cases) codes.push_back(limit(c.kind, c.source, c.periodKind, c.period));
     const limits::CheckOutcome outcome = check();
     EXPECT_EQ(outcome.limits, 5);
     EXPECT_EQ(outcome.checked, 5);
     EXPECT_EQ(outcome.failed, 0);
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].comment);
-        const Stored s = stored(sifri[i]);
-        ASSERT_TRUE(s.suma.canConvert<Currency>());
-        EXPECT_EQ(s.suma.value<Currency>(), money(cases[i].spending));
-        EXPECT_EQ(s.komentar, cases[i].comment);
-        EXPECT_EQ(s.proverka, "03-12-2005 10:00:00");
+        const Stored s = stored(codes[i]);
+        ASSERT_TRUE(s.spent.canConvert<Currency>());
+        EXPECT_EQ(s.spent.value<Currency>(), money(cases[i].spending));
+        EXPECT_EQ(s.commentText, cases[i].comment);
+        EXPECT_EQ(s.checkResult, "03-12-2005 10:00:00");
     }
 }
 
@@ -253,10 +253,10 @@ TEST_F(LimitCheck, AFailingSumLeavesTheStoredValuesAndTheCheckTime) {
     EXPECT_EQ(outcome.checked, 1);
     ASSERT_TRUE(outcome.firstFailure.has_value());
     const Stored s = stored(failing);
-    EXPECT_EQ(s.suma.value<Currency>(), money("12.34"));
-    EXPECT_EQ(s.komentar, "old");
-    EXPECT_EQ(s.proverka, "01-01-2000 00:00:00");
-    EXPECT_EQ(stored(fine).suma.value<Currency>(), money("7"));
+    EXPECT_EQ(s.spent.value<Currency>(), money("12.34"));
+    EXPECT_EQ(s.commentText, "old");
+    EXPECT_EQ(s.checkResult, "01-01-2000 00:00:00");
+    EXPECT_EQ(stored(fine).spent.value<Currency>(), money("7"));
 
     // The window shows the failure once and lists both limits.
     MDIForma *g = shell_fixture::ShowMainWindow(5);
@@ -265,8 +265,8 @@ TEST_F(LimitCheck, AFailingSumLeavesTheStoredValuesAndTheCheckTime) {
     g->meniAlatiLimitProverka_Click();
     ASSERT_EQ(ui.texts().size(), 1);
     EXPECT_TRUE(ui.texts()[0].startsWith("Proveri_Limiti. Error number ")) << ui.texts()[0].toStdString();
-    ASSERT_TRUE(Limit_Check::Otvorena());
-    EXPECT_EQ(Limit_Check::Otvorena()->MSHFlexGrid1->rowCount(), 2);
+    ASSERT_TRUE(Limit_Check::Opened());
+    EXPECT_EQ(Limit_Check::Opened()->MSHFlexGrid1->rowCount(), 2);
 }
 
 // A limit without a source kind whose column exists, or without a valid
@@ -292,21 +292,21 @@ TEST_F(LimitCheck, ALimitWithoutPeriodOrSourceKindIsSkippedWithAReason) {
         {1, "NULL", "NULL", 356},
         {1, "1", "NULL", 356}, // a fixed start without its moment
     };
-    std::vector<long> sifri;
-    for (const Case &c : cases) sifri.push_back(limit(c.kind, "201", c.periodKind, c.period));
+    std::vector<long> codes;
+    for (const Case &c : cases) codes.push_back(limit(c.kind, "201", c.periodKind, c.period));
     const long checked = limit(1, "201", "7");
     const limits::CheckOutcome outcome = check();
     EXPECT_EQ(outcome.skipped, long(std::size(cases)));
     EXPECT_EQ(outcome.checked, 1);
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
-        const Stored s = stored(sifri[i]);
-        EXPECT_EQ(s.suma.value<Currency>(), money("12.34"));
-        EXPECT_EQ(s.proverka, "01-01-2000 00:00:00");
-        EXPECT_EQ(s.komentar, msg(cases[i].message));
-        EXPECT_LE(s.komentar.size(), 60);
+        const Stored s = stored(codes[i]);
+        EXPECT_EQ(s.spent.value<Currency>(), money("12.34"));
+        EXPECT_EQ(s.checkResult, "01-01-2000 00:00:00");
+        EXPECT_EQ(s.commentText, msg(cases[i].message));
+        EXPECT_LE(s.commentText.size(), 60);
     }
-    EXPECT_EQ(stored(checked).suma.value<Currency>(), money("1"));
+    EXPECT_EQ(stored(checked).spent.value<Currency>(), money("1"));
     EXPECT_TRUE(calls().HasTable("Limit"));
 }
 
@@ -320,10 +320,10 @@ TEST_F(LimitCheck, ACancelledCheckKeepsTheLimitsNotYetChecked) {
     stopAfterFirst.next = [&] { return ++steps < 1; };
     limits::CheckOutcome outcome = check(stopAfterFirst);
     EXPECT_TRUE(outcome.cancelled);
-    EXPECT_EQ(stored(a).suma.value<Currency>(), money("1"));
+    EXPECT_EQ(stored(a).spent.value<Currency>(), money("1"));
     for (long s : {b, c}) {
-        EXPECT_EQ(stored(s).suma.value<Currency>(), money("12.34"));
-        EXPECT_EQ(stored(s).proverka, "01-01-2000 00:00:00");
+        EXPECT_EQ(stored(s).spent.value<Currency>(), money("12.34"));
+        EXPECT_EQ(stored(s).checkResult, "01-01-2000 00:00:00");
     }
 
     // The progress window's button, pressed while the first of three limits
@@ -335,10 +335,10 @@ TEST_F(LimitCheck, ACancelledCheckKeepsTheLimitsNotYetChecked) {
         g->meniAlatiLimitProverka_Click();
         EXPECT_EQ(progress.shown, 1);
     }
-    EXPECT_EQ(stored(a).proverka, "03-13-2005 10:00:00");
-    EXPECT_EQ(stored(b).proverka, "01-01-2000 00:00:00");
-    ASSERT_TRUE(Limit_Check::Otvorena());
-    EXPECT_EQ(Limit_Check::Otvorena()->MSHFlexGrid1->rowCount(), 3);
+    EXPECT_EQ(stored(a).checkResult, "03-13-2005 10:00:00");
+    EXPECT_EQ(stored(b).checkResult, "01-01-2000 00:00:00");
+    ASSERT_TRUE(Limit_Check::Opened());
+    EXPECT_EQ(Limit_Check::Opened()->MSHFlexGrid1->rowCount(), 3);
 
     // A sum interrupted while it runs writes nothing of its limit.
     {
@@ -353,8 +353,8 @@ TEST_F(LimitCheck, ACancelledCheckKeepsTheLimitsNotYetChecked) {
     outcome = check(interruptNow);
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_EQ(outcome.failed, 0);
-    EXPECT_EQ(stored(a).proverka, "03-13-2005 10:00:00");
-    EXPECT_EQ(stored(a).suma.value<Currency>(), money("1"));
+    EXPECT_EQ(stored(a).checkResult, "03-13-2005 10:00:00");
+    EXPECT_EQ(stored(a).spent.value<Currency>(), money("1"));
 }
 
 // A call database made before stored the spending as a single-precision
@@ -388,16 +388,16 @@ TEST_F(LimitCheck, AnOldFilesFloatSpendingBecomesMoney) {
     call("2005-03-11", "09:00:00", "201", "9876543.21");
     call("2005-03-11", "09:00:01", "201", "0.01");
     check();
-    EXPECT_EQ(stored(sifra).suma.value<Currency>(), money("9876543.22"));
+    EXPECT_EQ(stored(sifra).spent.value<Currency>(), money("9876543.22"));
     EXPECT_EQ(raw(CallDatabase::calls, "SELECT typeof(Tekovna_suma) FROM \"Limit\""), "real");
 }
 
 // Each sum is one aggregate served by an index of the calls; the queries of
 // the window run through the data layer as written, Limit a keyword and all.
 TEST_F(LimitCheck, TheSumIsServedByAnIndexAndTheListQueriesRun) {
-    for (const char *pole : {"Izvor", "Destinacija", "Kod", "Dialed"}) {
-        SCOPED_TRACE(pole);
-        QString sql = dao::TranslateJet(limits::SpendingQuery(pole, at("2005-03-10 14:00:00")));
+    for (const char *fieldText : {"Izvor", "Destinacija", "Kod", "Dialed"}) {
+        SCOPED_TRACE(fieldText);
+        QString sql = dao::TranslateJet(limits::SpendingQuery(fieldText, at("2005-03-10 14:00:00")));
         sql.replace("SumCurrency(", "total("); // a plain connection has no such function
         const QString plan = raw(CallDatabase::calls, "EXPLAIN QUERY PLAN " + sql);
         EXPECT_TRUE(plan.contains("USING INDEX")) << plan.toStdString();
@@ -431,10 +431,10 @@ TEST_F(LimitCheck, TheWindowChecksOnceListsAndMarksTheSpending) {
     ASSERT_TRUE(g->VoMeni(g->meniAlatiLimitProverka));
     g->meniAlatiLimitProverka_Click();
     QApplication::processEvents();
-    Limit_Check *f = Limit_Check::Otvorena();
+    Limit_Check *f = Limit_Check::Opened();
     ASSERT_TRUE(f);
     EXPECT_EQ(f->windowTitle(), msg(340));
-    EXPECT_EQ(f->Pateka(), CallDatabase::calls);
+    EXPECT_EQ(f->Path(), CallDatabase::calls);
     QTableWidget *grid = f->MSHFlexGrid1;
     ASSERT_EQ(grid->rowCount(), 4);
     ASSERT_EQ(grid->columnCount(), 8);
@@ -483,19 +483,19 @@ TEST_F(LimitCheck, TheWindowChecksOnceListsAndMarksTheSpending) {
     EXPECT_FALSE(g->meniDatotekaOtvori->isEnabled());
     EXPECT_FALSE(g->meniPregledPecati->isEnabled());
     EXPECT_TRUE(g->meniProzori->isVisible());
-    EXPECT_TRUE(g->meniAlatiBrisenje->isEnabled() == kolvex::Dozvoleno("meniAlatiBrisenje"));
+    EXPECT_TRUE(g->meniAlatiBrisenje->isEnabled() == kolvex::Allowed("meniAlatiBrisenje"));
 
     // Again while it is open: no new check.
     platform::SetClock(at("2005-03-12 11:00:00"));
     g->meniAlatiLimitProverka_Click();
     QApplication::processEvents();
-    EXPECT_EQ(Limit_Check::Otvorena(), f);
+    EXPECT_EQ(Limit_Check::Opened(), f);
     EXPECT_EQ(g->MdiArea->subWindowList().size(), 1);
-    EXPECT_EQ(stored(1).proverka, "03-12-2005 10:00:00");
+    EXPECT_EQ(stored(1).checkResult, "03-12-2005 10:00:00");
 
     g->MdiArea->closeAllSubWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(Limit_Check::Otvorena());
+    EXPECT_FALSE(Limit_Check::Opened());
     EXPECT_TRUE(g->meniDatotekaOtvori->isEnabled());
     EXPECT_FALSE(g->meniProzori->isVisible());
 }
@@ -510,7 +510,7 @@ TEST_F(LimitCheck, NoLimitsShowsTheMessageAndNoWindow) {
     QApplication::processEvents();
     EXPECT_EQ(ui.texts(), QStringList{msg(80)});
     EXPECT_EQ(progress.shown, 0);
-    EXPECT_FALSE(Limit_Check::Otvorena());
+    EXPECT_FALSE(Limit_Check::Opened());
     EXPECT_TRUE(g->MdiArea->subWindowList().isEmpty());
 }
 
@@ -533,9 +533,9 @@ TEST_F(LimitCheck, TheCheckSurvivesWhatHappensWhileItYields) {
         bool ran = false;
         QTimer::singleShot(0, g, [&] {
             ran = true;
-            Limit_Check *f = Limit_Check::Otvorena();
+            Limit_Check *f = Limit_Check::Opened();
             ASSERT_TRUE(f);
-            EXPECT_TRUE(f->Proveruva());
+            EXPECT_TRUE(f->Checking());
             if (what == Close) f->close();
             else if (what == Delete) delete f;
             else g->meniAlatiLimitProverka_Click();
@@ -545,25 +545,25 @@ TEST_F(LimitCheck, TheCheckSurvivesWhatHappensWhileItYields) {
         EXPECT_TRUE(ran);
         if (what == Again) {
             EXPECT_EQ(ui.texts(), QStringList{msg(190)});
-            ASSERT_TRUE(Limit_Check::Otvorena());
+            ASSERT_TRUE(Limit_Check::Opened());
             EXPECT_EQ(g->MdiArea->subWindowList().size(), 1);
-            EXPECT_EQ(Limit_Check::Otvorena()->MSHFlexGrid1->rowCount(), 2);
-            EXPECT_EQ(stored(b).proverka, "03-12-2005 10:00:00");
+            EXPECT_EQ(Limit_Check::Opened()->MSHFlexGrid1->rowCount(), 2);
+            EXPECT_EQ(stored(b).checkResult, "03-12-2005 10:00:00");
         } else {
             EXPECT_TRUE(ui.texts().isEmpty());
-            EXPECT_FALSE(Limit_Check::Otvorena());
+            EXPECT_FALSE(Limit_Check::Opened());
             EXPECT_TRUE(g->MdiArea->subWindowList().isEmpty());
             // Stopped after the first limit at the latest.
-            EXPECT_EQ(stored(b).proverka, "01-01-2000 00:00:00");
+            EXPECT_EQ(stored(b).checkResult, "01-01-2000 00:00:00");
         }
         g->MdiArea->closeAllSubWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // The program goes on: the command checks and shows the window.
     g->meniAlatiLimitProverka_Click();
-    ASSERT_TRUE(Limit_Check::Otvorena());
-    EXPECT_EQ(stored(a).suma.value<Currency>(), money("1"));
-    EXPECT_EQ(stored(b).proverka, "03-12-2005 10:00:00");
+    ASSERT_TRUE(Limit_Check::Opened());
+    EXPECT_EQ(stored(a).spent.value<Currency>(), money("1"));
+    EXPECT_EQ(stored(b).checkResult, "03-12-2005 10:00:00");
 }
 
 // A limit deleted by another program while the check runs is passed over;
@@ -585,8 +585,8 @@ TEST_F(LimitCheck, ALimitDeletedMeanwhileIsPassedOver) {
     const limits::CheckOutcome outcome = check(progress);
     EXPECT_EQ(outcome.checked, 2);
     EXPECT_EQ(outcome.gone, 1);
-    EXPECT_EQ(stored(a).suma.value<Currency>(), money("1"));
-    EXPECT_EQ(stored(c).suma.value<Currency>(), money("2"));
+    EXPECT_EQ(stored(a).spent.value<Currency>(), money("1"));
+    EXPECT_EQ(stored(c).spent.value<Currency>(), money("2"));
     EXPECT_EQ(raw(CallDatabase::calls, "SELECT count(*) FROM \"Limit\""), "2");
 }
 

@@ -389,7 +389,7 @@ TEST_F(LimitEditor, TheFixedStartIsADateValue) {
             f->TextVremeH1->setText(c.h);
             f->TextVremeM1->setText(c.mi);
             f->TextVremeS1->setText(c.s);
-            EXPECT_EQ(f->Fiksen_Pocetok().toString("yyyy-MM-dd HH:mm:ss"), c.start);
+            EXPECT_EQ(f->FixedPeriodStart().toString("yyyy-MM-dd HH:mm:ss"), c.start);
         }
     }
     platform::ResetRegional();

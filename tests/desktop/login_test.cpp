@@ -196,7 +196,7 @@ TEST_F(Login, StartupUserTag) {
         {"another user's tag", [&] {
              dao::Database db = calls();
              dao::Recordset rs = db.OpenRecordset("SELECT * FROM Programski_Korisnici WHERE Nivo = 2");
-             const QString tag = kvshared::Avtorizacija_na_Korisnik(rs.Value("Login").toString(), rs.Value("Password").toString());
+             const QString tag = kvshared::UserAuthorization(rs.Value("Login").toString(), rs.Value("Password").toString());
              rs.Close();
              setStartupUser("operator", &tag);
          }, false},

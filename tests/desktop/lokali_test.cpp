@@ -44,12 +44,12 @@ protected:
     Lokali *open() {
         g->meniAlatiLokali_Click();
         QApplication::processEvents();
-        return Lokali::Otvorena();
+        return Lokali::Opened();
     }
-    QTreeWidgetItem *node(Lokali *f, const QString &key) { return f->Jazli_().Item(key); }
+    QTreeWidgetItem *node(Lokali *f, const QString &key) { return f->Nodes_().Item(key); }
     QString parentKey(Lokali *f, const QString &key) {
         QTreeWidgetItem *n = node(f, key);
-        return n && n->parent() ? kolvex::Jazli::KeyOf(n->parent()) : QString();
+        return n && n->parent() ? kolvex::Nodes::KeyOf(n->parent()) : QString();
     }
     QString value(const QString &sql) {
         dao::Database db = calls();
@@ -79,10 +79,10 @@ protected:
         return cancel;
     }
     // The grid's row of an extension number.
-    int gridRow(Lokali *f, const QString &lokal) {
+    int gridRow(Lokali *f, const QString &extensionNumber) {
         auto *m = f->DBGrid1->boundModel();
         for (int r = 0; r < m->records(); ++r)
-            if (m->data(m->index(r, 0), Qt::EditRole).toString() == lokal) return r;
+            if (m->data(m->index(r, 0), Qt::EditRole).toString() == extensionNumber) return r;
         return -1;
     }
     bool setCell(Lokali *f, int row, int col, const QString &v) {
@@ -120,12 +120,12 @@ TEST_F(LokaliWindow, LoadsTheGridAndTheTreeWithTheMainWindowStates) {
 
     // The command again brings the same window.
     g->meniAlatiLokali_Click();
-    EXPECT_EQ(Lokali::Otvorena(), f);
+    EXPECT_EQ(Lokali::Opened(), f);
 
     // Closing: open on again, the department and print buttons off.
     qobject_cast<QMdiSubWindow *>(f->parentWidget())->close();
     QApplication::processEvents();
-    EXPECT_FALSE(Lokali::Otvorena());
+    EXPECT_FALSE(Lokali::Opened());
     EXPECT_TRUE(g->slikaOpen->isEnabled());
     EXPECT_TRUE(g->meniDatotekaOtvori->isEnabled());
     EXPECT_FALSE(g->SlikaNewFolder->isEnabled());
@@ -143,10 +143,10 @@ TEST_F(LokaliWindow, GridSaveRules) {
         const char *name;
         int col;
         QString typed;
-        QString lokal, kod, opis; // stored afterwards
-        QString message;          // "" for none
+        QString extensionNumber, codeText, description; // stored afterwards
+        QString message;                                // "" for none
     };
-    const QString opis60 = QString(60, 'o');
+    const QString description60 = QString(60, 'o');
     const Case cases[] = {
         {"number over 8 refused", 0, "123456789012", "101", "R1", "Reception", msg(601) + " <123456789012>"},
         {"number stored trimmed", 0, "  105 ", "105", "R1", "Reception", ""},
@@ -154,7 +154,7 @@ TEST_F(LokaliWindow, GridSaveRules) {
         {"the number 0", 0, "0", "0", "R1", "Reception", ""},
         {"spaces only keep the old", 0, "   ", "101", "R1", "Reception", ""},
         {"code cut to 25", 1, QString(30, 'k'), "101", QString(25, 'k'), "Reception", ""},
-        {"description cut to 50", 2, opis60, "101", "R1", QString(50, 'o'), ""},
+        {"description cut to 50", 2, description60, "101", "R1", QString(50, 'o'), ""},
         {"emptied number keeps the old", 0, "", "101", "R1", "Reception", ""},
         {"emptied code takes the number", 1, "", "101", "101", "Reception", ""},
         {"another extension's number", 0, "102", "101", "R1", "Reception", msg(602) + " <102>"},
@@ -177,13 +177,13 @@ TEST_F(LokaliWindow, GridSaveRules) {
         if (!c.message.isEmpty()) answers.thenOk();
         setCell(f, r, c.col, c.typed);
         EXPECT_EQ(answers.texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
-        const QString rowid = value("SELECT rowid FROM Lokali WHERE Kod = '" + c.kod + "' AND Lokal = '" + c.lokal + "'");
+        const QString rowid = value("SELECT rowid FROM Lokali WHERE Kod = '" + c.codeText + "' AND Lokal = '" + c.extensionNumber + "'");
         EXPECT_NE(rowid, "<none>");
-        EXPECT_EQ(value("SELECT Opis FROM Lokali WHERE Lokal = '" + c.lokal + "'"), c.opis);
+        EXPECT_EQ(value("SELECT Opis FROM Lokali WHERE Lokal = '" + c.extensionNumber + "'"), c.description);
         // The grid shows what is stored.
         auto *m = f->DBGrid1->boundModel();
-        EXPECT_EQ(m->data(m->index(r, 0), Qt::DisplayRole).toString(), c.lokal);
-        EXPECT_EQ(m->data(m->index(r, 1), Qt::DisplayRole).toString(), c.kod);
+        EXPECT_EQ(m->data(m->index(r, 0), Qt::DisplayRole).toString(), c.extensionNumber);
+        EXPECT_EQ(m->data(m->index(r, 1), Qt::DisplayRole).toString(), c.codeText);
         qobject_cast<QMdiSubWindow *>(f->parentWidget())->close();
         QApplication::processEvents();
     }
@@ -511,8 +511,8 @@ TEST_F(LokaliWindow, NumbersThatShareAKeyStayApart) {
     f->resize(600, 900);
     QHash<QString, QString> keyOf; // stored number -> node key
     for (auto *n : f->Drvo1->findItems("*", Qt::MatchWildcard | Qt::MatchRecursive)) {
-        const QVariant v = n->data(0, kolvex::Jazli::ValueRole);
-        if (v.isValid()) keyOf.insert(v.toString(), kolvex::Jazli::KeyOf(n));
+        const QVariant v = n->data(0, kolvex::Nodes::ValueRole);
+        if (v.isValid()) keyOf.insert(v.toString(), kolvex::Nodes::KeyOf(n));
     }
     ASSERT_EQ(keyOf.size(), 7);
     EXPECT_NE(keyOf.value("0"), "Lokali_0");
@@ -525,9 +525,9 @@ TEST_F(LokaliWindow, NumbersThatShareAKeyStayApart) {
     EXPECT_EQ(node(f, "Lokali_0")->text(0), msg(552));
 
     // A click finds the row of the node, not another one of the same key.
-    for (const QString &lokal : {QString("0"), QString(" 102"), QString("102 ")}) {
-        f->Drvo1_NodeClick(node(f, keyOf.value(lokal)));
-        EXPECT_EQ(f->DBGrid1->currentIndex().row(), gridRow(f, lokal)) << lokal.toStdString();
+    for (const QString &extensionNumber : {QString("0"), QString(" 102"), QString("102 ")}) {
+        f->Drvo1_NodeClick(node(f, keyOf.value(extensionNumber)));
+        EXPECT_EQ(f->DBGrid1->currentIndex().row(), gridRow(f, extensionNumber)) << extensionNumber.toStdString();
     }
     // A drop moves the row of the node dragged.
     drag(f, keyOf.value(" 102"), "Sektori_3");
@@ -553,7 +553,7 @@ TEST_F(LokaliWindow, NumbersThatShareAKeyStayApart) {
     EXPECT_EQ(value("SELECT Kod FROM Lokali WHERE Lokal = '105'"), "S");
     EXPECT_EQ(value("SELECT Kod FROM Lokali WHERE Lokal = '102'"), "R2");
     ASSERT_TRUE(node(f, "Lokali_105"));
-    EXPECT_EQ(node(f, "Lokali_105")->data(0, kolvex::Jazli::ValueRole).toString(), "105");
+    EXPECT_EQ(node(f, "Lokali_105")->data(0, kolvex::Nodes::ValueRole).toString(), "105");
     EXPECT_EQ(rename(f, keyOf.value("0"), "0"), 0); // unchanged: nothing written
     EXPECT_EQ(value("SELECT Kod FROM Lokali WHERE Lokal = '0'"), "Z");
 
@@ -661,14 +661,14 @@ TEST_F(LokaliWindow, EditsOfRowsChangedElsewhereAreRefused) {
             sqlite3_close(other);
             return platform::Answer::Button(platform::vbOK);
         });
-        const int generation = f->Jazli_().Generation();
+        const int generation = f->Nodes_().Generation();
         c.edit(f);
         platform::SetResponder(previous);
         EXPECT_EQ(texts, QStringList{msg(c.message) + (c.named.isNull() ? QString() : " <" + c.named + ">")});
         EXPECT_TRUE(free);
         EXPECT_EQ(value(c.check), c.stored);
         const bool refill = c.gone;
-        EXPECT_EQ(QTest::qWaitFor([&] { return f->Jazli_().Generation() != generation; }, refill ? 2000 : 100), refill);
+        EXPECT_EQ(QTest::qWaitFor([&] { return f->Nodes_().Generation() != generation; }, refill ? 2000 : 100), refill);
         // Filled again, the tree shows what is stored.
         if (refill && *c.gone) EXPECT_FALSE(node(f, c.gone));
         if (c.message == 559) EXPECT_EQ(parentKey(f, "Sektori_4"), "Sektori_2");
@@ -745,7 +745,7 @@ TEST_F(LokaliYields, ASecondRunDuringAFillOrADropIsRefused) {
              QTimer::singleShot(0, f, [&] {
                  QString department, extension;
                  for (auto *n : f->Drvo1->findItems("*", Qt::MatchWildcard | Qt::MatchRecursive)) {
-                     const QString key = kolvex::Jazli::KeyOf(n);
+                     const QString key = kolvex::Nodes::KeyOf(n);
                      if (key.startsWith("Sektori_") && key != "Sektori_0") department = key;
                      if (key.startsWith("Lokali_1")) extension = key;
                  }
@@ -808,7 +808,7 @@ TEST_F(LokaliYields, TheCloseBoxDuringAFillOrADrop) {
         // Gone within the work, at one of its yields.
         EXPECT_FALSE(window);
         QTest::qWait(20);
-        EXPECT_FALSE(Lokali::Otvorena());
+        EXPECT_FALSE(Lokali::Opened());
         EXPECT_TRUE(g->slikaOpen->isEnabled());
         expectEveryParentStored();
         answers.clear();

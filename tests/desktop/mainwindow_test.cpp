@@ -34,9 +34,9 @@ public:
         : g_(g), kind_(kind), stats_(std::move(stats)) {
         setWindowTitle(title);
         resize(200, 120);
-        sub = g->DodajDete(this);
+        sub = g->AddChildWindow(this);
         connect(g->MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *w) {
-            if (w == sub) g_->Sostojbi.Activated(kind_, stats_, this);
+            if (w == sub) g_->States.Activated(kind_, stats_, this);
         });
     }
     void Print() override { ++prints; }
@@ -45,7 +45,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *e) override {
-        g_->Sostojbi.Closed(kind_);
+        g_->States.Closed(kind_);
         QWidget::closeEvent(e);
     }
 
@@ -111,21 +111,21 @@ TEST_F(MainWindow, RightsPerLevel) {
         MDIForma *g = open(level);
         for (const auto &[item, letters] : ExpectedRights) {
             SCOPED_TRACE(item.toStdString());
-            QAction *a = g->Stavka(item);
+            QAction *a = g->Item(item);
             ASSERT_TRUE(a);
             const char want = letters[level];
             EXPECT_EQ(a->isVisible(), want != 'H');
             if (item == "meniDatotekaOtvori") EXPECT_EQ(a->isEnabled(), want == '.');
-            EXPECT_EQ(kolvex::Dozvoleno(item, level), want == '.');
+            EXPECT_EQ(kolvex::Allowed(item, level), want == '.');
         }
-        for (const char *item : Untouched) EXPECT_TRUE(g->Stavka(item)->isVisible()) << item;
+        for (const char *item : Untouched) EXPECT_TRUE(g->Item(item)->isVisible()) << item;
         // The tool buttons follow their commands.
         EXPECT_EQ(g->slikaOpen->isEnabled(), level >= 3 && level <= 5);
         EXPECT_FALSE(g->SlikaPrint->isEnabled());
-        g->Sostojbi.Activated(ChildKind::CallList, {"a", "b", "c", "d"}, &printout);
+        g->States.Activated(ChildKind::CallList, {"a", "b", "c", "d"}, &printout);
         EXPECT_EQ(g->SlikaPrint->isEnabled(), level >= 2 && level <= 5);
         EXPECT_EQ(g->meniPregledPecati->isEnabled(), level >= 2 && level <= 5);
-        g->Sostojbi.Closed(ChildKind::CallList);
+        g->States.Closed(ChildKind::CallList);
         EXPECT_EQ(g->meniDatotekaOtvori->isEnabled(), level >= 3 && level <= 5);
         EXPECT_EQ(g->slikaOpen->isEnabled(), level >= 3 && level <= 5);
         delete g;
@@ -159,7 +159,7 @@ TEST_F(MainWindow, MenusWithoutAnItemTheLevelMayUseAreHidden) {
             if (!a->isVisible()) continue;
             bool usable = false;
             for (QAction *item : a->menu<QMenu *>()->actions())
-                usable = usable || (!item->isSeparator() && item->isVisible() && kolvex::Dozvoleno(item->objectName(), level));
+                usable = usable || (!item->isSeparator() && item->isVisible() && kolvex::Allowed(item->objectName(), level));
             EXPECT_TRUE(usable) << a->objectName().toStdString();
         }
         delete g;
@@ -186,7 +186,7 @@ TEST_F(MainWindow, CommandsAskTheRightsThemselves) {
     g = open(5);
     {
         dao::Database db = calls();
-        kvshared::Izbrisi_Tabela_od_Baza(db, kvshared::Ime_na_Linkot);
+        kvshared::Izbrisi_Tabela_od_Baza(db, kvshared::LinkName);
     }
     ASSERT_FALSE(linkPresent());
     kolvex::InstallCallDatabaseChooser();
@@ -287,9 +287,9 @@ TEST_F(MainWindow, ChildStatesPerKindAtLevelsOneAndFive) {
         };
         auto allowed = [level](const char *name) {
             const QString n(name);
-            if (n == "slikaOpen") return kolvex::Dozvoleno("meniDatotekaOtvori", level);
-            if (n == "SlikaPrint") return kolvex::Dozvoleno("meniPregledPecati", level);
-            return kolvex::Dozvoleno(n, level);
+            if (n == "slikaOpen") return kolvex::Allowed("meniDatotekaOtvori", level);
+            if (n == "SlikaPrint") return kolvex::Allowed("meniPregledPecati", level);
+            return kolvex::Allowed(n, level);
         };
         for (const Expected &e : ExpectedStates) {
             for (bool closing : {false, true}) {
@@ -300,8 +300,8 @@ TEST_F(MainWindow, ChildStatesPerKindAtLevelsOneAndFive) {
                     if (auto *a = qobject_cast<QAction *>(o)) QString(name) == "meniProzori" ? a->setVisible(true) : a->setEnabled(true);
                     else static_cast<QWidget *>(o)->setEnabled(true);
                 }
-                if (closing) g->Sostojbi.Closed(e.kind);
-                else g->Sostojbi.Activated(e.kind, {"s1", "s2", "s3", "s4"}, child);
+                if (closing) g->States.Closed(e.kind);
+                else g->States.Activated(e.kind, {"s1", "s2", "s3", "s4"}, child);
                 const char *row = closing ? e.closing : e.activation;
                 int i = 0;
                 for (auto [name, o] : members()) {
@@ -315,7 +315,7 @@ TEST_F(MainWindow, ChildStatesPerKindAtLevelsOneAndFive) {
                                                                     QString(name).startsWith("SlikaBrisi") || allowed(name)));
                     // A hidden menu item reads as disabled.
                     auto *a = qobject_cast<QAction *>(o);
-                    if (a && QString(name) != "meniProzori" && !kolvex::Dozvoleno(name, level) &&
+                    if (a && QString(name) != "meniProzori" && !kolvex::Allowed(name, level) &&
                         kolvex::MenuRight(name, level) == kolvex::Right::Hidden)
                         EXPECT_FALSE(state(name, o)) << name;
                     else
@@ -439,7 +439,7 @@ TEST_F(MainWindow, PictureButtonStates) {
         EXPECT_EQ(g->slikaOpen->look(), s.open) << s.what;
     }
     // The three pictures of each button differ.
-    for (PictureButton *p : g->Sliki()) {
+    for (PictureButton *p : g->Pictures()) {
         EXPECT_NE(p->Holder(L::Normal).toImage(), p->Holder(L::Raised).toImage()) << p->objectName().toStdString();
         EXPECT_NE(p->Holder(L::Raised).toImage(), p->Holder(L::Pressed).toImage());
     }
@@ -464,7 +464,7 @@ TEST_F(MainWindow, PictureButtonClicksWithTheMouse) {
     EXPECT_EQ(list.prints, 2);
     EXPECT_EQ(g->SlikaPrint->look(), PictureButton::Normal);
     // A disabled button runs nothing.
-    g->Sostojbi.Activated(ChildKind::Grid);
+    g->States.Activated(ChildKind::Grid);
     QTest::mouseClick(g->SlikaPrint, Qt::LeftButton);
     EXPECT_EQ(list.prints, 2);
 }
@@ -510,18 +510,18 @@ TEST_F(MainWindow, SplashShowsTheMainWindowOnTheThirdTick) {
     kolvex::state().Nivo_na_Korisnik = 2;
     kolvex::state().Startuvanje_Zavrseno = true;
     kolvex::state().Prvo_Aktiviranje = true;
-    kolvex::Form4 *splash = kolvex::Form4::Prikazi();
+    kolvex::Form4 *splash = kolvex::Form4::ShowWindow();
     splash->Timer1->stop(); // the test ticks it
     splash->Timer1_Timer();
     splash->Timer1_Timer();
-    EXPECT_FALSE(kolvex::state().Glavna);
+    EXPECT_FALSE(kolvex::state().Main);
     QPointer<kolvex::Form4> alive(splash);
     // The main window's load and first activation unload the splash inside
     // this tick, before the search form comes up; the search form's modal
     // loop may delete it there, and the tick survives that.
     shell_fixture::SearchForms searches([&](kolvex::Form3 *f) {
-        ASSERT_TRUE(kolvex::state().Glavna);
-        EXPECT_TRUE(kolvex::state().Glavna->isVisible());
+        ASSERT_TRUE(kolvex::state().Main);
+        EXPECT_TRUE(kolvex::state().Main->isVisible());
         if (alive) {
             EXPECT_TRUE(alive->Unloaded());
             EXPECT_FALSE(alive->isVisible());
@@ -537,7 +537,7 @@ TEST_F(MainWindow, SplashShowsTheMainWindowOnTheThirdTick) {
 }
 
 TEST_F(MainWindow, SplashWithoutAFinishedStartEndsTheProgramOnTick181) {
-    kolvex::Form4 *splash = kolvex::Form4::Prikazi();
+    kolvex::Form4 *splash = kolvex::Form4::ShowWindow();
     splash->Timer1->stop();
     EXPECT_EQ(splash->Label2->text(), msg(3));
     for (int i = 1; i <= 180; ++i) {
@@ -545,7 +545,7 @@ TEST_F(MainWindow, SplashWithoutAFinishedStartEndsTheProgramOnTick181) {
         splash->Timer1_Timer();
     }
     EXPECT_EQ(splash->Ticks(), 180);
-    EXPECT_FALSE(kolvex::state().Glavna);
+    EXPECT_FALSE(kolvex::state().Main);
     EXPECT_THROW(splash->Timer1_Timer(), platform::ProgramEnded);
     // Losing activation before the main window was shown changes nothing.
     splash->Form_Deactivate();

@@ -45,10 +45,10 @@ protected:
         db.Close();
     }
     // Presmetaj's pulses of one stored call.
-    double pulsesOf(int indeks) {
+    double pulsesOf(int rowIndex) {
         dao::Database db = calls();
         auto rs = db.OpenRecordset(QStringLiteral("SELECT Dialed, Traenje, Vreme, Data FROM Razgovori WHERE Indeks = %1")
-                                       .arg(indeks),
+                                       .arg(rowIndex),
                                    dao::dbOpenSnapshot);
         const double p = kvshared::PulsesOfCall(rs.Value("Dialed"), rs.Value("Traenje"), rs.Value("Vreme"), rs.Value("Data")).pulses;
         rs.Close();
@@ -83,12 +83,12 @@ TEST_F(Meter, CountsChargedCallsPerLineInTheListsOrderAtTheShownPrice) {
     ASSERT_EQ(f.Linii().size(), 3u);
     EXPECT_EQ(f.Grid1->rowCount(), 3);
     EXPECT_EQ(row(f, 0), QStringList({"L1", standard(14.5 / shown), "14.50"}));
-    EXPECT_EQ(f.Linii()[0].trosok, money("14.5"));
+    EXPECT_EQ(f.Linii()[0].costValue, money("14.5"));
     EXPECT_EQ(row(f, 1), QStringList({"L2", standard(p6), standard(c6)}));
-    EXPECT_EQ(f.Linii()[1].trosok, c6);
+    EXPECT_EQ(f.Linii()[1].costValue, c6);
     EXPECT_EQ(row(f, 2), QStringList({msg(459), standard(2.25 / shown + p8), standard(money("2.25") + c8)}));
-    EXPECT_EQ(f.Linii()[2].trosok, money("2.25") + c8);
-    EXPECT_NEAR(f.Linii()[2].impulsi, 2.25 / shown + p8, 1e-9);
+    EXPECT_EQ(f.Linii()[2].costValue, money("2.25") + c8);
+    EXPECT_NEAR(f.Linii()[2].pulseCount, 2.25 / shown + p8, 1e-9);
     // The list's grid is shown again.
     EXPECT_TRUE(list->DBGrid1->isVisibleTo(list));
 }
@@ -104,14 +104,14 @@ TEST_F(Meter, AnotherPriceRecomputesTheCostsAndLeavesThePulses) {
     EXPECT_EQ(f.Command2->text(), msg(135));
     ASSERT_EQ(f.Linii().size(), before.size());
     for (int r = 0; r < int(before.size()); ++r) {
-        EXPECT_EQ(f.Linii()[size_t(r)].impulsi, before[size_t(r)].impulsi);
-        EXPECT_EQ(f.Linii()[size_t(r)].trosok, dao::ToCurrency(before[size_t(r)].impulsi));
+        EXPECT_EQ(f.Linii()[size_t(r)].pulseCount, before[size_t(r)].pulseCount);
+        EXPECT_EQ(f.Linii()[size_t(r)].costValue, dao::ToCurrency(before[size_t(r)].pulseCount));
         EXPECT_EQ(row(f, r)[1], row(f, r)[2]) << r; // cost equal to pulses at 1.00
     }
     // Half a unit a pulse, exactly.
     f.Text1->setText("0.5");
     f.Command2_Click();
-    EXPECT_EQ(f.Linii()[0].trosok, dao::ToCurrency(before[0].impulsi * 0.5));
+    EXPECT_EQ(f.Linii()[0].costValue, dao::ToCurrency(before[0].pulseCount * 0.5));
     // The next press closes the window.
     f.Command2_Click();
     EXPECT_EQ(f.result(), QDialog::Accepted);
@@ -135,7 +135,7 @@ TEST_F(Meter, APriceOfZeroIsRefused) {
     EXPECT_EQ(ui.texts(), QStringList(3, msg(137)));
     EXPECT_EQ(f.Command2->text(), msg(136));
     ASSERT_EQ(f.Linii().size(), before.size());
-    EXPECT_EQ(f.Linii()[0].trosok, before[0].trosok);
+    EXPECT_EQ(f.Linii()[0].costValue, before[0].costValue);
 }
 
 TEST_F(Meter, WithoutATariffPriceTheCountWaitsForOne) {
@@ -161,22 +161,22 @@ TEST_F(Meter, WithoutATariffPriceTheCountWaitsForOne) {
 TEST_F(Meter, ASearchCountsOnlyItsCalls) {
     // Extension 101 only: calls 4 and 3 (L1), 6 (L2), 7 (no line).
     all([](kolvex::Form2 &list) {
-        list.Upit_na_Formata.Koloni = kolvex::Vrati_Lista_na_Koloni(kolvex::state().Koloni, false);
-        list.Upit_na_Formata.Uslov = "Razgovori.Izvor = '101'";
+        list.FormQuery.Koloni = kolvex::Vrati_Lista_na_Koloni(kolvex::state().Koloni, false);
+        list.FormQuery.Condition = "Razgovori.Izvor = '101'";
     });
     Form11 f(g);
     f.Form_Load();
     ASSERT_EQ(f.Linii().size(), 3u);
-    EXPECT_EQ(f.Linii()[0].linija, "L1");
-    EXPECT_EQ(f.Linii()[0].trosok, money("4.5"));
-    EXPECT_EQ(f.Linii()[2].trosok, money("2.25"));
+    EXPECT_EQ(f.Linii()[0].lineText, "L1");
+    EXPECT_EQ(f.Linii()[0].costValue, money("4.5"));
+    EXPECT_EQ(f.Linii()[2].costValue, money("2.25"));
 }
 
 TEST_F(Meter, AChildThatIsNoCallListCountsNothing) {
     auto *other = new QWidget;
     other->setWindowTitle("Something else");
     other->resize(300, 200);
-    QMdiSubWindow *w = g->DodajDete(other);
+    QMdiSubWindow *w = g->AddChildWindow(other);
     w->show();
     g->MdiArea->setActiveSubWindow(w);
     Form11 f(g);
@@ -198,7 +198,7 @@ TEST_F(Meter, CancellingTheCountClosesTheWindowAndShowsTheListAgain) {
     EXPECT_TRUE(f.Zatvori());
     EXPECT_TRUE(f.Linii().empty());
     EXPECT_TRUE(list->DBGrid1->isVisibleTo(list));
-    EXPECT_EQ(f.Command2->text(), Form11::Pocetna);
+    EXPECT_EQ(f.Command2->text(), Form11::Start);
 }
 
 TEST_F(Meter, ManyLinesInTheOrderOfTheirFirstCall) {
@@ -215,8 +215,8 @@ TEST_F(Meter, ManyLinesInTheOrderOfTheirFirstCall) {
     ASSERT_EQ(f.Linii().size(), 3u + 600u);
     for (int i = 0; i < 600; ++i) {
         const auto &l = f.Linii()[size_t(3 + i)];
-        EXPECT_EQ(l.linija, QStringLiteral("M%1").arg(2000 - i)) << i;
-        EXPECT_EQ(l.trosok, money("1")) << i;
+        EXPECT_EQ(l.lineText, QStringLiteral("M%1").arg(2000 - i)) << i;
+        EXPECT_EQ(l.costValue, money("1")) << i;
     }
     EXPECT_EQ(f.Grid1->rowCount(), 603);
     EXPECT_EQ(row(f, 602)[0], "M1401");
@@ -231,20 +231,20 @@ TEST_F(Meter, ACallPricedAtZeroNeitherCountsNorPlacesItsLine) {
                "Centrala) VALUES "
                "(20, '2026-02-01', '08:00:00', '101', 'L9', '070999', 40, 1, Null, 'Outgoing', 'SMDR Fixed'), "
                "(21, '2026-03-06', '08:00:00', '101', 'L9', '070999', 40, 1, 7, 'Outgoing', 'SMDR Fixed')");
-    kolvex::Upit upit;
-    upit.Koloni = "Razgovori.Indeks";
-    upit.Redosled = "Razgovori.Data, Razgovori.Vreme";
+    kolvex::CallQuery query;
+    query.Koloni = "Razgovori.Indeks";
+    query.Order = "Razgovori.Data, Razgovori.Vreme";
     const double tiny = 0.00001;
     ASSERT_TRUE(dao::ToCurrency(tiny * pulsesOf(20)).isZero());
-    const kolvex::RezultatNaImpulsi r = kolvex::Impulsi_po_Linii(db, upit, tiny);
+    const kolvex::PulsesResult r = kolvex::PulsesPerLine(db, query, tiny);
     db.Close();
     QStringList order;
-    for (const auto &l : r.linii) order << l.linija;
+    for (const auto &l : r.linii) order << l.lineText;
     // L9 (first counted call 21) comes after the calls without a line (7);
     // L2's one charged call costs 0 at this price: no row.
     ASSERT_EQ(order, QStringList({"L1", "", "L9"}));
-    EXPECT_EQ(r.linii[2].trosok, money("7"));
-    EXPECT_DOUBLE_EQ(r.linii[2].impulsi, 7 / tiny);
+    EXPECT_EQ(r.linii[2].costValue, money("7"));
+    EXPECT_DOUBLE_EQ(r.linii[2].pulseCount, 7 / tiny);
 }
 
 TEST_F(Meter, TheCommandIsEnabledWhileACallListIsActive) {

@@ -17,7 +17,7 @@ using kolvex::ConditionOffIndexes;
 
 TEST(CallPlan, TermsKeptOffTheirIndexes) {
     struct Case {
-        const char *uslov, *allOff, *dateAndTimeKept;
+        const char *condition, *allOff, *dateAndTimeKept;
     } cases[] = {
         {"[Dialed] like '07*'", "+([Dialed] like '07*')", "+([Dialed] like '07*')"},
         // A Between's AND belongs to it; brackets and quoted texts are
@@ -54,9 +54,9 @@ TEST(CallPlan, TermsKeptOffTheirIndexes) {
          "+(not [Dialed] like '00*') AND +(not [Dialed] like '07*')"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.uslov);
-        EXPECT_EQ(ConditionOffIndexes(c.uslov, false), c.allOff);
-        EXPECT_EQ(ConditionOffIndexes(c.uslov, true), c.dateAndTimeKept);
+        SCOPED_TRACE(c.condition);
+        EXPECT_EQ(ConditionOffIndexes(c.condition, false), c.allOff);
+        EXPECT_EQ(ConditionOffIndexes(c.condition, true), c.dateAndTimeKept);
     }
 }
 
@@ -127,7 +127,7 @@ TEST_F(CallPlans, EveryRoadGivesTheCallsAndFiguresOfAPlainQuery) {
     dao::Database db = calls();
     for (const char *c : conditions) {
         SCOPED_TRACE(c);
-        const QString uslov = QString::fromLatin1(c);
+        const QString condition = QString::fromLatin1(c);
         // The same calls with the terms kept off their indexes.
         auto count = [&](const QString &u) {
             auto rs = db.OpenRecordset("SELECT Count(*) AS n FROM Razgovori WHERE " + u, dao::dbOpenSnapshot);
@@ -135,28 +135,28 @@ TEST_F(CallPlans, EveryRoadGivesTheCallsAndFiguresOfAPlainQuery) {
             rs.Close();
             return n;
         };
-        const long n = count(uslov);
+        const long n = count(condition);
         EXPECT_GT(n, 0);
-        EXPECT_EQ(count(ConditionOffIndexes(uslov, false)), n);
-        EXPECT_EQ(count(ConditionOffIndexes(uslov, true)), n);
+        EXPECT_EQ(count(ConditionOffIndexes(condition, false)), n);
+        EXPECT_EQ(count(ConditionOffIndexes(condition, true)), n);
 
         // The list, as opened for the grid, against the plain query.
-        kolvex::Upit upit;
-        upit.Koloni = QStringLiteral("Razgovori.Indeks, Razgovori.Data, Razgovori.Vreme");
-        upit.Uslov = uslov;
-        upit.Redosled = QStringLiteral("Razgovori.Data, Razgovori.Vreme");
-        const auto planned = indexes(kolvex::OpenCallView(db, upit));
+        kolvex::CallQuery query;
+        query.Koloni = QStringLiteral("Razgovori.Indeks, Razgovori.Data, Razgovori.Vreme");
+        query.Condition = condition;
+        query.Order = QStringLiteral("Razgovori.Data, Razgovori.Vreme");
+        const auto planned = indexes(kolvex::OpenCallView(db, query));
         EXPECT_EQ(long(planned.size()), n);
-        EXPECT_EQ(planned, indexes(db.OpenRecordset(upit.Tekst(), dao::dbOpenSnapshot)));
+        EXPECT_EQ(planned, indexes(db.OpenRecordset(query.Tekst(), dao::dbOpenSnapshot)));
 
         // The totals against one plain aggregate.
         auto plain = db.OpenRecordset(
             "SELECT Count(*) AS n, Sum(Razgovori.Charge=True) AS o, Sum(Traenje) AS t, SumCurrency(Cena) AS c FROM Razgovori "
-            "WHERE " + uslov,
+            "WHERE " + condition,
             dao::dbOpenSnapshot);
-        const kolvex::Statistika st = kolvex::Presmetaj_Statistika(db, uslov, kolvex::Uslovi{});
+        const kolvex::CallStatistics st = kolvex::ComputeStatistics(db, condition, kolvex::CallConditions{});
         EXPECT_EQ(st.Broj(), plain.Value("n").toLongLong());
-        EXPECT_EQ(st.brojOdlezni, plain.Value("o").toLongLong());
+        EXPECT_EQ(st.outgoingCount, plain.Value("o").toLongLong());
         EXPECT_EQ(st.Traenje(), plain.Value("t").toLongLong());
         const QVariant c = plain.Value("c");
         ASSERT_EQ(st.cena.has_value(), !c.isNull());

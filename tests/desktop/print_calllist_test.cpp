@@ -16,19 +16,19 @@
 namespace {
 
 using kolvex::Form2;
-using kolvex::KolonaPecatenje;
+using kolvex::PrintColumn;
 
-KolonaPecatenje column(int weight, int min, int max, const QString &caption = {}, const QString &field = {},
-                       const QString &format = {}, const char *alignment = "1") {
-    KolonaPecatenje k;
+PrintColumn column(int weight, int min, int max, const QString &caption = {}, const QString &field = {},
+                   const QString &format = {}, const char *alignment = "1") {
+    PrintColumn k;
     k.Pole = field;
-    k.Vidliva = 1;
-    k.Naslov = caption;
-    k.Tezina = weight;
+    k.Visible = 1;
+    k.Title = caption;
+    k.Weight = weight;
     k.Format = format;
-    k.Poramnuvanje = alignment;
-    k.MinSirina = min;
-    k.MaxSirina = max;
+    k.AlignCode = alignment;
+    k.MinWidth = min;
+    k.MaxWidth = max;
     return k;
 }
 
@@ -57,27 +57,27 @@ TEST(PrintLayout, FiguresGetTheirWidestValueAndTextsShareTheRest) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QVector<KolonaPecatenje> columns;
+        QVector<PrintColumn> columns;
         for (int i = 0; i < c.weights.size(); ++i) {
             columns << column(c.weights[i], c.mins[i], c.maxs[i]);
-            columns.last().Figura = c.figures[i];
+            columns.last().FigureWidth = c.figures[i];
         }
         ASSERT_EQ(kolvex::Rasporedi_Sirini_na_Koloni(columns, c.perLine), c.fits);
         if (!c.fits) continue;
         QVector<int> widths;
         int sum = 0;
-        for (const KolonaPecatenje &k : columns) {
-            widths << k.Sirina;
-            sum += k.Sirina;
+        for (const PrintColumn &k : columns) {
+            widths << k.WidthTwips;
+            sum += k.WidthTwips;
         }
         EXPECT_EQ(widths, c.widths);
         EXPECT_EQ(sum, c.perLine);
     }
     // A caption wider than the figure widens the column to it.
-    QVector<KolonaPecatenje> captioned = {column(1, 1, 1, "Duration (s)"), column(1, 1, 40)};
-    captioned[0].Figura = 5;
+    QVector<PrintColumn> captioned = {column(1, 1, 1, "Duration (s)"), column(1, 1, 40)};
+    captioned[0].FigureWidth = 5;
     ASSERT_TRUE(kolvex::Rasporedi_Sirini_na_Koloni(captioned, 30));
-    EXPECT_EQ(captioned[0].Sirina, 13);
+    EXPECT_EQ(captioned[0].WidthTwips, 13);
 }
 
 TEST(PrintLayout, CharactersPerLineIsOneLessThanTheSpacesThatFit) {
@@ -92,16 +92,16 @@ TEST(PrintLayout, CharactersPerLineIsOneLessThanTheSpacesThatFit) {
 TEST(PrintLayout, HeaderAndRowCellsFitTheirWidths) {
     // Captions: shorter ones padded (the price column's on the left), longer
     // ones cut with the mark to width - 1 and a space, a width of 1 nothing.
-    QVector<KolonaPecatenje> header = {column(1, 1, 9, "Duration9", "Traenje"), column(1, 1, 9, "Price", "Cena"),
-                                       column(1, 1, 9, "Number", "Dialed"), column(1, 1, 9, "Type", "Tip"),
-                                       column(1, 1, 9, "Gone", "Centrala")};
+    QVector<PrintColumn> header = {column(1, 1, 9, "Duration9", "Traenje"), column(1, 1, 9, "Price", "Cena"),
+                                   column(1, 1, 9, "Number", "Dialed"), column(1, 1, 9, "Type", "Tip"),
+                                   column(1, 1, 9, "Gone", "Centrala")};
     const int widths[] = {6, 8, 8, 1, 0};
-    for (int i = 0; i < header.size(); ++i) header[i].Sirina = widths[i];
+    for (int i = 0; i < header.size(); ++i) header[i].WidthTwips = widths[i];
     EXPECT_EQ(kolvex::PrintHeaderLine(header), "Dura~    PriceNumber  ");
 
     const QString price = "###,###,###,##0.0";
     struct Case {
-        KolonaPecatenje column;
+        PrintColumn column;
         int width;
         QVariant value;
         QString cell;
@@ -121,7 +121,7 @@ TEST(PrintLayout, HeaderAndRowCellsFitTheirWidths) {
     };
     for (Case &c : cases) {
         SCOPED_TRACE(c.cell.toStdString());
-        c.column.Sirina = c.width;
+        c.column.WidthTwips = c.width;
         EXPECT_EQ(kolvex::PrintCell(c.column, c.value), c.cell);
     }
 }
@@ -152,7 +152,7 @@ protected:
         dao::Database db = calls();
         kvshared::Napolni_Tarifi(db);
         const kvshared::PriceResult p = kvshared::PulsesOfCall(u"021234", 120, QTime(7, 0), QDate(2026, 3, 2));
-        return dao::ToCurrency(kvshared::Cena_na_Impuls() * p.pulses);
+        return dao::ToCurrency(kvshared::PricePerPulse() * p.pulses);
     }
     // Prints the active list through View > Print with the dialog answered.
     void print(const platform::Answer &dialog) {
@@ -168,7 +168,7 @@ protected:
 
 TEST_F(PrintCallList, TheReportOfAListLineByLine) {
     // The date span and a duration span: two conditions, two lines.
-    const QPointer<Form2> f = search([](kolvex::SostojbaNaPrebaruvanje &s) {
+    const QPointer<Form2> f = search([](kolvex::SearchState &s) {
         s.Check[11] = s.Check[13] = true;
         s.traenje = {"0", "0", "0", "10", "0", "0"};
     });
@@ -183,10 +183,10 @@ TEST_F(PrintCallList, TheReportOfAListLineByLine) {
     // A4 from the delivered body size (message 533 = "10") down to 5 pt,
     // where every column's figures fit: 185 characters.
     const int perLine = 185;
-    const QVector<KolonaPecatenje> &columns = kolvex::state().Koloni.Vidlivi_Koloni_Pecatenje;
+    const QVector<PrintColumn> &columns = kolvex::state().Koloni.Vidlivi_Koloni_Pecatenje;
     ASSERT_EQ(columns.size(), 15);
     int sum = 0;
-    for (const KolonaPecatenje &k : columns) sum += k.Sirina;
+    for (const PrintColumn &k : columns) sum += k.WidthTwips;
     EXPECT_EQ(sum, perLine);
 
     const QStringList conditions = f->Vrati_Uslov_String().split(QChar(13));
@@ -202,7 +202,7 @@ TEST_F(PrintCallList, TheReportOfAListLineByLine) {
 
     // One line a call in the list's order (4, 2, 6, 1, 3, 5), each as wide
     // as the rule; the price column right-aligned, blank without a price.
-    const int priceWidth = columns.last().Sirina;
+    const int priceWidth = columns.last().WidthTwips;
     const char *const dialled[] = {"070123", "0038923", "021234", "", "2123456", ""};
     const char *const prices[] = {"3.0", "10.0", "", "", "1.5", ""};
     for (int r = 0; r < 6; ++r) {
@@ -306,9 +306,9 @@ TEST_F(PrintCallList, WidthsAndCharactersPerLineFollowThePageAndTheBodySize) {
         EXPECT_EQ(lines[header + 1], " " + QString(c.perLine, '-'));
         for (int i = header; i < header + 8; ++i) EXPECT_EQ(lines[i].size(), c.perLine + 1) << lines[i].toStdString();
         int sum = 0;
-        for (const KolonaPecatenje &k : kolvex::state().Koloni.Vidlivi_Koloni_Pecatenje) {
-            EXPECT_TRUE(k.Sirina == 0 || k.Sirina >= 1);
-            sum += k.Sirina;
+        for (const PrintColumn &k : kolvex::state().Koloni.Vidlivi_Koloni_Pecatenje) {
+            EXPECT_TRUE(k.WidthTwips == 0 || k.WidthTwips >= 1);
+            sum += k.WidthTwips;
         }
         EXPECT_EQ(sum, c.perLine);
         for (const platform::PrintedText &t : d.texts)
@@ -458,7 +458,7 @@ TEST_F(PrintCallList, APdfReadsBackWithTheScreensRowsStatisticsAndTotal) {
     QTemporaryDir dir;
     struct Case {
         const char *name;
-        std::function<void(kolvex::SostojbaNaPrebaruvanje &)> conditions;
+        std::function<void(kolvex::SearchState &)> conditions;
         int calls;
         bool withComputed; // a charged call without a stored price is listed
     } cases[] = {

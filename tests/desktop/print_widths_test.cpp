@@ -160,11 +160,11 @@ TEST_F(PrintWidths, EveryFigureOfTheCallListAndTheInteractiveViewIsWholeInsideTh
     {
         SCOPED_TRACE("interactive view");
         g->meniPregledRazgovoriInteraktivno_Click();
-        kolvex::Interaktiven_Pregled *v = kolvex::Interaktiven_Pregled::Otvoren();
+        kolvex::Interaktiven_Pregled *v = kolvex::Interaktiven_Pregled::Opened();
         ASSERT_TRUE(v);
         QTreeWidgetItem *extension = nullptr;
         for (QTreeWidgetItemIterator it(v->Drvo1); *it; ++it)
-            if (kolvex::Jazli::KeyOf(*it) == "Lokali_101") extension = *it;
+            if (kolvex::Nodes::KeyOf(*it) == "Lokali_101") extension = *it;
         ASSERT_TRUE(extension);
         v->Drvo1_NodeClick(extension);
         const QString pdf = dir.filePath("view.pdf");
@@ -186,9 +186,9 @@ TEST_F(PrintWidths, DatesAreMeasuredOnTheWidestDateOfTheRegionalForm) {
     EXPECT_EQ(printTo(pdf).size(), 1);
     const QStringList words = expectInsideAndApart(readBoxes(pdf));
     for (const char *word : {"28", "December", "2000", "March", "2026"}) EXPECT_TRUE(words.contains(word)) << word;
-    const kolvex::KolonaPecatenje date = kolvex::state().Koloni.Vidlivi_Koloni_Pecatenje.value(0);
+    const kolvex::PrintColumn date = kolvex::state().Koloni.Vidlivi_Koloni_Pecatenje.value(0);
     EXPECT_EQ(date.Pole, "Data");
-    EXPECT_EQ(date.Figura, QString("28 September 2000").size());
+    EXPECT_EQ(date.FigureWidth, QString("28 September 2000").size());
 }
 
 TEST_F(PrintWidths, FiguresTooWideForThePageGiveTheMessageAndNoFile) {

@@ -11,9 +11,9 @@
 
 namespace {
 
-using kolvex::IzborLokal;
-using kolvex::SostojbaNaPrebaruvanje;
-using kolvex::Uslovi;
+using kolvex::ChosenExtension;
+using kolvex::SearchState;
+using kolvex::CallConditions;
 
 const QString kColumns = QStringLiteral("Razgovori.Indeks");
 
@@ -50,15 +50,15 @@ protected:
         db.Close();
         CallDatabase::TearDown();
     }
-    QList<int> rows(const kolvex::Upit &u) {
+    QList<int> rows(const kolvex::CallQuery &u) {
         auto rs = db.OpenRecordset(u.Tekst(), dao::dbOpenSnapshot);
         QList<int> out;
         for (; !rs.Eof(); rs.MoveNext()) out << rs.Value("Indeks").toInt();
         std::sort(out.begin(), out.end());
         return out;
     }
-    static SostojbaNaPrebaruvanje form() {
-        SostojbaNaPrebaruvanje s;
+    static SearchState form() {
+        SearchState s;
         s.dataStart = QDate(2026, 3, 1);
         s.dataEnd = QDate(2026, 3, 31);
         return s;
@@ -66,15 +66,15 @@ protected:
 };
 
 const kolvex::DepartmentLookup kDepartments{
-    [](const QString &field, long sektor) {
-        return sektor == 1 ? field + "='101' OR " + field + "='102'" : QString();
+    [](const QString &field, long departmentId) {
+        return departmentId == 1 ? field + "='101' OR " + field + "='102'" : QString();
     },
-    [](long sektor) { return sektor == 1 ? QStringLiteral("R1") : QString(); }};
+    [](long departmentId) { return departmentId == 1 ? QStringLiteral("R1") : QString(); }};
 
 TEST_F(QueryBuilder, ConditionSetsSelectTheirRows) {
     struct Case {
         const char *name;
-        std::function<void(SostojbaNaPrebaruvanje &)> set;
+        std::function<void(SearchState &)> set;
         QList<int> expected;
     };
     const std::vector<Case> cases = {
@@ -145,54 +145,54 @@ TEST_F(QueryBuilder, ConditionSetsSelectTheirRows) {
         {"a prefix holding a quote", [](auto &s) { s.Check[3] = s.Check[8] = true; s.Text2 = "0'"; }, {8}},
         {"a prefix with a pattern character", [](auto &s) { s.Check[3] = s.Check[8] = true; s.Text2 = "0?1"; }, {3, 8}},
         {"a code with a quote",
-         [](auto &s) { s.Check[10] = s.imaKorisnik = true; s.accessCode = "O'Brien"; s.ime = "Brien"; },
+         [](auto &s) { s.Check[10] = s.hasUser = true; s.accessCode = "O'Brien"; s.nameText = "Brien"; },
          {6}},
         {"an extension",
-         [](auto &s) { s.Check[1] = true; s.lokal = {IzborLokal::Lokal, 0, "103", "X3"}; },
+         [](auto &s) { s.Check[1] = true; s.extensionNumber = {ChosenExtension::Lokal, 0, "103", "X3"}; },
          {4, 7}},
         {"an extension chosen but its box clear",
-         [](auto &s) { s.lokal = {IzborLokal::Lokal, 0, "103", "X3"}; },
+         [](auto &s) { s.extensionNumber = {ChosenExtension::Lokal, 0, "103", "X3"}; },
          {1, 2, 3, 4, 5, 6, 7, 8}},
         {"a department",
-         [](auto &s) { s.Check[1] = true; s.lokal = {IzborLokal::Sektor, 1, "", "@ Sales"}; },
+         [](auto &s) { s.Check[1] = true; s.extensionNumber = {ChosenExtension::Sektor, 1, "", "@ Sales"}; },
          {1, 2, 3, 5, 6}},
         {"a department without extensions",
-         [](auto &s) { s.Check[1] = true; s.lokal = {IzborLokal::Sektor, 2, "", "@ Empty"}; },
+         [](auto &s) { s.Check[1] = true; s.extensionNumber = {ChosenExtension::Sektor, 2, "", "@ Empty"}; },
          {}},
         {"department, March, outgoing mobile or prefix 2",
          [](auto &s) {
              s.Check[1] = s.Check[11] = s.Check[3] = s.Check[5] = s.Check[8] = true;
-             s.lokal = {IzborLokal::Sektor, 1, "", "@ Sales"};
+             s.extensionNumber = {ChosenExtension::Sektor, 1, "", "@ Sales"};
              s.Text2 = "2";
          },
          {1, 5}},
     };
     for (const Case &c : cases) {
-        SostojbaNaPrebaruvanje s = form();
+        SearchState s = form();
         c.set(s);
-        Uslovi u;
+        CallConditions u;
         const auto r = kolvex::Izgradi_SQL(s, u, kColumns, kDepartments);
-        ASSERT_TRUE(r.uspeh) << c.name << ": " << r.poraka.toStdString();
-        EXPECT_TRUE(r.upit.Redosled.isEmpty());
-        EXPECT_EQ(rows(r.upit), c.expected) << c.name << "\n" << r.upit.Tekst().toStdString();
+        ASSERT_TRUE(r.success) << c.name << ": " << r.message.toStdString();
+        EXPECT_TRUE(r.query.Order.isEmpty());
+        EXPECT_EQ(rows(r.query), c.expected) << c.name << "\n" << r.query.Tekst().toStdString();
     }
 }
 
 TEST_F(QueryBuilder, ConditionsAndTextsOfTheWindow) {
-    SostojbaNaPrebaruvanje s = form();
+    SearchState s = form();
     s.Check = {};
     s.Check[1] = s.Check[2] = s.Check[3] = s.Check[8] = s.Check[10] = s.Check[11] = s.Check[12] = s.Check[13] = true;
-    s.lokal = {IzborLokal::Sektor, 1, "", "@ Sales"};
+    s.extensionNumber = {ChosenExtension::Sektor, 1, "", "@ Sales"};
     s.vreme = {"13", "30", "00", "00", "00", "00"};
     s.traenje = {"1", "2", "3", "0", "0", "0"};
     s.Text4 = "12.5";
     s.Text5 = "-3";
     s.Text2 = "0'1";
-    s.imaKorisnik = true;
-    s.ime = "Ana";
-    Uslovi u;
+    s.hasUser = true;
+    s.nameText = "Ana";
+    CallConditions u;
     const auto r = kolvex::Izgradi_SQL(s, u, kColumns, kDepartments);
-    ASSERT_TRUE(r.uspeh);
+    ASSERT_TRUE(r.success);
     EXPECT_TRUE(u.UslovLokal);
     EXPECT_EQ(u.UslovLokalBroj, "R1");
     EXPECT_EQ(u.UslovDataStart, "3/1/2026");
@@ -206,38 +206,38 @@ TEST_F(QueryBuilder, ConditionsAndTextsOfTheWindow) {
     EXPECT_EQ(u.UslovBrojKorisnickiBroj, "0'1");
     EXPECT_FALSE(u.UslovBrojDojdoven);
     EXPECT_EQ(u.UslovKorisnikIme, "Ana");
-    EXPECT_EQ(r.periodOd, QDate(2026, 3, 1));
-    EXPECT_EQ(r.periodDo, QDate(2026, 3, 31));
-    EXPECT_TRUE(r.upit.Uslov.contains("[Dialed] like '0''1*'")) << r.upit.Uslov.toStdString();
-    EXPECT_TRUE(r.upit.Uslov.contains("#13:30:00#")) << r.upit.Uslov.toStdString();
+    EXPECT_EQ(r.periodFrom, QDate(2026, 3, 1));
+    EXPECT_EQ(r.periodTo, QDate(2026, 3, 31));
+    EXPECT_TRUE(r.query.Condition.contains("[Dialed] like '0''1*'")) << r.query.Condition.toStdString();
+    EXPECT_TRUE(r.query.Condition.contains("#13:30:00#")) << r.query.Condition.toStdString();
 }
 
 TEST_F(QueryBuilder, AFailedBuildSetsNothingAndRunsNothing) {
     // A duration field that is no number stops a ticked duration group...
-    SostojbaNaPrebaruvanje s = form();
+    SearchState s = form();
     s.Check[13] = true;
     s.Check[3] = true;
     s.traenje[4] = "5a";
-    Uslovi u;
+    CallConditions u;
     auto r = kolvex::Izgradi_SQL(s, u, kColumns, kDepartments);
-    EXPECT_FALSE(r.uspeh);
-    EXPECT_EQ(r.poraka, "Izgradi_SQL, me, Error number 13\nType mismatch");
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.message, "Izgradi_SQL, me, Error number 13\nType mismatch");
     EXPECT_FALSE(u.UslovBroj);
-    EXPECT_FALSE(r.periodOd.isValid());
+    EXPECT_FALSE(r.periodFrom.isValid());
     // ... and is ignored while the group is clear.
     s.Check[13] = false;
-    EXPECT_TRUE(kolvex::Izgradi_SQL(s, u, kColumns, kDepartments).uspeh);
+    EXPECT_TRUE(kolvex::Izgradi_SQL(s, u, kColumns, kDepartments).success);
     // An invalid day never enters a condition.
     s = form();
     s.Check[11] = true;
     s.dataEnd = QDate();
-    EXPECT_FALSE(kolvex::Izgradi_SQL(s, u, kColumns, kDepartments).uspeh);
+    EXPECT_FALSE(kolvex::Izgradi_SQL(s, u, kColumns, kDepartments).success);
     // A department without the department procedures: the extension message.
     s = form();
-    s.lokal = {IzborLokal::Sektor, 1, "", "@ Sales"};
+    s.extensionNumber = {ChosenExtension::Sektor, 1, "", "@ Sales"};
     r = kolvex::Izgradi_SQL(s, u, kColumns, {});
-    EXPECT_FALSE(r.uspeh);
-    EXPECT_EQ(r.poraka, "Internal error. Could not find specified extension information.");
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.message, "Internal error. Could not find specified extension information.");
 }
 
 TEST_F(QueryBuilder, DurationTextsBothWays) {
@@ -260,39 +260,39 @@ TEST_F(QueryBuilder, DurationTextsBothWays) {
 }
 
 TEST_F(QueryBuilder, StatisticsAndTotals) {
-    auto stats = [&](const std::function<void(SostojbaNaPrebaruvanje &)> &set) {
-        SostojbaNaPrebaruvanje s = form();
+    auto stats = [&](const std::function<void(SearchState &)> &set) {
+        SearchState s = form();
         set(s);
-        Uslovi u;
+        CallConditions u;
         const auto r = kolvex::Izgradi_SQL(s, u, kColumns, kDepartments);
-        return kolvex::Presmetaj_Statistika(db, r.upit.Uslov, u);
+        return kolvex::ComputeStatistics(db, r.query.Condition, u);
     };
     // Every call: 7 outgoing (460 s), 1 incoming (3600 s), total price 19.
     auto all = stats([](auto &) {});
-    EXPECT_EQ(all.TekstOdlezniBroj(), "7");
-    EXPECT_EQ(all.TekstOdlezniTraenje(), "0:7'40\"");
-    EXPECT_EQ(all.TekstDojdovniBroj(), "1");
-    EXPECT_EQ(all.TekstDojdovniTraenje(), "1:0'0\"");
-    EXPECT_EQ(all.TekstBroj(), "8");
-    EXPECT_EQ(all.TekstTraenje(), "1:7'40\"");
-    EXPECT_EQ(all.TekstCena(), "19.00");
+    EXPECT_EQ(all.OutgoingCountText(), "7");
+    EXPECT_EQ(all.OutgoingDurationText(), "0:7'40\"");
+    EXPECT_EQ(all.IncomingCountText(), "1");
+    EXPECT_EQ(all.IncomingDurationText(), "1:0'0\"");
+    EXPECT_EQ(all.CountText(), "8");
+    EXPECT_EQ(all.DurationText(), "1:7'40\"");
+    EXPECT_EQ(all.PriceText(), "19.00");
     // Incoming searched: the outgoing side keeps its initial captions.
     auto in = stats([](auto &s) { s.Check[3] = s.Check[9] = true; });
-    EXPECT_EQ(in.TekstOdlezniBroj(), "0");
-    EXPECT_EQ(in.TekstOdlezniTraenje(), "0:00'00\"");
-    EXPECT_EQ(in.TekstBroj(), "1");
-    EXPECT_EQ(in.TekstTraenje(), "1:0'0\"");
+    EXPECT_EQ(in.OutgoingCountText(), "0");
+    EXPECT_EQ(in.OutgoingDurationText(), "0:00'00\"");
+    EXPECT_EQ(in.CountText(), "1");
+    EXPECT_EQ(in.DurationText(), "1:0'0\"");
     // Mobile searched: the incoming side keeps its initial captions.
     auto mobile = stats([](auto &s) { s.Check[3] = s.Check[5] = true; });
-    EXPECT_EQ(mobile.TekstOdlezniBroj(), "1");
-    EXPECT_EQ(mobile.TekstDojdovniTraenje(), "0:00'00\"");
-    EXPECT_EQ(mobile.TekstCena(), "3.00");
+    EXPECT_EQ(mobile.OutgoingCountText(), "1");
+    EXPECT_EQ(mobile.IncomingDurationText(), "0:00'00\"");
+    EXPECT_EQ(mobile.PriceText(), "3.00");
     // Nothing found, and calls without any price: the sum shows 0.00.
-    auto none = stats([](auto &s) { s.Check[1] = true; s.lokal = {IzborLokal::Sektor, 2, "", "@ Empty"}; });
-    EXPECT_EQ(none.TekstBroj(), "0");
-    EXPECT_EQ(none.TekstOdlezniTraenje(), "0:0'0\"");
+    auto none = stats([](auto &s) { s.Check[1] = true; s.extensionNumber = {ChosenExtension::Sektor, 2, "", "@ Empty"}; });
+    EXPECT_EQ(none.CountText(), "0");
+    EXPECT_EQ(none.OutgoingDurationText(), "0:0'0\"");
     EXPECT_FALSE(none.cena.has_value());
-    EXPECT_EQ(none.TekstCena(), "0.00");
+    EXPECT_EQ(none.PriceText(), "0.00");
 }
 
 // A large table's figures of every call are summed in parts, on several
@@ -302,17 +302,17 @@ TEST_F(QueryBuilder, FiguresOfEveryCallInPartsAreThoseOfOnePass) {
                "INSERT INTO Razgovori (Indeks, Data, Vreme, Izvor, Traenje, Charge, Cena) "
                "SELECT i, '2026-03-05', '10:00:00', '101', i % 900, i % 5 <> 0, "
                "CASE WHEN i % 7 = 0 THEN NULL ELSE (i % 90) * 1.5 END FROM n");
-    const Uslovi u;
-    const auto parts = kolvex::Presmetaj_Statistika(db, "", u);
-    const auto one = kolvex::Presmetaj_Statistika(db, "Razgovori.Indeks > 0", u); // one pass, the same calls
+    const CallConditions u;
+    const auto parts = kolvex::ComputeStatistics(db, "", u);
+    const auto one = kolvex::ComputeStatistics(db, "Razgovori.Indeks > 0", u); // one pass, the same calls
     EXPECT_EQ(parts.Broj(), 450009);
-    EXPECT_EQ(parts.brojOdlezni, one.brojOdlezni);
-    EXPECT_EQ(parts.brojDojdovni, one.brojDojdovni);
-    EXPECT_EQ(parts.traenjeOdlezni, one.traenjeOdlezni);
-    EXPECT_EQ(parts.traenjeDojdovni, one.traenjeDojdovni);
+    EXPECT_EQ(parts.outgoingCount, one.outgoingCount);
+    EXPECT_EQ(parts.incomingCount, one.incomingCount);
+    EXPECT_EQ(parts.outgoingDuration, one.outgoingDuration);
+    EXPECT_EQ(parts.incomingDuration, one.incomingDuration);
     ASSERT_TRUE(parts.cena && one.cena);
     EXPECT_EQ(*parts.cena, *one.cena); // exact money: the order of adding does not matter
-    EXPECT_EQ(parts.TekstCena(), one.TekstCena());
+    EXPECT_EQ(parts.PriceText(), one.PriceText());
 }
 
 // Money is summed in whole ten-thousandths, in one pass and in parts alike:
@@ -322,39 +322,39 @@ TEST_F(QueryBuilder, TotalPriceIsExactOverAMillionCalls) {
     db.Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) "
                "INSERT INTO Razgovori (Indeks, Data, Vreme, Izvor, Traenje, Charge, Cena) "
                "SELECT i, '2026-03-05', '10:00:00', '101', 1, 1, 0.01 FROM n");
-    const Uslovi u;
+    const CallConditions u;
     const auto tenThousand = platform::Currency::FromUnits(10000LL * 10000);
-    const auto parts = kolvex::Presmetaj_Statistika(db, "", u);             // in parts, in threads
-    const auto one = kolvex::Presmetaj_Statistika(db, "Razgovori.Indeks > 0", u); // one pass
+    const auto parts = kolvex::ComputeStatistics(db, "", u);                // in parts, in threads
+    const auto one = kolvex::ComputeStatistics(db, "Razgovori.Indeks > 0", u); // one pass
     for (const auto &st : {parts, one}) {
         ASSERT_TRUE(st.cena.has_value());
         EXPECT_EQ(*st.cena, tenThousand);
-        EXPECT_EQ(st.TekstCena(), "10,000.00");
+        EXPECT_EQ(st.PriceText(), "10,000.00");
     }
 }
 
 TEST_F(QueryBuilder, RepricingWritesTheConditionsRowsOnly) {
     db.Execute("UPDATE Razgovori SET Cena = 99");
-    SostojbaNaPrebaruvanje s = form();
+    SearchState s = form();
     s.Check[1] = true;
-    s.lokal = {IzborLokal::Lokal, 0, "101", "R1"};
-    Uslovi u;
+    s.extensionNumber = {ChosenExtension::Lokal, 0, "101", "R1"};
+    CallConditions u;
     auto r = kolvex::Izgradi_SQL(s, u, kColumns, kDepartments);
     // A sort on a joined column does not reach the re-pricing: it takes the
     // condition alone.
-    r.upit.Redosled = "Lokali.Kod, Razgovori.Data";
+    r.query.Order = "Lokali.Kod, Razgovori.Data";
     std::vector<std::pair<long, long>> steps;
-    const auto res = kolvex::Recalculate_Ceni_na_Razgovori(db, r.upit.Uslov, [&](long done, long all) {
+    const auto res = kolvex::Recalculate_Ceni_na_Razgovori(db, r.query.Condition, [&](long done, long all) {
         steps.emplace_back(done, all);
         return true;
     }, 2);
     EXPECT_EQ(res.vkupno, 3);
-    EXPECT_EQ(res.presmetani, 3);
+    EXPECT_EQ(res.computed, 3);
     EXPECT_EQ(steps, (std::vector<std::pair<long, long>>{{0, 3}, {2, 3}, {3, 3}}));
     kvshared::Napolni_Tarifi(db);
-    const double pulse = kvshared::Cena_na_Impuls();
-    auto price = [&](int indeks) {
-        auto rs = db.OpenRecordset(QStringLiteral("SELECT Cena FROM Razgovori WHERE Indeks = %1").arg(indeks));
+    const double pulse = kvshared::PricePerPulse();
+    auto price = [&](int rowIndex) {
+        auto rs = db.OpenRecordset(QStringLiteral("SELECT Cena FROM Razgovori WHERE Indeks = %1").arg(rowIndex));
         return rs.Value("Cena").toDouble();
     };
     EXPECT_DOUBLE_EQ(price(1), pulse * kvshared::Presmetaj(QStringView(u"070123"), 30, QTime(8, 0), QDate(2026, 3, 1)));
@@ -363,8 +363,8 @@ TEST_F(QueryBuilder, RepricingWritesTheConditionsRowsOnly) {
     // All calls; an incoming call gets 0; stopping after the first batch
     // keeps what was written.
     const auto all = kolvex::Recalculate_Ceni_na_Razgovori(db, "", [](long done, long) { return done == 0; }, 5);
-    EXPECT_TRUE(all.prekinato);
-    EXPECT_EQ(all.presmetani, 5);
+    EXPECT_TRUE(all.cancelled);
+    EXPECT_EQ(all.computed, 5);
     EXPECT_DOUBLE_EQ(price(4), 0);
     EXPECT_DOUBLE_EQ(price(6), 99);
     kolvex::Recalculate_Ceni_na_Razgovori(db, "");

@@ -26,7 +26,7 @@ namespace {
 class RefGrids : public shell_fixture::Shell {
 protected:
     void TearDown() override {
-        if (auto *g = qobject_cast<MDIForma *>(kolvex::state().Glavna.data())) g->MdiArea->closeAllSubWindows();
+        if (auto *g = qobject_cast<MDIForma *>(kolvex::state().Main.data())) g->MdiArea->closeAllSubWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Shell::TearDown();
     }
@@ -36,7 +36,7 @@ protected:
         else if (&kind == &kolvex::UserCodes()) g->meniAlatiKorisnickiKodovi_Click();
         else g->meniAlatiIzlezniLinii_Click();
         QApplication::processEvents();
-        return ReferenceGrid::Otvorena(kind);
+        return ReferenceGrid::Opened(kind);
     }
     // Types a row into the grid's new-row line cell by cell, as a user does
     // (the row is written at the first cell, then changed at each next one).
@@ -95,7 +95,7 @@ TEST_F(RefGrids, TypedRowsAreCutToEachGridsLengths) {
         EXPECT_EQ(stored(c.query).value(0), c.want);
     }
     // An emptied cell stays empty.
-    ReferenceGrid *f = ReferenceGrid::Otvorena(kolvex::UserCodes());
+    ReferenceGrid *f = ReferenceGrid::Opened(kolvex::UserCodes());
     platform::BoundModel *m = f->DBGrid1->boundModel();
     m->setData(m->index(0, 2), QString());
     EXPECT_EQ(stored("SELECT Zabeleska FROM Korisnici WHERE Access_code = '" + c20.left(15) + "'"), QStringList({""}));
@@ -171,11 +171,11 @@ TEST_F(RefGrids, EachGridSetsTheMainWindowsStatesAndOpensOnce) {
         for (QAction *a : {g->meniPregledNajdi, g->meniPregledPecati, g->meniPregledTrosoci, g->meniPregledRecalculate,
                            g->meniPregledExport})
             EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-        EXPECT_EQ(g->meniAlatiBrisenje->isEnabled(), kolvex::Dozvoleno("meniAlatiBrisenje"));
+        EXPECT_EQ(g->meniAlatiBrisenje->isEnabled(), kolvex::Allowed("meniAlatiBrisenje"));
         // Closing gives back the open command and hides the Windows menu.
         f->Form_Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_FALSE(ReferenceGrid::Otvorena(*kind));
+        EXPECT_FALSE(ReferenceGrid::Opened(*kind));
         EXPECT_TRUE(g->meniDatotekaOtvori->isEnabled());
         EXPECT_FALSE(g->meniProzori->isVisible());
     }
@@ -291,7 +291,7 @@ TEST_F(RefGrids, RepricingPricesWithTheZonesTheGridLeft) {
     kolvex::Recalculate_Ceni_na_Razgovori(QString());
     EXPECT_EQ(ui.texts(), QStringList());
     kvshared::Napolni_Tarifi();
-    const double want = kvshared::Cena_na_Impuls() * 10; // 60 s at 6 s a pulse
+    const double want = kvshared::PricePerPulse() * 10; // 60 s at 6 s a pulse
     EXPECT_DOUBLE_EQ(price(), want);
     EXPECT_NE(before, want);
 }

@@ -55,10 +55,10 @@ protected:
     }
     // A write refused on one call, as a failing disk or a rule of the file
     // would refuse it.
-    void refuseWriteOf(int indeks) {
+    void refuseWriteOf(int rowIndex) {
         run(QStringLiteral("CREATE TRIGGER Refused BEFORE UPDATE OF Cena ON Razgovori WHEN NEW.Indeks = %1 "
                            "BEGIN SELECT RAISE(ABORT, 'refused'); END")
-                .arg(indeks)
+                .arg(rowIndex)
                 .toUtf8()
                 .constData());
     }
@@ -146,8 +146,8 @@ TEST_F(RepriceRollback, AFailureAfterTheFirstBatchReachesTheCallerWithThatBatchC
         try {
             kolvex::Recalculate_Ceni_na_Razgovori(
                 db, QString(),
-                [&](long gotovi, long) {
-                    if (gotovi != kBatch) return true;
+                [&](long doneCount, long) {
+                    if (doneCount != kBatch) return true;
                     if (c.number == dao::errTableLocked) {
                         holder = other();
                         EXPECT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);

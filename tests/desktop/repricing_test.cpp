@@ -26,16 +26,16 @@ namespace {
 class ListChild : public kolvex::CallView {
     Q_OBJECT
 public:
-    explicit ListChild(const QString &uslov) {
-        upit.Koloni = QStringLiteral("Razgovori.Indeks");
-        upit.Uslov = uslov;
-        upit.Redosled = QStringLiteral("Lokali.Kod, Razgovori.Data");
+    explicit ListChild(const QString &condition) {
+        query.Koloni = QStringLiteral("Razgovori.Indeks");
+        query.Condition = condition;
+        query.Order = QStringLiteral("Lokali.Kod, Razgovori.Data");
     }
-    QString Uslov_za_Presmetka() const override { return upit.Uslov; }
+    QString RepricingCondition() const override { return query.Condition; }
     QMdiSubWindow *Frame() const override { return nullptr; }
     void Pozicija_na_Zapis_Zapomni() override {}
     void Pozicija_na_Zapis_Vrati() override {}
-    kolvex::Upit upit;
+    kolvex::CallQuery query;
 
 protected:
     void FillPrintout(kolvex::CallsPrintout &) const override {}
@@ -74,12 +74,12 @@ protected:
     // The calls changed since the set-up.
     QList<int> repriced() {
         QList<int> out;
-        for (const auto &[indeks, cena] : prices())
-            if (cena != kOld) out << indeks;
+        for (const auto &[rowIndex, cena] : prices())
+            if (cena != kOld) out << rowIndex;
         return out;
     }
     static void activate(MDIForma *g, QWidget *child) {
-        QMdiSubWindow *w = g->DodajDete(child);
+        QMdiSubWindow *w = g->AddChildWindow(child);
         w->show();
         g->MdiArea->setActiveSubWindow(w);
     }
@@ -136,10 +136,10 @@ TEST_F(Repricing, OkRepricesTheActiveChildsConditionOrElseEveryCall) {
     EXPECT_EQ(ui.texts().value(0), msg(460));
     EXPECT_EQ(repriced(), QList<int>({2, 6}));
     kvshared::Napolni_Tarifi();
-    const double pulse = kvshared::Cena_na_Impuls();
+    const double pulse = kvshared::PricePerPulse();
     EXPECT_DOUBLE_EQ(prices()[2], pulse * kvshared::Presmetaj(QStringView(u"021234"), 120, QTime(11, 0), QDate(2026, 3, 2)));
     EXPECT_EQ(prices()[6], 0); // could not be priced
-    EXPECT_EQ(list->Uslov_za_Presmetka(), "Izvor='102'");
+    EXPECT_EQ(list->RepricingCondition(), "Izvor='102'");
 
     // A child without the member, then no child at all: every call.
     struct Case { const char *name; bool child; } cases[] = {{"plain child", true}, {"no child", false}};
@@ -187,15 +187,15 @@ TEST_F(Repricing, ProgressPerBatchAndOneSummaryOfUnpricedCalls) {
 }
 
 TEST_F(Repricing, DatabaseErrorsAndAnEmptySelectionShowOneBox) {
-    struct Case { const char *uslov; long number; } cases[] = {
+    struct Case { const char *condition; long number; } cases[] = {
         {"Lokali.Kod = 'Z1'", 0},   // a column Razgovori lacks: fails at once
         {"Izvor = 'nobody'", dao::errNoCurrentRecord},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.uslov);
+        SCOPED_TRACE(c.condition);
         platform::ScriptedResponder ui;
         ui.thenOk();
-        kolvex::Recalculate_Ceni_na_Razgovori(c.uslov, 2);
+        kolvex::Recalculate_Ceni_na_Razgovori(c.condition, 2);
         ASSERT_EQ(ui.texts().size(), 1);
         const QString want = "Recalculate_Ceni_na_Razgovori. Error number " + (c.number ? QString::number(c.number) : "");
         EXPECT_TRUE(ui.texts()[0].startsWith(want)) << ui.texts()[0].toStdString();

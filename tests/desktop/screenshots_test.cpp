@@ -72,13 +72,13 @@ TEST_F(Screenshots, EveryShellWindowInBothLanguages) {
             login.Text1->setText("secret");
             save(&login, "Form10");
         }
-        kolvex::Form4 *splash = kolvex::Form4::Prikazi();
+        kolvex::Form4 *splash = kolvex::Form4::ShowWindow();
         splash->Timer1->stop();
         save(splash, "Form4");
         kolvex::state().Nivo_na_Korisnik = 5;
         kolvex::MDIForma *g = [] {
             shell_fixture::SearchForms cancel; // the first activation's search form
-            return kolvex::MDIForma::Prikazi();
+            return kolvex::MDIForma::ShowWindow();
         }();
         g->resize(900, 600);
         g->SlikaPrint->setEnabled(true);
@@ -134,8 +134,8 @@ TEST_F(Screenshots, EveryShellWindowInBothLanguages) {
             save(&confirm, "Form18");
             kolvex::Form14 progress;
             progress.Form_Load();
-            progress.Postavi_Maksimum(10);
-            progress.Postavi_Cekor(4);
+            progress.SetMaximum(10);
+            progress.SetStep(4);
             save(&progress, "Form14");
             kolvex::Form8 gate;
             gate.Form_Load();
@@ -219,7 +219,7 @@ TEST_F(Screenshots, WindowsOverTheMainWindowInBothLanguages) {
             EXPECT_TRUE(pic.save(dir + "/over-" + name + '-' + language + ".png")) << name.toStdString();
         };
         kolvex::MDIForma *g = shell_fixture::ShowMainWindow(5, [&](kolvex::Form3 *f) {
-            save(overMainWindow(kolvex::state().Glavna, f), "Form3");
+            save(overMainWindow(kolvex::state().Main, f), "Form3");
             f->Command2_Click();
         });
         g->meniPregledPeriodi_Click();
@@ -232,7 +232,7 @@ TEST_F(Screenshots, WindowsOverTheMainWindowInBothLanguages) {
         save(g->grab(), "Form12");
         g->meniAlatiLokali_Click();
         QApplication::processEvents();
-        if (kolvex::Lokali *l = kolvex::Lokali::Otvorena()) {
+        if (kolvex::Lokali *l = kolvex::Lokali::Opened()) {
             l->Drvo1->expandAll();
             QApplication::processEvents();
             save(g->grab(), "Lokali");
@@ -268,7 +268,7 @@ TEST_F(CallListScreenshots, CallListInBothLanguages) {
     if (dir.isEmpty()) GTEST_SKIP() << "KOLVEX_SHOTS is not set";
     for (const QString language : kLanguages) {
         mainWindowIn(language);
-        g->resize(platform::twips(kolvex::MDIForma::kSirina), platform::twips(kolvex::MDIForma::kVisina));
+        g->resize(platform::twips(kolvex::MDIForma::kWidth), platform::twips(kolvex::MDIForma::kHeight));
         QPointer<kolvex::Form2> f = all();
         ASSERT_TRUE(f);
         f->Frame()->setGeometry(0, 0, g->MdiArea->viewport()->width(), g->MdiArea->viewport()->height());
@@ -276,7 +276,7 @@ TEST_F(CallListScreenshots, CallListInBothLanguages) {
         QApplication::processEvents();
         EXPECT_TRUE(g->grab().save(dir + "/Form2-" + language + ".png"));
         // The find window beside the list, its boxes filled in.
-        kolvex::Form13 *find = kolvex::Form13::Prikazi(g);
+        kolvex::Form13 *find = kolvex::Form13::ShowWindow(g);
         find->Text1->setText("2.3.2026");
         find->Text4->setText("0038");
         QApplication::processEvents();
@@ -314,13 +314,13 @@ TEST_F(CallListScreenshots, InteractiveViewInBothLanguages) {
     }
     for (const QString language : kLanguages) {
         mainWindowIn(language);
-        g->resize(platform::twips(kolvex::MDIForma::kSirina), platform::twips(kolvex::MDIForma::kVisina));
+        g->resize(platform::twips(kolvex::MDIForma::kWidth), platform::twips(kolvex::MDIForma::kHeight));
         g->meniPregledRazgovoriInteraktivno_Click();
-        kolvex::Interaktiven_Pregled *v = kolvex::Interaktiven_Pregled::Otvoren();
+        kolvex::Interaktiven_Pregled *v = kolvex::Interaktiven_Pregled::Opened();
         ASSERT_TRUE(v);
         v->Drvo1->expandAll();
         for (QTreeWidgetItemIterator it(v->Drvo1); *it; ++it)
-            if (kolvex::Jazli::KeyOf(*it) == "Sektori_1") {
+            if (kolvex::Nodes::KeyOf(*it) == "Sektori_1") {
                 v->Drvo1->setCurrentItem(*it);
                 v->Drvo1_NodeClick(*it);
             }
@@ -341,7 +341,7 @@ TEST_F(CallListScreenshots, CallListPrintoutInBothLanguages) {
     if (dir.isEmpty()) GTEST_SKIP() << "KOLVEX_SHOTS is not set";
     for (const QString language : kLanguages) {
         mainWindowIn(language);
-        QPointer<kolvex::Form2> f = search([](kolvex::SostojbaNaPrebaruvanje &s) { s.Check[11] = true; });
+        QPointer<kolvex::Form2> f = search([](kolvex::SearchState &s) { s.Check[11] = true; });
         ASSERT_TRUE(f);
         const QString pdf = dir + "/Pecati-" + language + ".pdf";
         platform::ScriptedResponder ui;
@@ -376,7 +376,7 @@ TEST_F(Screenshots, PhoneBookInBothLanguages) {
         kolvex::MDIForma *g = shell_fixture::ShowMainWindow(5);
         g->meniAlatiTelefonskiBroevi_Click();
         QApplication::processEvents();
-        kolvex::Imenik *f = kolvex::Imenik::Otvorena();
+        kolvex::Imenik *f = kolvex::Imenik::Opened();
         ASSERT_TRUE(f);
         QApplication::processEvents();
         EXPECT_TRUE(g->grab().save(dir + "/Imenik-" + language + ".png"));
@@ -440,7 +440,7 @@ TEST_F(Screenshots, LimitStatusInBothLanguages) {
         g->resize(1100, 520);
         g->meniAlatiLimitProverka_Click();
         QApplication::processEvents();
-        kolvex::Limit_Check *f = kolvex::Limit_Check::Otvorena();
+        kolvex::Limit_Check *f = kolvex::Limit_Check::Opened();
         ASSERT_TRUE(f);
         QApplication::processEvents();
         EXPECT_TRUE(g->grab().save(dir + "/Limit_Check-" + language + ".png"));

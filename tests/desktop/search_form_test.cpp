@@ -21,7 +21,7 @@
 #include <gtest/gtest.h>
 
 using kolvex::Form3;
-using kolvex::IzborLokal;
+using kolvex::ChosenExtension;
 using kolvex::MDIForma;
 using shell_fixture::SearchForms;
 
@@ -373,25 +373,25 @@ TEST_F(SearchForm, LoadCaptionsListsAndUsers) {
     // Departments first, then extensions, each with its key.
     struct Entry {
         const char *text;
-        IzborLokal::Vid vid;
-        long sektor;
-        const char *lokal;
+        ChosenExtension::Kind kind;
+        long departmentId;
+        const char *extensionNumber;
     };
-    const Entry want[] = {{"@ Sales", IzborLokal::Sektor, 7, ""},
-                          {"@ ", IzborLokal::Sektor, 8, ""},
-                          {"* 201", IzborLokal::Lokal, 0, "201"},
-                          {"12", IzborLokal::Lokal, 0, "202"},
-                          {"* 203", IzborLokal::Lokal, 0, "203"}};
+    const Entry want[] = {{"@ Sales", ChosenExtension::Sektor, 7, ""},
+                          {"@ ", ChosenExtension::Sektor, 8, ""},
+                          {"* 201", ChosenExtension::Lokal, 0, "201"},
+                          {"12", ChosenExtension::Lokal, 0, "202"},
+                          {"* 203", ChosenExtension::Lokal, 0, "203"}};
     ASSERT_EQ(f->DBCombo2->count(), 5);
     EXPECT_EQ(f->DBCombo2->currentIndex(), -1);
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(want[i].text);
-        const IzborLokal izbor = f->DBCombo2->itemData(i).value<IzborLokal>();
+        const ChosenExtension choice = f->DBCombo2->itemData(i).value<ChosenExtension>();
         EXPECT_EQ(f->DBCombo2->itemText(i), want[i].text);
-        EXPECT_EQ(izbor.tekst, want[i].text);
-        EXPECT_EQ(izbor.vid, want[i].vid);
-        EXPECT_EQ(izbor.sektor, want[i].sektor);
-        EXPECT_EQ(izbor.lokal, want[i].lokal);
+        EXPECT_EQ(choice.textValue, want[i].text);
+        EXPECT_EQ(choice.kind, want[i].kind);
+        EXPECT_EQ(choice.departmentId, want[i].departmentId);
+        EXPECT_EQ(choice.extensionNumber, want[i].extensionNumber);
     }
     EXPECT_TRUE(f->Check1->isEnabled());
     // The code holders: names in the list, the note of the current one.
@@ -446,8 +446,8 @@ TEST_F(SearchForm, ProposedPeriod) {
     struct Case {
         QDate today;
         bool first;
-        QDate od, doo; // the last search's period
-        QDate wantOd, wantDo;
+        QDate from, to; // the last search's period
+        QDate wantFrom, wantTo;
     };
     const Case cases[] = {
         {QDate(2026, 3, 15), true, {}, {}, QDate(2026, 3, 1), QDate(2026, 3, 15)},
@@ -458,11 +458,11 @@ TEST_F(SearchForm, ProposedPeriod) {
         SCOPED_TRACE(c.today.toString(Qt::ISODate).toStdString());
         platform::SetClock(QDateTime(c.today, QTime(9, 30)));
         kolvex::state().Prvo_Otvoranje = c.first;
-        kolvex::state().Period_Od = c.od;
-        kolvex::state().Period_Do = c.doo;
+        kolvex::state().Period_Od = c.from;
+        kolvex::state().Period_Do = c.to;
         auto f = loaded();
-        EXPECT_EQ(f->Data_Start1->date(), c.wantOd);
-        EXPECT_EQ(f->Data_End1->date(), c.wantDo);
+        EXPECT_EQ(f->Data_Start1->date(), c.wantFrom);
+        EXPECT_EQ(f->Data_End1->date(), c.wantTo);
     }
 }
 
@@ -477,7 +477,7 @@ TEST_F(SearchForm, ViewHandsOverTheSearchAndCancelChangesNothing) {
         EXPECT_EQ(esc.shown, 1);
     }
     EXPECT_TRUE(kolvex::state().Prvo_Otvoranje);
-    EXPECT_TRUE(kolvex::state().Tekoven_SQL.Prazen());
+    EXPECT_TRUE(kolvex::state().Tekoven_SQL.Empty());
     EXPECT_FALSE(kolvex::state().Period_Od.isValid());
     EXPECT_TRUE(g->findChildren<kolvex::Form2 *>().isEmpty());
 
@@ -502,12 +502,12 @@ TEST_F(SearchForm, ViewHandsOverTheSearchAndCancelChangesNothing) {
     EXPECT_FALSE(s.Prvo_Otvoranje);
     EXPECT_EQ(s.Period_Od, QDate(2026, 2, 1));
     EXPECT_EQ(s.Period_Do, QDate(2026, 2, 28));
-    EXPECT_EQ(s.Tekoven_SQL.Uslov, "[Izvor]='202' and ([Data] Between #2/1/2026# and #2/28/2026#) and "
+    EXPECT_EQ(s.Tekoven_SQL.Condition, "[Izvor]='202' and ([Data] Between #2/1/2026# and #2/28/2026#) and "
                                    "[Dialed] like '07*' and Razgovori.Charge=True and Razgovori.Kod='1111'");
     EXPECT_EQ(s.Tekoven_SQL.Koloni, kolvex::Vrati_Lista_na_Koloni(kolvex::state().Koloni, false));
     const auto lists = g->findChildren<kolvex::Form2 *>();
     ASSERT_EQ(lists.size(), 1);
-    const kolvex::Uslovi &u = *lists.front();
+    const kolvex::CallConditions &u = *lists.front();
     EXPECT_TRUE(u.UslovLokal);
     EXPECT_EQ(u.UslovLokalBroj, "12");
     EXPECT_EQ(u.UslovDataStart, "2/1/2026");
@@ -526,7 +526,7 @@ TEST_F(SearchForm, ViewHandsOverTheSearchAndCancelChangesNothing) {
     g->meniPregledRazgovori->trigger();
     EXPECT_EQ(again.shown, 1);
     EXPECT_EQ(s.Period_Do, QDate(2026, 2, 20));
-    EXPECT_TRUE(s.Tekoven_SQL.Uslov.isEmpty());
+    EXPECT_TRUE(s.Tekoven_SQL.Condition.isEmpty());
 }
 
 // The chosen department is found by its key, not by its listed text.
@@ -538,7 +538,7 @@ TEST_F(SearchForm, ADepartmentIsSearchedByItsKey) {
     f->Check1->setChecked(true);
     f->DBCombo2->setCurrentIndex(0); // "@ Sales", department 7
     f->Command1_Click();
-    EXPECT_EQ(kolvex::state().Tekoven_SQL.Uslov, "([Izvor] IN ('201', '202'))");
+    EXPECT_EQ(kolvex::state().Tekoven_SQL.Condition, "([Izvor] IN ('201', '202'))");
     const auto lists = g->findChildren<kolvex::Form2 *>();
     ASSERT_EQ(lists.size(), 1);
     EXPECT_EQ(lists.front()->UslovLokalBroj, "12");
@@ -559,20 +559,20 @@ TEST_F(SearchForm, AFailedBuildKeepsTheFormAndMakesNoWindow) {
     EXPECT_TRUE(f->Check13->isChecked());
     EXPECT_EQ(f->TextTraenjeM1->text(), "5a");
     EXPECT_EQ(f->Text4->text(), "3");
-    EXPECT_TRUE(kolvex::state().Tekoven_SQL.Prazen());
+    EXPECT_TRUE(kolvex::state().Tekoven_SQL.Empty());
     EXPECT_TRUE(kolvex::state().Prvo_Otvoranje);
     EXPECT_FALSE(kolvex::state().Period_Od.isValid());
     EXPECT_TRUE(g->findChildren<kolvex::Form2 *>().isEmpty());
     // The same field in a clear group is ignored.
     f->Check13->setChecked(false);
     f->Command1_Click();
-    EXPECT_FALSE(kolvex::state().Tekoven_SQL.Prazen());
+    EXPECT_FALSE(kolvex::state().Tekoven_SQL.Empty());
 }
 
 TEST_F(SearchForm, PresetInstances) {
     MDIForma *g = shell_fixture::ShowMainWindow(5);
-    QPointer<Form3> a = Form3::Prikazi_so_Broj(g, "070123");
-    QPointer<Form3> b = Form3::Prikazi_so_Broj(g, "");
+    QPointer<Form3> a = Form3::ShowWithNumber(g, "070123");
+    QPointer<Form3> b = Form3::ShowWithNumber(g, "");
     ASSERT_TRUE(a && b);
     EXPECT_NE(a.data(), b.data());
     for (Form3 *f : {a.data(), b.data()}) {
@@ -604,8 +604,8 @@ TEST_F(SearchForm, TheMainWindowOpensItOnItsFirstActivationAndOnCommand) {
         ++first;
         // The splash has gone and the no-child state is set by then.
         EXPECT_FALSE(kolvex::state().Prvo_Aktiviranje);
-        EXPECT_EQ(kolvex::state().Glavna->StatusPanel(1)->text(), msg(74));
-        EXPECT_EQ(f->parentWidget(), kolvex::state().Glavna.data());
+        EXPECT_EQ(kolvex::state().Main->StatusPanel(1)->text(), msg(74));
+        EXPECT_EQ(f->parentWidget(), kolvex::state().Main.data());
         f->Command2_Click();
     });
     EXPECT_EQ(first, 1);
@@ -676,7 +676,7 @@ TEST_F(SearchForm, ReversedRangesFindTheCallsOfTheOrderedRange) {
             for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) found << rs.Value("Indeks").toInt();
             std::sort(found.begin(), found.end());
             EXPECT_EQ(found, c.calls) << c.range << (reversed ? ", reversed: " : ": ")
-                                      << kolvex::state().Tekoven_SQL.Uslov.toStdString();
+                                      << kolvex::state().Tekoven_SQL.Condition.toStdString();
             delete lists.front();
         }
     }
@@ -755,5 +755,5 @@ TEST_F(SearchForm, OverflowingNumbersInEveryFieldGiveAMessageAndTheFormGoesOn) {
         }
     // The form still builds a search after all of it.
     f->Command1_Click();
-    EXPECT_FALSE(kolvex::state().Tekoven_SQL.Prazen());
+    EXPECT_FALSE(kolvex::state().Tekoven_SQL.Empty());
 }

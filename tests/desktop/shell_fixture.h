@@ -98,7 +98,7 @@ inline kolvex::MDIForma *ShowMainWindow(short level, SearchForms::Step step = {}
     kolvex::state().Startuvanje_Zavrseno = true;
     kolvex::state().Prvo_Aktiviranje = true;
     SearchForms answer(std::move(step));
-    return kolvex::MDIForma::Prikazi();
+    return kolvex::MDIForma::ShowWindow();
 }
 
 inline QString quoted(const QString &s) { return '\'' + QString(s).replace('\'', "''") + '\''; }
@@ -132,7 +132,7 @@ protected:
         // The windows of the run go with the test (a splash's timer must
         // not tick into the next one).
         delete kolvex::state().Splash.data();
-        delete kolvex::state().Glavna.data();
+        delete kolvex::state().Main.data();
         kvshared::state().CallDatabaseChanged = nullptr;
     }
     QTimer unanswered_;
@@ -166,24 +166,24 @@ protected:
     void setStartupUser(const QString &login, const QString *tag = nullptr) {
         dao::Database db = calls();
         const QString stored = kvshared::encode(login.toLower());
-        QString avtorizacija;
+        QString authorization;
         if (tag) {
-            avtorizacija = *tag;
+            authorization = *tag;
         } else {
             dao::Recordset rs = db.OpenRecordset("SELECT * FROM Programski_Korisnici WHERE Login = " + quoted(stored));
-            avtorizacija = kvshared::Avtorizacija_na_Korisnik(stored, rs.Value("Password").toString());
+            authorization = kvshared::UserAuthorization(stored, rs.Value("Password").toString());
             rs.Close();
         }
         db.Execute("DELETE FROM Programski_Korisnici_bez_Lozinka");
         db.Execute("INSERT INTO Programski_Korisnici_bez_Lozinka (Login, Avtorizacija) VALUES (" + quoted(stored) +
-                   ", " + quoted(avtorizacija) + ")");
+                   ", " + quoted(authorization) + ")");
         db.Close();
     }
     bool linkPresent() {
         dao::Database db = calls();
         bool there = false;
         try {
-            dao::Recordset rs = db.OpenRecordset(kvshared::Ime_na_Linkot);
+            dao::Recordset rs = db.OpenRecordset(kvshared::LinkName);
             rs.Close();
             there = true;
         } catch (const platform::RuntimeError &) {

@@ -59,7 +59,7 @@ TEST_F(Truthful, MeterPulsesUseThePriceTheBoxShows) {
     EXPECT_EQ(f.Text1->text(), standard(0.13));
     EXPECT_DOUBLE_EQ(f.Cena(), 0.13);
     ASSERT_EQ(f.Linii().size(), 2u);
-    EXPECT_NEAR(f.Linii()[0].impulsi, 14.5 / 0.13, 1e-9);
+    EXPECT_NEAR(f.Linii()[0].pulseCount, 14.5 / 0.13, 1e-9);
     const auto counted = f.Linii();
 
     struct Case {
@@ -90,9 +90,9 @@ TEST_F(Truthful, MeterPulsesUseThePriceTheBoxShows) {
         }
         ASSERT_EQ(w.Linii().size(), counted.size());
         for (size_t i = 0; i < counted.size(); ++i) {
-            EXPECT_EQ(w.Linii()[i].impulsi, counted[i].impulsi);
-            const Currency cost = c.used == 0 ? counted[i].trosok : dao::ToCurrency(counted[i].impulsi * c.used);
-            EXPECT_EQ(w.Linii()[i].trosok, cost) << i;
+            EXPECT_EQ(w.Linii()[i].pulseCount, counted[i].pulseCount);
+            const Currency cost = c.used == 0 ? counted[i].costValue : dao::ToCurrency(counted[i].pulseCount * c.used);
+            EXPECT_EQ(w.Linii()[i].costValue, cost) << i;
             EXPECT_EQ(w.Grid1->item(int(i), 2)->text(), platform::Format(cost, QStringLiteral("Standard")));
         }
     }
@@ -104,7 +104,7 @@ TEST_F(Truthful, MeterPulsesUseThePriceTheBoxShows) {
     w.Text1_LostFocus();
     EXPECT_EQ(w.Text1->text(), standard(0.13));
     w.Command2_Click();
-    EXPECT_EQ(w.Linii()[0].trosok, dao::ToCurrency(counted[0].impulsi * 0.13));
+    EXPECT_EQ(w.Linii()[0].costValue, dao::ToCurrency(counted[0].pulseCount * 0.13));
 }
 
 TEST_F(Truthful, MeterPulsesRefuseATooLargePriceWhenTheyCount) {
@@ -132,14 +132,14 @@ TEST_F(Truthful, MeterPulsesRefuseATooLargePriceWhenTheyCount) {
     f.Text1->setText("0.5");
     f.Command2_Click();
     ASSERT_EQ(f.Linii().size(), 2u);
-    EXPECT_EQ(f.Linii()[0].trosok, *Currency::FromText(u"14.5"));
-    EXPECT_DOUBLE_EQ(f.Linii()[0].impulsi, 29);
+    EXPECT_EQ(f.Linii()[0].costValue, *Currency::FromText(u"14.5"));
+    EXPECT_DOUBLE_EQ(f.Linii()[0].pulseCount, 29);
 }
 
 TEST_F(Truthful, FindOnAListThatHasBecomeEmptySaysNothingMatches) {
     QPointer<kolvex::Form2> list = all();
     ASSERT_TRUE(list);
-    QPointer<kolvex::Form13> find = kolvex::Form13::Prikazi(g);
+    QPointer<kolvex::Form13> find = kolvex::Form13::ShowWindow(g);
     ASSERT_TRUE(find);
     find->Text4->setText("0");
     dao::Database db = calls();
@@ -152,7 +152,7 @@ TEST_F(Truthful, FindOnAListThatHasBecomeEmptySaysNothingMatches) {
         EXPECT_EQ(ui.texts().size(), 1); // no calls to show
     }
     ASSERT_TRUE(list);
-    ASSERT_EQ(find->Cilj, list.data());
+    ASSERT_EQ(find->Target, list.data());
     // Find next, then find first (Ctrl held).
     for (int caption : {157, 159}) {
         SCOPED_TRACE(caption);
@@ -178,17 +178,17 @@ protected:
     void SetUp() override {
         Truthful::SetUp();
         g->meniPregledRazgovoriInteraktivno_Click();
-        v = Interaktiven_Pregled::Otvoren();
+        v = Interaktiven_Pregled::Opened();
         ASSERT_TRUE(v);
     }
     void click(const QString &key) {
         for (QTreeWidgetItemIterator it(v->Drvo1); *it; ++it)
-            if (kolvex::Jazli::KeyOf(*it) == key) return v->Drvo1_NodeClick(*it);
+            if (kolvex::Nodes::KeyOf(*it) == key) return v->Drvo1_NodeClick(*it);
         ADD_FAILURE() << key.toStdString();
     }
     int priceColumn() {
         for (int i = 0; i < v->Koloni.size(); ++i)
-            if (v->Koloni[i].Izraz.endsWith(".Cena")) return i;
+            if (v->Koloni[i].Expression.endsWith(".Cena")) return i;
         ADD_FAILURE() << "no price column";
         return 0;
     }
@@ -199,9 +199,9 @@ protected:
         platform::BoundModel *m = v->DBGrid1->boundModel();
         m->fetchAll();
         const int price = priceColumn();
-        const int indeks = v->DBGrid1->ColumnCount() - 1;
+        const int rowIndex = v->DBGrid1->ColumnCount() - 1;
         for (int r = 0; r < m->records(); ++r)
-            out[m->index(r, indeks).data(Qt::EditRole).toInt()] = m->index(r, price).data().toString();
+            out[m->index(r, rowIndex).data(Qt::EditRole).toInt()] = m->index(r, price).data().toString();
         return out;
     }
     static bool hasStatistics(const QStringList &lines) {
@@ -290,12 +290,12 @@ TEST_F(TruthfulView, ActivationAfterRepricingShowsTheNewPricesInTheGrid) {
     const QMap<int, QString> after = prices();
     ASSERT_EQ(after.keys(), before.keys());
     db = calls();
-    for (int indeks : after.keys()) {
-        rs = db.OpenRecordset(QStringLiteral("SELECT Cena FROM Razgovori WHERE Indeks = %1").arg(indeks), dao::dbOpenSnapshot);
+    for (int rowIndex : after.keys()) {
+        rs = db.OpenRecordset(QStringLiteral("SELECT Cena FROM Razgovori WHERE Indeks = %1").arg(rowIndex), dao::dbOpenSnapshot);
         const QVariant cena = rs.Value("Cena");
         rs.Close();
-        EXPECT_EQ(after.value(indeks), cena.isNull() ? QString() : platform::Format(cena, v->Koloni[priceColumn()].Format))
-            << indeks;
+        EXPECT_EQ(after.value(rowIndex), cena.isNull() ? QString() : platform::Format(cena, v->Koloni[priceColumn()].Format))
+            << rowIndex;
     }
     db.Close();
     // Still on the same call.

@@ -120,7 +120,7 @@ TEST_F(UserLogins, EveryWindowShowsTheLoginAsStoredAndWritesItBackUnchanged) {
 
         // The own change, the password only, after a re-authentication.
         state().Tekoven_Korisnik = login;
-        EXPECT_TRUE(Proveri_Tekoven_Korisnik(name, "Vtoro-2"));
+        EXPECT_TRUE(CheckCurrentUser(name, "Vtoro-2"));
         EXPECT_EQ(ownPasswordChange("Treto-3"), login);
         EXPECT_EQ(state().Tekoven_Korisnik, login);
         ASSERT_TRUE(stored(login).found);
@@ -137,10 +137,10 @@ TEST_F(UserLogins, EveryWindowShowsTheLoginAsStoredAndWritesItBackUnchanged) {
         }
         EXPECT_EQ(state().Tekoven_Korisnik, login);
         EXPECT_EQ(state().Nivo_na_Korisnik, 4);
-        EXPECT_TRUE(Proveri_Tekoven_Korisnik(name, "Treto-3"));
+        EXPECT_TRUE(CheckCurrentUser(name, "Treto-3"));
         EXPECT_EQ(ownPasswordChange("Cetvrto-4"), login);
         EXPECT_TRUE(platform::VerifySecret(stored(login).password, "Cetvrto-4"));
-        EXPECT_TRUE(Proveri_Tekoven_Korisnik(name, "Cetvrto-4"));
+        EXPECT_TRUE(CheckCurrentUser(name, "Cetvrto-4"));
         EXPECT_EQ(userCount(), 1);
         EXPECT_TRUE(ui.prompts().isEmpty()) << ui.texts().join(" | ").toStdString();
     }

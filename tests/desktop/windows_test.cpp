@@ -54,7 +54,7 @@ TEST_F(Windows, MainWindowCentredAndEverySearchFormCentredOverIt) {
     // Its design size as far as the screen allows with its frame, in the
     // middle of it.
     const QSize frame = g->frameGeometry().size() - g->size();
-    EXPECT_EQ(g->size(), QSize(platform::twips(MDIForma::kSirina), platform::twips(MDIForma::kVisina))
+    EXPECT_EQ(g->size(), QSize(platform::twips(MDIForma::kWidth), platform::twips(MDIForma::kHeight))
                              .boundedTo(freeArea().size() - frame));
     EXPECT_TRUE(freeArea().contains(g->frameGeometry()));
     expectCentredOver(g->frameGeometry(), freeArea());
@@ -104,16 +104,16 @@ TEST_F(Windows, RecordingPeriodsOpenAtTheirDesignSize) {
     MDIForma *g = shell_fixture::ShowMainWindow(5);
     g->meniPregledPeriodi_Click();
     QApplication::processEvents();
-    kolvex::Form6 *f = kolvex::Form6::Otvorena();
+    kolvex::Form6 *f = kolvex::Form6::Opened();
     ASSERT_TRUE(f);
-    auto *okno = qobject_cast<QMdiSubWindow *>(f->parentWidget());
-    ASSERT_TRUE(okno);
-    EXPECT_TRUE(okno->isVisible());
+    auto *pane = qobject_cast<QMdiSubWindow *>(f->parentWidget());
+    ASSERT_TRUE(pane);
+    EXPECT_TRUE(pane->isVisible());
     // The window's own area is its design size, its frame around it.
     EXPECT_EQ(f->size(), QSize(platform::twips(6600), platform::twips(3600)));
-    EXPECT_GT(okno->height(), f->height());
+    EXPECT_GT(pane->height(), f->height());
     // Its grid follows the layout rule from the window's outer size.
-    EXPECT_NEAR(platform::toTwips(f->DBGrid1->width()), platform::toTwips(okno->width()) - 135, 15);
+    EXPECT_NEAR(platform::toTwips(f->DBGrid1->width()), platform::toTwips(pane->width()) - 135, 15);
     g->MdiArea->closeAllSubWindows();
 }
 
@@ -160,28 +160,28 @@ TEST_F(CallListColumns, TimeColumnShowsItsWholeTextWithEveryColumn) {
         SCOPED_TRACE(language.toStdString());
         ASSERT_TRUE(configureLanguage(language));
         kvshared::Snimi("View", "0", kvshared::state().Pateka_INI);
-        g->resize(platform::twips(MDIForma::kSirina), platform::twips(MDIForma::kVisina));
+        g->resize(platform::twips(MDIForma::kWidth), platform::twips(MDIForma::kHeight));
         QApplication::processEvents();
         QPointer<kolvex::Form2> f = all();
         ASSERT_TRUE(f);
         ASSERT_EQ(f->Koloni_na_Formata.size(), 16);
-        ASSERT_EQ(f->Koloni_na_Formata[1].Izraz, "Razgovori.Vreme");
-        const int sirina = f->DBGrid1->columnWidth(1);
-        const int margina = f->DBGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, f->DBGrid1) + 1;
-        const QFontMetrics kelii(f->DBGrid1->font());
+        ASSERT_EQ(f->Koloni_na_Formata[1].Expression, "Razgovori.Vreme");
+        const int widthValue = f->DBGrid1->columnWidth(1);
+        const int margin = f->DBGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, f->DBGrid1) + 1;
+        const QFontMetrics cells(f->DBGrid1->font());
         QAbstractItemModel *m = f->DBGrid1->model();
         ASSERT_GT(m->rowCount(), 0);
         for (int r = 0; r < m->rowCount(); ++r) {
             const QString text = m->index(r, 1).data().toString();
             SCOPED_TRACE(text.toStdString());
             ASSERT_FALSE(text.isEmpty());
-            EXPECT_GE(sirina, kelii.horizontalAdvance(text) + 2 * margina + 1);
+            EXPECT_GE(widthValue, cells.horizontalAdvance(text) + 2 * margin + 1);
         }
         // The widest time a list can hold.
-        EXPECT_GE(sirina, kelii.horizontalAdvance(QStringLiteral("23:59:58")) + 2 * margina + 1);
+        EXPECT_GE(widthValue, cells.horizontalAdvance(QStringLiteral("23:59:58")) + 2 * margin + 1);
         const QHeaderView *h = f->DBGrid1->horizontalHeader();
-        const int naslov = QFontMetrics(h->font()).horizontalAdvance(m->headerData(1, Qt::Horizontal).toString());
-        EXPECT_GE(sirina, naslov + 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h));
+        const int title = QFontMetrics(h->font()).horizontalAdvance(m->headerData(1, Qt::Horizontal).toString());
+        EXPECT_GE(widthValue, title + 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h));
         f->Frame()->close();
     }
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-using kolvex::Uslovi;
+using kolvex::CallConditions;
 
 class Wording : public calls_fixture::CallDatabase {};
 
@@ -18,38 +18,38 @@ TEST_F(Wording, EachConditionSetGivesItsLinesInOrder) {
     for (const QString &m : {M561, M564, M565, M566, M567, M568, M569, M570, M572, M574, M575, M576}) ASSERT_FALSE(m.isEmpty());
     struct Case {
         const char *what;
-        std::function<void(Uslovi &)> set;
+        std::function<void(CallConditions &)> set;
         QStringList lines;
     };
     const Case cases[] = {
-        {"nothing", [](Uslovi &) {}, {}},
+        {"nothing", [](CallConditions &) {}, {}},
         {"date and time",
-         [](Uslovi &u) {
+         [](CallConditions &u) {
              u.UslovDataStart = "3/1/2026", u.UslovDataEnd = "3/31/2026";
              u.UslovVremeStart = "8:00:00 AM", u.UslovVremeEnd = "5:00:00 PM";
          },
          {M564 + " 3/1/2026, 8:00:00 AM " + M565 + " 3/31/2026, 5:00:00 PM"}},
         {"date alone keeps each date's comma",
-         [](Uslovi &u) { u.UslovDataStart = "3/1/2026", u.UslovDataEnd = "3/31/2026"; },
+         [](CallConditions &u) { u.UslovDataStart = "3/1/2026", u.UslovDataEnd = "3/31/2026"; },
          {M564 + " 3/1/2026,  " + M565 + " 3/31/2026, "}},
-        {"time alone", [](Uslovi &u) { u.UslovVremeStart = "8:00:00 AM", u.UslovVremeEnd = "5:00:00 PM"; },
+        {"time alone", [](CallConditions &u) { u.UslovVremeStart = "8:00:00 AM", u.UslovVremeEnd = "5:00:00 PM"; },
          {M566 + " 8:00:00 AM " + M565 + " 5:00:00 PM"}},
-        {"price without its blanks", [](Uslovi &u) { u.UslovCenaOd = " 12.5", u.UslovCenaDo = " 0"; },
+        {"price without its blanks", [](CallConditions &u) { u.UslovCenaOd = " 12.5", u.UslovCenaDo = " 0"; },
          {M569 + " 12.5 " + M565 + " 0"}},
         {"incoming alone of the classes",
-         [](Uslovi &u) { u.UslovBroj = u.UslovBrojDojdoven = u.UslovBrojMegjunaroden = true; }, {M575 + " " + M561}},
+         [](CallConditions &u) { u.UslovBroj = u.UslovBrojDojdoven = u.UslovBrojMegjunaroden = true; }, {M575 + " " + M561}},
         {"international and mobile",
-         [](Uslovi &u) { u.UslovBroj = u.UslovBrojMegjunaroden = u.UslovBrojMobilen = true; },
+         [](CallConditions &u) { u.UslovBroj = u.UslovBrojMegjunaroden = u.UslovBrojMobilen = true; },
          {M570 + " " + M561, M572 + " " + M561}},
         {"a prefix hides the other classes",
-         [](Uslovi &u) {
+         [](CallConditions &u) {
              u.UslovBroj = u.UslovBrojMegjunaroden = u.UslovBrojKorisnicki = true;
              u.UslovBrojKorisnickiBroj = "0038";
          },
          {M574 + " 0038"}},
-        {"the class box with no class", [](Uslovi &u) { u.UslovBroj = true; }, {}},
+        {"the class box with no class", [](CallConditions &u) { u.UslovBroj = true; }, {}},
         {"extension, duration and user",
-         [](Uslovi &u) {
+         [](CallConditions &u) {
              u.UslovLokal = true, u.UslovLokalBroj = "R1";
              u.UslovTraenjeOd = "0:00:00", u.UslovTraenjeDo = "1:02:03";
              u.UslovKorisnik = true, u.UslovKorisnikIme = "Ана";
@@ -58,7 +58,7 @@ TEST_F(Wording, EachConditionSetGivesItsLinesInOrder) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Uslovi u;
+        CallConditions u;
         c.set(u);
         platform::ScriptedResponder quiet;
         EXPECT_EQ(kolvex::Vrati_Uslov_String(u), c.lines.join(QChar(13)));

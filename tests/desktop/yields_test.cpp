@@ -82,11 +82,11 @@ class Yields : public calllist_fixture::CallList {
 protected:
     Interaktiven_Pregled *view() {
         g->meniPregledRazgovoriInteraktivno_Click();
-        return Interaktiven_Pregled::Otvoren();
+        return Interaktiven_Pregled::Opened();
     }
     static QTreeWidgetItem *node(Interaktiven_Pregled &v, const QString &key) {
         for (QTreeWidgetItemIterator it(v.Drvo1); *it; ++it)
-            if (kolvex::Jazli::KeyOf(*it) == key) return *it;
+            if (kolvex::Nodes::KeyOf(*it) == key) return *it;
         return nullptr;
     }
     // A call view showing calls: a list of every call, or the view on the
@@ -174,7 +174,7 @@ TEST_F(Yields, ACallViewGoneDuringItsJobEndsTheJobAndTheProgramGoesOn) {
                         QTimer::singleShot(0, end);
                         if (auto *f = qobject_cast<Form2 *>(w)) f->Form_KeyUp(platform::vbKeyDelete, 0);
                         else static_cast<Interaktiven_Pregled *>(w.data())->Form_KeyUp(platform::vbKeyDelete, 0);
-                        EXPECT_FALSE(kolvex::Form18::Instanca()->isVisible());
+                        EXPECT_FALSE(kolvex::Form18::Instance()->isVisible());
                         break;
                     }
                 }
@@ -182,7 +182,7 @@ TEST_F(Yields, ACallViewGoneDuringItsJobEndsTheJobAndTheProgramGoesOn) {
                 EXPECT_FALSE(w);
                 EXPECT_FALSE(progressShown());
                 EXPECT_FALSE(anyDocumentSent(recorder));
-                EXPECT_TRUE(kolvex::state().Izvezuvanja.isEmpty());
+                EXPECT_TRUE(kolvex::state().Exports.isEmpty());
                 EXPECT_EQ(storedCalls(), 6);
                 EXPECT_TRUE(ui.prompts().size() == (job == Print || job == Export ? 1 : 0)) << ui.texts().join(" | ").toStdString();
                 // The program goes on: the main window opens the view again.
@@ -201,7 +201,7 @@ TEST_F(Yields, TheInteractiveViewGoneWhileItsTreeFillsIsNotShown) {
         // the window goes.
         bool gone = false;
         std::function<void()> atYield = [&] {
-            Interaktiven_Pregled *v = Interaktiven_Pregled::Otvoren();
+            Interaktiven_Pregled *v = Interaktiven_Pregled::Opened();
             if (!v) return;
             if (!node(*v, "Lokali_104*") || v->Label_Poraka->text() != msg(190)) {
                 QTimer::singleShot(0, atYield);
@@ -212,11 +212,11 @@ TEST_F(Yields, TheInteractiveViewGoneWhileItsTreeFillsIsNotShown) {
             else v->close();
         };
         QTimer::singleShot(0, atYield);
-        QPointer<Interaktiven_Pregled> v = Interaktiven_Pregled::Prikazi(g);
+        QPointer<Interaktiven_Pregled> v = Interaktiven_Pregled::ShowWindow(g);
         letEventsIn();
         EXPECT_TRUE(gone);
         EXPECT_FALSE(v);
-        EXPECT_FALSE(Interaktiven_Pregled::Otvoren());
+        EXPECT_FALSE(Interaktiven_Pregled::Opened());
         EXPECT_FALSE(progressShown());
         EXPECT_EQ(g->MdiArea->subWindowList().size(), 0);
     }
@@ -283,15 +283,15 @@ TEST_F(Yields, ASecondDeleteQuestionWhileOneWaitsIsRefusedAndEachCallerKeepsItsO
     // The list asks; while it waits the view's Delete is refused, and the
     // list's "no" deletes nothing.
     QTimer::singleShot(0, [&] {
-        QTimer::singleShot(0, [] { kolvex::Form18::Instanca()->CancelButton->click(); });
+        QTimer::singleShot(0, [] { kolvex::Form18::Instance()->CancelButton->click(); });
         static_cast<Interaktiven_Pregled *>(v.data())->Form_KeyUp(platform::vbKeyDelete, 0);
     });
     list->Form_KeyUp(platform::vbKeyDelete, 0);
     EXPECT_EQ(ui.texts(), QStringList{msg(190)});
     EXPECT_EQ(storedCalls(), 6);
-    EXPECT_FALSE(kolvex::Form18::Instanca()->isVisible());
+    EXPECT_FALSE(kolvex::Form18::Instance()->isVisible());
     // Asked one at a time, each works as before.
-    QTimer::singleShot(0, [] { kolvex::Form18::Instanca()->OKButton->click(); });
+    QTimer::singleShot(0, [] { kolvex::Form18::Instance()->OKButton->click(); });
     static_cast<Interaktiven_Pregled *>(v.data())->Form_KeyUp(platform::vbKeyDelete, 0);
     EXPECT_EQ(storedCalls(), 5);
 }
@@ -346,14 +346,14 @@ TEST_F(Yields, ADirectoryClosedInItsPrintDialogPrintsNothing) {
         {"phone book",
          [&]() -> QWidget * {
              g->meniAlatiTelefonskiBroevi_Click();
-             return kolvex::Imenik::Otvorena();
+             return kolvex::Imenik::Opened();
          },
          [](QWidget *w) { static_cast<kolvex::Imenik *>(w)->Pecati(); }},
         {"extensions",
          [&]() -> QWidget * {
              g->meniAlatiLokali_Click();
              QApplication::processEvents();
-             return kolvex::Lokali::Otvorena();
+             return kolvex::Lokali::Opened();
          },
          [](QWidget *w) { static_cast<kolvex::Lokali *>(w)->Pecati(); }},
     };
@@ -375,7 +375,7 @@ TEST_F(Yields, ADirectoryClosedInItsPrintDialogPrintsNothing) {
 }
 
 TEST_F(Yields, ASearchFormGoneWhileItsListRunsLeavesTheListShown) {
-    QPointer<kolvex::Form3> form = kolvex::Form3::Prikazi_so_Broj(g, "070123");
+    QPointer<kolvex::Form3> form = kolvex::Form3::ShowWithNumber(g, "070123");
     ASSERT_TRUE(form);
     QTimer::singleShot(0, [&] { delete form.data(); });
     form->Command1_Click();

@@ -164,21 +164,21 @@ TEST_F(BoundGrid, EditsGoThroughTheRecordsetWhereAllowed) {
 }
 
 TEST_F(BoundGrid, ComboShowsAFieldAndBindsAnother) {
-    platform::DataControl lokali;
-    lokali.Database = data.Database;
-    lokali.RecordSource = "SELECT Lokal, Opis FROM Lokali ORDER BY Lokal";
-    lokali.Refresh();
+    platform::DataControl extensionList;
+    extensionList.Database = data.Database;
+    extensionList.RecordSource = "SELECT Lokal, Opis FROM Lokali ORDER BY Lokal";
+    extensionList.Refresh();
     platform::DBCombo combo;
     combo.setListField("Opis");
     combo.setBoundColumn("Lokal");
-    combo.setRowSource(&lokali);
+    combo.setRowSource(&extensionList);
     EXPECT_EQ(combo.count(), 50);
     EXPECT_EQ(combo.itemText(3), "Extension 103");
     combo.setCurrentIndex(7);
     EXPECT_EQ(combo.BoundText().toString(), "107");
-    EXPECT_EQ(lokali.Recordset().Value("Opis").toString(), "Extension 107");
-    lokali.RecordSource = "SELECT Lokal, Opis FROM Lokali WHERE Lokal < '110' ORDER BY Lokal";
-    lokali.Refresh();
+    EXPECT_EQ(extensionList.Recordset().Value("Opis").toString(), "Extension 107");
+    extensionList.RecordSource = "SELECT Lokal, Opis FROM Lokali WHERE Lokal < '110' ORDER BY Lokal";
+    extensionList.Refresh();
     EXPECT_EQ(combo.count(), 10);
 }
 

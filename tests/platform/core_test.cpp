@@ -74,7 +74,7 @@ TEST(ErrorReport, EveryFormKeepsItsText) {
     EXPECT_EQ(ErrorReport("Proc", e), "Proc. Error number 3021. No current record.");
     EXPECT_EQ(ErrorReport("Proc", e, ReportForm::NewLine), "Proc. Error number 3021\nNo current record.");
     EXPECT_EQ(ErrorReport("Proc", e, ReportForm::Comma), "Proc. Error number 3021, No current record.");
-    EXPECT_EQ(ErrorReport("Proc", e, ReportForm::GreskaBroj), "Proc. Greska broj 3021. No current record.");
+    EXPECT_EQ(ErrorReport("Proc", e, ReportForm::ErrorNumber), "Proc. Greska broj 3021. No current record.");
     EXPECT_EQ(ErrorReport("Proc", e, ReportForm::RunTimeColon), "Proc. Run-time greska broj 3021: No current record.");
     EXPECT_EQ(ErrorReport("Proc", e, ReportForm::CommaNewLine), "Proc, Error number 3021\nNo current record.");
     EXPECT_EQ(ErrorReport("Comm1_OnComm", 8020, "Error reading comm device"),

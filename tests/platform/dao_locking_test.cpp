@@ -56,9 +56,9 @@ struct Other {
         sqlite3_finalize(st);
         return v;
     }
-    qint64 rowidOf(const QString &table, const QString &ime) const {
+    qint64 rowidOf(const QString &table, const QString &nameText) const {
         sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(h, ("SELECT rowid FROM " + table + " WHERE Ime = '" + ime + "'").toUtf8().constData(), -1, &st, nullptr);
+        sqlite3_prepare_v2(h, ("SELECT rowid FROM " + table + " WHERE Ime = '" + nameText + "'").toUtf8().constData(), -1, &st, nullptr);
         const qint64 id = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
         sqlite3_finalize(st);
         return id;

@@ -121,7 +121,7 @@ TEST_F(CallTypes, ANullNameEndsTheToolWhileFilling) {
     EXPECT_EQ(fixture::EndCode([&] { load(); }), platform::ExitFatal);
     ASSERT_EQ(ui.prompts().size(), 1);
     EXPECT_EQ(ui.texts()[0], "94. Invalid use of Null");
-    EXPECT_FALSE(f->Se_Polni_Listata);
+    EXPECT_FALSE(f->FillingList);
 }
 
 TEST_F(CallTypes, ACallTypeSwitchedOffHereIsDroppedByTheCaptureService) {

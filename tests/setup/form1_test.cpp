@@ -159,7 +159,7 @@ TEST_F(SettingsWindow, TabsShowTheirPageAndTheHiddenPageStaysHidden) {
     EXPECT_EQ(shown(), "1---");
     w.TabStrip1->setCurrentIndex(2);
     EXPECT_EQ(shown(), "--3-");
-    EXPECT_EQ(w.Prikazana_Strana, 3);
+    EXPECT_EQ(w.ShownPage, 3);
     w.TabStrip1_Click(); // the tab already shown
     EXPECT_EQ(shown(), "--3-");
     w.TabStrip1->setCurrentIndex(1); // "Program" after "Connection"

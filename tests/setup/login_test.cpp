@@ -26,7 +26,7 @@ protected:
         pf.writeIni("KVX.INI", {{"pozicija1", kvshared::encode("installer")}, {"pozicija2", kvshared::encode("Setup-1")}});
         oldCwd = QDir::currentPath();
         QDir::setCurrent(elsewhere.path()); // the tool may be started from any folder
-        prelin::Definiraj_Pateki();
+        prelin::DefinePaths();
     }
     void TearDown() override { QDir::setCurrent(oldCwd); }
 };
@@ -49,7 +49,7 @@ TEST_F(SetupLogin, AcceptsTheMasterLoginAndTheStoredAccountOnly) {
         {"x\ty", "Setup-1", false},       // a character the scrambler cannot take
     };
     for (const Case &c : cases)
-        EXPECT_EQ(prelin::Form10::Prifatena(c.name, c.password), c.accepted) << qPrintable(c.name + "/" + c.password);
+        EXPECT_EQ(prelin::Form10::Accepted(c.name, c.password), c.accepted) << qPrintable(c.name + "/" + c.password);
 }
 
 TEST_F(SetupLogin, ACyrillicAccountIsComparedInScrambledForm) {
@@ -57,10 +57,10 @@ TEST_F(SetupLogin, ACyrillicAccountIsComparedInScrambledForm) {
     pf.writeIni("KVX.INI", {{"pozicija1", kvshared::encode(QString::fromUtf8("Петар"))},
                             {"pozicija2", kvshared::encode(QString::fromUtf8("Лозинка-1"))}});
     EXPECT_EQ(kvshared::Decode(kvshared::encode(QString::fromUtf8("Петар"))), QString::fromUtf8("Петар"));
-    EXPECT_TRUE(prelin::Form10::Prifatena(QString::fromUtf8("Петар"), QString::fromUtf8("Лозинка-1")));
-    EXPECT_FALSE(prelin::Form10::Prifatena(QString::fromUtf8("петар"), QString::fromUtf8("Лозинка-1")));
-    EXPECT_FALSE(prelin::Form10::Prifatena(QString::fromUtf8("Петар"), QString::fromUtf8("лозинка-1")));
-    EXPECT_FALSE(prelin::Form10::Prifatena(QString::fromUtf8("Пе密ар"), QString::fromUtf8("Лозинка-1")));
+    EXPECT_TRUE(prelin::Form10::Accepted(QString::fromUtf8("Петар"), QString::fromUtf8("Лозинка-1")));
+    EXPECT_FALSE(prelin::Form10::Accepted(QString::fromUtf8("петар"), QString::fromUtf8("Лозинка-1")));
+    EXPECT_FALSE(prelin::Form10::Accepted(QString::fromUtf8("Петар"), QString::fromUtf8("лозинка-1")));
+    EXPECT_FALSE(prelin::Form10::Accepted(QString::fromUtf8("Пе密ар"), QString::fromUtf8("Лозинка-1")));
 }
 
 TEST_F(SetupLogin, TabGoesFromTheNameToThePasswordToOK) {
@@ -73,10 +73,10 @@ TEST_F(SetupLogin, WithoutStoredLoginOrMasterSettingOnlyWhatIsThereCounts) {
     // A KVX.INI in the current folder is not the program's.
     ASSERT_TRUE(QFile::copy(pf.file("KVX.INI"), elsewhere.filePath("KVX.INI")));
     QFile::remove(pf.file("KVX.INI"));
-    EXPECT_FALSE(prelin::Form10::Prifatena("installer", "Setup-1"));
-    EXPECT_TRUE(prelin::Form10::Prifatena(kMasterName, kMasterPassword));
+    EXPECT_FALSE(prelin::Form10::Accepted("installer", "Setup-1"));
+    EXPECT_TRUE(prelin::Form10::Accepted(kMasterName, kMasterPassword));
     QFile::remove(pf.file("MASTER.INI"));
-    EXPECT_FALSE(prelin::Form10::Prifatena(kMasterName, kMasterPassword)); // no setting, no master login
+    EXPECT_FALSE(prelin::Form10::Accepted(kMasterName, kMasterPassword)); // no setting, no master login
 }
 
 TEST_F(SetupLogin, ARefusalEndsTheToolWithoutAMessage) {

@@ -58,9 +58,9 @@ public: // the cases of a table reach the fixture too
         db.Close();
     }
     // Log of the call type of a profile by its English name.
-    bool logOf(int centrala, const QString &english) {
+    bool logOf(int exchange, const QString &english) {
         dao::Database db = calls();
-        dao::Recordset rs = db.OpenRecordset("SELECT Log FROM Tip_na_Razgovor WHERE Centrala=" + QString::number(centrala) +
+        dao::Recordset rs = db.OpenRecordset("SELECT Log FROM Tip_na_Razgovor WHERE Centrala=" + QString::number(exchange) +
                                              " AND English = '" + QString(english).replace("'", "''") + "'");
         EXPECT_FALSE(rs.Eof()) << english.toStdString();
         const bool log = !rs.Eof() && rs.Value("Log").toBool();

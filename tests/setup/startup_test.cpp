@@ -84,8 +84,8 @@ TEST_F(MasterCommands, SetMasterWritesTheLoginPrivatelyAndRemoveMasterTakesItAwa
     const QByteArray text = pf.readFile("MASTER.INI");
     EXPECT_FALSE(text.contains("Warden") || text.contains("warden") || text.contains("Gate 7"));
     EXPECT_TRUE(text.contains("MasterPassword=pbkdf2-sha256$600000$"));
-    EXPECT_TRUE(kvshared::Master_Najava("WARDEN", "Gate 7 key"));
-    EXPECT_FALSE(kvshared::Master_Najava("warden", "gate 7 key"));
+    EXPECT_TRUE(kvshared::MasterLogin("WARDEN", "Gate 7 key"));
+    EXPECT_FALSE(kvshared::MasterLogin("warden", "gate 7 key"));
     EXPECT_FALSE(set.err.contains("Gate 7"));
 
     // Refusals leave the file as it was.
@@ -105,7 +105,7 @@ TEST_F(MasterCommands, SetMasterWritesTheLoginPrivatelyAndRemoveMasterTakesItAwa
 
     EXPECT_EQ(master("--remove-master").code, platform::ExitNormal);
     EXPECT_FALSE(QFile::exists(pf.file("MASTER.INI")));
-    EXPECT_FALSE(kvshared::Master_Najava("warden", "Gate 7 key"));
+    EXPECT_FALSE(kvshared::MasterLogin("warden", "Gate 7 key"));
     EXPECT_EQ(master("--remove-master").code, platform::ExitNormal); // nothing to remove
 }
 

@@ -103,7 +103,7 @@ TEST_F(Terminal, ConnectOpensWithTheTypedParametersAndShowsWhatArrives) {
     pty.write("late\r\n");
     QTest::qWait(300);
     EXPECT_FALSE(f->Tekst_na_Terminal().contains("late"));
-    EXPECT_TRUE(f->Primeni_Znaci.isEmpty());
+    EXPECT_TRUE(f->ApplyCharacters.isEmpty());
     EXPECT_TRUE(f->Timer1->isActive());
     EXPECT_TRUE(ui.prompts().isEmpty()) << ui.texts().join(" | ").toStdString();
 }

@@ -55,9 +55,9 @@ struct LanguageCase {
 };
 void PrintTo(const LanguageCase &c, std::ostream *os) { *os << c.name; }
 
-class DefinirajJazik : public Catalogue, public ::testing::WithParamInterface<LanguageCase> {};
+class DefineLanguage : public Catalogue, public ::testing::WithParamInterface<LanguageCase> {};
 
-TEST_P(DefinirajJazik, ReadsTheScrambledKeys) {
+TEST_P(DefineLanguage, ReadsTheScrambledKeys) {
     const LanguageCase &c = GetParam();
     std::vector<std::pair<QString, QString>> keys;
     if (c.language) keys.push_back({"language", encode(*c.language)});
@@ -72,7 +72,7 @@ TEST_P(DefinirajJazik, ReadsTheScrambledKeys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, DefinirajJazik,
+    Cases, DefineLanguage,
     ::testing::Values(LanguageCase{"NoKeys", std::nullopt, std::nullopt, "Makedonski", 0},
                       LanguageCase{"EmptyLanguage", QString(""), QString("1"), "Makedonski", 1},
                       LanguageCase{"English", QString("English"), QString("0"), "English", 0},
@@ -148,9 +148,9 @@ struct TextCase {
 };
 void PrintTo(const TextCase &c, std::ostream *os) { *os << c.name; }
 
-class CitajPorakaText : public Catalogue, public ::testing::WithParamInterface<TextCase> {};
+class ReadMessageText : public Catalogue, public ::testing::WithParamInterface<TextCase> {};
 
-TEST_P(CitajPorakaText, ReturnsTheColumnOfTheLanguageWithAClosingEllipsisSpelledOut) {
+TEST_P(ReadMessageText, ReturnsTheColumnOfTheLanguageWithAClosingEllipsisSpelledOut) {
     addMessage(90001, "Otvori" + QString(Ellipsis), "Open" + QString(Ellipsis));
     addMessage(90002, "Kraj...", "End...");
     addMessage(90003, "A" + QString(Ellipsis) + "B", "C" + QString(Ellipsis) + "D");
@@ -162,7 +162,7 @@ TEST_P(CitajPorakaText, ReturnsTheColumnOfTheLanguageWithAClosingEllipsisSpelled
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, CitajPorakaText,
+    Cases, ReadMessageText,
     ::testing::Values(TextCase{"ClosingEllipsisEn", "English", 90001, "Open..."},
                       TextCase{"ClosingEllipsisMk", "Makedonski", 90001, "Otvori..."},
                       TextCase{"ThreeStopsUnchanged", "English", 90002, "End..."},
@@ -242,7 +242,7 @@ TEST_F(Catalogue, UnopenableDatabaseIsReportedAndGivesEmptyText) {
     EXPECT_TRUE(boxes.texts()[0].startsWith("Citaj_Poraka. Error number 3031. ")) << boxes.texts()[0].toStdString();
 }
 
-TEST_F(Catalogue, SnimiPorakaStoresThe255FirstCharactersInTheCurrentLanguage) {
+TEST_F(Catalogue, SaveMessageStoresThe255FirstCharactersInTheCurrentLanguage) {
     addMessage(90010, "Zaglavie", "Header");
     QString text;
     for (int i = 0; i < 300; ++i) text += QChar(u'a' + i % 26);
@@ -261,7 +261,7 @@ TEST_F(Catalogue, SnimiPorakaStoresThe255FirstCharactersInTheCurrentLanguage) {
     EXPECT_EQ(boxes.texts(), QStringList{"Porakata 90011 ne e najdena"});
 }
 
-TEST(PrimeniFont, EveryWidgetInsideGetsTheLanguageFont) {
+TEST(ApplyFontCases, EveryWidgetInsideGetsTheLanguageFont) {
     kvshared::state().Font_Ime = "Liberation Serif";
     kvshared::state().Font_Golemina = 14;
     kvshared::state().Font_Bold = true;
@@ -270,7 +270,7 @@ TEST(PrimeniFont, EveryWidgetInsideGetsTheLanguageFont) {
     auto *inner = new QWidget(&window);
     auto *edit = new QLineEdit(inner);
     edit->setFont(QFont("DejaVu Sans", 8)); // a font of its own is replaced too
-    Primeni_Font(&window);
+    ApplyFont(&window);
     for (QWidget *w : {&window, static_cast<QWidget *>(label), inner, static_cast<QWidget *>(edit)}) {
         EXPECT_EQ(w->font().family(), "Liberation Serif");
         EXPECT_EQ(w->font().pointSize(), 14);
@@ -278,7 +278,7 @@ TEST(PrimeniFont, EveryWidgetInsideGetsTheLanguageFont) {
     }
     kvshared::state().Font_Ime.clear();
     kvshared::state().Font_Bold = false;
-    Primeni_Font(&window);
+    ApplyFont(&window);
     EXPECT_EQ(edit->font().family(), "Liberation Serif"); // no name keeps the family
     EXPECT_FALSE(edit->font().bold());
     kvshared::state().Font_Golemina = 10;

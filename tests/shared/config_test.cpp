@@ -24,9 +24,9 @@ struct ReadCase {
 };
 void PrintTo(const ReadCase &c, std::ostream *os) { *os << c.name; }
 
-class CitajIni : public ::testing::TestWithParam<ReadCase> {};
+class ReadIni : public ::testing::TestWithParam<ReadCase> {};
 
-TEST_P(CitajIni, FindsTheValueOfTheFirstExactKeyAtALineStart) {
+TEST_P(ReadIni, FindsTheValueOfTheFirstExactKeyAtALineStart) {
     fixture::ProgramFolder folder;
     platform::ScriptedResponder boxes;
     const QString path = folder.writeFile("KVX.INI", GetParam().file);
@@ -35,7 +35,7 @@ TEST_P(CitajIni, FindsTheValueOfTheFirstExactKeyAtALineStart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, CitajIni,
+    Cases, ReadIni,
     ::testing::Values(
         ReadCase{"KeyFollowedByEqualsOnly", "option1=abc", "option", ""},
         ReadCase{"LongerKeyOnFirstLine", "option1=abc", "option1", "abc"},
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                  QString(QChar(0xe9)) + QChar(0x80) + QChar(0xff) + QChar(0x98), KeyForm::Scrambled}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(CitajIniFailures, MissingFileOrFolderEndsTheProgramAfterItsMessage) {
+TEST(ReadIniFailures, MissingFileOrFolderEndsTheProgramAfterItsMessage) {
     fixture::ProgramFolder folder;
     for (const QString &path : {folder.file("KVX.INI"), folder.file("nema/KVX.INI")}) {
         platform::ScriptedResponder boxes;
@@ -68,7 +68,7 @@ TEST(CitajIniFailures, MissingFileOrFolderEndsTheProgramAfterItsMessage) {
     }
 }
 
-TEST(CitajIniFailures, UnreadableFileIsReportedAndReadsAsEmpty) {
+TEST(ReadIniFailures, UnreadableFileIsReportedAndReadsAsEmpty) {
     fixture::ProgramFolder folder;
     QDir(folder.path()).mkdir("KVX.INI");
     platform::ScriptedResponder boxes;
@@ -78,7 +78,7 @@ TEST(CitajIniFailures, UnreadableFileIsReportedAndReadsAsEmpty) {
     EXPECT_TRUE(boxes.texts()[0].startsWith("Citaj_INI. Run-time greska broj 75: ")) << boxes.texts()[0].toStdString();
 }
 
-TEST(CitajIniFailures, LongFileIsReadWhole) {
+TEST(ReadIniFailures, LongFileIsReadWhole) {
     fixture::ProgramFolder folder;
     QByteArray bytes = "[Konfiguracija]\r\n";
     for (int i = 0; i < 4000; ++i) bytes += "kluc" + QByteArray::number(i) + "=vrednost\r\n";
@@ -174,7 +174,7 @@ TEST(SnimiRefusals, ACharacterOutsideTheCodePageIsToldAndWritesNothing) {
     EXPECT_EQ(folder.readFile("KVX.INI"), before);
 }
 
-TEST(SnimiThenCitaj, ACyrillicFolderAndAScrambledValueReadBackExactly) {
+TEST(SaveThenRead, ACyrillicFolderAndAScrambledValueReadBackExactly) {
     fixture::ProgramFolder folder;
     const QString path = folder.file("KVX.INI");
     const QString baza = QString::fromUtf8("/srv/Разговори/Љубљана № 1/log.mdb");
@@ -218,7 +218,7 @@ TEST(SnimiPermissions, NewFileIsTheOwnersOnlyAndAnOldReadableFileIsTightened) {
     EXPECT_EQ(Citaj_INI("View", old), "1");
 }
 
-TEST(SnimiThenCitaj, WrittenValuesReadBack) {
+TEST(SaveThenRead, WrittenValuesReadBack) {
     fixture::ProgramFolder folder;
     const QString path = folder.file("KVX.INI");
     ASSERT_TRUE(Snimi("option1", "abc", path));

@@ -78,16 +78,16 @@ TEST_F(Credentials, AcceptsAndRefusesByTheRules) {
     };
     for (const auto &c : cases) {
         int reports = 0;
-        const Najava n = Proveri_Najava(db, c.login, c.password, [&](const platform::RuntimeError &) { ++reports; });
-        EXPECT_EQ(n.Prifatena, c.accepted) << c.what;
+        const LoginName n = CheckLogin(db, c.login, c.password, [&](const platform::RuntimeError &) { ++reports; });
+        EXPECT_EQ(n.Accepted, c.accepted) << c.what;
         EXPECT_EQ(n.Master, c.master) << c.what;
-        EXPECT_EQ(n.Najden, c.found) << c.what;
+        EXPECT_EQ(n.Found, c.found) << c.what;
         EXPECT_EQ(n.Nivo, c.level) << c.what;
         EXPECT_EQ(n.Login, c.login.toLower()) << c.what;
         EXPECT_EQ(reports, 0) << c.what;
     }
-    EXPECT_TRUE(Master_Najava("CHIEF", kMasterPassword));
-    EXPECT_FALSE(Master_Najava("chief", "own-pw"));
+    EXPECT_TRUE(MasterLogin("CHIEF", kMasterPassword));
+    EXPECT_FALSE(MasterLogin("chief", "own-pw"));
 }
 
 TEST_F(Credentials, TheMasterLoginIsTheSettingsFile) {
@@ -101,41 +101,41 @@ TEST_F(Credentials, TheMasterLoginIsTheSettingsFile) {
     for (const QByteArray &content : variants) {
         if (content.isEmpty()) QFile::remove(pf.file("MASTER.INI"));
         else pf.writeFile("MASTER.INI", content);
-        EXPECT_FALSE(Proveri_Najava(db, kMasterName, kMasterPassword).Prifatena) << content.toStdString();
-        const Najava own = Proveri_Najava(db, "chief", "own-pw");
-        EXPECT_TRUE(own.Prifatena && !own.Master && own.Nivo == 2) << content.toStdString();
+        EXPECT_FALSE(CheckLogin(db, kMasterName, kMasterPassword).Accepted) << content.toStdString();
+        const LoginName own = CheckLogin(db, "chief", "own-pw");
+        EXPECT_TRUE(own.Accepted && !own.Master && own.Nivo == 2) << content.toStdString();
     }
     // A changed file counts at the next check; LF line ends, blanks and
     // comments are read too.
     pf.writeFile("MASTER.INI", "; installer's master login\n[Master]\n MasterName = " +
                                    platform::HashSecret("warden", 1000).toLatin1() + " \nMasterPassword=" +
                                    platform::HashSecret("Gate 7", 1000).toLatin1() + "\n");
-    EXPECT_TRUE(Proveri_Najava(db, "Warden", "Gate 7").Master);
-    EXPECT_FALSE(Proveri_Najava(db, kMasterName, kMasterPassword).Prifatena);
+    EXPECT_TRUE(CheckLogin(db, "Warden", "Gate 7").Master);
+    EXPECT_FALSE(CheckLogin(db, kMasterName, kMasterPassword).Accepted);
 }
 
 TEST_F(Credentials, UnreadableUsersLeaveOnlyTheMasterLogin) {
     db.Execute("DROP TABLE Programski_Korisnici");
     QList<long> reported;
     const auto report = [&](const platform::RuntimeError &e) { reported << e.Number; };
-    EXPECT_FALSE(Proveri_Najava(db, "admin", "Secret5", report).Prifatena);
-    const Najava master = Proveri_Najava(db, kMasterName, kMasterPassword, report);
-    EXPECT_TRUE(master.Prifatena && master.Master);
+    EXPECT_FALSE(CheckLogin(db, "admin", "Secret5", report).Accepted);
+    const LoginName master = CheckLogin(db, kMasterName, kMasterPassword, report);
+    EXPECT_TRUE(master.Accepted && master.Master);
     EXPECT_EQ(reported, (QList<long>{dao::errNoSuchTable, dao::errNoSuchTable}));
     // Without a reporter the failure goes to the caller.
-    EXPECT_THROW(Proveri_Najava(db, "admin", "Secret5"), platform::RuntimeError);
+    EXPECT_THROW(CheckLogin(db, "admin", "Secret5"), platform::RuntimeError);
 
     // A database that did not open: error 91, and still the master login.
     dao::Database none;
     reported.clear();
-    EXPECT_TRUE(Proveri_Najava(none, kMasterName, kMasterPassword, report).Master);
+    EXPECT_TRUE(CheckLogin(none, kMasterName, kMasterPassword, report).Master);
     EXPECT_EQ(reported, QList<long>{91});
 }
 
 TEST_F(Credentials, MasterNeedsNoProgramUsers) {
     db.Execute("DELETE FROM Programski_Korisnici");
-    const Najava n = Proveri_Najava(db, kMasterName, kMasterPassword);
-    EXPECT_TRUE(n.Prifatena && n.Master && !n.Najden);
+    const LoginName n = CheckLogin(db, kMasterName, kMasterPassword);
+    EXPECT_TRUE(n.Accepted && n.Master && !n.Found);
     EXPECT_EQ(n.Nivo, 5);
 }
 
@@ -147,7 +147,7 @@ TEST(CredentialsStored, PasswordsAndTheDeliveredMasterAreSaltedHashes) {
 
     fixture::ProgramFolder pf;
     ASSERT_FALSE(pf.writeMaster().isEmpty());
-    EXPECT_EQ(Pateka_na_Master(), pf.file("MASTER.INI"));
+    EXPECT_EQ(MasterPath(), pf.file("MASTER.INI"));
     QStringList keys, values;
     for (const QByteArray &line : pf.readFile("MASTER.INI").split('\n')) {
         const QString s = QString::fromLatin1(line).trimmed();
@@ -159,7 +159,7 @@ TEST(CredentialsStored, PasswordsAndTheDeliveredMasterAreSaltedHashes) {
     ASSERT_EQ(values.size(), 2);
     EXPECT_TRUE(platform::IsSecretHash(values[0]) && platform::IsSecretHash(values[1]));
     EXPECT_NE(values[0].section('$', 2, 2), values[1].section('$', 2, 2)); // salts differ
-    EXPECT_FALSE(Master_Najava("", ""));
+    EXPECT_FALSE(MasterLogin("", ""));
 }
 
 } // namespace
@@ -189,19 +189,19 @@ TEST_F(OlderHashes, AUserAcceptedWithAnOlderCountIsStoredAtTheCurrentOne) {
     const QString old = platform::HashSecret("Secret4", 1000);
     setStoredPassword("clerk", old);
     // A refusal leaves the row alone.
-    EXPECT_FALSE(Proveri_Najava(db, "clerk", "secret4").Prifatena);
+    EXPECT_FALSE(CheckLogin(db, "clerk", "secret4").Accepted);
     EXPECT_EQ(storedPassword("clerk"), old);
     QElapsedTimer t;
     t.start();
-    EXPECT_TRUE(Proveri_Najava(db, "Clerk", "Secret4").Prifatena);
+    EXPECT_TRUE(CheckLogin(db, "Clerk", "Secret4").Accepted);
     const QString now = storedPassword("clerk");
     EXPECT_TRUE(now.startsWith("pbkdf2-sha256$600000$")) << now.toStdString();
     EXPECT_TRUE(platform::VerifySecret(now, "Secret4"));
     // A login at the current count: quick, and nothing is written.
     const qint64 before = fixture::ThreadCpuMs();
-    const Najava n = Proveri_Najava(db, "clerk", "Secret4");
+    const LoginName n = CheckLogin(db, "clerk", "Secret4");
     EXPECT_LT(fixture::ThreadCpuMs() - before, 1000); // about 0.2 s here, room for busier machines
-    EXPECT_TRUE(n.Prifatena);
+    EXPECT_TRUE(n.Accepted);
     EXPECT_EQ(n.Nivo, 4);
     EXPECT_EQ(storedPassword("clerk"), now);
 }
@@ -209,13 +209,13 @@ TEST_F(OlderHashes, AUserAcceptedWithAnOlderCountIsStoredAtTheCurrentOne) {
 TEST_F(OlderHashes, TheMasterLoginAcceptedWithAnOlderCountIsStoredAtTheCurrentOne) {
     const QByteArray before = pf.readFile("MASTER.INI");
     ASSERT_TRUE(before.contains("$1000$"));
-    EXPECT_FALSE(Proveri_Najava(db, kMasterName, "wrong").Prifatena);
+    EXPECT_FALSE(CheckLogin(db, kMasterName, "wrong").Accepted);
     EXPECT_EQ(pf.readFile("MASTER.INI"), before);
-    EXPECT_TRUE(Proveri_Najava(db, kMasterName, kMasterPassword).Master);
+    EXPECT_TRUE(CheckLogin(db, kMasterName, kMasterPassword).Master);
     const QByteArray after = pf.readFile("MASTER.INI");
     EXPECT_TRUE(after.contains("MasterPassword=pbkdf2-sha256$600000$"));
-    EXPECT_TRUE(Master_Najava(kMasterName, kMasterPassword));
-    EXPECT_FALSE(Master_Najava("admin", kMasterPassword));
+    EXPECT_TRUE(MasterLogin(kMasterName, kMasterPassword));
+    EXPECT_FALSE(MasterLogin("admin", kMasterPassword));
     QFile::Permissions p = QFile::permissions(pf.file("MASTER.INI"));
     EXPECT_EQ(p & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), QFile::Permissions());
 }

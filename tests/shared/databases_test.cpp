@@ -33,7 +33,7 @@ TEST_F(CallDatabase, OpensTheConfiguredFile) {
 
 // Without a chooser installed nothing is asked: a missing file ends the
 // program after its message.
-TEST_F(CallDatabase, EmptyBazaWithoutAChooserEndsAfterItsMessages) {
+TEST_F(CallDatabase, EmptyDatabaseWithoutAChooserEndsAfterItsMessages) {
     writeIni("");
     const QString m510 = msg(510), m180 = msg(180), m181 = msg(181), m95 = msg(95);
     platform::ScriptedResponder ui;
@@ -227,7 +227,7 @@ TEST_F(CallDatabase, PhoneBookLinkIsMadeAgainAndNeverKeepsThePassword) {
         EXPECT_EQ(rs.Value("Opis").toString(), "Boss");
         // Creating it while it exists fails with the text the handler passes over.
         try {
-            Kreiraj_Link_kon_Tabela(db, Ime_na_Linkot, ";DATABASE=" + kvshared::state().Pateka_Glavna_Baza + ";PWD=" + fixture::MainPassword(),
+            Kreiraj_Link_kon_Tabela(db, LinkName, ";DATABASE=" + kvshared::state().Pateka_Glavna_Baza + ";PWD=" + fixture::MainPassword(),
                                     "Telefonski_imenik");
             ADD_FAILURE() << "a second link was made";
         } catch (const dao::Error &e) {
@@ -237,10 +237,10 @@ TEST_F(CallDatabase, PhoneBookLinkIsMadeAgainAndNeverKeepsThePassword) {
     }
     EXPECT_FALSE(pf.readFile("log.mdb").contains(fixture::MainPassword().toUtf8()));
     dao::Database db = Otvori_Baza_na_Razgovori();
-    Izbrisi_Tabela_od_Baza(db, Ime_na_Linkot);
-    Izbrisi_Tabela_od_Baza(db, Ime_na_Linkot); // missing: silent
+    Izbrisi_Tabela_od_Baza(db, LinkName);
+    Izbrisi_Tabela_od_Baza(db, LinkName); // missing: silent
     EXPECT_TRUE(ui.prompts().isEmpty());
-    EXPECT_FALSE(db.HasTable(Ime_na_Linkot));
+    EXPECT_FALSE(db.HasTable(LinkName));
 }
 
 // The names of both files sort in Jet's order: the delivered schemas give it

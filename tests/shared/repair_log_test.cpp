@@ -45,7 +45,7 @@ TEST_F(CallDatabase, TheRepairsBackupAndCopyHoldTheRowsOfTheLog) {
 
     platform::ScriptedResponder ui;
     short repairs = 0;
-    dao::Database db = kvshared::Popravi_Baza(calls, kvshared::CallDatabaseConnect(), repairs);
+    dao::Database db = kvshared::RepairCallDatabase(calls, kvshared::CallDatabaseConnect(), repairs);
     ASSERT_TRUE(db.isValid());
     EXPECT_EQ(db.OpenRecordset("SELECT count(*) AS n FROM Probe").Value("n").toInt(), 300);
     db.Close();

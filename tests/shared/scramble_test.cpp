@@ -47,7 +47,7 @@ TEST(Scramble, PrintableTextComesBackAndNeverBecomesALineBreakOrSpace) {
     for (QChar ch : scrambled) {
         const int e = ch.unicode();
         EXPECT_GE(e, 1);
-        EXPECT_LT(e, Modul);
+        EXPECT_LT(e, Modulus);
         EXPECT_NE(e, '\r');
         EXPECT_NE(e, '\n');
         EXPECT_NE(e, ' ');
@@ -71,7 +71,7 @@ TEST(Scramble, CyrillicWorksOnWindows1251CodesAndComparesInScrambledForm) {
     const QString scrambled = encode(login);
     ASSERT_EQ(scrambled.size(), login.size());
     for (QChar ch : scrambled) {
-        EXPECT_LT(ch.unicode(), Modul);
+        EXPECT_LT(ch.unicode(), Modulus);
         EXPECT_EQ(ch.unicode() % 2, 1);
     }
     EXPECT_EQ(encode(login), scrambled);
@@ -150,7 +150,7 @@ TEST(Scramble, InvalidCharactersRaiseError5) {
     EXPECT_EQ(errorOf([] { Decode(QString::fromUtf8("Ж")); }), platform::errInvalidCall);
 }
 
-TEST(KodirajSoKluc, TagIsPrintableWithoutSpacesAndKeepsTheLength) {
+TEST(EncodeWithKey, TagIsPrintableWithoutSpacesAndKeepsTheLength) {
     const QString key = testKey();
     ASSERT_EQ(key.size(), 112);
     QString text = printable();
@@ -158,8 +158,8 @@ TEST(KodirajSoKluc, TagIsPrintableWithoutSpacesAndKeepsTheLength) {
     const QString tag = Kodiraj_so_Kluc(text, key);
     ASSERT_EQ(tag.size(), text.size());
     for (QChar ch : tag) {
-        EXPECT_GE(ch.unicode(), Kluc_Baza);
-        EXPECT_LT(ch.unicode(), Kluc_Baza + 64);
+        EXPECT_GE(ch.unicode(), DatabaseKey);
+        EXPECT_LT(ch.unicode(), DatabaseKey + 64);
         EXPECT_GT(ch.unicode(), ' ');
         EXPECT_LE(ch.unicode(), 126);
     }
@@ -168,7 +168,7 @@ TEST(KodirajSoKluc, TagIsPrintableWithoutSpacesAndKeepsTheLength) {
     EXPECT_EQ(Kodiraj_so_Kluc(text, key), tag);
 }
 
-TEST(KodirajSoKluc, AChangedCharacterChangesItsTagCharacterAndTheRest) {
+TEST(EncodeWithKey, AChangedCharacterChangesItsTagCharacterAndTheRest) {
     const QString key = testKey();
     const QString a = Kodiraj_so_Kluc("korisnikLozinka1", key);
     const QString b = Kodiraj_so_Kluc("korisnikLozinka2", key);
@@ -183,7 +183,7 @@ TEST(KodirajSoKluc, AChangedCharacterChangesItsTagCharacterAndTheRest) {
     EXPECT_NE(same, QString(8, same[0]));
 }
 
-TEST(KodirajSoKluc, KeyDecidesTheTagAndMustCoverTheText) {
+TEST(EncodeWithKey, KeyDecidesTheTagAndMustCoverTheText) {
     const QString key = testKey();
     EXPECT_NE(Kodiraj_so_Kluc("admin", key), Kodiraj_so_Kluc("admin", key.mid(1)));
     EXPECT_EQ(Kodiraj_so_Kluc("admin", "12345").size(), 5);

@@ -23,20 +23,20 @@ namespace {
 
 const QVariant Null;
 
-Tarifa Row(const QString &broj, const QVariant &pulse, const QVariant &start, const QVariant &step = Null,
+Tariff Row(const QString &broj, const QVariant &pulse, const QVariant &start, const QVariant &step = Null,
            const QVariant &free = Null) {
-    return Tarifa{broj, pulse, start, step, free};
+    return Tariff{broj, pulse, start, step, free};
 }
 
 // The zones of the worked examples, in the order the engine returns them.
-std::vector<Tarifa> WorkedTable() {
+std::vector<Tariff> WorkedTable() {
     return {Row("00", 12, 1),        Row("00123", 30, 0, 60, 5), Row("00123*", 60, 0), Row("07", 20, 1, 10),
             Row("112", -1, 0),       Row("=", 180, 0),            Row("=*", 360, 0),    Row("-", 0.5, Null)};
 }
 
 QStringList Keys() {
     QStringList keys;
-    for (const Tarifa &t : Niza_Tarifi) keys << t.Broj.toString();
+    for (const Tariff &t : Niza_Tarifi) keys << t.Broj.toString();
     return keys;
 }
 
@@ -53,7 +53,7 @@ protected:
     std::vector<long> logged;
 
     void SetUp() override {
-        Zapisnik_na_Greski = [this](const QString &procedure, long number, const QString &description) {
+        ErrorLog = [this](const QString &procedure, long number, const QString &description) {
             EXPECT_EQ(procedure, "Presmetaj");
             EXPECT_EQ(description, platform::ErrorText(number));
             logged.push_back(number);
@@ -61,11 +61,11 @@ protected:
         Load(WorkedTable());
     }
     void TearDown() override {
-        Zapisnik_na_Greski = Zapisi_Greska;
+        ErrorLog = Zapisi_Greska;
         Niza_Tarifi.clear();
-        Indeksiraj_Tarifi();
+        IndexTariffs();
     }
-    static void Load(std::vector<Tarifa> rows) {
+    static void Load(std::vector<Tariff> rows) {
         Niza_Tarifi = std::move(rows);
         Sortiraj_Tarifi();
     }
@@ -113,7 +113,7 @@ TEST_F(Pricing, WorkedExamplesThroughBothForms) {
     }
     EXPECT_TRUE(logged.empty());
     // The price of the first call.
-    EXPECT_DOUBLE_EQ(Presmetaj(u"0012345678", 125, QTime(10, 30), kTuesday) * Cena_na_Impuls(), 2.0);
+    EXPECT_DOUBLE_EQ(Presmetaj(u"0012345678", 125, QTime(10, 30), kTuesday) * PricePerPulse(), 2.0);
 }
 
 TEST_F(Pricing, FullRateOnlyOnWeekdaysStrictlyBetweenSixAndEighteen) {
@@ -168,7 +168,7 @@ TEST_F(Pricing, LookupModes) {
     EXPECT_EQ(Najdi_Tarifa(Niza_Tarifi, u"", false), 0);
     EXPECT_EQ(Najdi_Tarifa(Niza_Tarifi, u"9", false), 0);
     // Another table is scanned as it stands.
-    const std::vector<Tarifa> other = {Row("1", 1, 0), Row("12", 1, 0)};
+    const std::vector<Tariff> other = {Row("1", 1, 0), Row("12", 1, 0)};
     EXPECT_EQ(Najdi_Tarifa(other, u"123", false), 1);
     EXPECT_EQ(Najdi_Tarifa(other, u"12", true), 2);
 }
@@ -183,7 +183,7 @@ TEST_F(Pricing, IndexAnswersLikeALinearScan) {
         for (int n = int(rng() % (maxLength + 1)); n > 0; --n) s += alphabet[int(rng() % alphabet.size())];
         return s;
     };
-    auto scan = [](const std::vector<Tarifa> &table, const QString &key, bool exact) {
+    auto scan = [](const std::vector<Tariff> &table, const QString &key, bool exact) {
         for (size_t i = 0; i < table.size(); ++i) {
             if (table[i].Broj.isNull() || !table[i].Broj.isValid()) continue;
             const QString b = table[i].Broj.toString();
@@ -193,7 +193,7 @@ TEST_F(Pricing, IndexAnswersLikeALinearScan) {
     };
     auto compare = [&] {
         int mismatches = 0;
-        const std::vector<Tarifa> copy = Niza_Tarifi;
+        const std::vector<Tariff> copy = Niza_Tarifi;
         for (int k = 0; k < 300; ++k) {
             const QString key = randomText(9);
             for (bool exact : {false, true}) {
@@ -206,7 +206,7 @@ TEST_F(Pricing, IndexAnswersLikeALinearScan) {
     };
     for (int round = 0; round < 60; ++round) {
         const int rows = round < 50 ? int(rng() % 40) : 2000 + int(rng() % 500);
-        std::vector<Tarifa> table;
+        std::vector<Tariff> table;
         for (int i = 0; i < rows; ++i) {
             const unsigned pick = rng() % 50;
             const QVariant key = pick == 0 ? Null : pick == 1 ? QVariant(QString("")) : QVariant(randomText(rows > 100 ? 8 : 4));
@@ -214,7 +214,7 @@ TEST_F(Pricing, IndexAnswersLikeALinearScan) {
             table.back().Broj = key;
         }
         Niza_Tarifi = table;
-        Indeksiraj_Tarifi();
+        IndexTariffs();
         ASSERT_EQ(compare(), 0) << "as loaded, round " << round;
         Sortiraj_Tarifi();
         ASSERT_EQ(compare(), 0) << "sorted, round " << round;
@@ -255,7 +255,7 @@ TEST_F(Pricing, ReducedRateRowsAndDefaults) {
 }
 
 TEST_F(Pricing, NullAndBadCells) {
-    std::vector<Tarifa> rows = WorkedTable();
+    std::vector<Tariff> rows = WorkedTable();
     rows.push_back(Row("05", Null, 1));                 // no pulse size: P stays 0
     rows.push_back(Row("06", 10, Null));                // no start pulses: S stays 0
     rows.push_back(Row("08", 10, 2));
@@ -334,17 +334,17 @@ TEST_F(Pricing, FractionalPulseSizes) {
 }
 
 TEST_F(Pricing, PulsePrice) {
-    EXPECT_DOUBLE_EQ(Cena_na_Impuls(), 0.5);
+    EXPECT_DOUBLE_EQ(PricePerPulse(), 0.5);
     Load({Row("00", 12, 1)});
     try {
-        Cena_na_Impuls();
+        PricePerPulse();
         FAIL();
     } catch (const platform::RuntimeError &e) {
         EXPECT_EQ(e.Number, 9);
     }
     Load({Row("-", Null, Null)});
     try {
-        Cena_na_Impuls();
+        PricePerPulse();
         FAIL();
     } catch (const platform::RuntimeError &e) {
         EXPECT_EQ(e.Number, 94);
@@ -355,7 +355,7 @@ TEST_F(Pricing, DefaultWriterIsTheDesktopLog) {
     QTemporaryDir dir;
     const QString old = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
-    Zapisnik_na_Greski = Zapisi_Greska;
+    ErrorLog = Zapisi_Greska;
     Load({Row("00", 12, 1)});
     platform::ScriptedResponder ui;
     ui.thenOk(12);
@@ -371,7 +371,7 @@ TEST_F(Pricing, DefaultWriterIsTheDesktopLog) {
     EXPECT_EQ(text.count("Presmetaj. Error number 11, Division by zero\r\n"), 2);
     QDir::setCurrent(old);
     // A writer that fails hands its error to the caller.
-    Zapisnik_na_Greski = [](const QString &, long, const QString &) { platform::Raise(platform::errDiskFull); };
+    ErrorLog = [](const QString &, long, const QString &) { platform::Raise(platform::errDiskFull); };
     EXPECT_THROW(Presmetaj(u"023", 10, QTime(9, 0), kTuesday), platform::RuntimeError);
 }
 
@@ -411,14 +411,14 @@ TEST_F(TariffDatabase, LoadsSortsAndKeepsTheOldTableWhenEmpty) {
     platform::ScriptedResponder ui;
     Napolni_Tarifi();
     EXPECT_EQ(Keys(), QStringList({"00123*", "00123", "112", "07", "00", "=*", "=", "-"}));
-    const Tarifa &t = Niza_Tarifi[1];
+    const Tariff &t = Niza_Tarifi[1];
     EXPECT_EQ(t.Sekundi_impuls.toDouble(), 30);
     EXPECT_EQ(t.Starten_trosok.toDouble(), 0);
     EXPECT_EQ(t.Prag.toInt(), 60);
     EXPECT_EQ(t.Pocetok.toInt(), 5);
     EXPECT_FALSE(Niza_Tarifi[7].Starten_trosok.isValid());
     EXPECT_FALSE(Niza_Tarifi[7].Prag.isValid());
-    EXPECT_DOUBLE_EQ(Cena_na_Impuls(), 0.5);
+    EXPECT_DOUBLE_EQ(PricePerPulse(), 0.5);
 
     // Priced from the stored row's own values.
     db = open();
