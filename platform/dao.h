@@ -80,6 +80,7 @@ public:
     QString toString() const { return Value().toString(); }
     QString DeclaredType() const;     // the column's declared SQL type, upper case
     int Size() const;                 // declared text length, 0 when none
+    int OrdinalPosition() const { return index_; } // its place in the record
 
     Field &operator=(const QVariant &v) { setValue(v); return *this; }
     operator QVariant() const { return Value(); }

@@ -110,15 +110,10 @@ void ExportCallView(const ExportSource &source, int maxRows) {
             rs = db.OpenRecordset(shown.Name(), dao::dbOpenSnapshot);
             // A walk from first to last: larger pages, fewer queries.
             rs.setCacheSize(kRowsInMemory);
-            const QStringList nameList = rs.FieldNames();
-            auto fieldText = [&](const QString &nameText) {
-                for (int i = 0; i < nameList.size(); ++i)
-                    if (nameList[i].compare(nameText, Qt::CaseInsensitive) == 0) return i;
-                rs.Fields(nameText); // no such field: 3265
-                return -1;
-            };
-            for (const PrintColumn &k : columns) fieldIndexes.push_back(fieldText(k.Pole));
-            prices = PriceFields::Of(fieldText);
+            // No such field: 3265.
+            auto place = [&](const QString &name) { return rs.Fields(name).OrdinalPosition(); };
+            for (const PrintColumn &k : columns) fieldIndexes.push_back(place(k.Pole));
+            prices = PriceFields::Of(place);
         },
         report);
     if (!open) return;

@@ -20,14 +20,6 @@ namespace {
 
 const QString kTotalFormat = QStringLiteral("###,###,###,###,###,##0.00");
 
-
-// The place of a field in a result, -1 when it is not there.
-int fieldPlace(const QStringList &names, const QString &name) {
-    for (int i = 0; i < names.size(); ++i)
-        if (names[i].compare(name, Qt::CaseInsensitive) == 0) return i;
-    return -1;
-}
-
 // A field of the current record by its place; Null for a field not there.
 QVariant fieldValue(const dao::Recordset &rs, int place) { return place < 0 ? QVariant() : rs.Fields(place).Value(); }
 
@@ -86,10 +78,10 @@ void PrintCalls(const CallsPrintout &p) {
         QVector<int> cells;
         PriceFields prices;
         if (rs.isValid()) {
-            const QStringList names = rs.FieldNames();
+            // A field not there is reported (3265) and read as Null.
             auto place = [&](const QString &name) {
-                const int i = fieldPlace(names, name);
-                if (i < 0) job.Run([] { platform::Raise(dao::errItemNotFound); });
+                int i = -1;
+                job.Run([&] { i = rs.Fields(name).OrdinalPosition(); });
                 return i;
             };
             for (const PrintColumn &k : columns) cells << place(k.Pole);

@@ -1,14 +1,12 @@
 #include "desktop/mainwindow/childstates.h"
 
 #include "desktop/common/printout.h"
-
 #include "desktop/mainwindow/mdiforma.h"
 #include "desktop/shell/rights.h"
 #include "shared/catalogue.h"
 
 #include <QAction>
 #include <QLabel>
-#include <QMetaObject>
 
 namespace kolvex {
 

@@ -23,8 +23,8 @@ void Recalculate_Ceni_na_Razgovori(const QString &condition, long batchSize) {
     Recalculate_Ceni_na_Razgovori(RepricingTarget{condition, {}, {}}, batchSize);
 }
 
-void Recalculate_Ceni_na_Razgovori(const RepricingTarget &whole, long batchSize) {
-    const QString &condition = whole.condition;
+void Recalculate_Ceni_na_Razgovori(const RepricingTarget &target, long batchSize) {
+    const QString &condition = target.condition;
     // One job at a time: the command again while a job yields is refused.
     if (RepricingRefused()) return;
     state().Repricing = true;
@@ -35,8 +35,8 @@ void Recalculate_Ceni_na_Razgovori(const RepricingTarget &whole, long batchSize)
     std::optional<platform::RuntimeError> greska;
     const bool done = platform::ReportAndReturn(
         [&] {
-            dao::Database db = whole.filePath.isEmpty() ? kvshared::Otvori_Baza_na_Razgovori()
-                                                    : kvshared::OpenCallDatabaseAt(whole.filePath, whole.connection);
+            dao::Database db = target.filePath.isEmpty() ? kvshared::Otvori_Baza_na_Razgovori()
+                                                     : kvshared::OpenCallDatabaseAt(target.filePath, target.connection);
             if (!db.isValid()) return; // the opening has shown its message
             // The connection goes with this step, also when it fails.
             r = Recalculate_Ceni_na_Razgovori(

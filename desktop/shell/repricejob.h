@@ -27,7 +27,7 @@ struct RepricingTarget {
 // priced are summed up in one box at the end. A second job while one runs
 // is refused with message 190.
 // Open lists renew their figures at their next activation or sort.
-void Recalculate_Ceni_na_Razgovori(const RepricingTarget &whole, long batchSize = 5000);
+void Recalculate_Ceni_na_Razgovori(const RepricingTarget &target, long batchSize = 5000);
 // True, with message 190, while a re-pricing job runs.
 bool RepricingRefused();
 void Recalculate_Ceni_na_Razgovori(const QString &condition, long batchSize = 5000);
