@@ -21,6 +21,7 @@
 #include "shared/scramble.h"
 
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QPainter>
 #include <QPointer>
 
@@ -396,16 +397,23 @@ void Form1::Command1_Click() {
         if (!ClosingPort) {
             // Every character already received is read and stored first:
             // the port is read until a turn of the event loop brings nothing
-            // more.
+            // more, or, on a line that never falls quiet, until half of a
+            // stop's time is gone (the storing and the end have the rest).
+            // What was read by then is journalled or held as any read is.
+            const bool stopping = !state().stopDeadline.isForever();
+            const QDeadlineTimer reading = stopping ? QDeadlineTimer(state().stopDeadline.remainingTime() / 2)
+                                                    : QDeadlineTimer(QDeadlineTimer::Forever);
             qint64 taken;
             do {
                 taken = Comm1->Received();
                 platform::DoEvents();
                 if (overtaken()) return;
                 Primi_Podatoci();
-            } while (Comm1->PortOpen() && !Comm1->InputHeld() && Comm1->Received() != taken);
+            } while (Comm1->PortOpen() && !Comm1->InputHeld() && Comm1->Received() != taken && !reading.hasExpired());
             StoreTimer->stop();
-            StoreQueued();
+            // A stop stores what was read after the switch-off, within its
+            // time, what memory holds first.
+            if (!stopping) StoreQueued();
             if (overtaken()) return;
             ClosingPort = true;
             Deaktiviraj_COM_Port();
@@ -522,7 +530,7 @@ bool Form1::TakeReceived(qint64 waiting, const platform::Comm::ReadInto &read) {
         if (bytes.isEmpty()) return true;
         const QString part = QString::fromLatin1(bytes); // one character a byte
         durable = Obraboti_Bafer(part);
-        Unanswered.push_back(part);
+        Unanswered += AnswersFor(part);
         // A chunk is answered once it is durable; one that is not is
         // answered when the file has taken it.
         if (durable) AnswerExchange();
@@ -559,35 +567,48 @@ void Form1::Primi_Podatoci() {
     else if (!StoreTimer->isActive()) StoreTimer->start();
 }
 
-void Form1::AnswerExchange() {
-    if (Unanswered.empty()) return;
-    const std::vector<QString> chunks = std::move(Unanswered);
-    Unanswered.clear();
-    if (!Use_Line_Limits) return;
-    // A failure is told, and the chunks are stored all the same.
+QString Form1::AnswersFor(const QString &part) {
+    if (!Use_Line_Limits) return QString();
+    // A failure is told, and the chunk is stored all the same.
+    QString answers;
     try {
         const bool enq = platform::CLng(Send_ENQ_String.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0    ? QStringLiteral("-1")
                                         : Send_ENQ_String.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 ? QStringLiteral("0")
                                                                                                                       : Send_ENQ_String) != 0;
-        // The answers of all the chunks go out in one write.
-        QString answers;
-        for (const QString &part : chunks) {
-            auto scan = [&](const QString &what, bool send, const QString &answer) {
-                int p = 1;
-                while (p < part.size()) {
-                    const int at = part.indexOf(what, p - 1);
-                    if (at < 0 || !send) break;
-                    answers += answer;
-                    p = at + 1 + 1;
-                }
-            };
-            scan(EOL, enq, ACK_String);
-            scan(ACK_String, Send_ACK_String, ENQ_String);
-        }
+        auto scan = [&](const QString &what, bool send, const QString &answer) {
+            int p = 1;
+            while (p < part.size()) {
+                const int at = part.indexOf(what, p - 1);
+                if (at < 0 || !send) break;
+                answers += answer;
+                p = at + 1 + 1;
+            }
+        };
+        scan(EOL, enq, ACK_String);
+        scan(ACK_String, Send_ACK_String, ENQ_String);
+    } catch (const platform::RuntimeError &e) {
+        Report(NoticeAnswer, QStringLiteral("Primi_Podatoci"), e);
+    }
+    return answers;
+}
+
+void Form1::AnswerExchange() {
+    if (Unanswered.isEmpty()) return;
+    // The answers of all the chunks go out in one write.
+    const QString answers = std::move(Unanswered);
+    Unanswered.clear();
+    try {
         Comm1->Output(answers);
     } catch (const platform::RuntimeError &e) {
         Report(NoticeAnswer, QStringLiteral("Primi_Podatoci"), e);
     }
+}
+
+QStringList Form1::PortValues() const { return {Label22->text(), Label24->text(), Label26->text(), Label28->text()}; }
+
+void Form1::SendToExchange(const QString &text) {
+    if (!Comm1->PortOpen()) platform::Raise(platform::comPortNotOpen, QStringLiteral("Operation valid only when the port is open"));
+    Comm1->Output(text);
 }
 
 void Form1::Timer1_Timer() {
@@ -744,8 +765,9 @@ void Form1::mnuAbout_Click() {
 }
 
 void Osvezi_Status() {
-    if (!form1) return;
-    Form1 &f = *form1;
+    auto *main = dynamic_cast<Form1 *>(form1);
+    if (!main) return;
+    Form1 &f = *main;
     f.Label9->setText(QString::number(Broj_Naplatlivi));
     f.Label10->setText(QString::number(Broj_Nenaplatlivi));
     f.Label13->setText(QString::number(Vkupno_Razgovori));

@@ -3,6 +3,7 @@
 // icon with its menu.
 #pragma once
 
+#include "capture/mainwindow.h"
 #include "capture/state.h"
 #include "platform/comm.h"
 #include "platform/tray.h"
@@ -23,7 +24,7 @@
 
 namespace sentrel {
 
-class Form1 : public QWidget {
+class Form1 : public QWidget, public MainWindow {
     Q_OBJECT
 public:
     explicit Form1(QWidget *parent = nullptr);
@@ -63,7 +64,10 @@ public:
     void Command1_Click();
     void Timer1_Timer();
     // True: the window must not close (it was hidden instead).
-    bool Zatvori();
+    bool Zatvori() override;
+    // What the small windows ask of it (see MainWindow).
+    QStringList PortValues() const override;
+    void SendToExchange(const QString &text) override;
     void Picture1_DoubleClick();
     void mnuShow_Click();
     void mnuTerminal_Click();
@@ -86,8 +90,10 @@ public:
     bool WithoutFlowControl() const;
     // Marks where the bytes read after an opening of the port begin.
     void PortOpened();
-    // Sends the profile's answers for the chunks received since the last
-    // answer, once they are durable.
+    // The profile's answers to a received chunk (none without line limits).
+    QString AnswersFor(const QString &part);
+    // Sends the answers for the chunks received since the last answer, once
+    // they are durable.
     void AnswerExchange();
     // The 3343 branch of the load: the database repaired, the service to
     // be started again.
@@ -102,8 +108,9 @@ public:
     // Whether recording is on (the caption of Command1).
     bool RecordingActive() const;
 
-    // Received chunks not yet answered.
-    std::vector<QString> Unanswered;
+    // The answers to the exchange for the chunks received since the last
+    // answer, sent once those chunks are durable.
+    QString Unanswered;
 
     // The serial line's settings (system to system5 of KVL.INI), read at load.
     struct PortSettings {
@@ -135,9 +142,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
 };
-
-// The main window of the running service (kept in the state object).
-inline auto &form1 = state().form1;
 
 // Refreshes the labels of the counters, dates and times.
 void Osvezi_Status();

@@ -1,7 +1,6 @@
 #include "capture/form2.h"
 
 #include "capture/config.h"
-#include "capture/izlez.h"
 #include "platform/forms.h"
 #include "shared/catalogue.h"
 

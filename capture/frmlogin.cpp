@@ -1,8 +1,8 @@
 #include "capture/frmlogin.h"
 
+#include "capture/authorize.h"
 #include "capture/config.h"
 #include "capture/frmterminal.h"
-#include "capture/izlez.h"
 #include "platform/forms.h"
 #include "shared/catalogue.h"
 

@@ -1,11 +1,9 @@
 #include "capture/frmterminal.h"
-#include "capture/state.h"
 
 #include "capture/config.h"
 #include "capture/debuglog.h"
-#include "capture/form1.h"
 #include "capture/globals.h"
-#include "capture/izlez.h"
+#include "capture/mainwindow.h"
 #include "platform/comm.h"
 #include "platform/errors.h"
 #include "platform/forms.h"
@@ -129,10 +127,9 @@ void frmTerminal::Form_Load() {
     kvshared::SetLanguageFont({Label23, Label25, Label30, Label27, Label29, lblSend, lblReceive});
     // The port values as the main window shows them.
     if (form1) {
-        Label22->setText(form1->Label22->text());
-        Label24->setText(form1->Label24->text());
-        Label26->setText(form1->Label26->text());
-        Label28->setText(form1->Label28->text());
+        const QStringList port = form1->PortValues();
+        QLabel *const labels[] = {Label22, Label24, Label26, Label28};
+        for (int i = 0; i < 4 && i < port.size(); ++i) labels[i]->setText(port[i]);
     }
 }
 
@@ -177,9 +174,8 @@ void frmTerminal::Form_KeyPress(int KeyAscii) {
     // A closed port (recording switched off) or no main window: the key is
     // reported, and neither sent nor shown.
     try {
-        if (!form1 || !form1->Comm1 || !form1->Comm1->PortOpen())
-            platform::Raise(platform::comPortNotOpen, QStringLiteral("Operation valid only when the port is open"));
-        form1->Comm1->Output(KeyAscii == 13 ? QStringLiteral("\r\n") : QString(QChar(KeyAscii)));
+        if (!form1) platform::Raise(platform::comPortNotOpen, QStringLiteral("Operation valid only when the port is open"));
+        form1->SendToExchange(KeyAscii == 13 ? QStringLiteral("\r\n") : QString(QChar(KeyAscii)));
         if (chkSend->isChecked()) ShowData(QString(QChar(KeyAscii)));
     } catch (const platform::RuntimeError &e) {
         Zapisi_Greska(QStringLiteral("frmTerminal.Form_KeyPress"), e.Number, e.Description);

@@ -1,89 +1,17 @@
 #include "capture/izlez.h"
 
+#include "capture/authorize.h"
 #include "capture/config.h"
-#include "capture/debuglog.h"
-#include "capture/form1.h"
-#include "capture/globals.h"
-#include "capture/notice.h"
-#include "capture/record.h"
-#include "platform/clock.h"
+#include "capture/stop.h"
 #include "platform/errors.h"
-#include "platform/format.h"
 #include "platform/forms.h"
-#include "platform/program.h"
 #include "shared/catalogue.h"
-#include "shared/credentials.h"
 
-#include <QDateTime>
-#include <QDeadlineTimer>
 #include <QEvent>
 #include <QPointer>
 #include <QStyle>
 
 namespace sentrel {
-
-namespace {
-
-// The report of a run-time error in an authorisation's button.
-platform::ResumeNext::Handler report(const QString &procedure) {
-    return [procedure](const platform::RuntimeError &e) {
-        platform::MsgBox(platform::ErrorReport(procedure, e, platform::ReportForm::NewLine));
-    };
-}
-
-} // namespace
-
-Avtorizacija Authorize(const QString &nameText, const QString &lozinka, const QString &procedure) {
-    platform::ResumeNext on(report(procedure));
-    dao::Database db;
-    on([&] { db = Otvori_Baza_na_Razgovori(); });
-    const kvshared::LoginName n = kvshared::CheckLogin(db, nameText, lozinka, report(procedure));
-    on([&] {
-        if (db.isValid()) db.Close();
-    });
-
-    Avtorizacija a;
-    // The master login is named by its role: its name is a secret of the
-    // installation and has no place in a readable log.
-    a.user = n.Master ? QStringLiteral("master login") : n.Login;
-    if (!n.Accepted) a.outcome = Avtorizacija::Refused;
-    else if (!n.Master && n.Nivo < 5) a.outcome = Avtorizacija::LowLevel;
-    else a.outcome = Avtorizacija::Allowed;
-    return a;
-}
-
-void WriteAuthorization(QChar character, const QString &eventObject, const QString &user) {
-    const QDateTime t = platform::Now();
-    const QString lineText(57, character);
-    const QString crlf = QStringLiteral("\r\n");
-    WriteText(lineText + crlf + eventObject + platform::FormatShortDate(t.date()) + ", " + platform::FormatLongTime(t.time()) +
-              crlf + "Authorization by user <" + user + ">" + crlf + lineText + crlf + crlf);
-}
-
-void StopService(const platform::ResumeNext::Handler &onError) {
-    // Well within the 90 seconds a system shutdown waits.
-    const QDeadlineTimer deadline(kStopSeconds * 1000);
-    Izlez_Dozvolen = true;
-    // The main window stops recording (every character received is read)
-    // and removes its icon. Without a main window nothing holds the service
-    // back; a failing close still ends it.
-    bool cancelled = false;
-    platform::ResumeNext on(onError);
-    if (form1) on([&] { cancelled = form1->Zatvori(); });
-    if (cancelled) return;
-    // Every line read is stored before the end, also when the stop came
-    // while a drain was yielding; what the database does not take in time
-    // stays in the queue file.
-    on([&] { StoreBeforeEnd(deadline); });
-    platform::EndProgram(platform::ExitNormal);
-}
-
-void StopOnSignal(int signal) {
-    const QString name = platform::SignalName(signal);
-    Zapisi_Info(QStringLiteral("StopOnSignal"), "Orvel Sentrel is stopping on " + name + ".");
-    // No box may hold a shutdown up: a failure of the stop is a notice.
-    StopService([](const platform::RuntimeError &e) { Report(NoticeService, QStringLiteral("StopOnSignal"), e); });
-}
 
 Izlez::Izlez(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -133,8 +61,13 @@ void Izlez::OKButton_Click() {
     QPointer<Izlez> self(this);
     const Avtorizacija a = Authorize(Text16->text(), Text1->text(), QStringLiteral("Izlez_Command1_Click"));
     if (a.outcome == Avtorizacija::Allowed) {
+        // Lines held in memory that nothing can take now hold the stop back.
+        if (!ReadyToStop()) {
+            if (self) close();
+            return;
+        }
         WriteAuthorization(QChar('*'), QStringLiteral("Orvel Sentrel was terminated on "), a.user);
-        StopService(report(QStringLiteral("Izlez_Command1_Click")));
+        StopService(ReportError(QStringLiteral("Izlez_Command1_Click")));
     } else {
         platform::MsgBox(Citaj_Poraka(a.outcome == Avtorizacija::Refused ? 87 : 89), platform::vbOKOnly, Citaj_Poraka(88));
         // The window may have been closed while the box was up.

@@ -1,12 +1,5 @@
-// The stop authorisation of the capture service (window Izlez), and the
-// pieces it shares with the terminal's authorisation: the check of a typed
-// name and password against the call database, the debug-log block of an
-// accepted authorisation, and the placing and language font of the controls
-// of the service's small windows.
+// The stop authorisation of the capture service (window Izlez).
 #pragma once
-
-#include "platform/errors.h"
-#include "platform/forms.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -15,74 +8,6 @@
 #include <QWidget>
 
 namespace sentrel {
-
-// The outcome of an authorisation.
-struct Avtorizacija {
-    enum Outcome {
-        Allowed,     // a program user of level 5 or more, or the master login
-        Refused,     // unknown name or wrong password
-        LowLevel,    // name and password right, level below 5
-    };
-    Outcome outcome = Refused;
-    // The user the debug log names: the lower-case login, or "master login".
-    QString user;
-};
-
-// Checks a typed name and password for the stop or the terminal: opens the
-// call database, checks through the suite's credential check and closes the
-// database. A run-time error is shown as procedure + ". Error number " + n +
-// LF + description, and the check goes on (an unreadable user table lets only
-// the master login pass).
-Avtorizacija Authorize(const QString &nameText, const QString &lozinka, const QString &procedure);
-
-// How long a stop may take to store what the queue holds.
-inline constexpr int kStopSeconds = 20;
-
-// The authorised end of the service: recording switched off (every
-// character received read into the queue), the icon removed, every line
-// read stored within kStopSeconds of the stop (what the database does not
-// take in time stays in the queue file), exit code 0. An error of the main
-// window's close or of the storing goes to onError and the service ends all
-// the same.
-void StopService(const platform::ResumeNext::Handler &onError);
-// SIGTERM, SIGINT or SIGHUP: the service ends as the authorised stop ends
-// it, told in the debug log; failures are notices, never boxes.
-void StopOnSignal(int signal);
-
-// In debug mode, the five lines of an accepted authorisation in LOG.TXT:
-// a line of 57 `character`, eventObject + date + ", " + time, "Authorization by user <"
-// + user + ">", the line of 57 again, and an empty line.
-void WriteAuthorization(QChar character, const QString &eventObject, const QString &user);
-
-
-// The controls both authorisation windows have, connected to the window's
-// event procedures: the user-name and password rows from `top` (twips) down,
-// OK and Cancel below them (Enter presses a focused button), and the timer
-// of 30 seconds, not yet started.
-template <class Window> void MakeLogin(Window *w, int top) {
-    w->Label10 = new QLabel(w);
-    platform::Place(w->Label10, 720, top + 45, 1545, 255); // to just before the box
-    w->Text16 = platform::LoginBox(w, platform::Echo::Plain);
-    platform::Place(w->Text16, 2280, top, 3000, 315);
-    w->Label11 = new QLabel(w);
-    platform::Place(w->Label11, 720, top + 465, 1545, 255);
-    w->Text1 = platform::LoginBox(w, platform::Echo::Password);
-    platform::Place(w->Text1, 2280, top + 420, 3000, 315);
-    w->OKButton = new QPushButton(w);
-    platform::Place(w->OKButton, 2280, top + 975, 1395, 375);
-    w->CancelButton = new QPushButton(w);
-    platform::Place(w->CancelButton, 3885, top + 975, 1395, 375);
-    w->OKButton->setAutoDefault(true);
-    w->CancelButton->setAutoDefault(true);
-    QWidget::setTabOrder(w->Text16, w->Text1);
-    QWidget::setTabOrder(w->Text1, w->OKButton);
-    QWidget::setTabOrder(w->OKButton, w->CancelButton);
-    w->Timer1 = new QTimer(w);
-    w->Timer1->setInterval(30000);
-    QObject::connect(w->Timer1, &QTimer::timeout, w, &Window::Timer1_Timer);
-    QObject::connect(w->OKButton, &QPushButton::clicked, w, &Window::OKButton_Click);
-    QObject::connect(w->CancelButton, &QPushButton::clicked, w, &Window::CancelButton_Click);
-}
 
 // The window that asks for a level-5 user (or the master login) before the
 // service stops. Not modal; it closes itself 30 seconds after it was loaded

@@ -6,7 +6,7 @@
 #include "capture/form1.h"
 #include "capture/globals.h"
 #include "capture/instance.h"
-#include "capture/izlez.h"
+#include "capture/stop.h"
 #include "capture/link.h"
 #include "capture/notice.h"
 #include "capture/queue.h"

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -103,6 +104,39 @@ QByteArray madeLine(const QueuedRecord &z, TimeText &times) {
 
 QByteArray tailLine(const QString &tail) { return "T\t" + EscapeLine(tail).toUtf8() + '\n'; }
 
+// A line joins what memory holds, as its bytes.
+void hold(const QueuedRecord &z) {
+    HeldLine h;
+    h.broj = z.broj;
+    h.receivedAt = z.receivedAt;
+    h.at = q().heldText.size();
+    // Room for the whole bound at once: the text never moves while it grows
+    // (a growing copy would need twice its size).
+    if (q().heldText.isEmpty()) q().heldText.reserve(kHeldLimit + kHeldLimit / 8);
+    // Received text is one character a byte; a text beyond that keeps its
+    // characters as UTF-8.
+    h.utf8 = std::any_of(z.lineText.begin(), z.lineText.end(), [](QChar c) { return c.unicode() > 0xff; });
+    q().heldText += h.utf8 ? z.lineText.toUtf8() : z.lineText.toLatin1();
+    h.size = qint32(q().heldText.size() - h.at);
+    q().heldLines.push_back(h);
+    q().held += h.size;
+}
+
+QByteArray heldBytes(const HeldLine &h) { return q().heldText.mid(h.at, h.size); }
+
+QueuedRecord heldRecord(const HeldLine &h) {
+    const char *bytes = q().heldText.constData() + h.at;
+    return {h.broj, h.receivedAt, h.utf8 ? QString::fromUtf8(bytes, h.size) : QString::fromLatin1(bytes, h.size)};
+}
+
+// The file took what memory held: its lines join the file's.
+void heldWritten() {
+    for (const HeldLine &h : q().heldLines) q().lines.push_back(heldRecord(h));
+    q().heldLines.clear();
+    q().heldText.clear();
+    q().held = 0;
+}
+
 QByteArray fileName(const QString &path) { return QFile::encodeName(path); }
 
 // The queue file open for appending, kept open between entries; -1 when it
@@ -149,6 +183,7 @@ bool appendAll(int fd, const QByteArray &bytes, bool sync = true) {
         return false;
     }
     q().fileSize = sb.st_size + bytes.size();
+    if (sync) q().syncedSize = q().fileSize;
     return true;
 }
 
@@ -191,6 +226,7 @@ void rewrite() {
     QByteArray bytes = kHeader + QByteArray::number(q().next) + ' ' + (q().checked ? '1' : '0') + '\n';
     TimeText times;
     for (const QueuedRecord &z : q().lines) bytes += entryLine(z, times);
+    for (const HeldLine &h : q().heldLines) bytes += entryLine(heldRecord(h), times);
     if (!q().pendingTail.isEmpty()) bytes += tailLine(q().pendingTail);
     const int fd = ::open(fileName(temp).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) platform::Raise(platform::errPathFileAccess, systemError(errno));
@@ -222,13 +258,14 @@ void rewrite() {
     compactionStep(7);
     q().file.close(); // the next entry goes to the new file
     q().unsynced = false;
-    for (QueuedRecord &z : q().lines) z.durable = true;
-    q().held = 0;
+    heldWritten();
     q().holding = false;
     q().spent = false;
     q().tail = q().pendingTail;
     q().tailDirty = false;
     q().fileSize = bytes.size();
+    q().syncedSize = q().fileSize;
+    q().syncedTail = q().tail;
 }
 
 void ensureLoaded() {
@@ -242,6 +279,8 @@ QString NumberFilePath() { return platform::JoinPath(platform::AppPath(), QStrin
 
 void LoadQueue() {
     q().lines.clear();
+    q().heldLines.clear();
+    q().heldText.clear();
     q().next = 1;
     q().loaded = true;
     q().tail.clear();
@@ -252,6 +291,8 @@ void LoadQueue() {
     q().spent = false;
     q().startCompaction = 0;
     q().fileSize = 0;
+    q().syncedSize = 0;
+    q().syncedTail.clear();
     // A compaction cut short by a stop left its new file: the old one is
     // whole (the new one replaces it only once it is).
     QFile::remove(tempPath());
@@ -324,11 +365,13 @@ void LoadQueue() {
     // this run appends are not read as its continuation.
     if (at < all.size() && ::truncate(fileName(QueuePath()).constData(), at) == 0) q().fileSize = at;
     q().pendingTail = q().tail;
+    q().syncedSize = q().fileSize;
+    q().syncedTail = q().tail;
 }
 
 bool QueueEmpty() {
     ensureLoaded();
-    return q().lines.empty();
+    return q().lines.empty() && q().heldLines.empty();
 }
 
 const std::deque<QueuedRecord> &QueuedRecords() {
@@ -343,18 +386,17 @@ QString SavedTail() {
 
 bool AddToQueue(const std::vector<std::pair<QString, QDateTime>> &linii, const QString *tail, QString *error) {
     ensureLoaded();
-    for (const auto &[lineText, receivedAt] : linii) {
-        q().lines.push_back({q().next++, receivedAt, lineText, false});
-        q().held += lineText.size();
-    }
     if (tail) {
         q().pendingTail = *tail;
         q().tailDirty = q().pendingTail != q().tail;
     }
-    if (AllDurable()) return true;
     // While the file refuses, what comes only joins what is held in memory:
     // a call without lines (the timer's tick) tries the file again.
-    if (q().holding && (!linii.empty() || tail)) return false;
+    if (q().holding && (!linii.empty() || tail)) {
+        for (const auto &[lineText, receivedAt] : linii) hold({q().next++, receivedAt, lineText});
+        return false;
+    }
+    if (linii.empty() && AllDurable()) return true;
     auto refused = [&](const QString &why) {
         q().holding = true;
         q().holdError = why;
@@ -363,6 +405,7 @@ bool AddToQueue(const std::vector<std::pair<QString, QDateTime>> &linii, const Q
     };
 
     if (appendHandle() < 0) {
+        for (const auto &[lineText, receivedAt] : linii) hold({q().next++, receivedAt, lineText});
         try {
             rewrite();
             return true;
@@ -370,16 +413,18 @@ bool AddToQueue(const std::vector<std::pair<QString, QDateTime>> &linii, const Q
             return refused(e.Description);
         }
     }
-    // Lines not yet in the file are always the last ones of the queue.
-    auto firstHeld = q().lines.end();
-    while (firstHeld != q().lines.begin() && !std::prev(firstHeld)->durable) --firstHeld;
+    // What memory holds goes first (new lines come only while nothing is
+    // held, see above): the lines to write are the last ones of the queue.
+    const size_t before = q().lines.size();
+    for (const HeldLine &h : q().heldLines) q().lines.push_back(heldRecord(h));
+    for (const auto &[lineText, receivedAt] : linii) q().lines.push_back({q().next++, receivedAt, lineText});
     QByteArray bytes;
     TimeText times;
     // A line the file's unfinished text begins with (bytes read into it)
     // is written by its length only. fileTail follows the text as the file
     // will be read back (see LoadQueue): it must end as the assembler's.
     QString fileTail = q().tail;
-    for (auto it = firstHeld; it != q().lines.end(); ++it) {
+    for (auto it = q().lines.begin() + qsizetype(before); it != q().lines.end(); ++it) {
         if (fileTail.startsWith(it->lineText)) {
             bytes += madeLine(*it, times);
             fileTail.remove(0, it->lineText.size());
@@ -389,16 +434,90 @@ bool AddToQueue(const std::vector<std::pair<QString, QDateTime>> &linii, const Q
     }
     if (fileTail != q().pendingTail) bytes += tailLine(q().pendingTail);
     const int fd = appendHandle();
-    if (fd < 0 || !appendAll(fd, bytes)) return refused(systemError(errno));
-    for (auto it = firstHeld; it != q().lines.end(); ++it) it->durable = true;
+    if (fd < 0 || !appendAll(fd, bytes)) {
+        const QString why = systemError(errno);
+        // The new lines join memory; what it held stays there.
+        const bool fresh = q().heldLines.empty();
+        const auto first = q().lines.begin() + qsizetype(before);
+        if (fresh)
+            for (auto it = first; it != q().lines.end(); ++it) hold(*it);
+        q().lines.erase(first, q().lines.end());
+        return refused(why);
+    }
+    q().heldLines.clear();
+    q().heldText.clear();
     q().unsynced = false;
     q().held = 0;
     q().holding = false;
     q().tail = q().pendingTail;
     q().tailDirty = false;
+    q().syncedTail = q().tail;
     writeNumber(false);
     return true;
 }
+
+size_t HeldCount() { return q().heldLines.size(); }
+
+QueuedRecord HeldRecord(size_t i) { return heldRecord(q().heldLines.at(i)); }
+
+QByteArray HeldBytes(size_t i) { return heldBytes(q().heldLines.at(i)); }
+
+void RemoveHeldUntil(qint64 broj) {
+    while (!q().heldLines.empty() && q().heldLines.front().broj <= broj) {
+        q().held -= q().heldLines.front().size;
+        q().heldLines.pop_front();
+    }
+    if (q().heldLines.empty()) {
+        q().heldText.clear();
+        q().held = 0;
+    }
+}
+
+bool ResetQueueFile(QString *error) {
+    ensureLoaded();
+    auto fail = [&] {
+        if (error) *error = systemError(errno);
+        return false;
+    };
+    q().file.close();
+    q().file.fd = ::open(fileName(QueuePath()).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = q().file.fd;
+    if (fd < 0 || ::ftruncate(fd, 0) != 0) return fail();
+    // Nothing of the file waits now: the header and the unfinished line are
+    // all it holds.
+    q().fileSize = 0;
+    q().syncedSize = 0;
+    q().tail.clear();
+    q().syncedTail.clear();
+    q().tailDirty = !q().pendingTail.isEmpty();
+    q().unsynced = false;
+    q().spent = false;
+    q().startCompaction = 0;
+    writeNumber(true);
+    if (!appendAll(fd, kHeader + QByteArray::number(q().next) + ' ' + (q().checked ? '1' : '0') + '\n')) return fail();
+    if (q().tailDirty) {
+        if (!appendAll(fd, tailLine(q().pendingTail))) return fail();
+        q().tail = q().pendingTail;
+        q().syncedTail = q().tail;
+        q().tailDirty = false;
+    }
+    return true;
+}
+
+void DropUnsyncedEntries() {
+    ensureLoaded();
+    if (q().unsynced || q().fileSize > q().syncedSize) {
+        const int fd = appendHandle();
+        if (fd < 0 || ::ftruncate(fd, q().syncedSize) != 0) return;
+        ::fdatasync(fd);
+        q().fileSize = q().syncedSize;
+    }
+    q().unsynced = false;
+    q().tail = q().syncedTail;
+    q().tailDirty = q().pendingTail != q().tail;
+}
+
+QString UnwrittenTail() { return q().tailDirty ? q().pendingTail : QString(); }
 
 namespace {
 
@@ -492,7 +611,7 @@ bool JournalRead(qint64 waiting, const std::function<qint64(char *, qint64)> &re
 
 bool AllDurable() {
     ensureLoaded();
-    return q().held == 0 && !q().tailDirty && !q().unsynced;
+    return q().heldLines.empty() && !q().tailDirty && !q().unsynced;
 }
 
 qint64 HeldCharacters() { return q().held + (q().tailDirty ? q().pendingTail.size() : 0); }
@@ -502,7 +621,6 @@ bool MayRead(bool intoMemory) { return AllDurable() || (intoMemory && HeldCharac
 void RemoveUntil(qint64 broj) {
     ensureLoaded();
     while (!q().lines.empty() && q().lines.front().broj <= broj) {
-        if (!q().lines.front().durable) q().held -= q().lines.front().lineText.size();
         q().lines.pop_front();
         q().spent = true;
     }
@@ -530,6 +648,9 @@ void CompactQueue() {
 
 bool CheckNumbering(qint64 last) {
     ensureLoaded();
+    // Lines stored straight from memory at a stop were never in the file:
+    // new lines are numbered after them.
+    q().next = std::max(q().next, last + 1);
     if (q().checked) return false;
     bool renumbered = false;
     if (!q().lines.empty() && q().lines.front().broj <= last) {

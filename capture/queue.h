@@ -27,7 +27,9 @@ QString NumberFilePath();
 // Loads the queue from its file (at start; a missing file is an empty
 // queue). The unfinished line it held is given by SavedTail.
 void LoadQueue();
+// Empty: no line waits, in the file or in memory.
 bool QueueEmpty();
+// The lines in the file that wait to be stored, in order.
 const std::deque<QueuedRecord> &QueuedRecords();
 QString SavedTail();
 
@@ -62,6 +64,30 @@ qint64 HeldCharacters();
 // as with flow control.
 bool MayRead(bool intoMemory);
 
+// The lines held in memory because the file could not take them; they
+// follow the lines of the file. HeldRecord gives one as a queued line,
+// HeldBytes as it was received.
+size_t HeldCount();
+QueuedRecord HeldRecord(size_t i);
+QByteArray HeldBytes(size_t i);
+// Drops the held lines numbered up to and including broj: they were stored
+// straight into the database (at a stop, when the file could not take them).
+void RemoveHeldUntil(qint64 broj);
+// After held lines were stored straight into the database, while every line
+// of the file is stored too: the file is cut to nothing in place (a full
+// disk has no room for a new file beside it) and written anew with the
+// numbering and the unfinished line, so that a later start finds nothing of
+// what was stored. Returns false, with the failure in *error, when the
+// unfinished line could not be written (the file then holds none).
+bool ResetQueueFile(QString *error);
+// Cuts off what was written to the file after its last sync (bytes of the
+// port whose lines the file could not take), so that the file holds none
+// of the lines held in memory.
+void DropUnsyncedEntries();
+// The unfinished line when the file does not hold it as it stands, else
+// an empty text.
+QString UnwrittenTail();
+
 // Drops the entries numbered up to and including broj (they are stored).
 // When the queue is left empty and the file has grown past 1 MB, the file
 // is made small again. A file loaded from an earlier run is made small at
@@ -73,7 +99,8 @@ void RemoveUntil(qint64 broj);
 void CompactQueue();
 // The numbering must follow what the database has stored: a file made
 // while the database's last number was unknown (the file and its number
-// file lost) is numbered anew after last. Returns true when it was.
+// file lost) is numbered anew after last. New lines are numbered after
+// last in any case. Returns true when the file's lines were numbered anew.
 bool CheckNumbering(qint64 last);
 // The last number given out.
 qint64 LastNumber();

@@ -157,9 +157,15 @@ struct Decision {
     QString time;  // the time-of-day text of field B
 };
 
-// Steps 1 to 6: cut, check, classify and filter. False when the line is
-// dropped; raises when its date or time fits the masks but names no day or
-// time of day (the line's own fault: it is rejected, not dropped).
+// The first part of a record's road, before the database: the line is cut
+// into its fields by the profile, its date and time are checked against
+// the masks (the input is written to the debug log), its call type is
+// looked up, and the filters decide whether it is stored: a type not
+// logged, a charged number shorter than the minimum, and the settings that
+// ignore charged or not-charged calls drop it. False when the line is
+// dropped; raises when it was cut off before its line end, or when its
+// date or time fits the masks but names no day or time of day (the line's
+// own fault: it is rejected, not dropped).
 bool decide(const QString &line, Decision &o) {
     o.p = CutFields(line);
     for (const Greska_na_Pole &g : o.p.Errors) reportStep(platform::RuntimeError(g.Broj, platform::ErrorText(g.Broj)));
@@ -252,7 +258,11 @@ double pulses(dao::Recordset &rs) {
     return r.pulses;
 }
 
-// Steps 7 to 10 on an open database: one new row. A failing column is
+// The second part, on the rows of the call table opened for the batch:
+// one new row is filled column by column (date and time from the line or
+// the PC's clock, source, destination, ring time, duration, type, charge,
+// dialled number, the price from the exchange or the tariffs, access code
+// and exchange), written to the debug log and saved. A failing column is
 // reported and left empty, as is a price that cannot be worked out; a
 // failure of the database itself, or of the saving, goes to the caller.
 double storeRow(dao::Recordset &rs, const Decision &o, const QDateTime &received) {
@@ -323,7 +333,9 @@ void count(Increments &d, bool charged, double secs) {
     d.seconds.push_back(secs);
 }
 
-// Steps 11 to 13 for rows that are now durable.
+// The last part, once the batch's rows are committed: the counters of
+// charged and not-charged calls and their durations advance, and the main
+// window's labels and the icon's tip show them.
 void apply(Increments &d) {
     if (d.empty()) return;
     Broj_Naplatlivi += d.charged;
@@ -435,9 +447,12 @@ qint64 lastStored(dao::Database &db) {
     return n;
 }
 
-// Stores one batch from the front of the queue in one transaction with the
-// number of its last line. Raises Transient when the database refused.
-void storeBatch(dao::Database &db) {
+// Stores one batch of lines in one transaction with the number of its last
+// line: `available` lines, the i-th given by line(i), then told to stored()
+// with the last number once the transaction is committed. Raises Transient
+// when the database refused.
+void storeBatch(dao::Database &db, size_t available, const std::function<QueuedRecord(size_t)> &line,
+                const std::function<void(qint64)> &stored) {
     try {
         db.BeginTrans();
     } catch (const platform::RuntimeError &e) {
@@ -448,15 +463,13 @@ void storeBatch(dao::Database &db) {
     try {
         QElapsedTimer clock;
         clock.start();
-        // Steps 7 and 10 once for the batch: the rows of the call table are
-        // opened before its first line and closed after its last.
+        // The rows of the call table are opened once for the batch, before
+        // its first line, and closed after its last.
         dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Razgovori"));
-        const std::deque<QueuedRecord> &queue = QueuedRecords();
-        // Only lines in the queue file are stored: the file's numbering then
-        // always reaches the database's.
-        for (size_t i = 0; i < queue.size() && queue[i].durable && int(i) < kBatchLines; ++i) {
-            handle(rs, queue[i], d);
-            last = queue[i].broj;
+        for (size_t i = 0; i < available && int(i) < kBatchLines; ++i) {
+            const QueuedRecord z = line(i);
+            handle(rs, z, d);
+            last = z.broj;
             if (clock.nsecsElapsed() > kBatchNanoseconds) break;
         }
         rs.Close();
@@ -475,8 +488,22 @@ void storeBatch(dao::Database &db) {
             throw Transient{named(e)};
         }
     }
-    RemoveUntil(last);
+    stored(last);
     apply(d);
+}
+
+// Opens the database for storing and drops from the queue what it has
+// stored already (stored before a stop, not yet out of the file).
+dao::Database openChecked() {
+    dao::Database db = openForStoring();
+    try {
+        const qint64 stored = lastStored(db);
+        CheckNumbering(stored);
+        RemoveUntil(stored);
+    } catch (const platform::RuntimeError &e) {
+        throw Transient{named(e)};
+    }
+    return db;
 }
 
 // state().waiting: the database refused the last time (locked, missing,
@@ -488,23 +515,18 @@ void waitFor(const platform::RuntimeError &e) {
     Report(NoticeQueued, QStringLiteral("Vnesi_nov_Zapis"), e);
 }
 
-// Whether the front of the queue may be stored: it is in the queue file.
-bool storable() { return !QueueEmpty() && QueuedRecords().front().durable; }
+// Whether lines of the queue file wait to be stored. Only lines in the file
+// are stored in the service's run: the file's numbering then always reaches
+// the database's.
+bool storable() { return !QueuedRecords().empty(); }
 
 // Stores the queue batch by batch until nothing storable is left or the
 // deadline passes, yielding between batches when asked (never inside one).
 // Raises Transient when the database refuses.
 void storeQueue(bool yield, const QDeadlineTimer &deadline) {
-    dao::Database db = openForStoring();
-    try {
-        const qint64 stored = lastStored(db);
-        CheckNumbering(stored);
-        RemoveUntil(stored); // stored before a stop, not yet out of the file
-    } catch (const platform::RuntimeError &e) {
-        throw Transient{named(e)};
-    }
+    dao::Database db = openChecked();
     while (storable() && !deadline.hasExpired()) {
-        storeBatch(db);
+        storeBatch(db, QueuedRecords().size(), [](size_t i) { return QueuedRecords()[i]; }, RemoveUntil);
         // The window gets its turn between batches, with no transaction open.
         if (yield && storable()) platform::DoEvents();
     }
@@ -531,7 +553,7 @@ void drain() {
     // again: it waits on a lock briefly, so the window keeps reading.
     Storing storing(state().waiting ? std::min(dao::BusyTimeout(), 50) : dao::BusyTimeout());
     try {
-        storeQueue(true, QDeadlineTimer(QDeadlineTimer::Forever));
+        storeQueue(true, state().stopDeadline);
     } catch (const Transient &t) {
         waitFor(t.error);
         return;
@@ -577,30 +599,86 @@ void Obraboti_Redica() {
 
 bool QueueWaiting() { return state().waiting; }
 
-bool StoreBeforeEnd(const QDeadlineTimer &deadline) {
-    // Lines the file could not take are written first: only what the file
-    // holds is stored.
-    if (!AllDurable()) {
-        QString error;
-        if (!AddToQueue({}, nullptr, &error))
-            Report(NoticeHeld, QStringLiteral("StopService"), platform::RuntimeError(platform::errDiskFull, error));
+namespace {
+
+// Why lines could not be stored: the queue file's refusal and the
+// database's last.
+struct Refusals {
+    QString file;
+    platform::RuntimeError database{0, QString()};
+    bool told = false;
+    QString text() const {
+        QStringList reasons;
+        if (!file.isEmpty()) reasons << "QUEUE.TXT: " + file;
+        if (database.Number != 0) reasons << "the call database: " + database.Description;
+        return reasons.join(QStringLiteral("; "));
     }
+};
+
+// What memory holds goes to the queue file or, when the file cannot take
+// it, straight into the database, in order: after every line of the file
+// is stored, numbered on from them, so that each is stored once. The
+// file's lines are stored meanwhile. Both are tried again until done or
+// the deadline, without yielding. Returns whether nothing is held.
+bool storeHeld(const QDeadlineTimer &deadline, Refusals &r, bool fileLinesToo) {
+    bool straight = false; // held lines were stored straight into the database
+    for (;;) {
+        if (!AllDurable()) {
+            QString error;
+            if (!AddToQueue({}, nullptr, &error)) {
+                r.file = error.isEmpty() ? state().queue.holdError : error;
+                if (!r.told) Report(NoticeHeld, QStringLiteral("StopService"), platform::RuntimeError(platform::errDiskFull, r.file));
+                r.told = true;
+            }
+        }
+        Storing storing(int(std::clamp<qint64>(deadline.remainingTime(), 1, dao::BusyTimeout())));
+        try {
+            if (storable() && (fileLinesToo || HeldCount() > 0)) storeQueue(false, deadline);
+            if (!storable() && HeldCount() > 0 && !deadline.hasExpired()) {
+                dao::Database db = openChecked();
+                while (HeldCount() > 0 && !deadline.hasExpired())
+                    storeBatch(db, HeldCount(), HeldRecord, [&](qint64 last) {
+                        RemoveHeldUntil(last);
+                        straight = true;
+                    });
+                db.Close();
+            }
+        } catch (const Transient &t) {
+            r.database = t.error;
+        }
+        const bool held = HeldCount() > 0 || (!AllDurable() && !straight);
+        if ((!held && !(fileLinesToo && storable())) || deadline.hasExpired()) break;
+        QThread::msleep(ulong(std::clamp<qint64>(deadline.remainingTime(), 0, 50)));
+    }
+    if (straight) {
+        // Every line of the file was stored before these: the file keeps
+        // only its numbering and the unfinished line.
+        QString error;
+        if (!ResetQueueFile(&error)) r.file = error;
+    }
+    return HeldCount() == 0;
+}
+
+} // namespace
+
+bool StoreHeld(const QDeadlineTimer &deadline, QString *why) {
+    Refusals r;
+    const bool stored = storeHeld(deadline, r, false);
+    if (why) *why = r.text();
+    return stored;
+}
+
+bool StoreBeforeEnd(const QDeadlineTimer &deadline, QString *why) {
     // No yield: nothing else runs until the end. A drain that yielded
     // between its batches (no transaction open) is overtaken; it never
     // resumes.
-    platform::RuntimeError refusal(0, QString());
-    while (storable() && !deadline.hasExpired()) {
-        Storing storing(int(std::clamp<qint64>(deadline.remainingTime(), 1, dao::BusyTimeout())));
-        try {
-            storeQueue(false, deadline);
-        } catch (const Transient &t) {
-            refusal = t.error;
-            if (!deadline.hasExpired()) QThread::msleep(50);
-        }
-    }
+    Refusals r;
+    storeHeld(deadline, r, true);
+    const platform::RuntimeError refusal = r.database;
     if (!QueueEmpty()) {
         Zapisi_Info(QStringLiteral("StopService"),
-                    QString::number(QueuedRecords().size()) + " received lines were not stored before the end. " + refusal.Description);
+                    QString::number(QueuedRecords().size() + HeldCount()) + " received lines were not stored before the end. " +
+                        refusal.Description);
     }
     // The file keeps only what waits: the unfinished line, and lines the
     // database did not take in time.
@@ -609,6 +687,10 @@ bool StoreBeforeEnd(const QDeadlineTimer &deadline) {
     } catch (const platform::RuntimeError &e) {
         Report(NoticeService, QStringLiteral("StopService"), e);
     }
+    // Lines neither took are handed on by the caller: the file must not
+    // hold their bytes too.
+    if (HeldCount() > 0 || !AllDurable()) DropUnsyncedEntries();
+    if (why) *why = r.text();
     return QueueEmpty();
 }
 

@@ -40,12 +40,21 @@ void Obraboti_Redica();
 // Whether the database refused last time: lines wait for the next tick.
 bool QueueWaiting();
 
-// Before the service ends: stores what the queue holds, without yielding,
-// trying again while the database refuses, until the deadline; then makes
-// the queue file small. A drain that yielded between its batches is
-// overtaken. Lines not stored in time stay in the queue file for the next
-// start. Returns whether the queue is empty.
-bool StoreBeforeEnd(const QDeadlineTimer &deadline);
+// Before the service ends, without yielding, until the deadline: what
+// memory holds (lines the queue file could not take) is written to the
+// file or, when the file cannot take it, stored straight into the
+// database after every line of the file, each once; the file's lines are
+// stored; both are tried again while they refuse. A drain that yielded
+// between its batches is overtaken. Lines of the file not stored in time
+// stay there for the next start; then the file is made small. What neither
+// took stays held (HeldCount, UnwrittenTail), its bytes no longer in the
+// file, for the caller to hand on; *why says why. Returns whether the
+// queue is empty.
+bool StoreBeforeEnd(const QDeadlineTimer &deadline, QString *why = nullptr);
+// The same for what memory holds only, while the service runs on (before
+// an authorised stop): true when nothing is held any more; else *why says
+// why.
+bool StoreHeld(const QDeadlineTimer &deadline, QString *why = nullptr);
 
 // The tip text for the current counters (at most 63 characters).
 QString Tekst_na_Tip();

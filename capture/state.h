@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
@@ -22,7 +23,7 @@
 
 namespace sentrel {
 
-class Form1;
+class MainWindow;
 
 // One call type: the cells as the database gave them (text, bool or Null).
 struct Tip_na_Razgovor {
@@ -37,7 +38,17 @@ struct QueuedRecord {
     qint64 broj = 0;      // sequence number, growing for the life of the service
     QDateTime receivedAt; // when the line was received
     QString lineText;     // the line as it came, line end included
-    bool durable = true;  // written to the file (false: held in memory only)
+};
+
+// A line the queue file could not take yet, held in memory as the bytes it
+// came as (see State::Queue::heldText): a text object a line would weigh
+// several times what was received.
+struct HeldLine {
+    qint64 broj = 0;
+    QDateTime receivedAt;
+    qsizetype at = 0;   // where its bytes begin in heldText
+    qint32 size = 0;    // how many bytes
+    bool utf8 = false;  // UTF-8 (a text with characters beyond one byte), else Latin-1
 };
 
 // An open file descriptor, closed when it goes or is replaced.
@@ -121,7 +132,11 @@ struct State {
 
     // The queue (queue.cpp).
     struct Queue {
-        std::deque<QueuedRecord> lines;
+        std::deque<QueuedRecord> lines; // in the file, not yet stored
+        // Lines the file could not take, in order after `lines`: their bytes
+        // one after another in heldText.
+        std::deque<HeldLine> heldLines;
+        QByteArray heldText;
         qint64 next = 1;
         bool loaded = false;
         bool checked = false;     // the numbering follows the database's
@@ -130,6 +145,9 @@ struct State {
         bool tailDirty = false;
         qint64 held = 0;          // characters of lines not yet in the file
         qint64 fileSize = 0;
+        // The file's length and unfinished line as of its last sync.
+        qint64 syncedSize = 0;
+        QString syncedTail;
         QueueFile file;           // open for appending
         bool unsynced = false;    // bytes written and not yet synced
         bool holding = false;     // the file refused the last write
@@ -160,7 +178,10 @@ struct State {
     std::function<void(const QString &)> NoticeHook;
     // The main window of the running service, and the terminal window while
     // it is open.
-    Form1 *form1 = nullptr;
+    MainWindow *form1 = nullptr;
+    // The end of a stop under way: the switch-off and the storing before the
+    // end keep to it (no time limit while the service runs).
+    QDeadlineTimer stopDeadline{QDeadlineTimer::Forever};
     QPointer<QWidget> terminalWindow;
 
     // Back to the values the program starts with, hooks removed.
