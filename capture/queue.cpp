@@ -35,6 +35,9 @@ namespace {
 const QByteArray kHeader = "SENTREL-QUEUE 2 ";
 const QByteArray kHeaderV1 = "SENTREL-QUEUE 1 ";
 
+// Lines held in memory go to the file in pieces of about this many bytes.
+constexpr qsizetype kHeldPiece = 256 * 1024;
+
 // The file is made small again once the queue is empty and it has grown
 // past this size.
 constexpr qint64 kCompactAt = 1024 * 1024;
@@ -413,41 +416,61 @@ bool AddToQueue(const std::vector<std::pair<QString, QDateTime>> &linii, const Q
             return refused(e.Description);
         }
     }
-    // What memory holds goes first (new lines come only while nothing is
-    // held, see above): the lines to write are the last ones of the queue.
-    const size_t before = q().lines.size();
-    for (const HeldLine &h : q().heldLines) q().lines.push_back(heldRecord(h));
-    for (const auto &[lineText, receivedAt] : linii) q().lines.push_back({q().next++, receivedAt, lineText});
-    QByteArray bytes;
-    TimeText times;
     // A line the file's unfinished text begins with (bytes read into it)
     // is written by its length only. fileTail follows the text as the file
     // will be read back (see LoadQueue): it must end as the assembler's.
     QString fileTail = q().tail;
-    for (auto it = q().lines.begin() + qsizetype(before); it != q().lines.end(); ++it) {
-        if (fileTail.startsWith(it->lineText)) {
-            bytes += madeLine(*it, times);
-            fileTail.remove(0, it->lineText.size());
-        } else {
-            bytes += entryLine(*it, times);
+    TimeText times;
+    auto entry = [&](const QueuedRecord &z) {
+        if (!fileTail.startsWith(z.lineText)) return entryLine(z, times);
+        fileTail.remove(0, z.lineText.size());
+        return madeLine(z, times);
+    };
+    // What memory holds goes first (new lines come only while nothing is
+    // held, see above), in pieces of about kHeldPiece bytes: only one
+    // piece's entries are made at a time, each written and synced, and
+    // what the file took leaves memory.
+    while (!q().heldLines.empty()) {
+        QByteArray bytes;
+        size_t taken = 0;
+        const QString tailBefore = fileTail;
+        for (; taken < q().heldLines.size() && bytes.size() < kHeldPiece; ++taken)
+            bytes += entry(heldRecord(q().heldLines[taken]));
+        if (taken == q().heldLines.size() && fileTail != q().pendingTail) bytes += tailLine(q().pendingTail);
+        const int fd = appendHandle();
+        if (fd < 0 || !appendAll(fd, bytes)) {
+            fileTail = tailBefore;
+            return refused(systemError(errno));
         }
+        q().tail = fileTail;
+        q().syncedTail = fileTail;
+        for (; taken > 0; --taken) {
+            q().lines.push_back(heldRecord(q().heldLines.front()));
+            q().held -= q().heldLines.front().size;
+            q().heldLines.pop_front();
+        }
+        writeNumber(false);
+    }
+    q().heldText.clear();
+    q().held = 0;
+    // New lines (and the unfinished one) in one write.
+    const size_t before = q().lines.size();
+    QByteArray bytes;
+    for (const auto &[lineText, receivedAt] : linii) {
+        q().lines.push_back({q().next++, receivedAt, lineText});
+        bytes += entry(q().lines.back());
     }
     if (fileTail != q().pendingTail) bytes += tailLine(q().pendingTail);
     const int fd = appendHandle();
     if (fd < 0 || !appendAll(fd, bytes)) {
         const QString why = systemError(errno);
-        // The new lines join memory; what it held stays there.
-        const bool fresh = q().heldLines.empty();
+        // The new lines join memory.
         const auto first = q().lines.begin() + qsizetype(before);
-        if (fresh)
-            for (auto it = first; it != q().lines.end(); ++it) hold(*it);
+        for (auto it = first; it != q().lines.end(); ++it) hold(*it);
         q().lines.erase(first, q().lines.end());
         return refused(why);
     }
-    q().heldLines.clear();
-    q().heldText.clear();
     q().unsynced = false;
-    q().held = 0;
     q().holding = false;
     q().tail = q().pendingTail;
     q().tailDirty = false;

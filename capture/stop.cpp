@@ -20,7 +20,7 @@ namespace {
 // refused.
 constexpr int kReadyMilliseconds = 3000;
 // The part of a stop's time left for the end.
-constexpr int kEndMilliseconds = 2000;
+constexpr int kEndMilliseconds = 4000;
 
 // A line as received, without its line end, as one line of standard error.
 void writeLine(QByteArray bytes) {

@@ -1,0 +1,314 @@
+// Stop drills of the real capture service: a full disk (the program folder
+// on a small disk of its own, a tmpfs) on a line without flow control, so
+// that what the service reads waits in memory, then SIGTERM; and a feed at
+// full speed that never falls quiet, then SIGTERM. Every line read must be
+// a row exactly once after space returns and a start, or, where neither the
+// queue file nor the database could take it, on standard error, and never
+// both.
+#include "burst.h"
+#include "sentrel_fixture.h"
+
+#include <QElapsedTimer>
+#include <QSet>
+#include <QTemporaryDir>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <thread>
+
+#ifdef SENTREL_EXE
+
+namespace {
+
+using fixture::Pty;
+using namespace burst_drill;
+
+const qint64 kRecordSize = record(0).size();
+
+class StopDrill : public sentrel_fixture::Sentrel {
+protected:
+    int base = 0;
+
+    // Started, its port open, a first record stored.
+    void startAndProbe(Pty &pty) {
+        link(pty);
+        start();
+        const QDeadlineTimer deadline(30000);
+        while (count() < 1 && !deadline.hasExpired()) {
+            pty.write(record(99999999));
+            QTest::qWait(300);
+        }
+        ASSERT_GE(count(), 1);
+        QTest::qWait(500);
+        base = count();
+    }
+    // SIGTERM: how long the service took to end.
+    qint64 terminate() {
+        QElapsedTimer t;
+        t.start();
+        ::kill(pid_t(service.processId()), SIGTERM);
+        EXPECT_TRUE(service.waitForFinished(60000));
+        return t.elapsed();
+    }
+    // Started again, left until the rows stop growing (or reach `rows`),
+    // then stopped.
+    void restartAndStore(int rows) {
+        start();
+        (void)QTest::qWaitFor([&] { return count() >= rows; }, 60000);
+        settledColumn("Dialed", 2000, 30000);
+        terminate();
+        EXPECT_EQ(service.exitCode(), 0);
+    }
+    // Every line from 0 to read - 1 is once in `dialed` or in `handed`, and
+    // nothing else is there.
+    void expectEachLineOnce(int read, const QStringList &dialed, const QStringList &handed) {
+        QHash<QString, int> seen;
+        for (const QString &d : dialed) ++seen[d];
+        for (const QString &d : handed) ++seen[d];
+        seen.remove(dialedOf(99999999)); // the probe
+        int missing = 0, twice = 0;
+        for (int i = 0; i < read; ++i) {
+            const int n = seen.take(dialedOf(i));
+            if (n == 0 && ++missing <= 5) ADD_FAILURE() << "line " << i << " was read and is neither a row nor on stderr";
+            if (n > 1 && ++twice <= 5) ADD_FAILURE() << "line " << i << " is there " << n << " times";
+        }
+        EXPECT_TRUE(seen.isEmpty()) << seen.size() << " rows or lines that were never read wholly, such as "
+                                    << (seen.isEmpty() ? QString() : seen.begin().key()).toStdString();
+        std::printf("[ figures  ] %d lines read: %lld rows, %lld on stderr, %d missing, %d twice\n", read,
+                    qlonglong(dialed.size()), qlonglong(handed.size()), missing, twice);
+    }
+};
+
+// The program folder on a disk of its own, which the test fills and frees.
+class FullDisk : public StopDrill {
+protected:
+    QTemporaryDir elsewhere; // a folder on another disk
+    bool mounted = false;
+
+    void SetUp() override {
+        // Made before the fixture fills the folder.
+        if (::mount("tmpfs", QFile::encodeName(pf.path()).constData(), "tmpfs", 0, "size=80m,mode=0700") != 0)
+            GTEST_SKIP() << "a disk of its own is a tmpfs mount, which needs root: " << std::strerror(errno);
+        mounted = true;
+        StopDrill::SetUp();
+    }
+    void TearDown() override {
+        StopDrill::TearDown();
+        if (mounted) ::umount2(QFile::encodeName(pf.path()).constData(), MNT_DETACH);
+    }
+    // The settings; the call database on the full disk, or moved to another.
+    void settings(bool databaseOnTheDisk) {
+        if (databaseOnTheDisk) return quietSettings(pf);
+        const QString moved = elsewhere.path() + "/log.mdb";
+        ASSERT_TRUE(QFile::copy(calls, moved));
+        QFile::remove(calls);
+        calls = moved;
+        quietSettings(pf, "SMDR Tab", "0", {{"baza", calls}});
+    }
+    // Takes the disk's free space but `room` bytes.
+    void fill(qint64 room) {
+        struct statvfs v {};
+        ASSERT_EQ(::statvfs(QFile::encodeName(pf.path()).constData(), &v), 0);
+        const qint64 free = qint64(v.f_bavail) * qint64(v.f_frsize);
+        const int fd = ::open(QFile::encodeName(pf.file("filler")).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::posix_fallocate(fd, 0, free - room), 0);
+        ::close(fd);
+    }
+    void freeSpace() { QFile::remove(pf.file("filler")); }
+    // The database's log written back and emptied: a write to the database
+    // then needs room on the disk.
+    void emptyTheDatabaseLog() {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(calls.toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        EXPECT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    // Writes the burst at full speed; the service reads on into memory.
+    void feedWhileFull(const Pty &pty, const QByteArray &all) {
+        QElapsedTimer stalled;
+        stalled.start();
+        qint64 at = 0;
+        while (at < all.size() && stalled.elapsed() < 5000) {
+            const ssize_t w = ::write(pty.master, all.constData() + at, size_t(std::min<qint64>(4096, all.size() - at)));
+            if (w > 0) {
+                at += w;
+                stalled.restart();
+            } else {
+                QTest::qWait(1);
+            }
+        }
+        ASSERT_EQ(at, all.size()) << "the service stopped reading while the disk was full";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return unread(pty) == 0; }, 10000)) << unread(pty);
+        QTest::qWait(300);
+    }
+    // The dialled numbers of the lines a stop wrote to stderr, after the
+    // line that counts them (the last one, unfinished, left out).
+    static QStringList handedOn(const QByteArray &err) {
+        const QList<QByteArray> lines = err.split('\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (!lines[i].startsWith("Sentrel: ") || !lines[i].contains(" received lines were neither")) continue;
+            qsizetype n = lines[i].mid(9, lines[i].indexOf(' ', 9) - 9).toLongLong();
+            if (lines[i].contains("the last one unfinished")) --n;
+            QStringList dialed;
+            qsizetype got = 0;
+            for (qsizetype k = i + 1; k <= i + n && k < lines.size(); ++k, ++got)
+                // A line end split between two chunks (CR, then LF) makes an
+                // empty line of the LF: no record.
+                if (!lines[k].isEmpty()) dialed << QString::fromLatin1(lines[k].split('\t').value(4));
+            EXPECT_EQ(got, n) << "fewer lines than counted";
+            return dialed;
+        }
+        return {};
+    }
+
+    // The drill: the disk full from the start of the burst (room 0) or
+    // filling in its middle, SIGTERM, space back, a start.
+    void drill(qint64 room, bool databaseOnTheDisk) {
+        ASSERT_NO_FATAL_FAILURE(settings(databaseOnTheDisk));
+        Pty pty;
+        ASSERT_NO_FATAL_FAILURE(startAndProbe(pty));
+        if (databaseOnTheDisk) {
+            ASSERT_NO_FATAL_FAILURE(emptyTheDatabaseLog());
+        }
+        ASSERT_NO_FATAL_FAILURE(fill(room));
+        const int n = 3000;
+        const QByteArray all = burst(n);
+        ASSERT_NO_FATAL_FAILURE(feedWhileFull(pty, all));
+        const qint64 took = terminate();
+        const QByteArray err = service.readAllStandardError();
+        const int read = int((all.size() - readOffUnread(pty).size()) / kRecordSize);
+        const QStringList handed = handedOn(err);
+        EXPECT_LT(took, 20000);
+        EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+        if (databaseOnTheDisk) {
+            // Neither took them: on stderr, and the exit says so.
+            EXPECT_EQ(service.exitCode(), 2) << err.left(2000).toStdString();
+            EXPECT_FALSE(handed.isEmpty());
+        } else {
+            // The database took what the file could not.
+            EXPECT_EQ(service.exitCode(), 0) << err.left(2000).toStdString();
+            EXPECT_TRUE(handed.isEmpty()) << err.left(2000).toStdString();
+            EXPECT_EQ(count() - base, read) << "stored before the end";
+        }
+        std::printf("[ figures  ] ended %lld ms after SIGTERM, exit code %d\n", qlonglong(took), service.exitCode());
+        freeSpace();
+        restartAndStore(base + read - int(handed.size()));
+        expectEachLineOnce(read, column("Dialed"), handed);
+    }
+};
+
+TEST_F(FullDisk, FullFromTheStartTheDatabaseTakesWhatMemoryHeld) { drill(0, false); }
+TEST_F(FullDisk, FillingMidStreamTheDatabaseTakesWhatMemoryHeld) { drill(64 * 1024, false); }
+TEST_F(FullDisk, FullFromTheStartWithTheDatabaseWhatMemoryHeldGoesToStderr) { drill(0, true); }
+TEST_F(FullDisk, FillingMidStreamWithTheDatabaseWhatMemoryHeldGoesToStderr) { drill(64 * 1024, true); }
+
+// The whole bound of memory held while the disk is full: what it costs,
+// and a stop that hands it all on.
+TEST_F(FullDisk, TheWholeBoundHeldCostsAFewTimesItsSize) {
+    ASSERT_NO_FATAL_FAILURE(settings(false));
+    Pty pty;
+    ASSERT_NO_FATAL_FAILURE(startAndProbe(pty));
+    auto rss = [&] {
+        QFile status(QString("/proc/%1/status").arg(service.processId()));
+        status.open(QIODevice::ReadOnly);
+        for (const QByteArray &l : status.readAll().split('\n'))
+            if (l.startsWith("VmRSS:")) return l.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+        return qint64(0);
+    };
+    const qint64 before = rss();
+    ASSERT_NO_FATAL_FAILURE(fill(0));
+    // More than the bound (8 MB): the service stops reading at it.
+    const qint64 bound = 8 * 1024 * 1024;
+    const int n = int(bound / kRecordSize) + 4000;
+    const QByteArray all = burst(n);
+    qint64 at = 0;
+    QElapsedTimer stalled;
+    stalled.start();
+    while (at < all.size() && stalled.elapsed() < 3000) {
+        const ssize_t w = ::write(pty.master, all.constData() + at, size_t(std::min<qint64>(65536, all.size() - at)));
+        if (w > 0) {
+            at += w;
+            stalled.restart();
+        } else {
+            QTest::qWait(1);
+        }
+    }
+    ASSERT_LT(at, all.size()) << "the service read on past its bound";
+    const qint64 held = at - unread(pty);
+    EXPECT_GE(held, bound - 64 * 1024);
+    const qint64 atBound = rss();
+    std::printf("[ figures  ] resident memory %.1f MB before, %.1f MB with %.1f MB held (%.2f times what is held)\n",
+                double(before) / 1e6, double(atBound) / 1e6, double(held) / 1e6, double(atBound - before) / double(held));
+    // The received bytes, a small record a line and what the allocator
+    // keeps: about three times what is held (a text object a line cost
+    // nine).
+    EXPECT_LT(atBound - before, 4 * held);
+
+    const qint64 took = terminate();
+    const QByteArray err = service.readAllStandardError();
+    const int read = int((at - readOffUnread(pty).size()) / kRecordSize);
+    const QStringList handed = handedOn(err);
+    EXPECT_LT(took, 20000);
+    EXPECT_EQ(service.exitCode(), handed.isEmpty() ? 0 : 2);
+    std::printf("[ figures  ] the stop took %lld ms: %lld lines stored, %lld on stderr\n", qlonglong(took),
+                qlonglong(count() - base), qlonglong(handed.size()));
+    freeSpace();
+    restartAndStore(base + read - int(handed.size()));
+    expectEachLineOnce(read, column("Dialed"), handed);
+}
+
+// A feed at full speed that never falls quiet: the stop still ends within
+// its 20 seconds, and every line it read is a row once after a start.
+TEST_F(StopDrill, ANonstopFeedAtFullSpeedEndsWithinTwentySeconds) {
+    // With the debug log (the fixture's settings): every line costs the
+    // service more, so the line never falls quiet for a turn of its loop.
+    Pty pty;
+    ASSERT_NO_FATAL_FAILURE(startAndProbe(pty));
+    std::atomic<bool> halt{false};
+    std::atomic<qint64> written{0};
+    std::thread writer([&] {
+        QByteArray chunk;
+        qint64 at = 0;
+        int next = 0;
+        while (!halt) {
+            if (at == chunk.size()) {
+                chunk = burst(256, next);
+                next += 256;
+                at = 0;
+            }
+            // The service's answers are read off, so that they never hold
+            // it up.
+            char answers[4096];
+            while (::read(pty.master, answers, sizeof answers) > 0) {
+            }
+            pollfd p{pty.master, POLLOUT, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            const ssize_t w = ::write(pty.master, chunk.constData() + at, size_t(chunk.size() - at));
+            if (w > 0) {
+                at += w;
+                written += w;
+            }
+        }
+    });
+    QTest::qWait(3000); // the stream under way
+    const qint64 took = terminate();
+    halt = true;
+    writer.join();
+    EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.exitCode(), 0);
+    EXPECT_LT(took, 20000);
+    const int read = int((written - readOffUnread(pty).size()) / kRecordSize);
+    std::printf("[ figures  ] ended %lld ms after SIGTERM under a nonstop feed; %d lines read\n", qlonglong(took), read);
+    restartAndStore(base + read);
+    expectEachLineOnce(read, column("Dialed"), {});
+}
+
+} // namespace
+
+#endif
