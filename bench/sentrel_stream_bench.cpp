@@ -8,6 +8,7 @@
 // too, in the same run, on the same disk (BM_FullSpeedStream_baseline).
 #include "platform/dao.h"
 #include "shared/scramble.h"
+#include "tests/capture/burst.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -31,15 +32,7 @@ namespace {
 
 const QString kPassword = QStringLiteral("bench");
 
-QByteArray record(int i) {
-    return QString("2026-03-13\t10:%1:%2\t2%3\t02\t07%4\t%5\t\tO\t1.50\t3\r\n")
-        .arg(i / 60 % 60, 2, 10, QChar('0'))
-        .arg(i % 60, 2, 10, QChar('0'))
-        .arg(i % 100, 2, 10, QChar('0'))
-        .arg(i, 8, 10, QChar('0'))
-        .arg(10 + i % 50)
-        .toLatin1();
-}
+using burst_drill::record;
 
 // A running service on a fresh program folder.
 struct Service {
@@ -59,17 +52,7 @@ struct Service {
         QFile ini(dir.path() + "/KVL.INI");
         ini.open(QIODevice::WriteOnly);
         QByteArray text = "[Konfiguracija]\r\n";
-        auto put = [&](const char *key, const QString &value) { text += key + QByteArray("=") + kvshared::encode(value).toLatin1() + "\r\n"; };
-        put("option1", kPassword);
-        put("language", "English");
-        put("PBX", "SMDR Tab");
-        put("Debug", "0");
-        put("system", "1");
-        put("system1", "9600");
-        put("system2", "n");
-        put("system3", "8");
-        put("system4", "1");
-        put("system5", "0");
+        for (const auto &[key, value] : burst_drill::quietKeys(kPassword)) text += (key + "=" + value).toLatin1() + "\r\n";
         ini.write(text);
         ini.close();
         char name[256] = {};
@@ -133,11 +116,7 @@ struct Service {
     }
 };
 
-QByteArray burst(int n) {
-    QByteArray all;
-    for (int i = 0; i < n; ++i) all += record(i);
-    return all;
-}
+using burst_drill::burst;
 
 void FullSpeedStream(benchmark::State &state, const QString &exe) {
     const int n = int(state.range(0));

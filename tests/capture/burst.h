@@ -1,13 +1,21 @@
-// The burst drills' pieces: records of the delivered "SMDR Tab" profile
-// whose dialled number names them, bursts of them, the settings of a quiet
-// service (no debug log) and what a stopped service left on its device.
+// The burst drills' pieces, shared by the capture service's tests and its
+// stream benchmark: records of the delivered "SMDR Tab" profile whose
+// dialled number names them, bursts of them, the settings of a quiet
+// service, writing at full speed and what a stopped service left unread
+// on its device.
 #pragma once
 
-#include "common/fixture.h"
 #include "shared/scramble.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QString>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -37,25 +45,73 @@ inline QByteArray burst(int n, int from = 0) {
     return all;
 }
 
-// The settings of KVL.INI for a burst: the "SMDR Tab" profile (or pbx),
-// no debug log (a burst would mostly measure the log), a line without flow
-// control (handshaking 0, as most exchanges print) unless told, and any
-// further keys.
-inline void quietSettings(fixture::ProgramFolder &pf, const char *pbx = "SMDR Tab", const char *handshaking = "0",
-                          const std::vector<std::pair<QString, QString>> &more = {}) {
-    auto s = [](const char *v) { return kvshared::encode(v); };
-    std::vector<std::pair<QString, QString>> keys = {
-        {"option1", kvshared::encode(fixture::CallsPassword())}, {"language", s("English")}, {"PBX", s(pbx)},
-        {"Debug", s("0")}, {"system", s("1")}, {"system1", s("9600")}, {"system2", s("n")}, {"system3", s("8")},
-        {"system4", s("1")}, {"system5", s(handshaking)}};
-    keys.insert(keys.end(), more.begin(), more.end());
-    pf.writeIni("KVL.INI", keys);
+// A burst and where each of its lines begins (and, last, where it ends).
+struct Lines {
+    QByteArray all;
+    std::vector<qint64> starts;
+};
+inline Lines burstWithStarts(int n) {
+    Lines b;
+    for (int i = 0; i < n; ++i) {
+        b.starts.push_back(b.all.size());
+        b.all += record(i);
+    }
+    b.starts.push_back(b.all.size());
+    return b;
 }
 
-// Bytes written but not yet read by the service.
-inline int unread(const fixture::Pty &pty) {
+// The seed of a drill's random points, printed; DRILL_SEED repeats a run.
+inline quint32 drillSeed() {
+    const quint32 seed = qEnvironmentVariableIsSet("DRILL_SEED") ? quint32(qEnvironmentVariableIntValue("DRILL_SEED"))
+                                                                 : QRandomGenerator::global()->generate();
+    std::printf("[ figures  ] drill seed %u\n", seed);
+    return seed;
+}
+
+// The keys of KVL.INI for a burst: the call database's password, the
+// "SMDR Tab" profile (or pbx), no debug log (a burst would mostly measure
+// the log), a line without flow control (handshaking 0, as most exchanges
+// print) unless told, and any further keys.
+inline std::vector<std::pair<QString, QString>> quietKeys(const QString &password, const char *pbx = "SMDR Tab",
+                                                          const char *handshaking = "0",
+                                                          const std::vector<std::pair<QString, QString>> &more = {}) {
+    auto s = [](const char *v) { return kvshared::encode(v); };
+    std::vector<std::pair<QString, QString>> keys = {
+        {"option1", kvshared::encode(password)}, {"language", s("English")}, {"PBX", s(pbx)}, {"Debug", s("0")},
+        {"system", s("1")}, {"system1", s("9600")}, {"system2", s("n")}, {"system3", s("8")}, {"system4", s("1")},
+        {"system5", s(handshaking)}};
+    keys.insert(keys.end(), more.begin(), more.end());
+    return keys;
+}
+
+// Writes bytes from `at` on to a pseudo-terminal's master as fast as the
+// far end reads them, until all is written, stop() says so, or nothing
+// went for stallMs; between writes, between() runs (reading answers off)
+// and events are let in. Returns where it got to.
+inline qint64 writeFast(int master, const QByteArray &bytes, qint64 at, int stallMs, qint64 chunk = 4096,
+                        const std::function<void()> &between = {}, const std::function<bool()> &stop = {}) {
+    QElapsedTimer stalled;
+    stalled.start();
+    while (at < bytes.size() && stalled.elapsed() < stallMs) {
+        if (stop && stop()) break;
+        const ssize_t n = ::write(master, bytes.constData() + at, size_t(std::min<qint64>(chunk, bytes.size() - at)));
+        if (n > 0) {
+            at += n;
+            stalled.restart();
+        } else {
+            QCoreApplication::processEvents();
+            QThread::msleep(1);
+        }
+        if (between) between();
+    }
+    return at;
+}
+
+// Bytes written but not yet read by the service from the pseudo-terminal's
+// other side.
+inline int unread(int slave) {
     int n = 0;
-    ::ioctl(pty.slave, FIONREAD, &n);
+    ::ioctl(slave, FIONREAD, &n);
     return n;
 }
 
@@ -65,13 +121,13 @@ inline int unread(const fixture::Pty &pty) {
 // stop, so all that can still arrive is the kernel handing bytes it already
 // holds on to the reading side, a matter of milliseconds even on a busy
 // machine.
-inline QByteArray readOffUnread(const fixture::Pty &pty) {
+inline QByteArray readOffUnread(int slave) {
     QByteArray left;
     for (;;) {
-        pollfd p{pty.slave, POLLIN, 0};
+        pollfd p{slave, POLLIN, 0};
         if (::poll(&p, 1, 250) <= 0) return left;
         char buf[65536];
-        const ssize_t n = ::read(pty.slave, buf, sizeof buf);
+        const ssize_t n = ::read(slave, buf, sizeof buf);
         if (n <= 0) return left;
         left.append(buf, int(n));
     }

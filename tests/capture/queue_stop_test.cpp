@@ -3,6 +3,7 @@
 // yields), a start keeps only what waits, a compaction cut short at any
 // step loses nothing, and a line without flow control reads on into
 // bounded memory while the file refuses.
+#include "burst.h"
 #include "common/file_faults.h"
 #include "capture/config.h"
 #include "capture/globals.h"
@@ -32,16 +33,8 @@ using namespace sentrel;
 namespace {
 
 // A line of the delivered "SMDR Tab" profile whose dialled number names it.
-QString line(int i) {
-    return QString("2026-03-13\t10:%1:%2\t2%3\t02\t07%4\t%5\t\tO\t1.50\t3\r\n")
-        .arg(i / 60 % 60, 2, 10, QChar('0'))
-        .arg(i % 60, 2, 10, QChar('0'))
-        .arg(i % 100, 2, 10, QChar('0'))
-        .arg(i, 8, 10, QChar('0'))
-        .arg(10 + i % 50);
-}
-
-QString dialedOf(int i) { return QString("07%1").arg(i, 8, 10, QChar('0')); }
+QString line(int i) { return burst_drill::recordText(i); }
+using burst_drill::dialedOf;
 
 std::vector<std::pair<QString, QDateTime>> lines(int from, int n) {
     std::vector<std::pair<QString, QDateTime>> out;

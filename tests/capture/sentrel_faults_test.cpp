@@ -3,12 +3,14 @@
 // database locked through many busy timeouts, a file-size limit, poison lines and
 // malformed values. Every line must be accounted for: a row once, never
 // twice, and never a box that holds storing up.
+#include "burst.h"
 #include "sentrel_fixture.h"
 #include "capture/queue.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSet>
+#include <limits>
 #include <cerrno>
 #include <poll.h>
 #include <sqlite3.h>
@@ -21,20 +23,8 @@ namespace {
 
 using fixture::Pty;
 using sentrel_fixture::Sentrel;
+using namespace burst_drill;
 
-// One record of the delivered "SMDR Tab" profile with a dialled number
-// that names it.
-QByteArray tabRecord(int i) {
-    return QString("2026-03-13\t10:%1:%2\t2%3\t02\t07%4\t%5\t\tO\t1.50\t3\r\n")
-        .arg(i / 60 % 60, 2, 10, QChar('0'))
-        .arg(i % 60, 2, 10, QChar('0'))
-        .arg(i % 100, 2, 10, QChar('0'))
-        .arg(i, 8, 10, QChar('0'))
-        .arg(10 + i % 50)
-        .toLatin1();
-}
-
-QString dialedOf(int i) { return QString("07%1").arg(i, 8, 10, QChar('0')); }
 
 struct ValueCase;
 struct RejectedCase;
@@ -47,17 +37,13 @@ protected:
     // lines would mostly measure the log).
     // Handshaking 0 is a line without flow control, as most exchanges print.
     void quiet(const char *pbx = "SMDR Tab", const char *handshaking = "0") {
-        auto s = [](const char *v) { return kvshared::encode(v); };
-        pf.writeIni("KVL.INI", {{"option1", kvshared::encode(fixture::CallsPassword())},
-                                {"language", s("English")}, {"PBX", s(pbx)}, {"Debug", s("0")},
-                                {"system", s("1")}, {"system1", s("9600")}, {"system2", s("n")},
-                                {"system3", s("8")}, {"system4", s("1")}, {"system5", s(handshaking)}});
+        pf.writeIni("KVL.INI", quietKeys(fixture::CallsPassword(), pbx, handshaking));
     }
     // Started, with its port open: a first record is stored.
     void startAndProbe(Pty &pty, qint64 fileLimit = 0) {
         link(pty);
         start(fileLimit);
-        const QByteArray probe = tabRecord(99999999 % 100000000);
+        const QByteArray probe = record(99999999 % 100000000);
         const QDeadlineTimer deadline(30000);
         while (count() < 1 && !deadline.hasExpired()) {
             pty.write(probe);
@@ -70,6 +56,9 @@ protected:
         acks.clear();
     }
     int base = 0;
+    // Started and probed with a file-size limit a little above the call
+    // database: the queue file soon cannot take more, as on a full disk.
+    void startOnAFullDisk(Pty &pty) { startAndProbe(pty, std::max(QFileInfo(calls).size(), qint64(0)) + 128 * 1024); }
     // Lines to reject, then lines to store, and what became of each.
     void sendValues(Pty &pty, const std::vector<ValueCase> &cases, const std::vector<RejectedCase> &rejected);
 
@@ -81,21 +70,15 @@ protected:
     // Writes bytes from `at` on as fast as the far end takes them, reading
     // the answers meanwhile, until all is written or stop() says so.
     qint64 feed(const Pty &pty, const QByteArray &bytes, qint64 at, const std::function<bool()> &stop = {}) {
-        while (at < bytes.size()) {
-            if (stop && stop()) break;
-            const ssize_t n = ::write(pty.master, bytes.constData() + at, size_t(std::min<qint64>(4096, bytes.size() - at)));
-            if (n > 0) at += n;
-            else QTest::qWait(1);
-            readAcks(pty);
-        }
-        return at;
+        return writeFast(pty.master, bytes, at, std::numeric_limits<int>::max(), 4096, [&] { readAcks(pty); }, stop);
+    }
+    // Writes the bytes, reading the answers meanwhile, until the device
+    // takes nothing for three seconds; where it got to.
+    qint64 writeUntilStalled(const Pty &pty, const QByteArray &bytes) {
+        return writeFast(pty.master, bytes, 0, 3000, 4096, [&] { readAcks(pty); });
     }
     // Bytes written but not yet read by the service.
-    static int unread(const Pty &pty) {
-        int n = 0;
-        ::ioctl(pty.slave, FIONREAD, &n);
-        return n;
-    }
+    static int unread(const Pty &pty) { return burst_drill::unread(pty.slave); }
     // The dialled numbers stored, each must be there once.
     void expectEachOnce(const QStringList &dialed) {
         QSet<QString> seen;
@@ -104,11 +87,6 @@ protected:
     }
 };
 
-QByteArray burst(int n, int from = 0) {
-    QByteArray all;
-    for (int i = from; i < from + n; ++i) all += tabRecord(i);
-    return all;
-}
 
 // kill -9 in the middle of a full-speed burst, then a start: every line
 // that was acknowledged is a row, none is a row twice.
@@ -143,23 +121,7 @@ TEST_F(Faults, AKillInTheMiddleOfABurstLosesNoAcknowledgedLine) {
     EXPECT_GE(dialed.size() - base, acknowledged);
 }
 
-// What the service left unread on the device after a stop: read off by the
-// test's own descriptor until nothing comes for a quarter of a second. The
-// service has ended and every byte was written to the master before the
-// stop, so all that can still arrive is the kernel handing bytes it already
-// holds on to the reading side, a matter of milliseconds even on a busy
-// machine.
-QByteArray readOffUnread(const Pty &pty) {
-    QByteArray left;
-    for (;;) {
-        pollfd p{pty.slave, POLLIN, 0};
-        if (::poll(&p, 1, 250) <= 0) return left;
-        char buf[65536];
-        const ssize_t n = ::read(pty.slave, buf, sizeof buf);
-        if (n <= 0) return left;
-        left.append(buf, int(n));
-    }
-}
+QByteArray readOffUnread(const Pty &pty) { return burst_drill::readOffUnread(pty.slave); }
 
 // The drill: the service is killed at random points of full-speed bursts,
 // and stopped once with SIGTERM. What it read is what was written less what
@@ -170,19 +132,8 @@ TEST_F(Faults, EveryLineReadBeforeAStopIsARowExactlyOnce) {
     quiet();
     Pty pty;
     ASSERT_NO_FATAL_FAILURE(startAndProbe(pty));
-    const int lines = 60000 * std::max(1, qEnvironmentVariableIntValue("DRILL_STOPS") / 21 + 1);
-    QByteArray all;
-    std::vector<qint64> starts; // where each line begins
-    for (int i = 0; i < lines; ++i) {
-        starts.push_back(all.size());
-        all += tabRecord(i);
-    }
-    starts.push_back(all.size());
-    // DRILL_SEED repeats a run.
-    const quint32 seed = qEnvironmentVariableIsSet("DRILL_SEED") ? quint32(qEnvironmentVariableIntValue("DRILL_SEED"))
-                                                                 : QRandomGenerator::global()->generate();
-    std::printf("[ figures  ] drill seed %u\n", seed);
-    QRandomGenerator random(seed);
+    const auto [all, starts] = burstWithStarts(60000 * std::max(1, qEnvironmentVariableIntValue("DRILL_STOPS") / 21 + 1));
+    QRandomGenerator random(drillSeed());
     std::vector<std::pair<qint64, qint64>> read; // byte ranges the service read
     qint64 at = 0;
     // 20 kills, then SIGTERM (DRILL_STOPS asks for more).
@@ -242,18 +193,8 @@ TEST_F(Faults, ASigtermStoresEveryLineReadBeforeTheServiceEnds) {
     quiet();
     Pty pty;
     ASSERT_NO_FATAL_FAILURE(startAndProbe(pty));
-    const int lines = 40000;
-    QByteArray all;
-    std::vector<qint64> starts; // where each line begins
-    for (int i = 0; i < lines; ++i) {
-        starts.push_back(all.size());
-        all += tabRecord(i);
-    }
-    starts.push_back(all.size());
-    const quint32 seed = qEnvironmentVariableIsSet("DRILL_SEED") ? quint32(qEnvironmentVariableIntValue("DRILL_SEED"))
-                                                                 : QRandomGenerator::global()->generate();
-    std::printf("[ figures  ] drill seed %u\n", seed);
-    QRandomGenerator random(seed);
+    const auto [all, starts] = burstWithStarts(40000);
+    QRandomGenerator random(drillSeed());
     QSet<QString> read; // the dialled numbers of the lines read wholly
     qint64 at = 0;
     for (int stop = 0; stop < 10; ++stop) {
@@ -294,24 +235,11 @@ TEST_F(Faults, ASigtermStoresEveryLineReadBeforeTheServiceEnds) {
 TEST_F(Faults, AFullDiskOnALineWithoutFlowControlCostsNoLine) {
     quiet();
     Pty pty;
-    const qint64 limit = std::max(QFileInfo(calls).size(), qint64(0)) + 128 * 1024;
-    ASSERT_NO_FATAL_FAILURE(startAndProbe(pty, limit));
+    ASSERT_NO_FATAL_FAILURE(startOnAFullDisk(pty));
     const int n = 10000;
     const QByteArray all = burst(n);
     // The writer never waits long: everything it writes is read.
-    QElapsedTimer stalled;
-    stalled.start();
-    qint64 at = 0;
-    while (at < all.size() && stalled.elapsed() < 3000) {
-        const ssize_t w = ::write(pty.master, all.constData() + at, size_t(std::min<qint64>(4096, all.size() - at)));
-        if (w > 0) {
-            at += w;
-            stalled.restart();
-        } else {
-            QTest::qWait(1);
-        }
-        readAcks(pty);
-    }
+    const qint64 at = writeUntilStalled(pty, all);
     ASSERT_EQ(at, all.size()) << "the service stopped reading while the disk was full";
     EXPECT_TRUE(QTest::qWaitFor([&] { return unread(pty) == 0; }, 5000)) << unread(pty);
     EXPECT_LT(count(), base + n); // the limit held storing back
@@ -331,8 +259,7 @@ TEST_F(Faults, AFullDiskOnALineWithoutFlowControlCostsNoLine) {
 TEST_F(Faults, AKillWhileTheDiskIsFullCostsOnlyWhatMemoryHeld) {
     quiet();
     Pty pty;
-    const qint64 limit = std::max(QFileInfo(calls).size(), qint64(0)) + 128 * 1024;
-    ASSERT_NO_FATAL_FAILURE(startAndProbe(pty, limit));
+    ASSERT_NO_FATAL_FAILURE(startOnAFullDisk(pty));
     const int n = 10000;
     feed(pty, burst(n), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return unread(pty) == 0; }, 5000)) << unread(pty);
@@ -355,8 +282,8 @@ TEST_F(Faults, AHalfLineBeforeACablePullKeepsTheNextCall) {
     quiet();
     auto first = std::make_unique<Pty>();
     ASSERT_NO_FATAL_FAILURE(startAndProbe(*first));
-    const QByteArray cut = tabRecord(1);
-    first->write(tabRecord(0) + cut.left(25));
+    const QByteArray cut = record(1);
+    first->write(record(0) + cut.left(25));
     ASSERT_TRUE(QTest::qWaitFor([&] { return count() == base + 1 && unread(*first) == 0; }, 20000));
     QTest::qWait(300);
     first->close();
@@ -365,7 +292,7 @@ TEST_F(Faults, AHalfLineBeforeACablePullKeepsTheNextCall) {
     link(second);
     // Written once the port is open again (it is tried every 5 seconds).
     QTest::qWait(6500);
-    second.write(tabRecord(2));
+    second.write(record(2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return count(" where Dialed = '" + dialedOf(2) + "'") == 1; }, 20000));
     auto db = dao::OpenDatabase(calls, false, true, ";PWD=" + fixture::CallsPassword());
     auto rs = db.OpenRecordset("select * from Razgovori where Dialed = '" + dialedOf(2) + "'", dao::dbOpenSnapshot);
@@ -464,24 +391,10 @@ TEST_F(Faults, ALongLockQueuesTheBurstAndStoresItInOrderAfter) {
 TEST_F(Faults, AFileSizeLimitHoldsTheBurstUntilThereIsRoomAgain) {
     quiet("SMDR Tab", "2");
     Pty pty;
-    const qint64 limit = std::max(QFileInfo(calls).size(), qint64(0)) + 128 * 1024;
-    ASSERT_NO_FATAL_FAILURE(startAndProbe(pty, limit));
+    ASSERT_NO_FATAL_FAILURE(startOnAFullDisk(pty));
     const int n = 20000;
     const QByteArray all = burst(n);
-    // Written until the device takes nothing for three seconds.
-    qint64 at = 0;
-    QElapsedTimer stalled;
-    stalled.start();
-    while (at < all.size() && stalled.elapsed() < 3000) {
-        const ssize_t w = ::write(pty.master, all.constData() + at, size_t(std::min<qint64>(4096, all.size() - at)));
-        if (w > 0) {
-            at += w;
-            stalled.restart();
-        } else {
-            QTest::qWait(5);
-        }
-        readAcks(pty);
-    }
+    const qint64 at = writeUntilStalled(pty, all);
     ASSERT_LT(at, all.size()) << "the service read the whole burst past the limit";
     EXPECT_GT(unread(pty), 0);
     EXPECT_EQ(service.state(), QProcess::Running);

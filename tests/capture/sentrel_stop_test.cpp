@@ -6,18 +6,13 @@
 // queue file nor the database could take it, on standard error, and never
 // both.
 #include "burst.h"
+#include "full_disk.h"
 #include "sentrel_fixture.h"
 
 #include <QElapsedTimer>
 #include <QSet>
 #include <QTemporaryDir>
 #include <atomic>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sqlite3.h>
-#include <sys/mount.h>
-#include <sys/statvfs.h>
 #include <thread>
 
 #ifdef SENTREL_EXE
@@ -86,65 +81,31 @@ protected:
 // The program folder on a disk of its own, which the test fills and frees.
 class FullDisk : public StopDrill {
 protected:
+    full_disk::Disk disk;
     QTemporaryDir elsewhere; // a folder on another disk
-    bool mounted = false;
 
     void SetUp() override {
         // Made before the fixture fills the folder.
-        if (::mount("tmpfs", QFile::encodeName(pf.path()).constData(), "tmpfs", 0, "size=80m,mode=0700") != 0)
-            GTEST_SKIP() << "a disk of its own is a tmpfs mount, which needs root: " << std::strerror(errno);
-        mounted = true;
+        std::string why;
+        if (!disk.mount(pf.path(), &why)) GTEST_SKIP() << why;
         StopDrill::SetUp();
-    }
-    void TearDown() override {
-        StopDrill::TearDown();
-        if (mounted) ::umount2(QFile::encodeName(pf.path()).constData(), MNT_DETACH);
     }
     // The settings; the call database on the full disk, or moved to another.
     void settings(bool databaseOnTheDisk) {
-        if (databaseOnTheDisk) return quietSettings(pf);
+        if (databaseOnTheDisk) return (void)pf.writeIni("KVL.INI", quietKeys(fixture::CallsPassword()));
         const QString moved = elsewhere.path() + "/log.mdb";
         ASSERT_TRUE(QFile::copy(calls, moved));
         QFile::remove(calls);
         calls = moved;
-        quietSettings(pf, "SMDR Tab", "0", {{"baza", calls}});
+        pf.writeIni("KVL.INI", quietKeys(fixture::CallsPassword(), "SMDR Tab", "0", {{"baza", calls}}));
     }
-    // Takes the disk's free space but `room` bytes.
-    void fill(qint64 room) {
-        struct statvfs v {};
-        ASSERT_EQ(::statvfs(QFile::encodeName(pf.path()).constData(), &v), 0);
-        const qint64 free = qint64(v.f_bavail) * qint64(v.f_frsize);
-        const int fd = ::open(QFile::encodeName(pf.file("filler")).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::posix_fallocate(fd, 0, free - room), 0);
-        ::close(fd);
-    }
-    void freeSpace() { QFile::remove(pf.file("filler")); }
-    // The database's log written back and emptied: a write to the database
-    // then needs room on the disk.
-    void emptyTheDatabaseLog() {
-        sqlite3 *db = nullptr;
-        ASSERT_EQ(sqlite3_open(calls.toUtf8().constData(), &db), SQLITE_OK);
-        sqlite3_busy_timeout(db, 5000);
-        EXPECT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-    }
+    void fill(qint64 room) { ASSERT_TRUE(disk.fill(room)); }
+    void freeSpace() { disk.free(); }
+    void emptyTheDatabaseLog() { ASSERT_TRUE(full_disk::EmptyTheDatabaseLog(calls)); }
     // Writes the burst at full speed; the service reads on into memory.
     void feedWhileFull(const Pty &pty, const QByteArray &all) {
-        QElapsedTimer stalled;
-        stalled.start();
-        qint64 at = 0;
-        while (at < all.size() && stalled.elapsed() < 5000) {
-            const ssize_t w = ::write(pty.master, all.constData() + at, size_t(std::min<qint64>(4096, all.size() - at)));
-            if (w > 0) {
-                at += w;
-                stalled.restart();
-            } else {
-                QTest::qWait(1);
-            }
-        }
-        ASSERT_EQ(at, all.size()) << "the service stopped reading while the disk was full";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return unread(pty) == 0; }, 10000)) << unread(pty);
+        ASSERT_EQ(writeFast(pty.master, all, 0, 5000), all.size()) << "the service stopped reading while the disk was full";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return unread(pty.slave) == 0; }, 10000)) << unread(pty.slave);
         QTest::qWait(300);
     }
     // The dialled numbers of the lines a stop wrote to stderr, after the
@@ -182,7 +143,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(feedWhileFull(pty, all));
         const qint64 took = terminate();
         const QByteArray err = service.readAllStandardError();
-        const int read = int((all.size() - readOffUnread(pty).size()) / kRecordSize);
+        const int read = int((all.size() - readOffUnread(pty.slave).size()) / kRecordSize);
         const QStringList handed = handedOn(err);
         EXPECT_LT(took, 20000);
         EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
@@ -227,20 +188,9 @@ TEST_F(FullDisk, TheWholeBoundHeldCostsAFewTimesItsSize) {
     const qint64 bound = 8 * 1024 * 1024;
     const int n = int(bound / kRecordSize) + 4000;
     const QByteArray all = burst(n);
-    qint64 at = 0;
-    QElapsedTimer stalled;
-    stalled.start();
-    while (at < all.size() && stalled.elapsed() < 3000) {
-        const ssize_t w = ::write(pty.master, all.constData() + at, size_t(std::min<qint64>(65536, all.size() - at)));
-        if (w > 0) {
-            at += w;
-            stalled.restart();
-        } else {
-            QTest::qWait(1);
-        }
-    }
+    const qint64 at = writeFast(pty.master, all, 0, 3000, 65536);
     ASSERT_LT(at, all.size()) << "the service read on past its bound";
-    const qint64 held = at - unread(pty);
+    const qint64 held = at - unread(pty.slave);
     EXPECT_GE(held, bound - 64 * 1024);
     const qint64 atBound = rss();
     std::printf("[ figures  ] resident memory %.1f MB before, %.1f MB with %.1f MB held (%.2f times what is held)\n",
@@ -252,7 +202,7 @@ TEST_F(FullDisk, TheWholeBoundHeldCostsAFewTimesItsSize) {
 
     const qint64 took = terminate();
     const QByteArray err = service.readAllStandardError();
-    const int read = int((at - readOffUnread(pty).size()) / kRecordSize);
+    const int read = int((at - readOffUnread(pty.slave).size()) / kRecordSize);
     const QStringList handed = handedOn(err);
     EXPECT_LT(took, 20000);
     EXPECT_EQ(service.exitCode(), handed.isEmpty() ? 0 : 2);
@@ -303,7 +253,7 @@ TEST_F(StopDrill, ANonstopFeedAtFullSpeedEndsWithinTwentySeconds) {
     EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(service.exitCode(), 0);
     EXPECT_LT(took, 20000);
-    const int read = int((written - readOffUnread(pty).size()) / kRecordSize);
+    const int read = int((written - readOffUnread(pty.slave).size()) / kRecordSize);
     std::printf("[ figures  ] ended %lld ms after SIGTERM under a nonstop feed; %d lines read\n", qlonglong(took), read);
     restartAndStore(base + read);
     expectEachLineOnce(read, column("Dialed"), {});
