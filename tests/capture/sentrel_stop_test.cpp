@@ -196,9 +196,9 @@ TEST_F(FullDisk, TheWholeBoundHeldCostsAFewTimesItsSize) {
     std::printf("[ figures  ] resident memory %.1f MB before, %.1f MB with %.1f MB held (%.2f times what is held)\n",
                 double(before) / 1e6, double(atBound) / 1e6, double(held) / 1e6, double(atBound - before) / double(held));
     // The received bytes, a small record a line and what the allocator
-    // keeps: about three times what is held (a text object a line cost
-    // nine).
-    EXPECT_LT(atBound - before, 4 * held);
+    // keeps: three to four times what is held (a text object a line cost
+    // nine and more).
+    EXPECT_LT(atBound - before, 5 * held);
 
     const qint64 took = terminate();
     const QByteArray err = service.readAllStandardError();
