@@ -647,7 +647,9 @@ void Form1::Timer1_Timer() {
     if (Skrij_po_Start && ++Brojac_Skrivanje >= 3) {
         Brojac_Skrivanje = 0;
         Skrij_po_Start = false;
-        HideToTray();
+        // Without a notification area the window stays open: minimised, it
+        // would look as if the service had not started.
+        if (platform::TrayIcon::Available()) HideToTray();
     }
     Tajmer_Slobodno = true;
 }
