@@ -48,6 +48,6 @@ bool QueueWaiting();
 bool StoreBeforeEnd(const QDeadlineTimer &deadline);
 
 // The tip text for the current counters (at most 63 characters).
-QString Tekst_na_Tip();
+QString TipText();
 
 } // namespace sentrel

@@ -332,11 +332,11 @@ void Form1::Combo1_DblClick() { Prikazi_Tipovi_na_Razgovor(); }
 void Form1::Combo1_KeyUp() { Prikazi_Tipovi_na_Razgovor(); }
 
 void Form1::Command3_Click() {
-    Zatvori_Port();
+    ClosePort();
     platform::EndProgram(platform::ExitNormal);
 }
 
-void Form1::Zatvori_Port() {
+void Form1::ClosePort() {
     // EndProgram skips destructors: the port is closed here.
     try {
         if (Comm1->PortOpen()) Comm1->setPortOpen(false);
@@ -383,7 +383,7 @@ void Form1::Command2_Click() {
     writeSetting(QStringLiteral("language"), Combo2->currentText(), state().KvxPath, kvx);
     writeSetting(QStringLiteral("font"), font, state().KvxPath, kvx);
 
-    Zatvori_Port();
+    ClosePort();
     platform::EndProgram(platform::ExitNormal);
 }
 

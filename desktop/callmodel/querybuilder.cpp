@@ -86,7 +86,7 @@ QString ClassTerms(const DialledClasses &c) {
     return t;
 }
 
-QString CallQuery::Tekst() const { return Tekst(Koloni, Join_na_Pregled); }
+QString CallQuery::Tekst() const { return Tekst(Koloni, kCallViewJoin); }
 
 QString CallQuery::Tekst(const QString &columns, const QString &sources) const {
     QString t = QStringLiteral("SELECT ") + columns + sources;
@@ -103,7 +103,7 @@ QString NextSortOrder(const QString &current, const QString &clicked) {
 
 QString DayText(const QDate &d) { return QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year()); }
 
-QString TekstNaVreme(long secondCount) {
+QString ConditionTimeText(long secondCount) {
     const long h = secondCount / 3600 % 24;
     const int h12 = h % 12 == 0 ? 12 : int(h % 12);
     return QStringLiteral("%1:%2:%3 %4")
@@ -113,14 +113,14 @@ QString TekstNaVreme(long secondCount) {
         .arg(h < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
 }
 
-QString TekstNaTraenje(long secondCount) {
+QString ConditionDurationText(long secondCount) {
     return QStringLiteral("%1:%2:%3")
         .arg(secondCount / 3600)
         .arg(secondCount / 60 % 60, 2, 10, QChar('0'))
         .arg(secondCount % 60, 2, 10, QChar('0'));
 }
 
-QString TekstNaCena(double cena) { return (cena < 0 ? QString() : QStringLiteral(" ")) + number(cena); }
+QString ConditionPriceText(double cena) { return (cena < 0 ? QString() : QStringLiteral(" ")) + number(cena); }
 
 namespace {
 
@@ -177,18 +177,18 @@ BuildResult build(const SearchState &s, CallConditions &u, const QString &column
     }
     u.UslovVreme = s.timeOfDay;
     if (s.timeOfDay) {
-        u.UslovVremeStart = TekstNaVreme(t1);
-        u.UslovVremeEnd = TekstNaVreme(t2);
+        u.UslovVremeStart = ConditionTimeText(t1);
+        u.UslovVremeEnd = ConditionTimeText(t2);
     }
     u.UslovTraenje = s.duration;
     if (s.duration) {
-        u.UslovTraenjeOd = TekstNaTraenje(dMin);
-        u.UslovTraenjeDo = TekstNaTraenje(dMax);
+        u.UslovTraenjeOd = ConditionDurationText(dMin);
+        u.UslovTraenjeDo = ConditionDurationText(dMax);
     }
     u.UslovCena = s.price;
     if (s.price) {
-        u.UslovCenaOd = TekstNaCena(pMin);
-        u.UslovCenaDo = TekstNaCena(pMax);
+        u.UslovCenaOd = ConditionPriceText(pMin);
+        u.UslovCenaDo = ConditionPriceText(pMax);
     }
     u.UslovBroj = s.dialled;
     if (s.dialled) {

@@ -38,7 +38,7 @@ struct CallConditions {
 
 // The join of the call view: every call row, with its line, code holder,
 // extension and phone-book entry where they exist.
-inline const QString Join_na_Pregled = QStringLiteral(
+inline const QString kCallViewJoin = QStringLiteral(
     " FROM ((Korisnici RIGHT JOIN (Izlezni_linii RIGHT JOIN Razgovori ON Izlezni_linii.Izlezna_linija = "
     "Razgovori.Destinacija) ON Korisnici.Access_code = Razgovori.Kod) LEFT JOIN Lokali ON Razgovori.Izvor = "
     "Lokali.Lokal) LEFT JOIN Telefonski_imenik_linked ON Razgovori.Dialed = Telefonski_imenik_linked.Broj");
@@ -155,8 +155,8 @@ QString ClassTerms(const DialledClasses &c);
 // the 12-hour clock, a duration as h:mm:ss (0 s is 0:00:00, not a time of
 // day), a price with a blank or a minus in front.
 QString DayText(const QDate &d);
-QString TekstNaVreme(long secondCount);
-QString TekstNaTraenje(long secondCount);
-QString TekstNaCena(double cena);
+QString ConditionTimeText(long secondCount);
+QString ConditionDurationText(long secondCount);
+QString ConditionPriceText(double cena);
 
 } // namespace kolvex

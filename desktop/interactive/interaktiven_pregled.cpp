@@ -376,7 +376,7 @@ void Interaktiven_Pregled::Form_Load() {
         for (const auto &[l, message] : captions) languageControls << l;
         kvshared::SetLanguageFont(languageControls, kvshared::state().Font_Golemina);
         kvshared::SetRegularWeight(languageControls);
-        DBGrid1->setHeadFont(kvshared::Font_na_Jazik(DBGrid1->HeadFont()));
+        DBGrid1->setHeadFont(kvshared::LanguageFont(DBGrid1->HeadFont()));
     });
     on([&] {
         const QDate today = platform::Today();
@@ -392,7 +392,7 @@ void Interaktiven_Pregled::Form_Load() {
     query_ = CallQuery();
     query_.Koloni = Vrati_Lista_na_Koloni(state().Koloni, false);
     on([&] {
-        SQL_String_Global_Full = query_.Tekst(Vrati_Lista_na_Koloni(state().Koloni, true), Join_na_Pregled);
+        SQL_String_Global_Full = query_.Tekst(Vrati_Lista_na_Koloni(state().Koloni, true), kCallViewJoin);
         SQL_String_Klot->setText(SQL_String_Global_Full);
     });
     if (!advance()) return;

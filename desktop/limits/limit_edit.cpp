@@ -224,7 +224,7 @@ void Limit_Edit::Form_Load() {
         kvshared::SetLanguageFont(bold + regular);
         kvshared::SetLanguageBold(bold);
         kvshared::SetRegularWeight(regular);
-        DBGrid1->setHeadFont(kvshared::Font_na_Jazik(DBGrid1->HeadFont()));
+        DBGrid1->setHeadFont(kvshared::LanguageFont(DBGrid1->HeadFont()));
     });
 }
 

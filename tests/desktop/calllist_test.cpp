@@ -103,8 +103,8 @@ TEST_F(CallList, DefaultQueryListsEveryCallByDateAndTime) {
     EXPECT_EQ(f->FormQuery.Order, "Razgovori.Data, Razgovori.Vreme");
     EXPECT_TRUE(f->FormQuery.Condition.isEmpty());
     EXPECT_EQ(f->RepricingCondition(), "");
-    EXPECT_TRUE(f->SQL_String->text().endsWith(kolvex::Join_na_Pregled + " ORDER BY Razgovori.Data, Razgovori.Vreme"));
-    EXPECT_EQ(f->SQL_String_Klot->text(), "SELECT " + kolvex::Vrati_Lista_na_Koloni(kolvex::state().Koloni, false) + kolvex::Join_na_Pregled);
+    EXPECT_TRUE(f->SQL_String->text().endsWith(kolvex::kCallViewJoin + " ORDER BY Razgovori.Data, Razgovori.Vreme"));
+    EXPECT_EQ(f->SQL_String_Klot->text(), "SELECT " + kolvex::Vrati_Lista_na_Koloni(kolvex::state().Koloni, false) + kolvex::kCallViewJoin);
     EXPECT_FALSE(f->SQL_String->isVisible());
     // The first row is current; the full result holds every column and call,
     // and after the sixteen columns the extension number find searches.
@@ -127,7 +127,7 @@ TEST_F(CallList, DefaultQueryListsEveryCallByDateAndTime) {
     EXPECT_EQ(f->DBGrid1->Columns(14).NumberFormat(), "###,###,###,##0.0");
     EXPECT_EQ(f->DBGrid1->font().family(), QFont("Arial").family());
     EXPECT_EQ(f->DBGrid1->font().pointSize(), 9);
-    EXPECT_EQ(f->DBGrid1->HeadFont(), kvshared::Font_na_Jazik(f->DBGrid1->font()));
+    EXPECT_EQ(f->DBGrid1->HeadFont(), kvshared::LanguageFont(f->DBGrid1->font()));
     EXPECT_FALSE(progressShown());
     EXPECT_FALSE(f->IsBusy());
 }
