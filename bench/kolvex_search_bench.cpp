@@ -98,7 +98,7 @@ void BM_StatisticsOfAllCalls(benchmark::State &state) {
 void BM_PrefixAndMonthFirstScreen(benchmark::State &state) {
     auto db = open();
     kolvex::SearchState s;
-    s.Check[3] = s.Check[8] = s.Check[11] = true;
+    s.dialled = s.userPrefix = s.days = true;
     s.Text2 = QStringLiteral("0712");
     s.dataStart = QDate(2026, 3, 1);
     s.dataEnd = QDate(2026, 3, 31);
@@ -163,7 +163,7 @@ double shellFirstRowMs(const QString &sql) {
 void BM_DepartmentFirstScreen(benchmark::State &state) {
     auto db = open();
     kolvex::SearchState s;
-    s.Check[1] = true;
+    s.extension = true;
     s.extensionNumber = {kolvex::ChosenExtension::Sektor, kDepartment, QString(), QStringLiteral("@ Department 0")};
     s.dataStart = s.dataEnd = QDate(2026, 1, 1);
     kolvex::CallConditions u;
@@ -227,40 +227,40 @@ struct Kind {
 };
 
 void period(kolvex::SearchState &s, QDate from, QDate to) {
-    s.Check[11] = true;
+    s.days = true;
     s.dataStart = from;
     s.dataEnd = to;
 }
-void classes(kolvex::SearchState &s, std::initializer_list<int> boxes) {
-    s.Check[3] = true;
-    for (int b : boxes) s.Check[size_t(b)] = true;
+void classes(kolvex::SearchState &s, std::initializer_list<bool kolvex::SearchState::*> chosen) {
+    s.dialled = true;
+    for (bool kolvex::SearchState::*c : chosen) s.*c = true;
 }
 void extension(kolvex::SearchState &s, const QString &extensionNumber) {
-    s.Check[1] = true;
+    s.extension = true;
     s.extensionNumber = {kolvex::ChosenExtension::Lokal, 0, extensionNumber, extensionNumber};
 }
 void department(kolvex::SearchState &s, long departmentId) {
-    s.Check[1] = true;
+    s.extension = true;
     s.extensionNumber = {kolvex::ChosenExtension::Sektor, departmentId, QString(), QStringLiteral("@ Department")};
 }
 void holder(kolvex::SearchState &s, const QString &code) {
-    s.Check[10] = true;
+    s.user = true;
     s.hasUser = true;
     s.accessCode = code;
     s.nameText = QStringLiteral("Holder");
 }
 void duration(kolvex::SearchState &s, const char *from, const char *to) {
-    s.Check[13] = true;
+    s.duration = true;
     const QStringList a = QString::fromLatin1(from).split(':'), b = QString::fromLatin1(to).split(':');
     s.traenje = {a[0], a[1], a[2], b[0], b[1], b[2]};
 }
 void price(kolvex::SearchState &s, const char *from, const char *to) {
-    s.Check[2] = true;
+    s.price = true;
     s.Text4 = QLatin1String(from);
     s.Text5 = QLatin1String(to);
 }
 void times(kolvex::SearchState &s, const char *from, const char *to) {
-    s.Check[12] = true;
+    s.timeOfDay = true;
     const QStringList a = QString::fromLatin1(from).split(':'), b = QString::fromLatin1(to).split(':');
     s.vreme = {a[0], a[1], a[2], b[0], b[1], b[2]};
 }
@@ -276,19 +276,19 @@ const std::vector<Kind> &kinds() {
         {"small department (5)", [](auto &s) { department(s, 4); }},
         {"middle department (30)", [](auto &s) { department(s, 3); }},
         {"largest department (120)", [](auto &s) { department(s, 1); }},
-        {"international", [](auto &s) { classes(s, {4}); }},
-        {"long distance", [](auto &s) { classes(s, {6}); }},
-        {"mobile", [](auto &s) { classes(s, {5}); }},
-        {"local and others", [](auto &s) { classes(s, {7}); }},
-        {"international with mobile", [](auto &s) { classes(s, {4, 5}); }},
-        {"local with international", [](auto &s) { classes(s, {7, 4}); }},
-        {"incoming only", [](auto &s) { classes(s, {9}); }},
-        {"short prefix 07", [](auto &s) { classes(s, {8}), s.Text2 = "07"; }},
-        {"long prefix", [](auto &s) { classes(s, {8}), s.Text2 = "07123"; }},
-        {"short prefix with international", [](auto &s) { classes(s, {8, 4}), s.Text2 = "2"; }},
-        {"prefix with a letter", [](auto &s) { classes(s, {8}), s.Text2 = "0712a"; }},
-        {"prefix with a letter in capitals", [](auto &s) { classes(s, {8}), s.Text2 = "07A"; }},
-        {"prefix with a blank", [](auto &s) { classes(s, {8}), s.Text2 = "0712 3"; }},
+        {"international", [](auto &s) { classes(s, {&kolvex::SearchState::international}); }},
+        {"long distance", [](auto &s) { classes(s, {&kolvex::SearchState::longDistance}); }},
+        {"mobile", [](auto &s) { classes(s, {&kolvex::SearchState::mobile}); }},
+        {"local and others", [](auto &s) { classes(s, {&kolvex::SearchState::localAndOthers}); }},
+        {"international with mobile", [](auto &s) { classes(s, {&kolvex::SearchState::international, &kolvex::SearchState::mobile}); }},
+        {"local with international", [](auto &s) { classes(s, {&kolvex::SearchState::localAndOthers, &kolvex::SearchState::international}); }},
+        {"incoming only", [](auto &s) { classes(s, {&kolvex::SearchState::incoming}); }},
+        {"short prefix 07", [](auto &s) { classes(s, {&kolvex::SearchState::userPrefix}), s.Text2 = "07"; }},
+        {"long prefix", [](auto &s) { classes(s, {&kolvex::SearchState::userPrefix}), s.Text2 = "07123"; }},
+        {"short prefix with international", [](auto &s) { classes(s, {&kolvex::SearchState::userPrefix, &kolvex::SearchState::international}), s.Text2 = "2"; }},
+        {"prefix with a letter", [](auto &s) { classes(s, {&kolvex::SearchState::userPrefix}), s.Text2 = "0712a"; }},
+        {"prefix with a letter in capitals", [](auto &s) { classes(s, {&kolvex::SearchState::userPrefix}), s.Text2 = "07A"; }},
+        {"prefix with a blank", [](auto &s) { classes(s, {&kolvex::SearchState::userPrefix}), s.Text2 = "0712 3"; }},
         {"duration 1 to 3 minutes", [](auto &s) { duration(s, "0:1:0", "0:3:0"); }},
         {"long calls only", [](auto &s) { duration(s, "0:30:0", "0:0:0"); }},
         {"price 5 to 10", [](auto &s) { price(s, "5", "10"); }},
@@ -297,10 +297,10 @@ const std::vector<Kind> &kinds() {
         {"working hours of one week",
          [](auto &s) { period(s, QDate(2026, 5, 11), QDate(2026, 5, 15)), times(s, "8:0:0", "16:0:0"); }},
         {"department, month, international",
-         [](auto &s) { department(s, 2), period(s, QDate(2026, 6, 1), QDate(2026, 6, 30)), classes(s, {4}); }},
+         [](auto &s) { department(s, 2), period(s, QDate(2026, 6, 1), QDate(2026, 6, 30)), classes(s, {&kolvex::SearchState::international}); }},
         {"extension, incoming, duration",
-         [](auto &s) { extension(s, "130"), classes(s, {9}), duration(s, "0:2:0", "0:0:0"); }},
-        {"holder, mobile, price bound", [](auto &s) { holder(s, "A150"), classes(s, {5}), price(s, "20", "0"); }},
+         [](auto &s) { extension(s, "130"), classes(s, {&kolvex::SearchState::incoming}), duration(s, "0:2:0", "0:0:0"); }},
+        {"holder, mobile, price bound", [](auto &s) { holder(s, "A150"), classes(s, {&kolvex::SearchState::mobile}), price(s, "20", "0"); }},
     };
     return k;
 }

@@ -170,7 +170,7 @@ QDate DateFromField(const QString &value, const QString &mask) {
     return DateFromParts(year, month, day);
 }
 
-QString Vreme_od_Pole(const QString &value, const QString &mask) {
+QString FieldTime(const QString &value, const QString &mask) {
     return TwoDigits(Izvadi_Del(value, mask, QStringLiteral("H")), 24) + QLatin1Char(':') +
            TwoDigits(Izvadi_Del(value, mask, QStringLiteral("M")), 60) + QLatin1Char(':') +
            TwoDigits(Izvadi_Del(value, mask, QStringLiteral("S")), 60) + QLatin1Char(' ') +

@@ -22,7 +22,7 @@ namespace sentrel {
 // A field that could not be cut, with the run-time error it stands for:
 // 9 for a separated-layout position outside 1..100, 5 for a negative length
 // in the fixed layout.
-struct Greska_na_Pole {
+struct FieldError {
     QChar Pole;  // 'A' to 'J'
     long Broj;
 };
@@ -34,7 +34,7 @@ struct FieldSet {
     QString A, B, C, D, E, F, G, H, I, J;
     // The fields whose position was unusable, in the order A to J; each of
     // them is empty. The caller reports one error per entry.
-    std::vector<Greska_na_Pole> Errors;
+    std::vector<FieldError> Errors;
 };
 
 // Cuts a line by the profile in globals.h (Tab_Delimited, A1..J2). Never
@@ -69,7 +69,7 @@ QDate DateFromField(const QString &value, const QString &mask);
 // digits joined by ":", a space and the T component as cut ("07:05:09 P",
 // "07:05:09 " without T). Error 5 when a part is out of its range (hours
 // 0..23, minutes and seconds 0..59).
-QString Vreme_od_Pole(const QString &value, const QString &mask);
+QString FieldTime(const QString &value, const QString &mask);
 
 // Seconds of a duration or ring time: S + 60 M + 3600 H, a letter missing
 // from the mask counting 0. The value is read, never guessed:

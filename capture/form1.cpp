@@ -68,13 +68,6 @@ QPixmap slika(bool linked) {
     return p;
 }
 
-QLabel *label(QWidget *parent, const QString &text, int left, int top, int width = 2000, int height = 255) {
-    auto *l = new QLabel(text, parent);
-    platform::Place(l, left, top, width, height);
-    return l;
-}
-
-
 } // namespace
 
 Form1::Form1(QWidget *parent) : QWidget(parent) {
@@ -82,67 +75,67 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Orvel Merudion"));
     setFixedSize(platform::twips(6975), platform::twips(kHeightDebug));
 
-    Label19 = label(this, QString(), 150, 180, 6705);
+    Label19 = platform::Placed<QLabel>(this, 150, 180, 6705, 255);
     Frame1 = new QGroupBox(this);
     platform::Place(Frame1, 150, 540, 6675, 1515);
-    Label31 = label(Frame1, QStringLiteral("Активност на централата"), 120, 0, 4000);
-    Label1 = label(Frame1, QStringLiteral("Појдовни разговори:"), 120, 390);
-    Label9 = label(Frame1, QStringLiteral("0"), 2200, 390, 900);
-    Label4 = label(Frame1, QStringLiteral("Време:"), 3300, 390, 900);
-    Label11 = label(Frame1, QString(), 4300, 390, 1800);
-    Label2 = label(Frame1, QStringLiteral("Дојдовни разговори:"), 120, 660);
-    Label10 = label(Frame1, QStringLiteral("0"), 2200, 660, 900);
-    Label5 = label(Frame1, QStringLiteral("Време:"), 3300, 660, 900);
-    Label12 = label(Frame1, QString(), 4300, 660, 1800);
-    Label3 = label(Frame1, QStringLiteral("Вкупно разговори:"), 120, 1080);
-    Label13 = label(Frame1, QStringLiteral("0"), 2200, 1080, 900);
-    Label6 = label(Frame1, QStringLiteral("Време:"), 3300, 1110, 900);
-    Label14 = label(Frame1, QString(), 4300, 1110, 1800);
+    Label31 = platform::Placed<QLabel>(Frame1, 120, 0, 4000, 255, QStringLiteral("Активност на централата"));
+    Label1 = platform::Placed<QLabel>(Frame1, 120, 390, 2000, 255, QStringLiteral("Појдовни разговори:"));
+    Label9 = platform::Placed<QLabel>(Frame1, 2200, 390, 900, 255, QStringLiteral("0"));
+    Label4 = platform::Placed<QLabel>(Frame1, 3300, 390, 900, 255, QStringLiteral("Време:"));
+    Label11 = platform::Placed<QLabel>(Frame1, 4300, 390, 1800, 255);
+    Label2 = platform::Placed<QLabel>(Frame1, 120, 660, 2000, 255, QStringLiteral("Дојдовни разговори:"));
+    Label10 = platform::Placed<QLabel>(Frame1, 2200, 660, 900, 255, QStringLiteral("0"));
+    Label5 = platform::Placed<QLabel>(Frame1, 3300, 660, 900, 255, QStringLiteral("Време:"));
+    Label12 = platform::Placed<QLabel>(Frame1, 4300, 660, 1800, 255);
+    Label3 = platform::Placed<QLabel>(Frame1, 120, 1080, 2000, 255, QStringLiteral("Вкупно разговори:"));
+    Label13 = platform::Placed<QLabel>(Frame1, 2200, 1080, 900, 255, QStringLiteral("0"));
+    Label6 = platform::Placed<QLabel>(Frame1, 3300, 1110, 900, 255, QStringLiteral("Време:"));
+    Label14 = platform::Placed<QLabel>(Frame1, 4300, 1110, 1800, 255);
     Picture2 = new QLabel(Frame1);
     platform::Place(Picture2, 6240, 600, 300, 300);
     Picture2->setPixmap(slika(false).scaled(Picture2->size()));
 
     Frame2 = new QGroupBox(this);
     platform::Place(Frame2, 150, 2190, 6675, 1095 + kSwitchRow);
-    Label32 = label(Frame2, QStringLiteral("Активност на програмот"), 120, 0, 4000);
-    Label7 = label(Frame2, QStringLiteral("Снимањето е активно од:"), 120, 390, 2600);
-    Label15 = label(Frame2, QString(), 2800, 390, 1400);
-    Label17 = label(Frame2, QString(), 4300, 390, 1400);
-    Label8 = label(Frame2, QStringLiteral("Тековна дата и време:"), 120, 690, 2600);
-    Label16 = label(Frame2, QString(), 2800, 690, 1400);
-    Label18 = label(Frame2, QString(), 4300, 690, 1400);
+    Label32 = platform::Placed<QLabel>(Frame2, 120, 0, 4000, 255, QStringLiteral("Активност на програмот"));
+    Label7 = platform::Placed<QLabel>(Frame2, 120, 390, 2600, 255, QStringLiteral("Снимањето е активно од:"));
+    Label15 = platform::Placed<QLabel>(Frame2, 2800, 390, 1400, 255);
+    Label17 = platform::Placed<QLabel>(Frame2, 4300, 390, 1400, 255);
+    Label8 = platform::Placed<QLabel>(Frame2, 120, 690, 2600, 255, QStringLiteral("Тековна дата и време:"));
+    Label16 = platform::Placed<QLabel>(Frame2, 2800, 690, 1400, 255);
+    Label18 = platform::Placed<QLabel>(Frame2, 4300, 690, 1400, 255);
     Command1 = new QPushButton(kOff, Frame2);
     platform::Place(Command1, 3720, 1020, 2835, 300);
     Command1->setEnabled(false);
 
     Frame3 = new QGroupBox(this);
     platform::Place(Frame3, 150, 3420 + kSwitchRow, 6675, 1005);
-    Label44 = label(Frame3, QStringLiteral("Комуникација"), 120, 0, 4000);
-    Label36 = label(Frame3, QStringLiteral("Статус на поврзување:"), 120, 300, 2600);
-    lblPBXStatus = label(Frame3, QStringLiteral("Централата не е поврзана"), 2800, 300, 3600);
-    Label21 = label(Frame3, QStringLiteral("Примени карактери:"), 120, 600, 2600);
-    Label20 = label(Frame3, QStringLiteral("0"), 2800, 600, 1400);
+    Label44 = platform::Placed<QLabel>(Frame3, 120, 0, 4000, 255, QStringLiteral("Комуникација"));
+    Label36 = platform::Placed<QLabel>(Frame3, 120, 300, 2600, 255, QStringLiteral("Статус на поврзување:"));
+    lblPBXStatus = platform::Placed<QLabel>(Frame3, 2800, 300, 3600, 255, QStringLiteral("Централата не е поврзана"));
+    Label21 = platform::Placed<QLabel>(Frame3, 120, 600, 2600, 255, QStringLiteral("Примени карактери:"));
+    Label20 = platform::Placed<QLabel>(Frame3, 2800, 600, 1400, 255, QStringLiteral("0"));
 
     Frame4 = new QGroupBox(this);
     platform::Place(Frame4, 150, 4530 + kSwitchRow, 6675, 1575);
-    Label34 = label(Frame4, QStringLiteral("Комуникациони параметри"), 120, 0, 4000);
-    Label23 = label(Frame4, QString(), 120, 300, 1900);
-    Label22 = label(Frame4, QStringLiteral("0"), 2040, 300, 1000);
-    Label25 = label(Frame4, QString(), 120, 600, 1900);
-    Label24 = label(Frame4, QStringLiteral("0"), 2040, 600, 600);
-    Label30 = label(Frame4, QString(), 2640, 600, 700);
-    Label27 = label(Frame4, QString(), 120, 900, 1900);
-    Label26 = label(Frame4, QStringLiteral("0"), 2040, 900, 1000);
-    Label29 = label(Frame4, QString(), 120, 1200, 1900);
-    Label28 = label(Frame4, QStringLiteral("0"), 2040, 1200, 1000);
-    Label42 = label(Frame4, QStringLiteral("CD статус:"), 3400, 300, 1500);
-    lblCDStatus = label(Frame4, QStringLiteral("False"), 5000, 300, 1000);
-    Label40 = label(Frame4, QStringLiteral("CTS статус:"), 3400, 600, 1500);
-    lblCTSStatus = label(Frame4, QStringLiteral("False"), 5000, 600, 1000);
-    Label41 = label(Frame4, QStringLiteral("DSR статус:"), 3400, 900, 1500);
-    lblDSRStatus = label(Frame4, QStringLiteral("False"), 5000, 900, 1000);
+    Label34 = platform::Placed<QLabel>(Frame4, 120, 0, 4000, 255, QStringLiteral("Комуникациони параметри"));
+    Label23 = platform::Placed<QLabel>(Frame4, 120, 300, 1900, 255);
+    Label22 = platform::Placed<QLabel>(Frame4, 2040, 300, 1000, 255, QStringLiteral("0"));
+    Label25 = platform::Placed<QLabel>(Frame4, 120, 600, 1900, 255);
+    Label24 = platform::Placed<QLabel>(Frame4, 2040, 600, 600, 255, QStringLiteral("0"));
+    Label30 = platform::Placed<QLabel>(Frame4, 2640, 600, 700, 255);
+    Label27 = platform::Placed<QLabel>(Frame4, 120, 900, 1900, 255);
+    Label26 = platform::Placed<QLabel>(Frame4, 2040, 900, 1000, 255, QStringLiteral("0"));
+    Label29 = platform::Placed<QLabel>(Frame4, 120, 1200, 1900, 255);
+    Label28 = platform::Placed<QLabel>(Frame4, 2040, 1200, 1000, 255, QStringLiteral("0"));
+    Label42 = platform::Placed<QLabel>(Frame4, 3400, 300, 1500, 255, QStringLiteral("CD статус:"));
+    lblCDStatus = platform::Placed<QLabel>(Frame4, 5000, 300, 1000, 255, QStringLiteral("False"));
+    Label40 = platform::Placed<QLabel>(Frame4, 3400, 600, 1500, 255, QStringLiteral("CTS статус:"));
+    lblCTSStatus = platform::Placed<QLabel>(Frame4, 5000, 600, 1000, 255, QStringLiteral("False"));
+    Label41 = platform::Placed<QLabel>(Frame4, 3400, 900, 1500, 255, QStringLiteral("DSR статус:"));
+    lblDSRStatus = platform::Placed<QLabel>(Frame4, 5000, 900, 1000, 255, QStringLiteral("False"));
 
-    lblNotice = label(this, QString(), 150, 6150 + kSwitchRow, 6675, kNoticeHeight - 60);
+    lblNotice = platform::Placed<QLabel>(this, 150, 6150 + kSwitchRow, 6675, kNoticeHeight - 60, QString());
     lblNotice->setWordWrap(true);
     lblNotice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblNotice->setStyleSheet(QStringLiteral("color: rgb(192,0,0)"));
@@ -675,7 +668,9 @@ void Form1::Timer1_Timer() {
     if (Skrij_po_Start && ++Brojac_Skrivanje >= 3) {
         Brojac_Skrivanje = 0;
         Skrij_po_Start = false;
-        HideToTray();
+        // Without a notification area the window stays open: minimised, it
+        // would look as if the service had not started.
+        if (platform::TrayIcon::Available()) HideToTray();
     }
     Tajmer_Slobodno = true;
 }

@@ -168,7 +168,7 @@ struct Decision {
 // own fault: it is rejected, not dropped).
 bool decide(const QString &line, Decision &o) {
     o.p = CutFields(line);
-    for (const Greska_na_Pole &g : o.p.Errors) reportStep(platform::RuntimeError(g.Broj, platform::ErrorText(g.Broj)));
+    for (const FieldError &g : o.p.Errors) reportStep(platform::RuntimeError(g.Broj, platform::ErrorText(g.Broj)));
     const bool dateOk = CheckDate(o.p.A, Date_Format);
     const bool timeOk = CheckTime(o.p.B, Time_Format);
     if (DebugEnabled()) inputDump(line, o.p);
@@ -179,7 +179,7 @@ bool decide(const QString &line, Decision &o) {
         platform::Raise(platform::errInvalidCall, QStringLiteral("The line was cut off before its end."));
     if (!dateOk || !timeOk) return false;
     o.date = DateFromField(o.p.A, Date_Format);
-    o.time = Vreme_od_Pole(o.p.B, Time_Format);
+    o.time = FieldTime(o.p.B, Time_Format);
 
     bool exact = false;
     const short row = Najdi_Tip_na_Razgovor(Niza_Tipovi, o.p.H, exact);
@@ -346,7 +346,7 @@ void apply(Increments &d) {
     for (double s : d.seconds) Vkupno_Traenje = long(platform::RoundHalfEvenLL(double(Vkupno_Traenje) + s));
     d = Increments();
     if (state().RefreshStatusHook) state().RefreshStatusHook();
-    if (state().SetTypeHook) state().SetTypeHook(Tekst_na_Tip());
+    if (state().SetTypeHook) state().SetTypeHook(TipText());
 }
 
 // A line that cannot be stored for a fault of its own is kept in
@@ -695,7 +695,7 @@ bool StoreBeforeEnd(const QDeadlineTimer &deadline, QString *why) {
 }
 
 
-QString Tekst_na_Tip() {
+QString TipText() {
     // Read once per language: the tip changes with every stored call.
     QStringList t = state().tipTexts.value(Tekoven_Jazik);
     if (t.isEmpty()) {

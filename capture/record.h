@@ -57,6 +57,6 @@ bool StoreBeforeEnd(const QDeadlineTimer &deadline, QString *why = nullptr);
 bool StoreHeld(const QDeadlineTimer &deadline, QString *why = nullptr);
 
 // The tip text for the current counters (at most 63 characters).
-QString Tekst_na_Tip();
+QString TipText();
 
 } // namespace sentrel

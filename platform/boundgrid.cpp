@@ -345,6 +345,7 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent) {
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    GridKeys(this);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DBGrid::HeadClick);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &DBGrid::resized);
 }
@@ -527,6 +528,14 @@ void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
 
 // ---------------------------------------------------------------------------
 // Column widths
+
+void GridKeys(QAbstractItemView *grid) { grid->setTabKeyNavigation(false); }
+
+QTableWidget *FlexGrid(int rows, int columns, QWidget *parent) {
+    auto *grid = new QTableWidget(rows, columns, parent);
+    GridKeys(grid);
+    return grid;
+}
 
 int LeastColumnWidth(const QTableView *view, int column, const Figure &figure, const QFont *cellFont) {
     // A column without a heading (a margin) keeps the width it has.

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QFont>
 #include <QTableView>
+#include <QTableWidget>
 #include <deque>
 #include <functional>
 
@@ -258,6 +259,12 @@ int WidenForColumns(QTableView *view);
 // given) the font its cells may take at their widest.
 void FitColumns(QTableView *view, const std::function<Figure(int column)> &figureOf, int budget = -1,
                 const std::function<QFont(int column)> &fontOf = {});
+
+// The keys of every grid, as in any desktop program: the arrow keys move
+// within it, Tab and Shift+Tab leave it for the next or previous control.
+void GridKeys(QAbstractItemView *grid);
+// A flex grid (MSHFlexGrid): a table of texts, with a grid's keys.
+QTableWidget *FlexGrid(int rows, int columns, QWidget *parent);
 
 // The bound combo list (DBCombo): shows ListField of the rows of its
 // RowSource; choosing an entry makes its row the current record, and

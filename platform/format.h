@@ -146,13 +146,13 @@ struct Figure {
     QString after;  // a text every shown value ends with (a figure's padding)
 
     static Figure Text() { return {}; }
-    static Figure Date() { return {ShortDate, {}, 0}; }
-    static Figure Time() { return {LongTime, {}, 0}; }
-    static Figure Moment() { return {DateTime, {}, 0}; } // short date, a space, long time
-    static Figure Whole(Kind wholeKind = Long, const QString &numberFormat = {}) { return {wholeKind, numberFormat, 0}; }
-    static Figure Amount(const QString &numberFormat, Kind amountKind = Money) { return {amountKind, numberFormat, 0}; }
-    static Figure Truth(const QString &numberFormat = {}) { return {YesNo, numberFormat, 0}; }
-    static Figure OfDigits(int declaredSize) { return {Digits, {}, declaredSize}; }
+    static Figure Date() { return {ShortDate, {}, 0, {}}; }
+    static Figure Time() { return {LongTime, {}, 0, {}}; }
+    static Figure Moment() { return {DateTime, {}, 0, {}}; } // short date, a space, long time
+    static Figure Whole(Kind wholeKind = Long, const QString &numberFormat = {}) { return {wholeKind, numberFormat, 0, {}}; }
+    static Figure Amount(const QString &numberFormat, Kind amountKind = Money) { return {amountKind, numberFormat, 0, {}}; }
+    static Figure Truth(const QString &numberFormat = {}) { return {YesNo, numberFormat, 0, {}}; }
+    static Figure OfDigits(int declaredSize) { return {Digits, {}, declaredSize, {}}; }
     bool isFigure() const { return kind != None; }
 };
 // The texts among which the widest value of a figure is, in its type's range

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QComboBox;
 class QLineEdit;
@@ -171,9 +172,10 @@ constexpr int twips(int tw) { return tw / TwipsPerPixel; }
 constexpr int toTwips(int px) { return px * TwipsPerPixel; }
 // Places a control: left, top, width and height in twips.
 void Place(QWidget *control, int left, int top, int width, int height);
-// A new control of type C on parent, placed so.
-template <class C> C *Placed(QWidget *parent, int left, int top, int width, int height) {
-    auto *c = new C(parent);
+// A new control of type C on parent, placed so; args, when given, go to
+// C's constructor before the parent (a label's or a button's text).
+template <class C, class... Args> C *Placed(QWidget *parent, int left, int top, int width, int height, Args &&...args) {
+    auto *c = new C(std::forward<Args>(args)..., parent);
     Place(c, left, top, width, height);
     return c;
 }

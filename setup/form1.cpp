@@ -27,20 +27,12 @@ const QString kXon = QStringLiteral("XON/XOFF");
 const QString kRts = QStringLiteral("RTS/CTS");
 const QString kRtsXon = QStringLiteral("RTS/CTS and XON/XOFF");
 
-// A new control of the parent, placed (twips); args go before the parent.
-template <class Control, class... Args>
-Control *placed(QWidget *parentWidget, int left, int top, int width, int height, Args &&...args) {
-    auto *k = new Control(std::forward<Args>(args)..., parentWidget);
-    platform::Place(k, left, top, width, height);
-    return k;
-}
-
 // A control with its caption to the left: the caption from left, the control
 // from column.
 template <class Control>
 Control *withCaption(QLabel *&caption, QWidget *parentWidget, const char *textValue, int left, int top, int column, int width) {
-    caption = placed<QLabel>(parentWidget, left, top + 60, column - left - 60, 255, QString::fromLatin1(textValue));
-    return placed<Control>(parentWidget, column, top, width, 315);
+    caption = platform::Placed<QLabel>(parentWidget, left, top + 60, column - left - 60, 255, QString::fromLatin1(textValue));
+    return platform::Placed<Control>(parentWidget, column, top, width, 315);
 }
 
 // A text as a literal of a criteria: quoted, its apostrophes doubled.
@@ -133,10 +125,10 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     setFixedSize(platform::twips(7000), platform::twips(6300));
 
-    TabStrip1 = placed<QTabBar>(this, 120, 120, 6760, 360);
+    TabStrip1 = platform::Placed<QTabBar>(this, 120, 120, 6760, 360);
     for (const char *tab : {"General", "Program", "Connection"}) TabStrip1->addTab(QString::fromLatin1(tab));
     for (int i = 1; i <= 4; ++i) {
-        frmOptions[i] = placed<QFrame>(this, 120, 480, 6760, 5040);
+        frmOptions[i] = platform::Placed<QFrame>(this, 120, 480, 6760, 5040);
         frmOptions[i]->setFrameShape(QFrame::StyledPanel);
     }
 
@@ -148,22 +140,22 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
 
     // Page 2.
     p = frmOptions[2];
-    Frame1 = placed<QGroupBox>(p, 120, 120, 6480, 960, QStringLiteral("System parameters"));
-    Check1 = placed<QCheckBox>(Frame1, 240, 300, 4000, 255, QStringLiteral("System generated time"));
-    Check2 = placed<QCheckBox>(Frame1, 240, 600, 4000, 255, QStringLiteral("Debug mode"));
-    Frame2 = placed<QGroupBox>(p, 120, 1200, 6480, 3720, QStringLiteral("Logging"));
-    TypeOfCallList = placed<QListWidget>(Frame2, 240, 300, 6000, 1980);
-    Check4 = placed<QCheckBox>(Frame2, 240, 2400, 5000, 255, QStringLiteral("Ignore not charged calls"));
-    Check5 = placed<QCheckBox>(Frame2, 240, 2790, 4700, 255, QStringLiteral("Ignore charged calls with dialed number shorter than"));
-    Text2 = placed<QLineEdit>(Frame2, 5040, 2760, 800, 315, QStringLiteral("0"));
+    Frame1 = platform::Placed<QGroupBox>(p, 120, 120, 6480, 960, QStringLiteral("System parameters"));
+    Check1 = platform::Placed<QCheckBox>(Frame1, 240, 300, 4000, 255, QStringLiteral("System generated time"));
+    Check2 = platform::Placed<QCheckBox>(Frame1, 240, 600, 4000, 255, QStringLiteral("Debug mode"));
+    Frame2 = platform::Placed<QGroupBox>(p, 120, 1200, 6480, 3720, QStringLiteral("Logging"));
+    TypeOfCallList = platform::Placed<QListWidget>(Frame2, 240, 300, 6000, 1980);
+    Check4 = platform::Placed<QCheckBox>(Frame2, 240, 2400, 5000, 255, QStringLiteral("Ignore not charged calls"));
+    Check5 = platform::Placed<QCheckBox>(Frame2, 240, 2790, 4700, 255, QStringLiteral("Ignore charged calls with dialed number shorter than"));
+    Text2 = platform::Placed<QLineEdit>(Frame2, 5040, 2760, 800, 315, QStringLiteral("0"));
     Text2->setEnabled(false);
-    Check6 = placed<QCheckBox>(Frame2, 240, 3180, 5000, 255, QStringLiteral("Ignore charged calls"));
+    Check6 = platform::Placed<QCheckBox>(Frame2, 240, 3180, 5000, 255, QStringLiteral("Ignore charged calls"));
 
     // Page 3.
     p = frmOptions[3];
     // The frame is a little wider than it was drawn, so that the longest
     // handshake entry shows whole in the fonts installed here.
-    Frame3 = placed<QGroupBox>(p, 120, 120, 3540, 2880, QStringLiteral("Connection parameters"));
+    Frame3 = platform::Placed<QGroupBox>(p, 120, 120, 3540, 2880, QStringLiteral("Connection parameters"));
     Text3 = withCaption<QLineEdit>(Label4, Frame3, "Port:", 120, 300, 1140, 2040);
     Text4 = withCaption<QLineEdit>(Label5, Frame3, "Rate:", 120, 720, 1140, 2040);
     Text5 = withCaption<QLineEdit>(Label6, Frame3, "Parity:", 120, 1140, 1140, 2040);
@@ -172,25 +164,25 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
     for (const auto &[box, text] : {std::pair{Text3, "1"}, {Text4, "9600"}, {Text5, "N"}, {Text6, "8"}, {Text7, "1"}})
         box->setText(QString::fromLatin1(text));
     Combo4 = withCaption<QComboBox>(Label9, Frame3, "Handshake:", 120, 2400, 1140, 2340);
-    txtTerminal = placed<QPlainTextEdit>(p, 3780, 180, 2860, 4680);
+    txtTerminal = platform::Placed<QPlainTextEdit>(p, 3780, 180, 2860, 4680);
     txtTerminal->setReadOnly(true);
     txtTerminal->setUndoRedoEnabled(false);
     QFont courier(QStringLiteral("Courier New"), 8);
     courier.setStyleHint(QFont::Monospace);
     txtTerminal->setFont(courier);
-    cmdOpenComm = placed<QPushButton>(p, 120, 3120, 1500, 420, QStringLiteral("Connect"));
+    cmdOpenComm = platform::Placed<QPushButton>(p, 120, 3120, 1500, 420, QStringLiteral("Connect"));
 
     // Page 4.
     p = frmOptions[4];
-    Frame4 = placed<QGroupBox>(p, 120, 120, 4000, 1200, QStringLiteral("Database passwords"));
+    Frame4 = platform::Placed<QGroupBox>(p, 120, 120, 4000, 1200, QStringLiteral("Database passwords"));
     Text10 = withCaption<QLineEdit>(Label10, Frame4, "Log.mdb:", 240, 300, 1600, 2200);
     Text11 = withCaption<QLineEdit>(Label11, Frame4, "Rira_zo.mdb:", 240, 720, 1600, 2200);
     Text10->setText(DeliveredCallsPassword());
     Text11->setText(DeliveredMainPassword());
     for (QLineEdit *t : {Text10, Text11}) platform::SetPasswordChar(t);
 
-    Command2 = placed<QPushButton>(this, 4080, 5640, 1300, 420, QStringLiteral("Prelin"));
-    Command3 = placed<QPushButton>(this, 5580, 5640, 1300, 420, QStringLiteral("End"));
+    Command2 = platform::Placed<QPushButton>(this, 4080, 5640, 1300, 420, QStringLiteral("Prelin"));
+    Command3 = platform::Placed<QPushButton>(this, 5580, 5640, 1300, 420, QStringLiteral("End"));
 
     Comm1 = new platform::Comm(this);
     Timer1 = new QTimer(this);
@@ -340,11 +332,11 @@ void Form1::Combo1_DblClick() { Prikazi_Tipovi_na_Razgovor(); }
 void Form1::Combo1_KeyUp() { Prikazi_Tipovi_na_Razgovor(); }
 
 void Form1::Command3_Click() {
-    Zatvori_Port();
+    ClosePort();
     platform::EndProgram(platform::ExitNormal);
 }
 
-void Form1::Zatvori_Port() {
+void Form1::ClosePort() {
     // EndProgram skips destructors: the port is closed here.
     try {
         if (Comm1->PortOpen()) Comm1->setPortOpen(false);
@@ -391,7 +383,7 @@ void Form1::Command2_Click() {
     writeSetting(QStringLiteral("language"), Combo2->currentText(), state().KvxPath, kvx);
     writeSetting(QStringLiteral("font"), font, state().KvxPath, kvx);
 
-    Zatvori_Port();
+    ClosePort();
     platform::EndProgram(platform::ExitNormal);
 }
 

@@ -118,14 +118,14 @@ public:
     void ShowData(const QString &Data);
     // The terminal's text as the box holds it (CR LF line ends); the box
     // shows it with the carriage returns left out.
-    QString Tekst_na_Terminal() const { return terminal_; }
+    QString TerminalText() const { return terminal_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool WriteLog(const QString &nameText, bool log);
-    void Zatvori_Port();
+    void ClosePort();
 
     QString terminal_;
 };

@@ -170,7 +170,7 @@ void Snimi_Poraka(long sifra, const QString &textValue) {
     db.Close();
 }
 
-QFont Font_na_Jazik(const QFont &base) {
+QFont LanguageFont(const QFont &base) {
     QFont f = base;
     if (!state().Font_Ime.isEmpty()) f.setFamily(state().Font_Ime);
     if (state().Font_Golemina > 0) f.setPointSize(state().Font_Golemina);
@@ -180,9 +180,9 @@ QFont Font_na_Jazik(const QFont &base) {
 
 void ApplyFont(QWidget *widget) {
     if (!widget) return;
-    widget->setFont(Font_na_Jazik(widget->font()));
+    widget->setFont(LanguageFont(widget->font()));
     for (QWidget *child : widget->findChildren<QWidget *>())
-        child->setFont(Font_na_Jazik(child->font()));
+        child->setFont(LanguageFont(child->font()));
 }
 
 void SetLanguageFont(const QList<QWidget *> &controlList, bool fontSize) {

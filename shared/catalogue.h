@@ -40,7 +40,7 @@ void Snimi_Poraka(long sifra, const QString &textValue);
 
 // The language font on top of a base font: the family when one is set, the
 // size and the weight. (Qt fonts carry no character set: text is Unicode.)
-QFont Font_na_Jazik(const QFont &base);
+QFont LanguageFont(const QFont &base);
 // Applies the language font to a widget and every widget inside it.
 void ApplyFont(QWidget *widget);
 

@@ -67,7 +67,7 @@ void renewPassword(dao::Database &db, const QString &encoded, const QString &old
     if (!platform::NeedsRehash(old)) return;
     try {
         const auto literal = [](QString t) { return u'\'' + t.replace(u'\'', QLatin1String("''")) + u'\''; };
-        db.Execute("UPDATE Programski_Korisnici SET [Password] = " + literal(Hash_na_Lozinka(password)) +
+        db.Execute("UPDATE Programski_Korisnici SET [Password] = " + literal(PasswordHash(password)) +
                    " WHERE Login = " + literal(encoded) + " AND [Password] = " + literal(old));
     } catch (const platform::RuntimeError &) {
     }
@@ -84,7 +84,7 @@ short level(const QVariant &v) {
 
 QString MasterPath() { return platform::JoinPath(platform::AppPath(), QStringLiteral("MASTER.INI")); }
 
-QString Hash_na_Lozinka(const QString &password) { return platform::HashSecret(password); }
+QString PasswordHash(const QString &password) { return platform::HashSecret(password); }
 
 bool MasterLogin(const QString &login, const QString &password) {
     const MasterSettings m = readMaster();

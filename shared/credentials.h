@@ -3,7 +3,7 @@
 //
 // Program users are the rows of Programski_Korisnici: Login is the scrambled
 // (encode) lower-case user name, by which a user is found; Password is a
-// salted slow hash of the password (Hash_na_Lozinka). The master login is a
+// salted slow hash of the password (PasswordHash). The master login is a
 // setting of the installation, the file MASTER.INI in the program folder:
 //
 //     MasterName=<salted hash of the lower-case user name>
@@ -71,7 +71,7 @@ bool DeleteMaster();
 
 // The stored form of a program user's password (for writers of
 // Programski_Korisnici.Password).
-QString Hash_na_Lozinka(const QString &password);
+QString PasswordHash(const QString &password);
 
 // The settings file of the master login: AppPath()/MASTER.INI.
 QString MasterPath();

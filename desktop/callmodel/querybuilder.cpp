@@ -86,7 +86,7 @@ QString ClassTerms(const DialledClasses &c) {
     return t;
 }
 
-QString CallQuery::Tekst() const { return Tekst(Koloni, Join_na_Pregled); }
+QString CallQuery::Tekst() const { return Tekst(Koloni, kCallViewJoin); }
 
 QString CallQuery::Tekst(const QString &columns, const QString &sources) const {
     QString t = QStringLiteral("SELECT ") + columns + sources;
@@ -103,7 +103,7 @@ QString NextSortOrder(const QString &current, const QString &clicked) {
 
 QString DayText(const QDate &d) { return QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year()); }
 
-QString TekstNaVreme(long secondCount) {
+QString ConditionTimeText(long secondCount) {
     const long h = secondCount / 3600 % 24;
     const int h12 = h % 12 == 0 ? 12 : int(h % 12);
     return QStringLiteral("%1:%2:%3 %4")
@@ -113,14 +113,14 @@ QString TekstNaVreme(long secondCount) {
         .arg(h < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
 }
 
-QString TekstNaTraenje(long secondCount) {
+QString ConditionDurationText(long secondCount) {
     return QStringLiteral("%1:%2:%3")
         .arg(secondCount / 3600)
         .arg(secondCount / 60 % 60, 2, 10, QChar('0'))
         .arg(secondCount % 60, 2, 10, QChar('0'));
 }
 
-QString TekstNaCena(double cena) { return (cena < 0 ? QString() : QStringLiteral(" ")) + number(cena); }
+QString ConditionPriceText(double cena) { return (cena < 0 ? QString() : QStringLiteral(" ")) + number(cena); }
 
 namespace {
 
@@ -128,7 +128,6 @@ namespace {
 BuildResult build(const SearchState &s, CallConditions &u, const QString &columns,
                   const DepartmentLookup &departments) {
     BuildResult r;
-    const auto &c = s.Check;
     auto fail = [&](const QString &message) {
         r.message = message;
         return r;
@@ -136,7 +135,7 @@ BuildResult build(const SearchState &s, CallConditions &u, const QString &column
 
     // Checks first, so that a failed build sets nothing: the duration fields
     // of a ticked duration group, and the days of a ticked date group.
-    if (c[13])
+    if (s.duration)
         for (const QString &f : s.traenje)
             if (!wholeNumber(f)) platform::Raise(platform::errTypeMismatch);
     if (!s.dataStart.isValid() || !s.dataEnd.isValid()) platform::Raise(platform::errTypeMismatch);
@@ -158,7 +157,7 @@ BuildResult build(const SearchState &s, CallConditions &u, const QString &column
         extensionText = s.extensionNumber.textValue;
         break;
     }
-    const bool extensionNumber = c[1] && s.extensionNumber.kind != ChosenExtension::Nothing;
+    const bool extensionNumber = s.extension && s.extensionNumber.kind != ChosenExtension::Nothing;
     u.UslovLokal = extensionNumber;
     u.UslovLokalBroj = extensionNumber ? extensionText : QString();
 
@@ -167,42 +166,42 @@ BuildResult build(const SearchState &s, CallConditions &u, const QString &column
     const QString accessCode = s.hasUser ? s.accessCode : QString();
     const QDate S = s.dataStart, E = s.dataEnd;
     const long t1 = fieldSeconds(s.vreme, 0), t2 = fieldSeconds(s.vreme, 1);
-    const long dMin = c[13] ? fieldSeconds(s.traenje, 0) : 0, dMax = c[13] ? fieldSeconds(s.traenje, 1) : 0;
+    const long dMin = s.duration ? fieldSeconds(s.traenje, 0) : 0, dMax = s.duration ? fieldSeconds(s.traenje, 1) : 0;
     const double pMin = platform::Val(s.Text4), pMax = platform::Val(s.Text5);
 
     // The search conditions.
-    u.UslovData = c[11];
-    if (c[11]) {
+    u.UslovData = s.days;
+    if (s.days) {
         u.UslovDataStart = DayText(S);
         u.UslovDataEnd = DayText(E);
     }
-    u.UslovVreme = c[12];
-    if (c[12]) {
-        u.UslovVremeStart = TekstNaVreme(t1);
-        u.UslovVremeEnd = TekstNaVreme(t2);
+    u.UslovVreme = s.timeOfDay;
+    if (s.timeOfDay) {
+        u.UslovVremeStart = ConditionTimeText(t1);
+        u.UslovVremeEnd = ConditionTimeText(t2);
     }
-    u.UslovTraenje = c[13];
-    if (c[13]) {
-        u.UslovTraenjeOd = TekstNaTraenje(dMin);
-        u.UslovTraenjeDo = TekstNaTraenje(dMax);
+    u.UslovTraenje = s.duration;
+    if (s.duration) {
+        u.UslovTraenjeOd = ConditionDurationText(dMin);
+        u.UslovTraenjeDo = ConditionDurationText(dMax);
     }
-    u.UslovCena = c[2];
-    if (c[2]) {
-        u.UslovCenaOd = TekstNaCena(pMin);
-        u.UslovCenaDo = TekstNaCena(pMax);
+    u.UslovCena = s.price;
+    if (s.price) {
+        u.UslovCenaOd = ConditionPriceText(pMin);
+        u.UslovCenaDo = ConditionPriceText(pMax);
     }
-    u.UslovBroj = c[3];
-    if (c[3]) {
-        u.UslovBrojMegjunaroden = c[4];
-        u.UslovBrojMegjumesen = c[6];
-        u.UslovBrojMobilen = c[5];
-        u.UslovBrojLokalen = c[7];
-        u.UslovBrojKorisnicki = c[8];
-        if (c[8]) u.UslovBrojKorisnickiBroj = prefix;
-        u.UslovBrojDojdoven = c[9];
+    u.UslovBroj = s.dialled;
+    if (s.dialled) {
+        u.UslovBrojMegjunaroden = s.international;
+        u.UslovBrojMegjumesen = s.longDistance;
+        u.UslovBrojMobilen = s.mobile;
+        u.UslovBrojLokalen = s.localAndOthers;
+        u.UslovBrojKorisnicki = s.userPrefix;
+        if (s.userPrefix) u.UslovBrojKorisnickiBroj = prefix;
+        u.UslovBrojDojdoven = s.incoming;
     }
-    u.UslovKorisnik = c[10];
-    if (c[10]) u.UslovKorisnikIme = s.hasUser ? s.nameText : QString();
+    u.UslovKorisnik = s.user;
+    if (s.user) u.UslovKorisnikIme = s.hasUser ? s.nameText : QString();
 
     r.periodFrom = S;
     r.periodTo = E;
@@ -214,23 +213,24 @@ BuildResult build(const SearchState &s, CallConditions &u, const QString &column
     // Reversed bounds are a window across midnight.
     const QString window = t1 > T2 ? QStringLiteral("([Vreme] >= %1 or [Vreme] <= %2)").arg(timeLiteral(t1), timeLiteral(T2))
                                    : QStringLiteral("[Vreme] between %1 and %2").arg(timeLiteral(t1), timeLiteral(T2));
-    if (c[11] && !c[12]) {
+    if (s.days && !s.timeOfDay) {
         terms << QStringLiteral("([Data] Between %1 and %2)").arg(DateLiteral(S), DateLiteral(E));
-    } else if (c[11] && c[12]) {
+    } else if (s.days && s.timeOfDay) {
         if (E == S)
             terms << QStringLiteral("([Data] = %1 and %2)").arg(DateLiteral(S), window);
         else
             terms << SpanOfDays(S, E, timeLiteral(t1), timeLiteral(T2));
-    } else if (c[12]) {
+    } else if (s.timeOfDay) {
         if (t1 > T2) terms << window;
         else if (t1 > 0) terms << QStringLiteral("([Vreme] Between %1 and %2)").arg(timeLiteral(t1), timeLiteral(T2));
         else terms << QStringLiteral("([Vreme] <= %1)").arg(timeLiteral(T2));
     }
-    if (c[13]) terms << RangeTerm(QStringLiteral("[Traenje]"), dMin, dMax);
-    if (c[2]) terms << RangeTerm(QStringLiteral("[Cena]"), pMin, pMax);
+    if (s.duration) terms << RangeTerm(QStringLiteral("[Traenje]"), dMin, dMax);
+    if (s.price) terms << RangeTerm(QStringLiteral("[Cena]"), pMin, pMax);
     QString condition = terms.join(QStringLiteral(" and "));
-    if (c[3]) condition += ClassTerms({c[4], c[6], c[5], c[7], c[8], c[9], prefix});
-    if (c[10]) condition += QStringLiteral(" and Razgovori.Kod=") + quoted(accessCode);
+    if (s.dialled)
+        condition += ClassTerms({s.international, s.longDistance, s.mobile, s.localAndOthers, s.userPrefix, s.incoming, prefix});
+    if (s.user) condition += QStringLiteral(" and Razgovori.Kod=") + quoted(accessCode);
     if (condition.startsWith(QStringLiteral(" and "))) condition = condition.mid(5);
 
     r.query.Koloni = columns;

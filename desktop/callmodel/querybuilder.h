@@ -38,7 +38,7 @@ struct CallConditions {
 
 // The join of the call view: every call row, with its line, code holder,
 // extension and phone-book entry where they exist.
-inline const QString Join_na_Pregled = QStringLiteral(
+inline const QString kCallViewJoin = QStringLiteral(
     " FROM ((Korisnici RIGHT JOIN (Izlezni_linii RIGHT JOIN Razgovori ON Izlezni_linii.Izlezna_linija = "
     "Razgovori.Destinacija) ON Korisnici.Access_code = Razgovori.Kod) LEFT JOIN Lokali ON Razgovori.Izvor = "
     "Lokali.Lokal) LEFT JOIN Telefonski_imenik_linked ON Razgovori.Dialed = Telefonski_imenik_linked.Broj");
@@ -80,7 +80,20 @@ struct DepartmentLookup {
 
 // The condition controls of the search form, as values.
 struct SearchState {
-    std::array<bool, 14> Check{};   // Check1 .. Check13 at their numbers
+    // The conditions ticked (the form's check boxes in brackets).
+    bool extension = false;          // Check1: the extension or department of DBCombo2
+    bool price = false;              // Check2: Text4 to Text5
+    bool dialled = false;            // Check3: the dialled-number classes below
+    bool international = false;      // Check4
+    bool mobile = false;             // Check5
+    bool longDistance = false;       // Check6
+    bool localAndOthers = false;     // Check7
+    bool userPrefix = false;         // Check8: numbers beginning with Text2
+    bool incoming = false;           // Check9
+    bool user = false;               // Check10: the code holder of Data1
+    bool days = false;               // Check11: Data_Start1 to Data_End1
+    bool timeOfDay = false;          // Check12: the vreme fields
+    bool duration = false;           // Check13: the traenje fields
     ChosenExtension extensionNumber; // DBCombo2
     QString Text2;                   // the typed prefix
     bool hasUser = false;            // Data1 has a current row
@@ -142,8 +155,8 @@ QString ClassTerms(const DialledClasses &c);
 // the 12-hour clock, a duration as h:mm:ss (0 s is 0:00:00, not a time of
 // day), a price with a blank or a minus in front.
 QString DayText(const QDate &d);
-QString TekstNaVreme(long secondCount);
-QString TekstNaTraenje(long secondCount);
-QString TekstNaCena(double cena);
+QString ConditionTimeText(long secondCount);
+QString ConditionDurationText(long secondCount);
+QString ConditionPriceText(double cena);
 
 } // namespace kolvex

@@ -50,7 +50,7 @@ QString fileNameText(QString caption) { return caption.replace(QLatin1Char('/'),
 
 platform::Workbook::Alignment alignment(const QString &codeText) {
     const double v = platform::Val(codeText);
-    return v >= platform::Workbook::General && v <= platform::Workbook::Right ? platform::Workbook::Alignment(int(v))
+    return v >= double(platform::Workbook::General) && v <= double(platform::Workbook::Right) ? platform::Workbook::Alignment(int(v))
                                                                                 : platform::Workbook::General;
 }
 

@@ -1,6 +1,7 @@
 #include "desktop/calls/form11.h"
 
 #include "desktop/calls/callview.h"
+#include "platform/boundgrid.h"
 #include "desktop/common/form14.h"
 #include "desktop/shell/mainwindow.h"
 #include "platform/errors.h"
@@ -49,7 +50,7 @@ Form11::Form11(MainWindow *mainWindow, QWidget *parent) : QDialog(parent), main_
     platform::Place(Label2, 1470, 120, 2100, 285);
     Label3 = new QLabel(this);
     platform::Place(Label3, 3570, 120, 2100, 285);
-    Grid1 = new QTableWidget(1, 3, this);
+    Grid1 = platform::FlexGrid(1, 3, this);
     Grid1->setObjectName(QStringLiteral("Grid1"));
     platform::Place(Grid1, 120, 480, 6060, 3120);
     Grid1->horizontalHeader()->hide();

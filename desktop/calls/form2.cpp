@@ -214,7 +214,7 @@ void Form2::renewStatistics(dao::Database &db, const QString &condition, qint64 
 QString Form2::wholeResultText() const {
     // The sixteen columns hold the extension's code; the find window matches
     // its number, carried after them.
-    return FormQuery.Tekst(Vrati_Lista_na_Koloni(state().Koloni, true) + QStringLiteral(", Razgovori.Izvor"), Join_na_Pregled);
+    return FormQuery.Tekst(Vrati_Lista_na_Koloni(state().Koloni, true) + QStringLiteral(", Razgovori.Izvor"), kCallViewJoin);
 }
 
 void Form2::openWholeResult() {
@@ -341,7 +341,7 @@ void Form2::run() {
         return;
 
     if (!step([&] {
-            if (firstShowing_) DBGrid1->setHeadFont(kvshared::Font_na_Jazik(DBGrid1->HeadFont()));
+            if (firstShowing_) DBGrid1->setHeadFont(kvshared::LanguageFont(DBGrid1->HeadFont()));
         }))
         return;
     for (int c : {0, 1, 7})

@@ -54,7 +54,6 @@ Form3::Form3(QWidget *parent) : QDialog(parent) {
         platform::Place(f, l, t, w, h);
         return f;
     };
-    auto label = [](QWidget *parent, int l, int t, int w, int h = 255) { return platform::Placed<QLabel>(parent, l, t, w, h); };
     auto box = [](QWidget *parent, int l, int t) {
         auto *c = new QCheckBox(parent);
         platform::Place(c, l, t, 255, 255);
@@ -64,14 +63,14 @@ Form3::Form3(QWidget *parent) : QDialog(parent) {
     auto title = [&](QWidget *parent, QFrame *f, QCheckBox *&c, QLabel *&lb) {
         const int l = platform::toTwips(f->x()), t = platform::toTwips(f->y()) - 127;
         c = box(parent, l + 120, t);
-        lb = label(parent, l + 375, t, 1800);
+        lb = platform::Placed<QLabel>(parent, l + 375, t, 1800, 255);
         for (QWidget *w : {static_cast<QWidget *>(c), static_cast<QWidget *>(lb)}) w->setAutoFillBackground(true);
         lb->setContentsMargins(2, 0, 3, 0);
     };
 
     // The period: date, time of day and duration side by side.
     Frame4 = frame(this, 120, 150, 7320, 2220);
-    Label11 = label(this, 240, 23, 1800);
+    Label11 = platform::Placed<QLabel>(this, 240, 23, 1800, 255);
     Label11->setAutoFillBackground(true);
     Label11->setContentsMargins(3, 0, 3, 0);
     Frame5 = frame(Frame4, 120, 360, 2280, 1740);
@@ -80,20 +79,20 @@ Form3::Form3(QWidget *parent) : QDialog(parent) {
     title(Frame4, Frame5, Check11, Label16);
     title(Frame4, Frame6, Check12, Label17);
     title(Frame4, Frame7, Check13, Label18);
-    Label1 = label(Frame5, 120, 240, 2040);
+    Label1 = platform::Placed<QLabel>(Frame5, 120, 240, 2040, 255);
     Data_Start1 = new QDateEdit(Frame5);
     platform::Place(Data_Start1, 120, 510, 2040, 345);
-    Label2 = label(Frame5, 120, 960, 2040);
+    Label2 = platform::Placed<QLabel>(Frame5, 120, 960, 2040, 255);
     Data_End1 = new QDateEdit(Frame5);
     platform::Place(Data_End1, 120, 1230, 2040, 345);
     for (QDateEdit *d : {Data_Start1, Data_End1}) {
         d->setCalendarPopup(true);
         platform::ShowShortDate(d);
     }
-    Label3 = label(Frame6, 120, 240, 2040);
-    Label4 = label(Frame6, 120, 960, 2040);
-    Label7 = label(Frame7, 120, 240, 2040);
-    Label8 = label(Frame7, 120, 960, 2040);
+    Label3 = platform::Placed<QLabel>(Frame6, 120, 240, 2040, 255);
+    Label4 = platform::Placed<QLabel>(Frame6, 120, 960, 2040, 255);
+    Label7 = platform::Placed<QLabel>(Frame7, 120, 240, 2040, 255);
+    Label8 = platform::Placed<QLabel>(Frame7, 120, 960, 2040, 255);
     makeFields();
 
     // The extension or department, and the price.
@@ -103,10 +102,10 @@ Form3::Form3(QWidget *parent) : QDialog(parent) {
     title(this, Frame8, Check2, Label13);
     DBCombo2 = new QComboBox(Frame2);
     platform::Place(DBCombo2, 120, 270, 3360, 345);
-    Label9 = label(Frame8, 120, 315, 900);
+    Label9 = platform::Placed<QLabel>(Frame8, 120, 315, 900, 255);
     Text4 = new QLineEdit(Frame8);
     platform::Place(Text4, 1050, 270, 1020, 345);
-    Label10 = label(Frame8, 2100, 315, 360);
+    Label10 = platform::Placed<QLabel>(Frame8, 2100, 315, 360, 255);
     Label10->setAlignment(Qt::AlignCenter);
     Text5 = new QLineEdit(Frame8);
     platform::Place(Text5, 2490, 270, 990, 345);
@@ -115,27 +114,27 @@ Form3::Form3(QWidget *parent) : QDialog(parent) {
     Frame3 = frame(this, 120, 3510, 7320, 1080);
     title(this, Frame3, Check3, Label14);
     Check4 = box(Frame3, 120, 300);
-    Label19 = label(Frame3, 405, 300, 1500);
+    Label19 = platform::Placed<QLabel>(Frame3, 405, 300, 1500, 255);
     Check6 = box(Frame3, 2520, 300);
-    Label21 = label(Frame3, 2805, 300, 1500);
+    Label21 = platform::Placed<QLabel>(Frame3, 2805, 300, 1500, 255);
     Check5 = box(Frame3, 4380, 300);
-    Label22 = label(Frame3, 4665, 300, 1260);
+    Label22 = platform::Placed<QLabel>(Frame3, 4665, 300, 1260, 255);
     Check9 = box(Frame3, 5940, 300);
-    Label24 = label(Frame3, 6225, 300, 1020);
+    Label24 = platform::Placed<QLabel>(Frame3, 6225, 300, 1020, 255);
     Check7 = box(Frame3, 120, 690);
-    Label20 = label(Frame3, 405, 690, 2040);
+    Label20 = platform::Placed<QLabel>(Frame3, 405, 690, 2040, 255);
     Check8 = box(Frame3, 2520, 690);
-    Label23 = label(Frame3, 2805, 690, 2160);
+    Label23 = platform::Placed<QLabel>(Frame3, 2805, 690, 2160, 255);
     Text2 = new QLineEdit(Frame3);
     platform::Place(Text2, 5010, 645, 2190, 345);
 
     // The code holder.
     Frame1 = frame(this, 120, 4770, 7320, 780);
     title(this, Frame1, Check10, Label15);
-    Label5 = label(Frame1, 120, 315, 600);
+    Label5 = platform::Placed<QLabel>(Frame1, 120, 315, 600, 255);
     DBCombo1 = new platform::DBCombo(Frame1);
     platform::Place(DBCombo1, 750, 270, 2700, 345);
-    Label6 = label(Frame1, 3570, 315, 1110);
+    Label6 = platform::Placed<QLabel>(Frame1, 3570, 315, 1110, 255);
     Text3 = new QLineEdit(Frame1);
     platform::Place(Text3, 4710, 270, 2490, 345);
     Text3->setReadOnly(true);
@@ -464,9 +463,19 @@ void Form3::Zgolemi_Vrednost() { fields_->Zgolemi_Vrednost(); }
 
 SearchState Form3::SearchStateNow() const {
     SearchState s;
-    const QCheckBox *boxes[] = {nullptr, Check1, Check2, Check3, Check4,  Check5,  Check6,
-                                Check7,  Check8, Check9, Check10, Check11, Check12, Check13};
-    for (int i = 1; i <= 13; ++i) s.Check[i] = boxes[i]->isChecked();
+    s.extension = Check1->isChecked();
+    s.price = Check2->isChecked();
+    s.dialled = Check3->isChecked();
+    s.international = Check4->isChecked();
+    s.mobile = Check5->isChecked();
+    s.longDistance = Check6->isChecked();
+    s.localAndOthers = Check7->isChecked();
+    s.userPrefix = Check8->isChecked();
+    s.incoming = Check9->isChecked();
+    s.user = Check10->isChecked();
+    s.days = Check11->isChecked();
+    s.timeOfDay = Check12->isChecked();
+    s.duration = Check13->isChecked();
     if (DBCombo2->currentIndex() >= 0) s.extensionNumber = DBCombo2->currentData().value<ChosenExtension>();
     s.Text2 = Text2->text();
     const dao::Recordset rs = Data1->Recordset();

@@ -8,7 +8,7 @@ QString Quotes(const QString &text) { return u'\'' + QString(text).replace(u'\''
 
 QString SavedLogin(const QString &login) { return kvshared::encode(login.left(LoginMaxLength).toLower()); }
 
-short Nivo_od(const QVariant &v) {
+short LevelOf(const QVariant &v) {
     bool ok = false;
     const int n = v.toInt(&ok);
     return ok ? short(qBound(-32768, n, 32767)) : 0;

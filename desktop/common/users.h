@@ -16,6 +16,6 @@ QString Quotes(const QString &text);
 QString SavedLogin(const QString &login);
 
 // An access level read from a row (0 when it is no number).
-short Nivo_od(const QVariant &v);
+short LevelOf(const QVariant &v);
 
 } // namespace kolvex

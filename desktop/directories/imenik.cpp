@@ -145,7 +145,7 @@ bool Imenik::Form_Load() {
         // The box's caption as wide as its text needs (Makedonski is longer
         // than the design width).
         Label4->resize(std::max(Label4->width(), Label4->sizeHint().width()), std::max(Label4->height(), Label4->sizeHint().height()));
-        DBGrid1->setHeadFont(kvshared::Font_na_Jazik(DBGrid1->HeadFont()));
+        DBGrid1->setHeadFont(kvshared::LanguageFont(DBGrid1->HeadFont()));
     });
     return !givenUp;
 }

@@ -287,7 +287,7 @@ bool Lokali::Lokali_Load() {
             DBGrid1->boundModel()->column(i).maxLength = widths[i];
         }
     });
-    on([&] { DBGrid1->setHeadFont(kvshared::Font_na_Jazik(DBGrid1->HeadFont())); });
+    on([&] { DBGrid1->setHeadFont(kvshared::LanguageFont(DBGrid1->HeadFont())); });
     on([&] {
         if (DBGrid1->boundModel()->records() > 0) DBGrid1->setCurrentIndex(DBGrid1->model()->index(0, 0));
     });

@@ -114,7 +114,7 @@ bool ReferenceGrid::Form_Load() {
     });
     // The heading takes the language font; the cells keep theirs (their
     // character set is Unicode's).
-    on([&] { DBGrid1->setHeadFont(kvshared::Font_na_Jazik(DBGrid1->HeadFont())); });
+    on([&] { DBGrid1->setHeadFont(kvshared::LanguageFont(DBGrid1->HeadFont())); });
     on([&] {
         if (kind_.leftAlignedColumn >= 0 && kind_.leftAlignedColumn < DBGrid1->ColumnCount())
             DBGrid1->Columns(kind_.leftAlignedColumn).setAlignment(platform::dbgLeft);

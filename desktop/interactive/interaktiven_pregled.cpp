@@ -39,6 +39,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <cmath>
+#include <functional>
 
 namespace kolvex {
 
@@ -375,7 +376,7 @@ void Interaktiven_Pregled::Form_Load() {
         for (const auto &[l, message] : captions) languageControls << l;
         kvshared::SetLanguageFont(languageControls, kvshared::state().Font_Golemina);
         kvshared::SetRegularWeight(languageControls);
-        DBGrid1->setHeadFont(kvshared::Font_na_Jazik(DBGrid1->HeadFont()));
+        DBGrid1->setHeadFont(kvshared::LanguageFont(DBGrid1->HeadFont()));
     });
     on([&] {
         const QDate today = platform::Today();
@@ -391,7 +392,7 @@ void Interaktiven_Pregled::Form_Load() {
     query_ = CallQuery();
     query_.Koloni = Vrati_Lista_na_Koloni(state().Koloni, false);
     on([&] {
-        SQL_String_Global_Full = query_.Tekst(Vrati_Lista_na_Koloni(state().Koloni, true), Join_na_Pregled);
+        SQL_String_Global_Full = query_.Tekst(Vrati_Lista_na_Koloni(state().Koloni, true), kCallViewJoin);
         SQL_String_Klot->setText(SQL_String_Global_Full);
     });
     if (!advance()) return;
@@ -500,19 +501,33 @@ void Interaktiven_Pregled::Osvezi_Drvo() {
     Napolni_Drvo_so_Lokali(tree, kRoot, db);
     if (!alive()) return;
 
+    // A group of nodes from a query, each row one node (its key, text and
+    // value) under parent unless the tree has it; the filling yields after
+    // each row and ends when the window went.
+    struct GroupNode {
+        QString key, text;
+        QVariant value;
+    };
+    auto fillGroup = [&](const QString &parent, const QString &sql, int image, int selectedImage,
+                         const std::function<GroupNode(const dao::Recordset &)> &nodeOf) {
+        dao::Recordset rs = db.OpenRecordset(sql, dao::dbOpenSnapshot);
+        for (; !rs.Eof(); rs.MoveNext()) {
+            const GroupNode n = nodeOf(rs);
+            if (!tree.Item(n.key)) tree.Add(parent, n.key, n.text, image, selectedImage)->setData(0, Nodes::ValueRole, n.value);
+            platform::DoEvents();
+            if (!alive()) return;
+        }
+    };
+
     // Extensions with calls and no extension row, by their number.
     if (!step([&] {
-            dao::Recordset rs = db.OpenRecordset(
-                QStringLiteral("SELECT r.Izvor FROM (SELECT Izvor FROM Razgovori GROUP BY Izvor) AS r WHERE r.Izvor Is "
-                               "Not Null AND r.Izvor NOT IN (SELECT Lokal FROM Lokali WHERE Lokal Is Not Null)"),
-                dao::dbOpenSnapshot);
-            for (; !rs.Eof(); rs.MoveNext()) {
-                const QString extension = rs.Value(QStringLiteral("Izvor")).toString();
-                const QString key = "Lokali_" + extension.trimmed() + '*';
-                if (!tree.Item(key)) tree.Add(QStringLiteral("Lokali"), key, extension + QStringLiteral(" *"), 4)->setData(0, Nodes::ValueRole, extension);
-                platform::DoEvents();
-                if (!alive()) return;
-            }
+            fillGroup(QStringLiteral("Lokali"),
+                      QStringLiteral("SELECT r.Izvor FROM (SELECT Izvor FROM Razgovori GROUP BY Izvor) AS r WHERE r.Izvor "
+                                     "Is Not Null AND r.Izvor NOT IN (SELECT Lokal FROM Lokali WHERE Lokal Is Not Null)"),
+                      4, 0, [](const dao::Recordset &rs) {
+                          const QString extension = rs.Value(QStringLiteral("Izvor")).toString();
+                          return GroupNode{"Lokali_" + extension.trimmed() + '*', extension + QStringLiteral(" *"), extension};
+                      });
         }))
         return;
 
@@ -522,43 +537,34 @@ void Interaktiven_Pregled::Osvezi_Drvo() {
     // it) and the few groups joined with their holders.
     if (!step([&] {
             tree.Add(kRoot, kUsersFolder, Citaj_Poraka(457), 5);
-            dao::Recordset rs = db.OpenRecordset(
-                QStringLiteral("SELECT r.Kod, Korisnici.Ime FROM (SELECT Kod FROM Razgovori GROUP BY Kod) AS r LEFT JOIN "
-                               "Korisnici ON Korisnici.Access_code = r.Kod ORDER BY Korisnici.Ime, r.Kod"),
-                dao::dbOpenSnapshot);
-            for (; !rs.Eof(); rs.MoveNext()) {
-                const QVariant code = rs.Value(QStringLiteral("Kod")), nameText = rs.Value(QStringLiteral("Ime"));
-                const bool held = !isBlank(code) && !nameText.isNull();
-                const QString key = kUsersFolder + '_' + (held ? code.toString().trimmed() : QString());
-                if (!tree.Item(key)) {
-                    QTreeWidgetItem *n = tree.Add(kUsersFolder, key, held ? nameText.toString() : Citaj_Poraka(459), 2, 3);
-                    n->setData(0, Nodes::ValueRole, held ? code : QVariant());
-                }
-                platform::DoEvents();
-                if (!alive()) return;
-            }
+            fillGroup(kUsersFolder,
+                      QStringLiteral("SELECT r.Kod, Korisnici.Ime FROM (SELECT Kod FROM Razgovori GROUP BY Kod) AS r LEFT "
+                                     "JOIN Korisnici ON Korisnici.Access_code = r.Kod ORDER BY Korisnici.Ime, r.Kod"),
+                      2, 3, [](const dao::Recordset &rs) {
+                          const QVariant code = rs.Value(QStringLiteral("Kod")), nameText = rs.Value(QStringLiteral("Ime"));
+                          const bool held = !isBlank(code) && !nameText.isNull();
+                          return GroupNode{kUsersFolder + '_' + (held ? code.toString().trimmed() : QString()),
+                                           held ? nameText.toString() : Citaj_Poraka(459), held ? code : QVariant()};
+                      });
         }))
         return;
 
     // The lines with calls; the calls without a line are one node.
     if (!step([&] {
             tree.Add(kRoot, kLinesFolder, Citaj_Poraka(458), 6);
-            dao::Recordset rs = db.OpenRecordset(
-                QStringLiteral("SELECT r.Destinacija, Izlezni_linii.Telefonski_broj FROM (SELECT Destinacija FROM Razgovori "
-                               "GROUP BY Destinacija) AS r LEFT JOIN Izlezni_linii ON Izlezni_linii.Izlezna_linija = "
-                               "r.Destinacija ORDER BY r.Destinacija"),
-                dao::dbOpenSnapshot);
-            for (; !rs.Eof(); rs.MoveNext()) {
-                const QVariant line = rs.Value(QStringLiteral("Destinacija"));
-                const QVariant number = rs.Value(QStringLiteral("Telefonski_broj"));
-                const bool hasLine = !isBlank(line);
-                QString text = hasLine ? line.toString() : Citaj_Poraka(459);
-                if (hasLine && !number.isNull()) text += QStringLiteral("   ") + number.toString();
-                const QString key = kLinesFolder + '_' + (hasLine ? line.toString().trimmed() : QString());
-                if (!tree.Item(key)) tree.Add(kLinesFolder, key, text, 2, 3)->setData(0, Nodes::ValueRole, hasLine ? line : QVariant());
-                platform::DoEvents();
-                if (!alive()) return;
-            }
+            fillGroup(kLinesFolder,
+                      QStringLiteral("SELECT r.Destinacija, Izlezni_linii.Telefonski_broj FROM (SELECT Destinacija FROM "
+                                     "Razgovori GROUP BY Destinacija) AS r LEFT JOIN Izlezni_linii ON "
+                                     "Izlezni_linii.Izlezna_linija = r.Destinacija ORDER BY r.Destinacija"),
+                      2, 3, [](const dao::Recordset &rs) {
+                          const QVariant line = rs.Value(QStringLiteral("Destinacija"));
+                          const QVariant number = rs.Value(QStringLiteral("Telefonski_broj"));
+                          const bool hasLine = !isBlank(line);
+                          QString text = hasLine ? line.toString() : Citaj_Poraka(459);
+                          if (hasLine && !number.isNull()) text += QStringLiteral("   ") + number.toString();
+                          return GroupNode{kLinesFolder + '_' + (hasLine ? line.toString().trimmed() : QString()), text,
+                                           hasLine ? line : QVariant()};
+                      });
         }))
         return;
     showMessage(504);
@@ -929,8 +935,11 @@ bool Interaktiven_Pregled::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::KeyRelease) {
         auto *k = static_cast<QKeyEvent *>(event);
         const int code = platform::KeyCode(k->key(), k->modifiers());
+        // Only F5 and Delete act; every other key goes on to its control
+        // (a check box ticks on the release of Space).
+        if (code != platform::vbKeyF5 && code != platform::vbKeyDelete) return false;
         // Delete in a box that edits text has edited the text; it deletes
-        // no call.
+        // no call (and goes no further, to a parent that edits none).
         if (!k->isAutoRepeat() && !(code == platform::vbKeyDelete && editsText(watched)))
             platform::RunEventProcedure(QStringLiteral("Interaktiven_Pregled_KeyUp"),
                                         [&] { Form_KeyUp(code, platform::ShiftState(k->modifiers())); });
@@ -998,7 +1007,12 @@ void Interaktiven_Pregled::Form_Resize() {
     platform::ResumeNext on([](const platform::RuntimeError &e) {
         platform::ReportError(QStringLiteral("Interaktiven_Pregled_Resize"), e);
     });
+    // The layout measures from the sub-window around the view, also in the
+    // first resize, which comes while the main window makes that frame
+    // (before frame_ is set): measured from the view itself, the first
+    // layout would be a title bar short and move at the next.
     const QWidget *frame = frame_ ? static_cast<const QWidget *>(frame_.data()) : this;
+    if (auto *pane = qobject_cast<const QMdiSubWindow *>(parentWidget())) frame = pane;
     const int W = platform::toTwips(frame->width()), H = platform::toTwips(frame->height());
     auto positiveOr = [](int v, int previous) { return v > 0 ? v : previous; };
     on([] { Definiraj_Koloni(state().Koloni, false); });

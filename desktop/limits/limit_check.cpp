@@ -37,7 +37,7 @@ Limit_Check *Limit_Check::Opened() { return open; }
 Limit_Check::Limit_Check(MainWindow *mainWindow, QWidget *parent) : QWidget(parent), main_(mainWindow) {
     setObjectName(QStringLiteral("Limit_Check"));
     resize(platform::twips(12000), platform::twips(5400));
-    MSHFlexGrid1 = new QTableWidget(2, ColumnCount, this);
+    MSHFlexGrid1 = platform::FlexGrid(2, ColumnCount, this);
     MSHFlexGrid1->setObjectName(QStringLiteral("MSHFlexGrid1"));
     MSHFlexGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     MSHFlexGrid1->setSelectionMode(QAbstractItemView::NoSelection);

@@ -72,10 +72,6 @@ std::optional<platform::Currency> amountValue(QString t) {
     return platform::Currency::FromText(t);
 }
 
-QLabel *label(QWidget *parent, int left, int top, int width, int height = 255) {
-    return platform::Placed<QLabel>(parent, left, top, width, height);
-}
-
 QPushButton *button(QWidget *parent, int left, int top) {
     auto *b = new QPushButton(parent);
     platform::Place(b, left, top, 1215, 375);
@@ -96,31 +92,31 @@ void Limit_Edit::makeControls() {
     // The period group at the top left, the source and amount below it, the
     // grid at the right, the buttons along the bottom.
     setFixedSize(platform::twips(9360), platform::twips(4980));
-    Label1 = label(this, 120, 120, 3900);
+    Label1 = platform::Placed<QLabel>(this, 120, 120, 3900, 255);
     Option1 = new QRadioButton(this);
     platform::Place(Option1, 240, 450, 255, 255);
-    Label17 = label(this, 540, 450, 3000);
-    Label8 = label(this, 540, 840, 900);
+    Label17 = platform::Placed<QLabel>(this, 540, 450, 3000, 255);
+    Label8 = platform::Placed<QLabel>(this, 540, 840, 900, 255);
     const FieldGroup dateValue = MakeFieldGroup(this, 1440, 795, {360, 360, 600}, QStringLiteral("/"), QString());
-    Label7 = label(this, 540, 1290, 900);
+    Label7 = platform::Placed<QLabel>(this, 540, 1290, 900, 255);
     const FieldGroup vreme = MakeFieldGroup(this, 1440, 1245, {360, 360, 360}, QStringLiteral(":"), QString());
     Option2 = new QRadioButton(this);
     platform::Place(Option2, 240, 1755, 255, 255);
-    Label18 = label(this, 540, 1755, 3000);
+    Label18 = platform::Placed<QLabel>(this, 540, 1755, 3000, 255);
     Combo2 = new QComboBox(this);
     platform::Place(Combo2, 540, 2070, 2400, 315);
 
-    Label13 = label(this, 120, 2580, 3900);
-    Label11 = label(this, 240, 2940, 1080);
+    Label13 = platform::Placed<QLabel>(this, 120, 2580, 3900, 255);
+    Label11 = platform::Placed<QLabel>(this, 240, 2940, 1080, 255);
     Combo1 = new QComboBox(this);
     platform::Place(Combo1, 1440, 2895, 2400, 315);
-    Label12 = label(this, 240, 3345, 1080);
+    Label12 = platform::Placed<QLabel>(this, 240, 3345, 1080, 255);
     Text4 = new QLineEdit(this);
     platform::Place(Text4, 1440, 3300, 2400, 315);
-    Label9 = label(this, 240, 3750, 1080);
+    Label9 = platform::Placed<QLabel>(this, 240, 3750, 1080, 255);
     Text5 = new QLineEdit(this);
     platform::Place(Text5, 1440, 3705, 1560, 315);
-    Label10 = label(this, 3060, 3750, 780);
+    Label10 = platform::Placed<QLabel>(this, 3060, 3750, 780, 255);
 
     Data1 = new platform::DataControl(this);
     Data2 = new platform::DataControl(this);
@@ -228,7 +224,7 @@ void Limit_Edit::Form_Load() {
         kvshared::SetLanguageFont(bold + regular);
         kvshared::SetLanguageBold(bold);
         kvshared::SetRegularWeight(regular);
-        DBGrid1->setHeadFont(kvshared::Font_na_Jazik(DBGrid1->HeadFont()));
+        DBGrid1->setHeadFont(kvshared::LanguageFont(DBGrid1->HeadFont()));
     });
 }
 

@@ -100,7 +100,7 @@ QString CheckTimeShown(const QString &stored) {
     const QStringList parts = stored.split(u' ');
     if (parts.size() == 2) {
         const QTime time = QTime::fromString(parts[1], QStringLiteral("HH:mm:ss"));
-        for (const QString form : {QStringLiteral("MM-dd-yyyy"), QStringLiteral("yyyy-MM-dd")}) {
+        for (const QString &form : {QStringLiteral("MM-dd-yyyy"), QStringLiteral("yyyy-MM-dd")}) {
             const QDate date = QDate::fromString(parts[0], form);
             if (date.isValid() && time.isValid())
                 return platform::FormatShortDate(date) + u' ' + platform::FormatLongTime(time);

@@ -130,7 +130,7 @@ void Form10::Proveri_Status_na_Startup_Login() {
             if (!tag.isEmpty() && tag == startup.Value(QStringLiteral("Avtorizacija")).toString()) {
                 Potreben_Login = false;
                 state().Tekoven_Korisnik = kvshared::Decode(login);
-                state().Nivo_na_Korisnik = Nivo_od(users.Value(QStringLiteral("Nivo")));
+                state().Nivo_na_Korisnik = LevelOf(users.Value(QStringLiteral("Nivo")));
             }
             return;
         } catch (const platform::RuntimeError &e) {

@@ -41,6 +41,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -197,6 +198,12 @@ MDIForma::MDIForma(QWidget *parent) : MainWindow(parent), States(*this) {
     MdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     MdiArea->viewport()->installEventFilter(this);
     connect(MdiArea, &QMdiArea::subWindowActivated, this, &MainWindow::ChildFrameActivated);
+    // Ctrl+F4 closes the active child as its close box does, with the same
+    // questions, whatever binding the desktop gives the key; Ctrl+Tab and
+    // Ctrl+Shift+Tab are the area's own.
+    auto *closeChild = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), this);
+    closeChild->setObjectName(QStringLiteral("CloseChildKey"));
+    connect(closeChild, &QShortcut::activated, MdiArea, &QMdiArea::closeActiveSubWindow);
     layout->addWidget(MdiArea, 1);
     setCentralWidget(centre);
     buildToolStrip();

@@ -130,7 +130,7 @@ void Form19::Prikazi_Podatoci() {
         DBGrid1->Columns(1).setWidth(widthValue / 3);
         DBGrid1->Columns(0).setWidth(std::max(0, widthValue - DBGrid1->Columns(1).Width() - 500));
         for (int i = 2; i <= 5; ++i) DBGrid1->Columns(i).setVisible(false);
-        QFont head = kvshared::Font_na_Jazik(DBGrid1->HeadFont());
+        QFont head = kvshared::LanguageFont(DBGrid1->HeadFont());
         DBGrid1->setHeadFont(head);
         DBGrid1->FitColumns(); // the headings whole
         if (DBGrid1->boundModel()->records() > 0) DBGrid1->setRow(0);
@@ -288,7 +288,7 @@ void Program_User_Edit::showRead() {
     // A long description is shown whole: its column and the window widen.
     platform::Widen(Text1, platform::WidthForText(Text1, Text1->text()));
     cmdOK->move(cmdCancel->x() - platform::twips(4500 - 3120), cmdOK->y()); // beside Cancel
-    const short level = Nivo_od(read_.Value(QStringLiteral("Nivo")));
+    const short level = LevelOf(read_.Value(QStringLiteral("Nivo")));
     Combo1->setCurrentIndex(level >= 1 && level <= 5 && level <= Combo1->count() ? level - 1 : 0);
 }
 
@@ -319,9 +319,9 @@ void Program_User_Edit::cmdOK_Click() {
         }
         dao::Recordset levels = db.OpenRecordset(QStringLiteral("SELECT * FROM Nivoa_na_Pristap"), dao::dbOpenDynaset);
         levels.FindFirst("[" + kvshared::state().Tekoven_Jazik + "] = " + Quotes(Combo1->currentText()));
-        const short level = levels.NoMatch() ? 1 : Nivo_od(levels.Value(QStringLiteral("Nivo")));
+        const short level = levels.NoMatch() ? 1 : LevelOf(levels.Value(QStringLiteral("Nivo")));
         levels.Close();
-        const QString hash = kvshared::Hash_na_Lozinka(txtPassword->text().left(LoginMaxLength));
+        const QString hash = kvshared::PasswordHash(txtPassword->text().left(LoginMaxLength));
         if (editable) {
             // The row as it was read: gone meanwhile, nothing is saved.
             if (read_.isValid()) read_.FindFirst("Kod = " + QString::number(code_));

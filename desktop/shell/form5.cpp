@@ -113,7 +113,7 @@ void Form5::Command1_Click() {
                 } else {
                     rs.Edit();
                     rs.Fields(QStringLiteral("Login")) = nova;
-                    rs.Fields(QStringLiteral("Password")) = kvshared::Hash_na_Lozinka(Text1->text().left(LoginMaxLength));
+                    rs.Fields(QStringLiteral("Password")) = kvshared::PasswordHash(Text1->text().left(LoginMaxLength));
                     rs.Update();
                     state().Tekoven_Korisnik = newName;
                 }

@@ -54,7 +54,7 @@ bool Form6::Form_Load() {
             DBGrid1->setRow(DBGrid1->boundModel()->records() - 1);
             setWindowTitle(Citaj_Poraka(200));
             for (int i = 0; i < 4 && i < DBGrid1->ColumnCount(); ++i) DBGrid1->Columns(i).setCaption(Citaj_Poraka(202 + i));
-            DBGrid1->setHeadFont(kvshared::Font_na_Jazik(DBGrid1->HeadFont()));
+            DBGrid1->setHeadFont(kvshared::LanguageFont(DBGrid1->HeadFont()));
         },
         [](const platform::RuntimeError &e) { platform::ReportError(QStringLiteral("Form6_Load"), e); });
     // A database that cannot be read leaves nothing to show: the window goes.

@@ -173,7 +173,7 @@ void Form9::Form_Load() {
     on([&] {
         kvshared::SetLanguageFont({Command2, DBGrid1});
         kvshared::SetLanguageBold({Command2, DBGrid1});
-        DBGrid1->setHeadFont(kvshared::Font_na_Jazik(DBGrid1->HeadFont()));
+        DBGrid1->setHeadFont(kvshared::LanguageFont(DBGrid1->HeadFont()));
     });
     // Figures and headings whole: the grid and the window widen for them
     // as far as the screen allows, then the type of call gives way, and

@@ -15,7 +15,7 @@ QStringList Texts(const FieldSet &p) { return {p.A, p.B, p.C, p.D, p.E, p.F, p.G
 
 QString Errors(const FieldSet &p) {
     QString s;
-    for (const Greska_na_Pole &g : p.Errors) s += QString(g.Pole) + QString::number(g.Broj) + " ";
+    for (const FieldError &g : p.Errors) s += QString(g.Pole) + QString::number(g.Broj) + " ";
     return s.trimmed();
 }
 
@@ -160,7 +160,7 @@ TEST(Mask, TimeValidityAndText) {
         SCOPED_TRACE(c.value.toStdString() + " / " + c.mask.toStdString());
         EXPECT_EQ(CheckTime(c.value, c.mask), c.valid);
         if (c.valid) {
-            EXPECT_EQ(Vreme_od_Pole(c.value, c.mask), c.text);
+            EXPECT_EQ(FieldTime(c.value, c.mask), c.text);
         }
     }
 }
@@ -228,7 +228,7 @@ TEST(Mask, TimePartsInRange) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value.toStdString() + " / " + c.mask.toStdString());
         ASSERT_TRUE(CheckTime(c.value, c.mask)); // it fits the mask
-        EXPECT_EQ(ErrorOf([&] { Vreme_od_Pole(c.value, c.mask); }), c.number);
+        EXPECT_EQ(ErrorOf([&] { FieldTime(c.value, c.mask); }), c.number);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "shared/tariffs.h"
 #include "windows_fixture.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QTest>
 #include <memory>
@@ -82,8 +83,8 @@ TEST_F(MainWindow, TicksStoreLinesHideTheWindowAndRefreshThePeriod) {
 }
 
 // Without a notification area the window keeps the icon's commands in a
-// menu of its own and stays within reach: minimised after the start, and
-// its close box asks for the authorised stop.
+// menu of its own and stays within reach: open after the start (not
+// minimised), and its close box asks for the authorised stop.
 TEST_F(MainWindow, WithoutANotificationAreaTheWindowHoldsTheCommands) {
     platform::TrayIcon::SetAvailable(false);
     settings("0");
@@ -95,9 +96,10 @@ TEST_F(MainWindow, WithoutANotificationAreaTheWindowHoldsTheCommands) {
     // The frames moved down by the menu, the window grew by it.
     EXPECT_EQ(form->height(), platform::twips(4940 + 330 + 720) + form->mnuBar->height());
     EXPECT_GE(form->Label19->y(), form->mnuBar->height());
-    for (int tick = 1; tick <= 3; ++tick) form->Timer1_Timer();
+    for (int tick = 1; tick <= 4; ++tick) form->Timer1_Timer();
+    QApplication::processEvents();
     EXPECT_TRUE(form->isVisible());
-    EXPECT_TRUE(form->windowState() & Qt::WindowMinimized);
+    EXPECT_FALSE(form->windowState() & Qt::WindowMinimized);
     form->close();
     EXPECT_TRUE(form->isVisible());
     ASSERT_TRUE(form->stopWindow);

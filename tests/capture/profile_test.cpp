@@ -255,7 +255,7 @@ TEST_F(Profile, DeliveredSampleLinesGiveTheirValues) {
         EXPECT_TRUE(CheckDate(p.A, Date_Format));
         EXPECT_TRUE(CheckTime(p.B, Time_Format));
         EXPECT_EQ(DateFromField(p.A, Date_Format), c.dateValue);
-        EXPECT_EQ(Vreme_od_Pole(p.B, Time_Format), c.vreme);
+        EXPECT_EQ(FieldTime(p.B, Time_Format), c.vreme);
         EXPECT_EQ(SecondsFromField(p.F, Duration_Format), c.traenje);
         EXPECT_EQ(SecondsFromField(p.J, Ring_Time_Format), c.ringing);
         bool exact = false;

@@ -725,7 +725,7 @@ TEST_F(Capture, TheQueueSurvivesMissingTablesFilesPoisonLinesAndRefusals) {
 TEST_F(Capture, TipNamesTheCounters) {
     Broj_Naplatlivi = 12;
     Broj_Nenaplatlivi = 3;
-    const QString tip = Tekst_na_Tip();
+    const QString tip = TipText();
     EXPECT_TRUE(tip.startsWith("Orvel Kolvex Sentrel\n<12 ")) << qPrintable(tip);
     EXPECT_LE(tip.size(), 63);
 }

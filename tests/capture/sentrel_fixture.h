@@ -57,8 +57,9 @@ protected:
         QFile::remove(pf.file("COM1"));
         ASSERT_TRUE(QFile::link(pty.slavePath, pf.file("COM1")));
     }
-    // Starts the service; with a file-size limit (bytes) when given.
-    void start(qint64 fileLimit = 0) {
+    // Starts the service (on the offscreen platform unless another is
+    // named); with a file-size limit (bytes) when given.
+    void start(qint64 fileLimit = 0, const QString &platform = QStringLiteral("offscreen")) {
         if (fileLimit > 0) {
             service.setChildProcessModifier([fileLimit] {
                 const rlimit r{rlim_t(fileLimit), RLIM_INFINITY};
@@ -68,7 +69,7 @@ protected:
             service.setChildProcessModifier({});
         }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QT_QPA_PLATFORM", platform);
         service.setProcessEnvironment(env);
         service.setWorkingDirectory(pf.path());
         service.start(pf.file("sentrel"), {});

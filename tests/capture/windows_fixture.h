@@ -65,7 +65,7 @@ protected:
         auto rs = db.OpenRecordset("SELECT * FROM Programski_Korisnici");
         rs.AddNew();
         rs.Fields("Login") = kvshared::encode(login);
-        rs.Fields("Password") = kvshared::Hash_na_Lozinka(password);
+        rs.Fields("Password") = kvshared::PasswordHash(password);
         rs.Fields("Nivo") = level;
         rs.Update();
         db.Close();

@@ -68,8 +68,9 @@ private:
         for (const QString &f : layout_check::Faults(w))
             ADD_FAILURE() << screen_.toStdString() << ' ' << language_.toStdString() << ' ' << name.toStdString()
                           << ": " << f.toStdString();
-        if (!shots_.isEmpty())
+        if (!shots_.isEmpty()) {
             EXPECT_TRUE(w->grab().save(shots_ + '/' + program_ + '-' + screen_ + '-' + name + '-' + language_ + ".png"));
+        }
     }
 };
 

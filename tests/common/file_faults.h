@@ -113,6 +113,50 @@ private:
     bool ready_ = false;
 };
 
+// A folder made read-only as it stands, with what it holds: by its
+// permissions (and those of its files) where they bind this user, else,
+// where the test may mount (root), by binding it read-only onto itself.
+// ready() is false where neither is possible.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString &folder) : path_(QFile::encodeName(folder)) {
+        for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+            files_ << QFile::encodeName(folder + "/" + name);
+            ::chmod(files_.back().constData(), 0444);
+        }
+        ::chmod(path_.constData(), 0555);
+        if (!writable()) {
+            ready_ = true;
+            return;
+        }
+        mounted_ = ::mount(path_.constData(), path_.constData(), nullptr, MS_BIND, nullptr) == 0;
+        if (mounted_)
+            ::mount(nullptr, path_.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
+        ready_ = mounted_ && !writable();
+    }
+    ~ReadOnlyFolder() {
+        if (mounted_) ::umount2(path_.constData(), MNT_DETACH);
+        ::chmod(path_.constData(), 0700);
+        for (const QByteArray &f : files_) ::chmod(f.constData(), 0600);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder &) = delete;
+    ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
+    bool ready() const { return ready_; }
+    bool mounted() const { return mounted_; }
+
+private:
+    bool writable() const {
+        if (::access(path_.constData(), W_OK) == 0) return true;
+        for (const QByteArray &f : files_)
+            if (::access(f.constData(), W_OK) == 0) return true;
+        return false;
+    }
+    QByteArray path_;
+    QList<QByteArray> files_;
+    bool mounted_ = false;
+    bool ready_ = false;
+};
+
 // The ways a folder refuses a file, each with the error that names it: the
 // table the tests of whole files go through.
 enum Fault { SizeLimit, FullDisk, ReadOnly };

@@ -66,7 +66,7 @@ TEST_F(Administration, BrowseAndPrintModelsFollowTheirMasks) {
         ASSERT_TRUE(kvshared::Snimi("View", c.view, kvshared::state().Pateka_INI) || QString(c.view).isEmpty());
         const QString list = Vrati_Lista_na_Koloni(kolvex::state().Koloni, false);
         EXPECT_EQ(state().Koloni.Vidlivi_Koloni.size(), c.shown);
-        if (c.list) EXPECT_EQ(list, c.list);
+        if (c.list) { EXPECT_EQ(list, c.list); }
         if (QString(c.view) == "49151") {
             for (const ViewColumn &k : state().Koloni.Vidlivi_Koloni) EXPECT_NE(k.Expression, "Razgovori.Cena");
         }

@@ -13,16 +13,19 @@
 
 namespace calllist_fixture {
 
-// Calls: index, date, time, extension, line, dialled, duration, charged, price.
-// In date and time order: 4, 2, 6, 1, 3, 5.
+// Calls: index, date, time, extension, line, dialled, duration, charged, price
+// ("~" for Null). In date and time order: 4, 2, 6, 1, 3, 5.
 inline const char *const kCalls[][9] = {
-    {"1", "2026-03-02", "12:00:00", "103", "L2", "", "3600", "0", ""},
+    {"1", "2026-03-02", "12:00:00", "103", "L2", "~", "3600", "0", "~"},
     {"2", "2026-03-01", "09:00:00", "102", "L1", "0038923", "95", "1", "10"},
     {"3", "2026-03-03", "17:00:00", "101", "L1", "2123456", "0", "1", "1.5"},
     {"4", "2026-03-01", "08:00:00", "101", "L1", "070123", "30", "1", "3"},
-    {"5", "2026-03-04", "06:30:00", "104", "L1", "", "100", "0", ""},
-    {"6", "2026-03-02", "07:00:00", "101", "L2", "021234", "120", "1", ""},
+    {"5", "2026-03-04", "06:30:00", "104", "L1", "~", "100", "0", "~"},
+    {"6", "2026-03-02", "07:00:00", "101", "L2", "021234", "120", "1", "~"},
 };
+// The fields of kCalls, and those every call of the tests has alike.
+inline const QStringList kCallFields{"Indeks", "Data", "Vreme", "Izvor", "Destinacija", "Dialed", "Traenje", "Charge", "Cena"};
+inline const QList<std::pair<QString, QString>> kOutgoingFixed{{"Tip", "Outgoing"}, {"Centrala", "SMDR Fixed"}};
 
 class CallList : public shell_fixture::Shell {
 protected:
@@ -30,15 +33,7 @@ protected:
 
     void SetUp() override {
         Shell::SetUp();
-        kvshared::Definiraj_Linkovi_kon_Tabeli();
-        dao::Database db = calls();
-        for (const auto &c : kCalls)
-            db.Execute(QStringLiteral("INSERT INTO Razgovori (Indeks, Data, Vreme, Izvor, Destinacija, Dialed, Traenje, "
-                                      "Charge, Cena, Tip, Centrala) VALUES (%1, '%2', '%3', '%4', '%5', %6, %7, %8, %9, "
-                                      "'Outgoing', 'SMDR Fixed')")
-                           .arg(c[0], c[1], c[2], c[3], c[4],
-                                QString(c[5]).isEmpty() ? QStringLiteral("Null") : shell_fixture::quoted(c[5]), c[6], c[7],
-                                QString(c[8]).isEmpty() ? QStringLiteral("Null") : c[8]));
+        dao::Database db = withCalls(kCallFields, kCalls, kOutgoingFixed);
         db.Execute("INSERT INTO Lokali (Lokal, Kod, Sektor) VALUES ('101', 'R1', 1), ('102', 'R2', 1), ('103', 'R3', 2)");
         db.Close();
         g = shell_fixture::ShowMainWindow(5);

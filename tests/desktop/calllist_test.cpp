@@ -2,6 +2,7 @@
 // and sort, its figures and the main window's panels, the grid's layout,
 // column sizing and current cell, deletion, and its busy guard.
 #include "calllist_fixture.h"
+#include "common/file_faults.h"
 #include "desktop/calls/commondialogopen.h"
 #include "desktop/shell/repricejob.h"
 #include "desktop/calls/form3.h"
@@ -77,7 +78,7 @@ TEST_F(CallList, CaptionsCountEveryListAlsoAnEmptyOne) {
         platform::ScriptedResponder ui;
         ui.thenOk();
         QPointer<Form2> empty = search([](SearchState &s) {
-            s.Check[2] = true;
+            s.price = true;
             s.Text4 = "1000";
         });
         EXPECT_EQ(ui.texts(), QStringList{msg(80)});
@@ -102,8 +103,8 @@ TEST_F(CallList, DefaultQueryListsEveryCallByDateAndTime) {
     EXPECT_EQ(f->FormQuery.Order, "Razgovori.Data, Razgovori.Vreme");
     EXPECT_TRUE(f->FormQuery.Condition.isEmpty());
     EXPECT_EQ(f->RepricingCondition(), "");
-    EXPECT_TRUE(f->SQL_String->text().endsWith(kolvex::Join_na_Pregled + " ORDER BY Razgovori.Data, Razgovori.Vreme"));
-    EXPECT_EQ(f->SQL_String_Klot->text(), "SELECT " + kolvex::Vrati_Lista_na_Koloni(kolvex::state().Koloni, false) + kolvex::Join_na_Pregled);
+    EXPECT_TRUE(f->SQL_String->text().endsWith(kolvex::kCallViewJoin + " ORDER BY Razgovori.Data, Razgovori.Vreme"));
+    EXPECT_EQ(f->SQL_String_Klot->text(), "SELECT " + kolvex::Vrati_Lista_na_Koloni(kolvex::state().Koloni, false) + kolvex::kCallViewJoin);
     EXPECT_FALSE(f->SQL_String->isVisible());
     // The first row is current; the full result holds every column and call,
     // and after the sixteen columns the extension number find searches.
@@ -126,7 +127,7 @@ TEST_F(CallList, DefaultQueryListsEveryCallByDateAndTime) {
     EXPECT_EQ(f->DBGrid1->Columns(14).NumberFormat(), "###,###,###,##0.0");
     EXPECT_EQ(f->DBGrid1->font().family(), QFont("Arial").family());
     EXPECT_EQ(f->DBGrid1->font().pointSize(), 9);
-    EXPECT_EQ(f->DBGrid1->HeadFont(), kvshared::Font_na_Jazik(f->DBGrid1->font()));
+    EXPECT_EQ(f->DBGrid1->HeadFont(), kvshared::LanguageFont(f->DBGrid1->font()));
     EXPECT_FALSE(progressShown());
     EXPECT_FALSE(f->IsBusy());
 }
@@ -197,14 +198,14 @@ TEST_F(CallList, FiguresAndPanelsOfEachKindOfSearch) {
         {"every call", [](auto &) {},
          {"4", "2", "6", "0:4'5\"", "1:1'40\"", "1:5'45\"", "14.50"}},
         {"incoming only: the outgoing side keeps its first captions, no price",
-         [](auto &s) { s.Check[3] = s.Check[9] = true; },
+         [](auto &s) { s.dialled = s.incoming = true; },
          {"0", "2", "2", D0, "1:1'40\"", "1:1'40\"", "0.00"}},
         {"mobile only: the incoming side keeps its first captions",
-         [](auto &s) { s.Check[3] = s.Check[5] = true; },
+         [](auto &s) { s.dialled = s.mobile = true; },
          {"1", "0", "1", "0:0'30\"", D0, "0:0'30\"", "3.00"}},
         {"no class over incoming calls: both sides computed",
          [](auto &s) {
-             s.Check[11] = true;
+             s.days = true;
              s.dataStart = QDate(2026, 3, 4);
              s.dataEnd = QDate(2026, 3, 4);
          },
@@ -620,7 +621,7 @@ TEST_F(CallList, PrintIsOnForEveryListAndPrintsTheActiveOne) {
     // A second list, of the calls of 1 March: with either list active,
     // print is on and prints the active list.
     QPointer<Form2> second = search([](kolvex::SearchState &s) {
-        s.Check[11] = true;
+        s.days = true;
         s.dataStart = s.dataEnd = QDate(2026, 3, 1);
     });
     ASSERT_TRUE(second);
@@ -646,7 +647,7 @@ TEST_F(CallList, PrintIsOnForEveryListAndPrintsTheActiveOne) {
 
 TEST_F(CallList, DeletingTheLastCallClearsTheFigures) {
     QPointer<Form2> f = search([](SearchState &s) {
-        s.Check[3] = s.Check[5] = true; // mobile: call 4 alone
+        s.dialled = s.mobile = true; // mobile: call 4 alone
     });
     ASSERT_TRUE(f);
     EXPECT_EQ(rows(*f), QList<int>({4}));
@@ -774,17 +775,10 @@ TEST_F(CallList, AReadOnlyCallDatabaseListsAndRefusesDeletion) {
     }
     ASSERT_FALSE(QFile::exists(archive + "-shm"));
     writeIni(archive);
-    struct Permissions {
-        QByteArray file, folder;
-        ~Permissions() {
-            ::chmod(folder.constData(), 0700);
-            ::chmod(file.constData(), 0600);
-        }
-    } restore{QFile::encodeName(archive), QFile::encodeName(dir)};
-    ::chmod(restore.file.constData(), 0444);
-    ::chmod(restore.folder.constData(), 0555);
-    if (::access(restore.file.constData(), W_OK) == 0 || ::access(restore.folder.constData(), W_OK) == 0)
-        GTEST_SKIP() << "permissions do not bind this user";
+    // Read-only by permissions, or (for root, whom they do not bind) as a
+    // read-only mount of the folder.
+    file_faults::ReadOnlyFolder readOnly(dir);
+    if (!readOnly.ready()) GTEST_SKIP() << "neither permissions nor a read-only mount bind this user";
 
     QPointer<Form2> f = all();
     ASSERT_TRUE(f);
@@ -941,7 +935,7 @@ TEST_F(CallList, ResortReusesTheFiguresOnlyWhileNothingWasWritten) {
 TEST_F(CallList, OpenListsShowTheFiguresOfARepricing) {
     // Two lists: the repriced one and another over every call.
     CountedList first, second;
-    QPointer<Form2> mobile = search([](SearchState &s) { s.Check[3] = s.Check[5] = true; }, first.counting());
+    QPointer<Form2> mobile = search([](SearchState &s) { s.dialled = s.mobile = true; }, first.counting());
     QPointer<Form2> every = all(second.counting());
     ASSERT_TRUE(mobile && every);
     EXPECT_EQ(mobile->Label15->text(), "3.00");

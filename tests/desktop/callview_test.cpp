@@ -34,7 +34,7 @@ public:
     CallView *list() {
         QPointer<kolvex::Form2> f =
             search([](kolvex::SearchState &s) {
-                s.Check[1] = true;
+                s.extension = true;
                 s.extensionNumber = {kolvex::ChosenExtension::Lokal, 0, QStringLiteral("101"), QStringLiteral("R1")};
             });
         EXPECT_TRUE(f);

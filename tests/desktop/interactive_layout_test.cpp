@@ -44,14 +44,13 @@ protected:
 
     void SetUp() override {
         Shell::SetUp();
-        kvshared::Definiraj_Linkovi_kon_Tabeli();
-        dao::Database db = calls();
-        // index, date, time, extension, dialled, duration, charged, price
-        db.Execute("INSERT INTO Razgovori (Indeks, Data, Vreme, Izvor, Dialed, Traenje, Charge, Cena, Tip, Centrala) VALUES "
-                   "(1, '2026-03-01', '08:00:00', '101', '070123', 30, 1, 3, 'Outgoing', 'SMDR Fixed'), "
-                   "(2, '2026-03-01', '09:00:00', '101', Null, 95, 0, 0, 'Incoming', 'SMDR Fixed'), "
-                   "(3, '2026-03-02', '07:00:00', '101', '021234', 120, 1, 9876543.21, 'Outgoing', 'SMDR Fixed'), "
-                   "(4, '2026-03-02', '12:00:00', '102', '0038923', 3600, 1, 10, 'Outgoing', 'SMDR Fixed')");
+        static const char *const calls[][9] = {
+            {"1", "2026-03-01", "08:00:00", "101", "070123", "30", "1", "3", "Outgoing"},
+            {"2", "2026-03-01", "09:00:00", "101", "~", "95", "0", "0", "Incoming"},
+            {"3", "2026-03-02", "07:00:00", "101", "021234", "120", "1", "9876543.21", "Outgoing"},
+            {"4", "2026-03-02", "12:00:00", "102", "0038923", "3600", "1", "10", "Outgoing"}};
+        dao::Database db = withCalls({"Indeks", "Data", "Vreme", "Izvor", "Dialed", "Traenje", "Charge", "Cena", "Tip"},
+                                     calls, {{"Centrala", "SMDR Fixed"}});
         db.Execute("INSERT INTO Sektori (Sifra, Opis, Sopstvenik) VALUES (1, 'Sales and after-sales service dept. 01', 0)");
         db.Execute("INSERT INTO Lokali (Lokal, Kod, Sektor) VALUES ('101', 'R1', 1), ('102', 'R2', 1)");
         db.Close();
@@ -261,6 +260,97 @@ TEST_F(InteractiveLayout, KeyboardSelectionInTheTreeShowsTheNode) {
         ASSERT_NE(reached, m.from);
         EXPECT_EQ(v->Posleden_Jazol, QString()); // not before the pause
         EXPECT_TRUE(QTest::qWaitFor([&] { return v->Posleden_Jazol == reached; }, 5000));
+    }
+}
+
+// Keys pressed and released in the filter pages reach their controls:
+// Space ticks each page's switch box and a class box, an arrow steps a time
+// box; Tab leaves the grid, whose arrows move within it.
+TEST_F(InteractiveLayout, KeysReachTheControlsAndTabLeavesTheGrid) {
+    Interaktiven_Pregled *v = open();
+    ASSERT_TRUE(v);
+    const auto pressAndRelease = [](QWidget *control, Qt::Key key) {
+        QTest::keyPress(control, key);
+        QTest::keyRelease(control, key);
+        QApplication::processEvents();
+    };
+    QCheckBox *switches[] = {v->Check10, v->Check20, v->Check30};
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(page);
+        v->TabStrip1->setCurrentIndex(page - 1);
+        QCheckBox *box = switches[page - 1];
+        ASSERT_FALSE(box->isChecked());
+        pressAndRelease(box, Qt::Key_Space);
+        EXPECT_TRUE(box->isChecked());
+        EXPECT_FALSE(box->isDown());
+    }
+    // Their clicks ran: the pages' controls are on.
+    EXPECT_TRUE(v->Data_Start1->isEnabled());
+    EXPECT_TRUE(v->Text4->isEnabled());
+    EXPECT_TRUE(v->Check[1]->isEnabled());
+    for (int i = 1; i <= 6; ++i) {
+        SCOPED_TRACE(i);
+        const bool before = v->Check[i]->isChecked();
+        pressAndRelease(v->Check[i], Qt::Key_Space);
+        EXPECT_NE(v->Check[i]->isChecked(), before);
+    }
+    pressAndRelease(v->Check10, Qt::Key_Space);
+    EXPECT_FALSE(v->Check10->isChecked());
+    EXPECT_FALSE(v->Data_Start1->isEnabled());
+
+    // An arrow steps the section of a time box it is in, once.
+    v->DTPicker3->setTime(QTime(0, 0, 10));
+    v->DTPicker3->setCurrentSection(QDateTimeEdit::SecondSection);
+    pressAndRelease(v->DTPicker3, Qt::Key_Up);
+    EXPECT_EQ(v->DTPicker3->time(), QTime(0, 0, 11));
+    QTest::qWait(600); // a key still held would step again by now
+    EXPECT_EQ(v->DTPicker3->time(), QTime(0, 0, 11));
+    // Typing edits a text box.
+    v->Text4->clear();
+    QTest::keyClicks(v->Text4, "12");
+    EXPECT_EQ(v->Text4->text(), "12");
+
+    // The duration and class pages off again: every call of the node.
+    v->Check20->click();
+    v->Check30->click();
+    v->Drvo1_NodeClick(node(*v, "Lokali_101"));
+    ASSERT_EQ(rows(*v).size(), 3);
+    v->Frame()->activateWindow();
+    v->DBGrid1->setFocus();
+    v->DBGrid1->setCurrentIndex(v->DBGrid1->boundModel()->index(0, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v->DBGrid1->hasFocus(); }, 5000));
+    pressAndRelease(v->DBGrid1, Qt::Key_Down);
+    EXPECT_EQ(v->DBGrid1->currentIndex().row(), 1);
+    pressAndRelease(v->DBGrid1, Qt::Key_Tab);
+    EXPECT_FALSE(v->DBGrid1->hasFocus());
+    EXPECT_EQ(v->DBGrid1->currentIndex(), v->DBGrid1->boundModel()->index(1, 0));
+}
+
+// The first layout is the final one: the filter strip stays where it
+// stands when the first node is clicked.
+TEST_F(InteractiveLayout, TheFirstNodeClickMovesNothing) {
+    for (const QSize size : kMainWindows) {
+        SCOPED_TRACE(size.width());
+        Interaktiven_Pregled *v = open(QStringLiteral("English"), size);
+        ASSERT_TRUE(v);
+        QApplication::processEvents();
+        const auto places = [v] {
+            QStringList out;
+            for (const QWidget *w : {static_cast<QWidget *>(v->Frame1), static_cast<QWidget *>(v->Drvo1),
+                                     static_cast<QWidget *>(v->FilterScroll), static_cast<QWidget *>(v->TabStrip1)}) {
+                const QRect r = w->geometry();
+                out << QStringLiteral("%1 %2,%3 %4x%5").arg(w->objectName()).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+            }
+            return out;
+        };
+        const QStringList before = places();
+        QTreeWidgetItem *n = node(*v, "Lokali_101");
+        v->Drvo1->scrollToItem(n);
+        QTest::mouseClick(v->Drvo1->viewport(), Qt::LeftButton, {}, v->Drvo1->visualItemRect(n).center());
+        QApplication::processEvents();
+        ASSERT_EQ(v->Posleden_Jazol, "Lokali_101");
+        EXPECT_EQ(places(), before);
+        v->Form_Unload();
     }
 }
 

@@ -51,7 +51,6 @@ const char *const kCalls[][10] = {
     {"6", "2026-03-04", "06:30:00", "205", "~", "~", "100", "0", "~", "99"},
 };
 
-QString value(const char *v) { return QString(v) == "~" ? QStringLiteral("Null") : shell_fixture::quoted(v); }
 
 class Interactive : public shell_fixture::Shell {
 protected:
@@ -59,14 +58,9 @@ protected:
 
     void SetUp() override {
         Shell::SetUp();
-        kvshared::Definiraj_Linkovi_kon_Tabeli();
-        dao::Database db = calls();
-        for (const auto &c : kCalls)
-            db.Execute(QStringLiteral("INSERT INTO Razgovori (Indeks, Data, Vreme, Izvor, Destinacija, Dialed, Traenje, "
-                                      "Charge, Cena, Kod, Tip, Centrala) VALUES (%1, '%2', '%3', '%4', %5, %6, %7, %8, "
-                                      "%9, %10, 'Outgoing', 'SMDR Fixed')")
-                           .arg(c[0], c[1], c[2], c[3], value(c[4]), value(c[5]), c[6], c[7],
-                                QString(c[8]) == "~" ? "Null" : c[8], value(c[9])));
+        dao::Database db = withCalls({"Indeks", "Data", "Vreme", "Izvor", "Destinacija", "Dialed", "Traenje", "Charge",
+                                      "Cena", "Kod"},
+                                     kCalls, {{"Tip", "Outgoing"}, {"Centrala", "SMDR Fixed"}});
         db.Execute("INSERT INTO Sektori (Sifra, Opis, Sopstvenik) VALUES (1, 'Sales', 0), (2, 'Support', 1), "
                    "(3, 'Empty', 0)");
         db.Execute("INSERT INTO Lokali (Lokal, Kod, Sektor) VALUES ('101', 'R1', 1), ('102', 'R2', 2), ('103', 'R3', 0)");
@@ -607,7 +601,7 @@ TEST_F(Interactive, LayoutFromTheWindowsOuterSize) {
         const int w = tw(v->DBGrid1->width()) - 500;
         for (int i = 0; i < v->Koloni.size(); ++i) {
             if (v->Koloni[i].WidthTwips <= 0) EXPECT_FALSE(v->DBGrid1->Columns(i).Visible()) << i;
-            else if (c.shares) EXPECT_NEAR(v->DBGrid1->Columns(i).Width(), w / T * v->Koloni[i].WidthTwips, 30) << i;
+            else if (c.shares) { EXPECT_NEAR(v->DBGrid1->Columns(i).Width(), w / T * v->Koloni[i].WidthTwips, 30) << i; }
         }
     }
 }

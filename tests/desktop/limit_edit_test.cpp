@@ -515,7 +515,7 @@ TEST_F(LimitEditor, TheQueriesRunOnTheLimitTable) {
     addLimit("1, '201', 5, 3, NULL");
     addLimit("9, '7', 10, 2, NULL");
     dao::Database db = calls();
-    for (const QString &jazik : {"English", "Makedonski"}) {
+    for (const QString &jazik : {QStringLiteral("English"), QStringLiteral("Makedonski")}) {
         dao::Recordset rs = db.OpenRecordset(
             "SELECT Limit_tip_na_izvor." + jazik +
                 ", Limit.Izvor, Limit.Iznos, Limit.Tip_na_izvor, Limit.Tip_na_period, Limit.Period, Limit.Sifra FROM "
@@ -595,13 +595,13 @@ TEST_F(LimitEditor, WritesGoOnlyIntoTheLimitShownAsItWasRead) {
             const QString proc = k.remove ? "Limit_Edit_Command3_Click" : "Limit_Edit_Command2_Click";
             EXPECT_TRUE(r.texts()[0].startsWith(proc + ". Error number " + QString::number(k.refused) + ". "))
                 << r.texts()[0].toStdString();
-            if (k.refused == 3167) EXPECT_EQ(r.texts()[0], proc + ". Error number 3167. Record is deleted.");
+            if (k.refused == 3167) { EXPECT_EQ(r.texts()[0], proc + ". Error number 3167. Record is deleted."); }
         }
         // Back in Browse, the grid lists what is stored and the fields show
         // its current row as stored.
         EXPECT_EQ(buttons(), Browse);
         EXPECT_EQ(f->DBGrid1->boundModel()->rowCount(), k.after.size());
-        if (!k.remove && !k.refused) EXPECT_EQ(f->Text5->text(), "77");
+        if (!k.remove && !k.refused) { EXPECT_EQ(f->Text5->text(), "77"); }
         const QStringList now = stored();
         const QString shown = f->Text4->text();
         EXPECT_TRUE(std::any_of(now.begin(), now.end(), [&](const QString &row) { return row.section('|', 1, 1) == shown; }))

@@ -348,7 +348,7 @@ TEST_F(LokaliWindow, AutoScrollZones) {
         f->Nasoka_na_Skrolanje = 0;
         f->Drvo1_DragOver(30, c.y);
         EXPECT_EQ(f->Timer1->isActive(), c.on);
-        if (c.on) EXPECT_EQ(f->Nasoka_na_Skrolanje, c.direction);
+        if (c.on) { EXPECT_EQ(f->Nasoka_na_Skrolanje, c.direction); }
         EXPECT_EQ(f->Posleden_Y, c.y);
     }
     f->Drvo1_DragOver(30, 50);
@@ -670,8 +670,8 @@ TEST_F(LokaliWindow, EditsOfRowsChangedElsewhereAreRefused) {
         const bool refill = c.gone;
         EXPECT_EQ(QTest::qWaitFor([&] { return f->Nodes_().Generation() != generation; }, refill ? 2000 : 100), refill);
         // Filled again, the tree shows what is stored.
-        if (refill && *c.gone) EXPECT_FALSE(node(f, c.gone));
-        if (c.message == 559) EXPECT_EQ(parentKey(f, "Sektori_4"), "Sektori_2");
+        if (refill && *c.gone) { EXPECT_FALSE(node(f, c.gone)); }
+        if (c.message == 559) { EXPECT_EQ(parentKey(f, "Sektori_4"), "Sektori_2"); }
         qobject_cast<QMdiSubWindow *>(f->parentWidget())->close();
         QApplication::processEvents();
         // Back to the fixture's rows for the next case.

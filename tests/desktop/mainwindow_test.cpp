@@ -115,7 +115,7 @@ TEST_F(MainWindow, RightsPerLevel) {
             ASSERT_TRUE(a);
             const char want = letters[level];
             EXPECT_EQ(a->isVisible(), want != 'H');
-            if (item == "meniDatotekaOtvori") EXPECT_EQ(a->isEnabled(), want == '.');
+            if (item == "meniDatotekaOtvori") { EXPECT_EQ(a->isEnabled(), want == '.'); }
             EXPECT_EQ(kolvex::Allowed(item, level), want == '.');
         }
         for (const char *item : Untouched) EXPECT_TRUE(g->Item(item)->isVisible()) << item;
@@ -321,8 +321,8 @@ TEST_F(MainWindow, ChildStatesPerKindAtLevelsOneAndFive) {
                     else
                         EXPECT_EQ(state(name, o), on) << name;
                 }
-                if (!closing && row[0] == 'I') EXPECT_EQ(g->Panel(2)->text(), "s2");
-                if (row[0] == 'O') EXPECT_EQ(g->Panel(2)->text(), msg(75));
+                if (!closing && row[0] == 'I') { EXPECT_EQ(g->Panel(2)->text(), "s2"); }
+                if (row[0] == 'O') { EXPECT_EQ(g->Panel(2)->text(), msg(75)); }
             }
         }
         delete g;

@@ -169,7 +169,7 @@ protected:
 TEST_F(PrintCallList, TheReportOfAListLineByLine) {
     // The date span and a duration span: two conditions, two lines.
     const QPointer<Form2> f = search([](kolvex::SearchState &s) {
-        s.Check[11] = s.Check[13] = true;
+        s.days = s.duration = true;
         s.traenje = {"0", "0", "0", "10", "0", "0"};
     });
     ASSERT_TRUE(f);
@@ -209,7 +209,7 @@ TEST_F(PrintCallList, TheReportOfAListLineByLine) {
         SCOPED_TRACE(r);
         const QString line = lines.value(8 + r);
         EXPECT_EQ(line.size(), perLine + 1);
-        if (*dialled[r]) EXPECT_TRUE(line.contains(" " + QString(dialled[r]) + " ")) << line.toStdString();
+        if (*dialled[r]) { EXPECT_TRUE(line.contains(" " + QString(dialled[r]) + " ")) << line.toStdString(); }
         EXPECT_EQ(priceOfLine(line, priceWidth), prices[r]) << line.toStdString();
     }
     EXPECT_EQ(lines.value(14), rule);
@@ -312,7 +312,7 @@ TEST_F(PrintCallList, WidthsAndCharactersPerLineFollowThePageAndTheBodySize) {
         }
         EXPECT_EQ(sum, c.perLine);
         for (const platform::PrintedText &t : d.texts)
-            if (t.line == header + 1) EXPECT_EQ(t.fontSize, c.bodySize);
+            if (t.line == header + 1) { EXPECT_EQ(t.fontSize, c.bodySize); }
     }
 }
 
@@ -464,7 +464,7 @@ TEST_F(PrintCallList, APdfReadsBackWithTheScreensRowsStatisticsAndTotal) {
     } cases[] = {
         {"1 March: every charged call has its price",
          [](auto &s) {
-             s.Check[11] = true;
+             s.days = true;
              s.dataStart = s.dataEnd = QDate(2026, 3, 1);
          },
          2, false},

@@ -17,18 +17,17 @@ using kolvex::CallConditions;
 
 const QString kColumns = QStringLiteral("Razgovori.Indeks");
 
-QString lit(const QString &t) { return "'" + QString(t).replace("'", "''") + "'"; }
-
-// Calls: index, date, time, extension, line, dialled, duration, charged, price, code.
-const char *kCalls[][10] = {
+// Calls: index, date, time, extension, line, dialled, duration, charged, price,
+// code ("~" for Null).
+const char *const kCalls[][10] = {
     {"1", "2026-03-01", "08:00:00", "101", "L1", "070123", "30", "1", "3", "A1"},
     {"2", "2026-03-01", "23:30:00", "102", "L1", "0038923", "95", "1", "10", "A2"},
-    {"3", "2026-03-02", "01:15:00", "101", "L2", "021234", "120", "1", "", ""},
-    {"4", "2026-03-02", "12:00:00", "103", "L2", "", "3600", "0", "0", ""},
+    {"3", "2026-03-02", "01:15:00", "101", "L2", "021234", "120", "1", "~", "~"},
+    {"4", "2026-03-02", "12:00:00", "103", "L2", "", "3600", "0", "0", "~"},
     {"5", "2026-03-03", "17:00:00", "101", "L1", "2123456", "0", "1", "1.5", "A1"},
-    {"6", "2026-03-31", "10:00:00", "102", "L1", "0ORDER BY", "10", "1", "", "O'Brien"},
-    {"7", "2026-04-01", "09:00:00", "103", "L2", "080999", "200", "1", "4.5", ""},
-    {"8", "2026-03-15", "03:00:00", "104", "L1", "0'1", "5", "1", "", ""},
+    {"6", "2026-03-31", "10:00:00", "102", "L1", "0ORDER BY", "10", "1", "~", "O'Brien"},
+    {"7", "2026-04-01", "09:00:00", "103", "L2", "080999", "200", "1", "4.5", "~"},
+    {"8", "2026-03-15", "03:00:00", "104", "L1", "0'1", "5", "1", "~", "~"},
 };
 
 class QueryBuilder : public calls_fixture::CallDatabase {
@@ -38,12 +37,8 @@ protected:
         CallDatabase::SetUp();
         kvshared::Definiraj_Linkovi_kon_Tabeli();
         db = kvshared::Otvori_Baza_na_Razgovori();
-        for (const auto &c : kCalls)
-            db.Execute(QStringLiteral("INSERT INTO Razgovori (Indeks, Data, Vreme, Izvor, Destinacija, Dialed, Traenje, Charge, "
-                                      "Cena, Kod) VALUES (%1, '%2', '%3', '%4', '%5', %6, %7, %8, %9, %10)")
-                           .arg(c[0], c[1], c[2], c[3], c[4], lit(c[5]), c[6], c[7],
-                                QString(c[8]).isEmpty() ? "Null" : c[8],
-                                QString(c[9]).isEmpty() ? "Null" : lit(c[9])));
+        insertCalls(db, {"Indeks", "Data", "Vreme", "Izvor", "Destinacija", "Dialed", "Traenje", "Charge", "Cena", "Kod"},
+                    kCalls);
         db.Execute("INSERT INTO Lokali (Lokal, Kod, Sektor) VALUES ('101', 'R1', 1), ('102', '', 1), ('103', 'X3', 2)");
     }
     void TearDown() override {
@@ -79,89 +74,89 @@ TEST_F(QueryBuilder, ConditionSetsSelectTheirRows) {
     };
     const std::vector<Case> cases = {
         {"nothing ticked", [](auto &) {}, {1, 2, 3, 4, 5, 6, 7, 8}},
-        {"March", [](auto &s) { s.Check[11] = true; }, {1, 2, 3, 4, 5, 6, 8}},
+        {"March", [](auto &s) { s.days = true; }, {1, 2, 3, 4, 5, 6, 8}},
         {"one day and hours",
          [](auto &s) {
-             s.Check[11] = s.Check[12] = true;
+             s.days = s.timeOfDay = true;
              s.dataEnd = s.dataStart;
              s.vreme = {"08", "00", "00", "17", "00", "00"};
          },
          {1}},
         {"two days, from 23:00 on the first to 02:00 on the second",
          [](auto &s) {
-             s.Check[11] = s.Check[12] = true;
+             s.days = s.timeOfDay = true;
              s.dataEnd = QDate(2026, 3, 2);
              s.vreme = {"23", "00", "00", "02", "00", "00"};
          },
          {2, 3}},
         {"three days and more",
          [](auto &s) {
-             s.Check[11] = s.Check[12] = true;
+             s.days = s.timeOfDay = true;
              s.dataEnd = QDate(2026, 3, 3);
              s.vreme = {"12", "00", "00", "12", "00", "00"};
          },
          {2, 3, 4}},
         {"time window across midnight",
          [](auto &s) {
-             s.Check[12] = true;
+             s.timeOfDay = true;
              s.vreme = {"22", "00", "00", "02", "00", "00"};
          },
          {2, 3}},
         {"time up to an end of midnight is the whole day",
          [](auto &s) {
-             s.Check[12] = true;
+             s.timeOfDay = true;
              s.vreme = {"17", "00", "00", "00", "00", "00"};
          },
          {2, 5}},
         {"time from midnight",
          [](auto &s) {
-             s.Check[12] = true;
+             s.timeOfDay = true;
              s.vreme = {"00", "00", "00", "03", "00", "00"};
          },
          {3, 8}},
         {"duration at least 95 s",
          [](auto &s) {
-             s.Check[13] = true;
+             s.duration = true;
              s.traenje = {"0", "1", "35", "0", "0", "0"};
          },
          {2, 3, 4, 7}},
         {"duration up to 10 s",
          [](auto &s) {
-             s.Check[13] = true;
+             s.duration = true;
              s.traenje = {"0", "0", "0", " 0 ", "0", "10"};
          },
          {5, 6, 8}},
-        {"price 1.5 to 4", [](auto &s) { s.Check[2] = true; s.Text4 = "1.5"; s.Text5 = "4"; }, {1, 5}},
-        {"price from 4.5", [](auto &s) { s.Check[2] = true; s.Text4 = "4.5"; }, {2, 7}},
+        {"price 1.5 to 4", [](auto &s) { s.price = true; s.Text4 = "1.5"; s.Text5 = "4"; }, {1, 5}},
+        {"price from 4.5", [](auto &s) { s.price = true; s.Text4 = "4.5"; }, {2, 7}},
         {"international and mobile",
-         [](auto &s) { s.Check[3] = s.Check[4] = s.Check[5] = true; },
+         [](auto &s) { s.dialled = s.international = s.mobile = true; },
          {1, 2}},
-        {"long distance", [](auto &s) { s.Check[3] = s.Check[6] = true; }, {3, 7}},
-        {"local and others", [](auto &s) { s.Check[3] = s.Check[7] = true; }, {5, 6, 8}},
-        {"incoming", [](auto &s) { s.Check[3] = s.Check[9] = true; }, {4}},
-        {"class box alone", [](auto &s) { s.Check[3] = true; }, {1, 2, 3, 4, 5, 6, 7, 8}},
-        {"classes ticked inside a cleared class box", [](auto &s) { s.Check[4] = s.Check[9] = true; }, {1, 2, 3, 4, 5, 6, 7, 8}},
-        {"a prefix holding ORDER BY", [](auto &s) { s.Check[3] = s.Check[8] = true; s.Text2 = "0ORDER BY"; }, {6}},
-        {"a prefix holding a quote", [](auto &s) { s.Check[3] = s.Check[8] = true; s.Text2 = "0'"; }, {8}},
-        {"a prefix with a pattern character", [](auto &s) { s.Check[3] = s.Check[8] = true; s.Text2 = "0?1"; }, {3, 8}},
+        {"long distance", [](auto &s) { s.dialled = s.longDistance = true; }, {3, 7}},
+        {"local and others", [](auto &s) { s.dialled = s.localAndOthers = true; }, {5, 6, 8}},
+        {"incoming", [](auto &s) { s.dialled = s.incoming = true; }, {4}},
+        {"class box alone", [](auto &s) { s.dialled = true; }, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"classes ticked inside a cleared class box", [](auto &s) { s.international = s.incoming = true; }, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"a prefix holding ORDER BY", [](auto &s) { s.dialled = s.userPrefix = true; s.Text2 = "0ORDER BY"; }, {6}},
+        {"a prefix holding a quote", [](auto &s) { s.dialled = s.userPrefix = true; s.Text2 = "0'"; }, {8}},
+        {"a prefix with a pattern character", [](auto &s) { s.dialled = s.userPrefix = true; s.Text2 = "0?1"; }, {3, 8}},
         {"a code with a quote",
-         [](auto &s) { s.Check[10] = s.hasUser = true; s.accessCode = "O'Brien"; s.nameText = "Brien"; },
+         [](auto &s) { s.user = s.hasUser = true; s.accessCode = "O'Brien"; s.nameText = "Brien"; },
          {6}},
         {"an extension",
-         [](auto &s) { s.Check[1] = true; s.extensionNumber = {ChosenExtension::Lokal, 0, "103", "X3"}; },
+         [](auto &s) { s.extension = true; s.extensionNumber = {ChosenExtension::Lokal, 0, "103", "X3"}; },
          {4, 7}},
         {"an extension chosen but its box clear",
          [](auto &s) { s.extensionNumber = {ChosenExtension::Lokal, 0, "103", "X3"}; },
          {1, 2, 3, 4, 5, 6, 7, 8}},
         {"a department",
-         [](auto &s) { s.Check[1] = true; s.extensionNumber = {ChosenExtension::Sektor, 1, "", "@ Sales"}; },
+         [](auto &s) { s.extension = true; s.extensionNumber = {ChosenExtension::Sektor, 1, "", "@ Sales"}; },
          {1, 2, 3, 5, 6}},
         {"a department without extensions",
-         [](auto &s) { s.Check[1] = true; s.extensionNumber = {ChosenExtension::Sektor, 2, "", "@ Empty"}; },
+         [](auto &s) { s.extension = true; s.extensionNumber = {ChosenExtension::Sektor, 2, "", "@ Empty"}; },
          {}},
         {"department, March, outgoing mobile or prefix 2",
          [](auto &s) {
-             s.Check[1] = s.Check[11] = s.Check[3] = s.Check[5] = s.Check[8] = true;
+             s.extension = s.days = s.dialled = s.mobile = s.userPrefix = true;
              s.extensionNumber = {ChosenExtension::Sektor, 1, "", "@ Sales"};
              s.Text2 = "2";
          },
@@ -180,8 +175,7 @@ TEST_F(QueryBuilder, ConditionSetsSelectTheirRows) {
 
 TEST_F(QueryBuilder, ConditionsAndTextsOfTheWindow) {
     SearchState s = form();
-    s.Check = {};
-    s.Check[1] = s.Check[2] = s.Check[3] = s.Check[8] = s.Check[10] = s.Check[11] = s.Check[12] = s.Check[13] = true;
+    s.extension = s.price = s.dialled = s.userPrefix = s.user = s.days = s.timeOfDay = s.duration = true;
     s.extensionNumber = {ChosenExtension::Sektor, 1, "", "@ Sales"};
     s.vreme = {"13", "30", "00", "00", "00", "00"};
     s.traenje = {"1", "2", "3", "0", "0", "0"};
@@ -215,8 +209,8 @@ TEST_F(QueryBuilder, ConditionsAndTextsOfTheWindow) {
 TEST_F(QueryBuilder, AFailedBuildSetsNothingAndRunsNothing) {
     // A duration field that is no number stops a ticked duration group...
     SearchState s = form();
-    s.Check[13] = true;
-    s.Check[3] = true;
+    s.duration = true;
+    s.dialled = true;
     s.traenje[4] = "5a";
     CallConditions u;
     auto r = kolvex::Izgradi_SQL(s, u, kColumns, kDepartments);
@@ -225,11 +219,11 @@ TEST_F(QueryBuilder, AFailedBuildSetsNothingAndRunsNothing) {
     EXPECT_FALSE(u.UslovBroj);
     EXPECT_FALSE(r.periodFrom.isValid());
     // ... and is ignored while the group is clear.
-    s.Check[13] = false;
+    s.duration = false;
     EXPECT_TRUE(kolvex::Izgradi_SQL(s, u, kColumns, kDepartments).success);
     // An invalid day never enters a condition.
     s = form();
-    s.Check[11] = true;
+    s.days = true;
     s.dataEnd = QDate();
     EXPECT_FALSE(kolvex::Izgradi_SQL(s, u, kColumns, kDepartments).success);
     // A department without the department procedures: the extension message.
@@ -277,18 +271,18 @@ TEST_F(QueryBuilder, StatisticsAndTotals) {
     EXPECT_EQ(all.DurationText(), "1:7'40\"");
     EXPECT_EQ(all.PriceText(), "19.00");
     // Incoming searched: the outgoing side keeps its initial captions.
-    auto in = stats([](auto &s) { s.Check[3] = s.Check[9] = true; });
+    auto in = stats([](auto &s) { s.dialled = s.incoming = true; });
     EXPECT_EQ(in.OutgoingCountText(), "0");
     EXPECT_EQ(in.OutgoingDurationText(), "0:00'00\"");
     EXPECT_EQ(in.CountText(), "1");
     EXPECT_EQ(in.DurationText(), "1:0'0\"");
     // Mobile searched: the incoming side keeps its initial captions.
-    auto mobile = stats([](auto &s) { s.Check[3] = s.Check[5] = true; });
+    auto mobile = stats([](auto &s) { s.dialled = s.mobile = true; });
     EXPECT_EQ(mobile.OutgoingCountText(), "1");
     EXPECT_EQ(mobile.IncomingDurationText(), "0:00'00\"");
     EXPECT_EQ(mobile.PriceText(), "3.00");
     // Nothing found, and calls without any price: the sum shows 0.00.
-    auto none = stats([](auto &s) { s.Check[1] = true; s.extensionNumber = {ChosenExtension::Sektor, 2, "", "@ Empty"}; });
+    auto none = stats([](auto &s) { s.extension = true; s.extensionNumber = {ChosenExtension::Sektor, 2, "", "@ Empty"}; });
     EXPECT_EQ(none.CountText(), "0");
     EXPECT_EQ(none.OutgoingDurationText(), "0:0'0\"");
     EXPECT_FALSE(none.cena.has_value());
@@ -336,7 +330,7 @@ TEST_F(QueryBuilder, TotalPriceIsExactOverAMillionCalls) {
 TEST_F(QueryBuilder, RepricingWritesTheConditionsRowsOnly) {
     db.Execute("UPDATE Razgovori SET Cena = 99");
     SearchState s = form();
-    s.Check[1] = true;
+    s.extension = true;
     s.extensionNumber = {ChosenExtension::Lokal, 0, "101", "R1"};
     CallConditions u;
     auto r = kolvex::Izgradi_SQL(s, u, kColumns, kDepartments);

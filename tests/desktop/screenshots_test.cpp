@@ -341,7 +341,7 @@ TEST_F(CallListScreenshots, CallListPrintoutInBothLanguages) {
     if (dir.isEmpty()) GTEST_SKIP() << "KOLVEX_SHOTS is not set";
     for (const QString language : kLanguages) {
         mainWindowIn(language);
-        QPointer<kolvex::Form2> f = search([](kolvex::SearchState &s) { s.Check[11] = true; });
+        QPointer<kolvex::Form2> f = search([](kolvex::SearchState &s) { s.days = true; });
         ASSERT_TRUE(f);
         const QString pdf = dir + "/Pecati-" + language + ".pdf";
         platform::ScriptedResponder ui;

@@ -147,6 +147,16 @@ protected:
     dao::Database calls() {
         return dao::OpenDatabase(CallDatabase::calls, false, false, ";PWD=" + fixture::CallsPassword());
     }
+    // The call database with the linked tables attached and the calls of a
+    // test table in it (insertCalls), open for the rest of a test's data.
+    template <std::size_t Rows, std::size_t Columns>
+    dao::Database withCalls(const QStringList &columns, const char *const (&rows)[Rows][Columns],
+                            const QList<std::pair<QString, QString>> &same = {}) {
+        kvshared::Definiraj_Linkovi_kon_Tabeli();
+        dao::Database db = calls();
+        insertCalls(db, columns, rows, same);
+        return db;
+    }
     // A program user; the password is stored as a (quick) salted hash.
     void addUser(const QString &login, const QString &password, int level) {
         dao::Database db = calls();

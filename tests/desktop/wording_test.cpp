@@ -68,9 +68,9 @@ TEST_F(Wording, EachConditionSetGivesItsLinesInOrder) {
 }
 
 TEST_F(Wording, DurationsReadAsHoursMinutesSecondsNotTimesOfDay) {
-    EXPECT_EQ(kolvex::TekstNaTraenje(0), "0:00:00");
-    EXPECT_EQ(kolvex::TekstNaTraenje(3723), "1:02:03");
-    EXPECT_EQ(kolvex::TekstNaTraenje(90000), "25:00:00");
+    EXPECT_EQ(kolvex::ConditionDurationText(0), "0:00:00");
+    EXPECT_EQ(kolvex::ConditionDurationText(3723), "1:02:03");
+    EXPECT_EQ(kolvex::ConditionDurationText(90000), "25:00:00");
 }
 
 } // namespace

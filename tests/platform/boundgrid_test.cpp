@@ -3,7 +3,10 @@
 #include "platform/boundgrid.h"
 #include "platform/forms.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QTableWidget>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -52,6 +55,43 @@ TEST_F(BoundGrid, ShowsTheFirstScreenAndTheWholeResultWhenReached) {
     // Reading other rows leaves the record where it is.
     cell(1500, "Dialed");
     EXPECT_EQ(data.Recordset().AbsolutePosition(), 20);
+}
+
+// The keys of every grid, the bound grid's and a flex grid's: the arrows
+// move within it, Tab and Shift+Tab leave it for the controls beside it.
+TEST_F(BoundGrid, ArrowsMoveWithinAGridAndTabLeavesIt) {
+    QWidget window;
+    auto *before = new QLineEdit(&window);
+    grid.setParent(&window);
+    struct GiveBack {
+        QWidget &grid;
+        ~GiveBack() { grid.setParent(nullptr); } // the fixture's grid outlives the window
+    } giveBack{grid};
+    grid.show();
+    QTableWidget *flex = platform::FlexGrid(3, 3, &window);
+    auto *after = new QLineEdit(&window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (QAbstractItemView *g : {static_cast<QAbstractItemView *>(&grid), static_cast<QAbstractItemView *>(flex)}) {
+        SCOPED_TRACE(g == flex ? "flex grid" : "bound grid");
+        g->setFocus();
+        g->setCurrentIndex(g->model()->index(0, 0));
+        for (Qt::Key key : {Qt::Key_Down, Qt::Key_Right}) {
+            QTest::keyPress(g, key);
+            QTest::keyRelease(g, key);
+        }
+        EXPECT_EQ(g->currentIndex(), g->model()->index(1, 1));
+        QTest::keyPress(g, Qt::Key_Tab);
+        QTest::keyRelease(g, Qt::Key_Tab);
+        EXPECT_FALSE(g->hasFocus());
+        EXPECT_EQ(QApplication::focusWidget(), g == flex ? static_cast<QWidget *>(after) : flex);
+        g->setFocus();
+        QTest::keyPress(g, Qt::Key_Backtab, Qt::ShiftModifier);
+        QTest::keyRelease(g, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), g == flex ? static_cast<QWidget *>(&grid) : before);
+        EXPECT_EQ(g->currentIndex(), g->model()->index(1, 1));
+    }
 }
 
 TEST_F(BoundGrid, ColumnsTakeCaptionsWidthsAlignmentAndFormats) {

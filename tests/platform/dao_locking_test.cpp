@@ -111,7 +111,7 @@ TEST_F(DaoLocking, AWriteOfARowAnotherProgramChangedIsRefusedAndWritesNothing) {
                     rs.Fields("Zabeleska") = QString("mine");
                 }
                 other.run(c.other);
-                if (QString(c.name).startsWith("row id taken")) ASSERT_EQ(other.rowidOf(c.table, "Cvetan"), borisRowid);
+                if (QString(c.name).startsWith("row id taken")) { ASSERT_EQ(other.rowidOf(c.table, "Cvetan"), borisRowid); }
                 const std::string left = other.dump(c.table);
                 if (inTransaction) db.BeginTrans();
                 EXPECT_EQ(errorOf([&] { deleting ? rs.Delete() : rs.Update(); }), c.expected);

@@ -134,7 +134,7 @@ TEST_F(FittedTable, FiguresAndHeadingsShowWholeInEitherRegionalForm) {
         // name while it had more than its heading.
         int total = 0;
         for (int c = 0; c < 6; ++c) total += view.columnWidth(c);
-        if (view.columnWidth(5) > view.horizontalHeader()->sectionSizeHint(5)) EXPECT_EQ(total, 600);
+        if (view.columnWidth(5) > view.horizontalHeader()->sectionSizeHint(5)) { EXPECT_EQ(total, 600); }
     }
 }
 

@@ -53,7 +53,7 @@ TEST(Keys, NoPunctuationHasACode) {
     // the Down arrow, '&' 38 like Up, '-' 45 like Insert, '.' 46 like Delete.
     for (int key = Qt::Key_Exclam; key <= Qt::Key_AsciiTilde; ++key) {
         const bool letterOrDigit = (key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9);
-        if (!letterOrDigit) EXPECT_EQ(KeyCode(key), 0) << char(key);
+        if (!letterOrDigit) { EXPECT_EQ(KeyCode(key), 0) << char(key); }
     }
     for (int key = Qt::Key_nobreakspace; key <= Qt::Key_ydiaeresis; ++key) EXPECT_EQ(KeyCode(key), 0) << key;
 }

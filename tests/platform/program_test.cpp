@@ -233,7 +233,7 @@ TEST(DatabaseFiles, AnOwnDatabaseAndItsJournalsAreTightenedWhenOpened) {
         db.Close();
     }
     for (const char *suffix : {"", "-wal", "-shm"})
-        if (QFile::exists(path + suffix)) EXPECT_EQ(mode(path + suffix), 0600) << suffix;
+        if (QFile::exists(path + suffix)) { EXPECT_EQ(mode(path + suffix), 0600) << suffix; }
     // A read-only file stays read-only, only the others lose their rights.
     dao::ReleaseConnections();
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);

@@ -67,7 +67,7 @@ protected:
         f->show();
     }
     bool shows(const QString &text) {
-        return QTest::qWaitFor([&] { return f->Tekst_na_Terminal().contains(text); }, 10000);
+        return QTest::qWaitFor([&] { return f->TerminalText().contains(text); }, 10000);
     }
 };
 
@@ -89,7 +89,7 @@ TEST_F(Terminal, ConnectOpensWithTheTypedParametersAndShowsWhatArrives) {
 
     ASSERT_TRUE(pty.write("SMDR ON\r\n12/03/26 09:15:42  201\r\n"));
     ASSERT_TRUE(shows("201"));
-    EXPECT_EQ(esc(f->Tekst_na_Terminal()), esc("SMDR ON\r\n12/03/26 09:15:42  201\r\n"));
+    EXPECT_EQ(esc(f->TerminalText()), esc("SMDR ON\r\n12/03/26 09:15:42  201\r\n"));
     EXPECT_EQ(f->txtTerminal->toPlainText(), "SMDR ON\n12/03/26 09:15:42  201\n");
     ASSERT_TRUE(pty.write(QByteArray("ab\bc")));
     ASSERT_TRUE(shows("ac"));
@@ -102,7 +102,7 @@ TEST_F(Terminal, ConnectOpensWithTheTypedParametersAndShowsWhatArrives) {
     // What arrives while the port is closed is not shown; the timer runs on.
     pty.write("late\r\n");
     QTest::qWait(300);
-    EXPECT_FALSE(f->Tekst_na_Terminal().contains("late"));
+    EXPECT_FALSE(f->TerminalText().contains("late"));
     EXPECT_TRUE(f->ApplyCharacters.isEmpty());
     EXPECT_TRUE(f->Timer1->isActive());
     EXPECT_TRUE(ui.prompts().isEmpty()) << ui.texts().join(" | ").toStdString();

@@ -42,7 +42,7 @@ protected:
         auto rs = db.OpenRecordset("SELECT * FROM Programski_Korisnici");
         rs.AddNew();
         rs.Fields("Login") = encode(login);
-        rs.Fields("Password") = Hash_na_Lozinka(password);
+        rs.Fields("Password") = PasswordHash(password);
         rs.Fields("Nivo") = level;
         rs.Update();
         rs.Close();
@@ -140,7 +140,7 @@ TEST_F(Credentials, MasterNeedsNoProgramUsers) {
 }
 
 TEST(CredentialsStored, PasswordsAndTheDeliveredMasterAreSaltedHashes) {
-    const QString a = Hash_na_Lozinka("Secret5"), b = Hash_na_Lozinka("Secret5");
+    const QString a = PasswordHash("Secret5"), b = PasswordHash("Secret5");
     EXPECT_TRUE(platform::IsSecretHash(a));
     EXPECT_NE(a, b);
     EXPECT_FALSE(a.contains("Secret5"));
