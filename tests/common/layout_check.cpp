@@ -35,6 +35,9 @@
 namespace layout_check {
 namespace {
 
+// The characters a cut text shows at the least.
+constexpr int kLeastText = 12;
+
 QString shown(QString text) {
     text.replace('\n', ' ').replace('\r', ' ');
     return text.size() > 30 ? text.left(29) + QChar(0x2026) : text;
@@ -316,7 +319,7 @@ private:
         needs(s, "text \"" + shown(s->text()) + "\" ", need, s->size());
     }
 
-    // Headings of a view's columns and its figure cells in the rows shown.
+    // Headings of a view's columns and its cells in the rows shown.
     void view(QAbstractItemView *v) {
         QAbstractItemModel *model = v->model();
         if (!model) return;
@@ -389,10 +392,14 @@ private:
                 if (header->isSectionHidden(c) || header->sectionSize(c) == 0) continue;
                 const QModelIndex i = row.siblingAtColumn(c);
                 const QVariant value = i.data(Qt::DisplayRole);
-                if (!value.isValid() || !isFigure(value, i.data(Qt::TextAlignmentRole))) continue;
+                if (!value.isValid()) continue;
+                const bool figure = isFigure(value, i.data(Qt::TextAlignmentRole));
                 auto *delegate = qobject_cast<QStyledItemDelegate *>(v->itemDelegateForIndex(i));
-                const QString text = delegate ? delegate->displayText(value, v->locale()) : value.toString();
-                if (text.isEmpty()) continue;
+                const QString whole = delegate ? delegate->displayText(value, v->locale()) : value.toString();
+                if (whole.isEmpty()) continue;
+                // A text may be cut, but never below its first twelve
+                // characters (and the cut mark).
+                const QString text = figure || whole.size() <= kLeastText ? whole : whole.left(kLeastText) + QChar(0x2026);
                 const QVariant f = i.data(Qt::FontRole);
                 const QFontMetrics fm(f.canConvert<QFont>() ? f.value<QFont>() : v->font());
                 int has = header->sectionSize(c);
@@ -401,7 +408,15 @@ private:
                     for (QModelIndex p = i.parent(); p.isValid(); p = p.parent()) ++depth;
                     has -= tree->indentation() * (depth + (tree->rootIsDecorated() ? 1 : 0));
                 }
-                const int need = fm.horizontalAdvance(text) + 2 * margin;
+                // A picture before the text takes its width and a margin.
+                if (i.data(Qt::DecorationRole).isValid()) {
+                    const QSize icon = v->iconSize().isValid()
+                                           ? v->iconSize()
+                                           : QSize(v->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, v), 0);
+                    has -= icon.width() + 2 * margin;
+                }
+                // (A text shown whole needs no more than that.)
+                const int need = std::min(fm.horizontalAdvance(text), fm.horizontalAdvance(whole)) + 2 * margin;
                 if (need > has)
                     fault(v, QStringLiteral("cell \"%1\" (row %2, \"%3\") needs %4, has %5")
                                  .arg(shown(text))
