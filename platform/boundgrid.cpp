@@ -347,6 +347,8 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent) {
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A cut text shows its first characters, not only its first words.
+    setWordWrap(false);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DBGrid::HeadClick);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &DBGrid::resized);
     // Rows scrolled into sight are read, and measured, before they are drawn.
@@ -698,8 +700,11 @@ ColumnNeed NeedOf(const QTableView *view, int column, bool figure, const QFont &
     const int heading = header->sectionSizeHint(column);
     need.figure = figure;
     need.natural = std::max(heading, widest.isEmpty() ? 0 : CellWidth(view, font, widest));
+    // A cut text is drawn on fractional advances: two pixels more keep
+    // its twelfth character.
+    const int cutSlack = widestLeast.endsWith(QChar(0x2026)) ? 2 : 0;
     need.least = figure ? need.natural
-                        : std::max(heading, widestLeast.isEmpty() ? 0 : CellWidth(view, font, widestLeast));
+                        : std::max(heading, widestLeast.isEmpty() ? 0 : CellWidth(view, font, widestLeast) + cutSlack);
     need.least = std::min(need.least, need.natural);
     return need;
 }
@@ -821,6 +826,8 @@ void FitColumns(QTableView *view, const std::function<Figure(int column)> &figur
                 const std::function<QFont(int column)> &fontOf) {
     QHeaderView *header = view->horizontalHeader();
     const QAbstractItemModel *model = view->model();
+    // A cut text shows its first characters, not only its first words.
+    view->setWordWrap(false);
     QVector<int> columns, given;
     QVector<ColumnNeed> needs;
     for (int c = 0; c < header->count(); ++c) {

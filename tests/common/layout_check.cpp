@@ -415,8 +415,26 @@ private:
                                            : QSize(v->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, v), 0);
                     has -= icon.width() + 2 * margin;
                 }
-                // (A text shown whole needs no more than that.)
-                const int need = std::min(fm.horizontalAdvance(text), fm.horizontalAdvance(whole)) + 2 * margin;
+                if (!figure) {
+                    // A text as the view cuts it (the grid line beside it).
+                    const int room = has - 2 * margin - (qobject_cast<QTableView *>(v) && !tree ? 1 : 0);
+                    QString cut = fm.elidedText(whole, Qt::ElideRight, room);
+                    // A table that wraps words cuts after the last whole word.
+                    if (auto *t = qobject_cast<QTableView *>(v); t && t->wordWrap() && cut != whole &&
+                                                                 whole.at(cut.size() - 1) != u' ') {
+                        const qsizetype space = cut.lastIndexOf(u' ');
+                        if (space >= 0) cut = cut.left(space + 1) + QChar(0x2026);
+                    }
+                    if (cut == whole || cut.size() - 1 >= std::min<qsizetype>(kLeastText, whole.size())) continue;
+                    fault(v, QStringLiteral("cell \"%1\" (row %2, \"%3\") shows \"%4\" in %5")
+                                 .arg(shown(text))
+                                 .arg(i.row() + 1)
+                                 .arg(shown(model->headerData(c, Qt::Horizontal).toString()))
+                                 .arg(cut)
+                                 .arg(has));
+                    continue;
+                }
+                const int need = fm.horizontalAdvance(text) + 2 * margin;
                 if (need > has)
                     fault(v, QStringLiteral("cell \"%1\" (row %2, \"%3\") needs %4, has %5")
                                  .arg(shown(text))

@@ -152,7 +152,7 @@ TEST(LayoutCheck, FigureCellsAreMeasuredAndTextCellsMayBeCutDownToTwelveCharacte
     ASSERT_EQ(faults.size(), 5) << joined(faults).toStdString();
     EXPECT_TRUE(faults[0].startsWith("DBGrid1: cell \"9,876,543.21\" (row 1, \"P\") needs")) << faults[0].toStdString();
     EXPECT_TRUE(faults[1].startsWith("DBGrid1: cell \"USD 9,876,543.21\" (row 1, \"Q\") needs")) << faults[1].toStdString();
-    EXPECT_TRUE(faults[2].startsWith("DBGrid1: cell \"Outgoing\" (row 1, \"T\") needs")) << faults[2].toStdString();
+    EXPECT_TRUE(faults[2].startsWith("DBGrid1: cell \"Outgoing\" (row 1, \"T\") shows")) << faults[2].toStdString();
     EXPECT_TRUE(faults[3].startsWith("DBGrid1: cell \"12,345,678\" (row 2, \"P\") needs")) << faults[3].toStdString();
     EXPECT_TRUE(faults[4].startsWith("DBGrid1: cell \"11:00:00 PM\" (row 2, \"R\") needs")) << faults[4].toStdString();
 }
