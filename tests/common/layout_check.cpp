@@ -415,6 +415,7 @@ private:
                                            : QSize(v->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, v), 0);
                     has -= icon.width() + 2 * margin;
                 }
+                QString wrong; // what is wrong with the cell, if anything
                 if (!figure) {
                     // A text as the view cuts it (the grid line beside it).
                     const int room = has - 2 * margin - (qobject_cast<QTableView *>(v) && !tree ? 1 : 0);
@@ -425,23 +426,16 @@ private:
                         const qsizetype space = cut.lastIndexOf(u' ');
                         if (space >= 0) cut = cut.left(space + 1) + QChar(0x2026);
                     }
-                    if (cut == whole || cut.size() - 1 >= std::min<qsizetype>(kLeastText, whole.size())) continue;
-                    fault(v, QStringLiteral("cell \"%1\" (row %2, \"%3\") shows \"%4\" in %5")
-                                 .arg(shown(text))
-                                 .arg(i.row() + 1)
-                                 .arg(shown(model->headerData(c, Qt::Horizontal).toString()))
-                                 .arg(cut)
-                                 .arg(has));
-                    continue;
+                    if (cut != whole && cut.size() - 1 < std::min<qsizetype>(kLeastText, whole.size()))
+                        wrong = QStringLiteral("shows \"%1\" in %2").arg(cut).arg(has);
+                } else if (const int need = fm.horizontalAdvance(text) + 2 * margin; need > has) {
+                    wrong = QStringLiteral("needs %1, has %2").arg(need).arg(has);
                 }
-                const int need = fm.horizontalAdvance(text) + 2 * margin;
-                if (need > has)
-                    fault(v, QStringLiteral("cell \"%1\" (row %2, \"%3\") needs %4, has %5")
+                if (!wrong.isEmpty())
+                    fault(v, QStringLiteral("cell \"%1\" (row %2, \"%3\") %4")
                                  .arg(shown(text))
                                  .arg(i.row() + 1)
-                                 .arg(shown(model->headerData(c, Qt::Horizontal).toString()))
-                                 .arg(need)
-                                 .arg(has));
+                                 .arg(shown(model->headerData(c, Qt::Horizontal).toString()), wrong));
             }
         }
     }

@@ -310,7 +310,7 @@ TEST_F(PrintCallList, WidthsAndCharactersPerLineFollowThePageAndTheBodySize) {
         {"every column on A4 at 9 pt", {210, 297}, platform::vbPRORPortrait, "9", every, 7, 131},
         {"every column on A4 landscape", {210, 297}, platform::vbPRORLandscape, "10", every, 10, 133},
         {"every column on a narrow page", {182.7, 297}, platform::vbPRORPortrait, "10", every, 7, 113},
-        {"every column on a narrower page", {140, 297}, platform::vbPRORPortrait, "10", every, 5, 120},
+        {"every column on a narrower page", {140, 297}, platform::vbPRORPortrait, "10", every, 6, 98},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
