@@ -138,9 +138,10 @@ TEST_F(ChildWindows, EachChildOpensInsideTheArea) {
                     EXPECT_EQ(w->size(), frame.boundedTo(area.size()));
                 }
                 // A child cut to the area lays itself out again from its new size.
-                if (frame.width() > area.width())
+                if (frame.width() > area.width()) {
                     EXPECT_LE(w->widget()->findChild<QAbstractItemView *>("DBGrid1")->geometry().right(),
                               w->widget()->width());
+                }
             }
         }
         g->MdiArea->closeAllSubWindows();
@@ -323,8 +324,9 @@ TEST_F(ChildWindows, DepartmentNamedByF2DoubleClickAndRightButton) {
         EXPECT_EQ(finish("101"), way.extensions);
         EXPECT_EQ(answers.texts(), way.extensions ? QStringList{msg(602) + " <101>"} : QStringList());
         EXPECT_EQ(value("SELECT Kod FROM Lokali WHERE Lokal = '103'"), "R3");
-        if (!way.extensions)
+        if (!way.extensions) {
             EXPECT_EQ(f->DBGrid1->model()->index(f->DBGrid1->currentIndex().row(), 0).data().toString(), "103");
+        }
     }
     // A double click on a group opens or closes it and edits nothing.
     QTreeWidgetItem *group = f->Nodes_().Item("Sektori_0");

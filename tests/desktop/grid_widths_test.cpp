@@ -306,7 +306,9 @@ TEST_F(GridWidths, ShortTextsAndGroupsShowWhole) {
     db.Execute("UPDATE Limit SET Komentar = '' WHERE Komentar = '" + kLongName + "'");
     db.Close();
     forEveryGrid([&](const Window &w, const Shown &s) {
-        if (const auto it = whole.find(w.name); it != whole.end()) EXPECT_EQ(cutCells(s.grid, it->second), QStringList());
+        if (const auto it = whole.find(w.name); it != whole.end()) {
+            EXPECT_EQ(cutCells(s.grid, it->second), QStringList());
+        }
         if (QString(w.name) == "Form2") {
             QStringList headings;
             for (const QString &f : layout_check::Faults(s.window))

@@ -266,7 +266,9 @@ TEST(DirectoryPrintLayout, ColumnsAsWideAsTheirValuesTextsGiveWayOnlyWhenAsked) 
         SCOPED_TRACE(c.perLine);
         const kolvex::PrintedHeader h = kolvex::DirectoryHeader(c.captions, c.figures, c.widest, 1.0 / 3, c.perLine, c.giveWay);
         EXPECT_EQ(h.fits, c.fits);
-        if (c.fits) EXPECT_EQ(h.widths, c.widths);
+        if (c.fits) {
+            EXPECT_EQ(h.widths, c.widths);
+        }
     }
     // A caption wider than its values takes a second line, broken between
     // words, rather than widen its column.

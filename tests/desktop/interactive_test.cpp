@@ -608,10 +608,14 @@ TEST_F(Interactive, LayoutFromTheWindowsOuterSize) {
         for (const auto &k : v->Koloni) T += k.WidthTwips;
         const int w = tw(v->DBGrid1->width()) - 500;
         for (int i = 0; i < v->Koloni.size(); ++i) {
-            if (v->Koloni[i].WidthTwips <= 0) EXPECT_FALSE(v->DBGrid1->Columns(i).Visible()) << i;
-            else if (c.shares && v->DBGrid1->Columns(i).Figure().isFigure())
-                EXPECT_LT(v->DBGrid1->Columns(i).Width(), w / T * v->Koloni[i].WidthTwips) << i;
-            else if (c.shares) EXPECT_GT(v->DBGrid1->Columns(i).Width(), w / T * v->Koloni[i].WidthTwips) << i;
+            const double share = w / T * v->Koloni[i].WidthTwips;
+            if (v->Koloni[i].WidthTwips <= 0) {
+                EXPECT_FALSE(v->DBGrid1->Columns(i).Visible()) << i;
+            } else if (c.shares && v->DBGrid1->Columns(i).Figure().isFigure()) {
+                EXPECT_LT(v->DBGrid1->Columns(i).Width(), share) << i;
+            } else if (c.shares) {
+                EXPECT_GT(v->DBGrid1->Columns(i).Width(), share) << i;
+            }
         }
     }
 }

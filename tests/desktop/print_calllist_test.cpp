@@ -333,8 +333,11 @@ TEST_F(PrintCallList, WidthsAndCharactersPerLineFollowThePageAndTheBodySize) {
             sum += k.WidthTwips;
         }
         EXPECT_EQ(sum, c.perLine);
-        for (const platform::PrintedText &t : d.texts)
-            if (t.line == header + 1) EXPECT_EQ(t.fontSize, c.bodySize);
+        for (const platform::PrintedText &t : d.texts) {
+            if (t.line == header + 1) {
+                EXPECT_EQ(t.fontSize, c.bodySize);
+            }
+        }
     }
 }
 

@@ -351,7 +351,9 @@ TEST_F(RealisticPrint, TheDeliveredColumnsAndEightColumnsPrintWholeAtReadableSiz
             const auto [body, words] = print(c.orientation, dir.filePath(lang + '-' + c.name + ".pdf"));
             std::cout << "[ BODY     ] " << lang.toStdString() << ", " << c.name << ": " << body << " pt\n";
             EXPECT_GE(body, c.leastBody);
-            if (c.noCut) EXPECT_EQ(words.filter("~"), QStringList());
+            if (c.noCut) {
+                EXPECT_EQ(words.filter("~"), QStringList());
+            }
             for (const QString &figure : c.figures) EXPECT_TRUE(words.contains(figure)) << figure.toStdString();
             f->close();
         }
