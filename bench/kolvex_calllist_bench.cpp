@@ -7,7 +7,9 @@
 // shell's first row of the same ordered query, with the aggregates the
 // re-sorts ran (none while the file is unchanged); and the date re-sort after
 // a call stored through another connection, which computes the figures again;
-// and the exact totals of every call against the shell's sum of the prices.
+// and the exact totals of every call against the shell's sum of the prices;
+// and paging down the open list, a page of rows read, measured and painted,
+// and what the measuring of a page of rows costs.
 #include "calls_generator.h"
 #include "program_folder.h"
 #include "desktop/callmodel/callstats.h"
@@ -23,6 +25,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTest>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 
@@ -127,6 +130,63 @@ void BM_ResortOpenList(benchmark::State &state) {
     f->Form_Unload();
 }
 
+// Paging down the open list: each Page Down reads a page of rows, which
+// the grid measures, and paints it.
+void BM_PageDownOpenList(benchmark::State &state) {
+    Program p;
+    kolvex::Form2 *f = p.openAll();
+    f->DBGrid1->setFocus();
+    f->DBGrid1->setCurrentIndex(f->DBGrid1->model()->index(0, 0));
+    double ours = 0, worst = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        QTest::keyClick(f->DBGrid1, Qt::Key_PageDown);
+        f->DBGrid1->viewport()->repaint();
+        const double ms = t.nsecsElapsed() / 1e6;
+        ours += ms;
+        worst = std::max(worst, ms);
+    }
+    state.counters["page_ms"] = ours / double(state.iterations());
+    state.counters["worst_page_ms"] = worst;
+    state.counters["rows_a_page"] = f->DBGrid1->VisibleRows();
+    f->Form_Unload();
+}
+
+// What measuring costs when a page of rows is read: pages of rows far
+// apart (never in the cache) read through the grid's model with its
+// measuring, and as many without it, the difference a page.
+void BM_MeasureAPageOfRows(benchmark::State &state) {
+    Program p;
+    kolvex::Form2 *f = p.openAll();
+    platform::BoundModel *m = f->DBGrid1->boundModel();
+    m->fetchAll();
+    const int page = f->DBGrid1->VisibleRows();
+    const auto measuring = m->onRead;
+    double with = 0, without = 0;
+    int first = 1000;
+    auto readPage = [&] {
+        QElapsedTimer t;
+        t.start();
+        for (int r = first; r < first + page; ++r) m->index(r, 0).data(Qt::EditRole);
+        first += 10 * page;
+        return t.nsecsElapsed() / 1e6;
+    };
+    for (auto _ : state) {
+        m->onRead = measuring;
+        with += readPage();
+        m->onRead = nullptr;
+        without += readPage();
+    }
+    m->onRead = measuring;
+    const double n = double(state.iterations());
+    state.counters["page_with_ms"] = with / n;
+    state.counters["page_without_ms"] = without / n;
+    state.counters["measuring_ms"] = (with - without) / n;
+    state.counters["rows_a_page"] = page;
+    f->Form_Unload();
+}
+
 // The date re-sort after a call was stored through another connection: the
 // figures are computed again. The call goes again after each click, so the
 // file ends as it began.
@@ -194,6 +254,8 @@ BENCHMARK(BM_OpenListOfAllCalls)->Unit(benchmark::kMillisecond)->UseRealTime()->
 // column: the extension's code, the phone book's name, the call type, the
 // exchange, charged.
 BENCHMARK(BM_ResortOpenList)->Arg(0)->Arg(14)->Arg(10)->Arg(2)->Arg(6)->Arg(11)->Arg(13)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_MeasureAPageOfRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(100);
+BENCHMARK(BM_PageDownOpenList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 BENCHMARK(BM_ExactTotalsOfEveryCall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_ResortAfterStore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -1,11 +1,15 @@
 // Printing a call list of 10,000 calls of the generated year to a PDF file
 // through the real window (Form2::Pecati: the print dialog answered, the
 // character layout, every call read through the printout's own recordset,
-// the exact total, the PDF written), offscreen.
+// the exact total, the PDF written), offscreen; and the pass that measures
+// the printed columns over the calls before drawing, alone.
 #include "calls_generator.h"
 #include "program_folder.h"
 #include "desktop/callmodel/columns.h"
 #include "desktop/calls/form2.h"
+#include "desktop/calls/printcalls.h"
+#include "desktop/callmodel/querybuilder.h"
+#include "platform/dao.h"
 #include "desktop/mainwindow/mdiforma.h"
 #include "desktop/state.h"
 #include "platform/forms.h"
@@ -33,7 +37,7 @@ void BM_PrintTenThousandCallsToPdf(benchmark::State &state) {
 
     QTemporaryDir dir;
     const QString pdf = dir.filePath("calls.pdf");
-    double worst = 0;
+    double worst = 0, total = 0;
     for (auto _ : state) {
         platform::ScriptedResponder ui;
         platform::Answer dialog;
@@ -45,9 +49,28 @@ void BM_PrintTenThousandCallsToPdf(benchmark::State &state) {
         t.start();
         f->Pecati();
         worst = std::max(worst, t.nsecsElapsed() / 1e6);
+        total += t.nsecsElapsed() / 1e6;
         if (!ui.prompts().isEmpty() && ui.prompts().size() != 1) state.SkipWithError("a message box came up");
     }
     state.counters["worst_ms"] = worst;
+    // The pass that measures the printed columns over the calls, alone, and
+    // its share of the whole printout.
+    {
+        kolvex::CallsPrintout p;
+        p.Database = [] {
+            return dao::OpenDatabase(bench::GeneratedCallDatabase(), false, false, ";PWD=" + bench::GeneratedCallsPassword());
+        };
+        p.Query = f->FormQuery.Tekst(kolvex::Vrati_Lista_na_Koloni(kolvex::state().Koloni, true) +
+                                         QStringLiteral(", Razgovori.Izvor"),
+                                     kolvex::Join_na_Pregled);
+        QVector<kolvex::PrintColumn> columns = kolvex::state().Koloni.Vidlivi_Koloni_Pecatenje;
+        QElapsedTimer t;
+        t.start();
+        kolvex::MeasurePrintedRows(p, columns);
+        const double ms = t.nsecsElapsed() / 1e6;
+        state.counters["measuring_ms"] = ms;
+        state.counters["measuring_share"] = ms / (total / double(state.iterations()) - ms);
+    }
     state.counters["calls"] = f->Label9->text().toDouble();
     state.counters["bytes"] = double(QFileInfo(pdf).size());
     QProcess info;

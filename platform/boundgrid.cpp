@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -161,6 +162,7 @@ const QVector<QVariant> &BoundModel::row(int r) const {
         order_.pop_front();
     }
     order_.push_back(r);
+    if (onRead) onRead(values);
     return *cache_.insert(r, values);
 }
 
@@ -346,8 +348,12 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent) {
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridKeys(this);
+    // A cut text shows its first characters, not only its first words.
+    setWordWrap(false);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DBGrid::HeadClick);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &DBGrid::resized);
+    // Rows scrolled into sight are read, and measured, before they are drawn.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &DBGrid::readScreen);
 }
 
 void DBGrid::setDataSource(DataControl *source) {
@@ -357,6 +363,10 @@ void DBGrid::setDataSource(DataControl *source) {
     model_->beforeUpdate = [this](int *cancel) { emit BeforeUpdate(cancel); };
     model_->afterUpdate = [this] { emit AfterUpdate(); };
     model_->onError = [this](const dao::Error &e, int *response) { emit Error(e, response); };
+    model_->onRead = [this](const QVector<QVariant> &values) { measure(values); };
+    // Other rows: what was measured no longer counts.
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { widest_.clear(); });
+    widest_.clear();
     model_->setAllow(allowUpdate_, allowAddNew_);
     setModel(model_);
     delete old;
@@ -436,9 +446,133 @@ void DBGrid::setHeadFont(const QFont &font) { horizontalHeader()->setFont(font);
 
 void DBGrid::FitColumns(int budget) {
     if (!model_) return;
+    // The layout's widths, kept for fitting again when wider rows come.
+    const QHeaderView *header = horizontalHeader();
+    layout_.resize(header->count());
+    for (int c = 0; c < header->count(); ++c) layout_[c] = header->sectionSize(c);
+    layoutBudget_ = budget;
+    dragged_ = false;
+    readScreen();
+    fitAgain();
+}
+
+// The visible columns' needs, from the values measured.
+QVector<ColumnNeed> DBGrid::needs() const {
+    QVector<ColumnNeed> n;
+    const QHeaderView *header = horizontalHeader();
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->isSectionHidden(c)) continue;
+        const Widest w = widest_.value(c);
+        n << NeedOf(this, c, model_->column(c).figure.isFigure(), font(), w.whole, w.least);
+    }
+    return n;
+}
+
+int DBGrid::NaturalWidth() const {
+    if (!model_) return 0;
+    int total = 0;
+    for (const ColumnNeed &k : needs()) total += k.natural;
+    return total;
+}
+
+int DBGrid::LayoutWidth() const {
+    if (layoutBudget_ >= 0) return layoutBudget_;
+    const QHeaderView *header = horizontalHeader();
+    int total = 0;
+    for (int c = 0; c < header->count(); ++c)
+        if (!header->isSectionHidden(c)) total += layout_.value(c, header->sectionSize(c));
+    return total;
+}
+
+void DBGrid::fitAgain() {
+    refit_ = false;
+    if (!model_ || layout_.isEmpty()) return;
+    QHeaderView *header = horizontalHeader();
+    QVector<int> columns, given;
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->isSectionHidden(c)) continue;
+        columns << c;
+        given << layout_.value(c, header->sectionSize(c));
+    }
+    const int budget = layoutBudget_ >= 0 ? layoutBudget_ : std::accumulate(given.cbegin(), given.cend(), 0);
+    const QVector<int> widths = FitWidths(given, needs(), budget);
+    bool changed = false;
     sizing_ = true;
-    platform::FitColumns(this, [this](int c) { return model_->column(c).figure; }, budget);
+    for (int i = 0; i < columns.size(); ++i)
+        if (widths[i] != header->sectionSize(columns[i])) {
+            header->resizeSection(columns[i], widths[i]);
+            changed = true;
+        }
     sizing_ = false;
+    if (changed) emit ColumnsFitted();
+}
+
+// A row read: each column's widest value, and its widest as a text column
+// shows it at its least. A value that needs more than its column has
+// (while no edge was dragged since the layout) fits the columns again:
+// at once when the rows on the screen are being read, else as soon as the
+// event loop runs (not while the view draws).
+void DBGrid::measure(const QVector<QVariant> &values) {
+    const int n = int(std::min<qsizetype>(values.size(), model_ ? model_->columnCount() : 0));
+    if (widest_.size() < n) widest_.resize(n);
+    const QFontMetrics fm(font());
+    const QHeaderView *header = horizontalHeader();
+    bool lacks = false;
+    for (int c = 0; c < n; ++c) {
+        const QString text = Format(values[c], model_->column(c).numberFormat);
+        if (text.isEmpty()) continue;
+        Widest &w = widest_[c];
+        bool wider = false;
+        const int advance = fm.horizontalAdvance(text);
+        if (advance > w.wholeAdvance) {
+            w.whole = text;
+            w.wholeAdvance = advance;
+            wider = true;
+        }
+        const bool figure = model_->column(c).figure.isFigure();
+        if (!figure) {
+            const bool cut = text.size() > kLeastTextCharacters;
+            const QString least = cut ? LeastShown(text) : text;
+            const int leastAdvance = cut ? fm.horizontalAdvance(least) : advance;
+            if (leastAdvance > w.leastAdvance) {
+                w.least = least;
+                w.leastAdvance = leastAdvance;
+                wider = true;
+            }
+        }
+        // Only a shown column now narrower than it needs makes a new fit.
+        if (!wider || lacks || layout_.isEmpty() || dragged_ || refit_ || header->isSectionHidden(c)) continue;
+        const ColumnNeed k = NeedOf(this, c, figure, font(), w.whole, w.least);
+        lacks = header->sectionSize(c) < (k.figure ? k.natural : k.least);
+    }
+    if (!lacks) return;
+    refit_ = true;
+    if (reading_ || refitQueued_) return;
+    refitQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refitQueued_ = false;
+        if (refit_ && !dragged_) fitAgain();
+    });
+}
+
+// Reads the rows the screen shows (before the view draws them), so that
+// they are measured; a fit they call for is made at once.
+void DBGrid::readScreen() {
+    if (!model_ || reading_) return;
+    const int rows = model_->records();
+    if (rows <= 0) return;
+    const int first = std::max(0, rowAt(0));
+    const int shown = viewport()->height() > 0 ? VisibleRows() + 1 : kFirstRows;
+    reading_ = true;
+    try {
+        for (int r = first; r < rows && r < first + shown; ++r) model_->index(r, 0).data(Qt::EditRole);
+    } catch (const dao::Error &e) {
+        reading_ = false;
+        report(e);
+        return;
+    }
+    reading_ = false;
+    if (refit_ && !dragged_) fitAgain();
 }
 
 int DBGrid::VisibleRows() const {
@@ -476,6 +610,7 @@ int DBGrid::ColContaining(int xTwips) const {
 
 void DBGrid::resized(int index, int oldSize, int newSize) {
     if (sizing_ || oldSize == newSize) return;
+    dragged_ = true; // the user's width wins until the next layout
     int cancel = 0;
     emit ColResize(index, &cancel);
     if (cancel) {
@@ -516,6 +651,12 @@ void DBGrid::mouseDoubleClickEvent(QMouseEvent *event) {
     emit DblClick();
 }
 
+void DBGrid::changeEvent(QEvent *event) {
+    QTableView::changeEvent(event);
+    // Cells in another font need other widths: the last layout again.
+    if (event->type() == QEvent::FontChange && !dragged_) fitAgain();
+}
+
 void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
     QTableView::currentChanged(current, previous);
     if (!model_ || !current.isValid() || current.row() == previous.row()) return;
@@ -537,63 +678,133 @@ QTableWidget *FlexGrid(int rows, int columns, QWidget *parent) {
     return grid;
 }
 
-int LeastColumnWidth(const QTableView *view, int column, const Figure &figure, const QFont *cellFont) {
-    // A column without a heading (a margin) keeps the width it has.
-    const QHeaderView *header = view->horizontalHeader();
-    const bool headed = header->model() && !header->model()->headerData(column, Qt::Horizontal).toString().isEmpty();
-    int least = headed ? header->sectionSizeHint(column) : header->sectionSize(column);
-    const QStringList texts = WidestFigures(figure);
-    if (texts.isEmpty()) return least;
-    const QFont font = cellFont ? *cellFont : view->font();
-    const QFontMetrics metrics(font);
-    QString widest;
-    int widestAdvance = -1;
-    for (const QString &t : texts) {
-        const int advance = metrics.horizontalAdvance(t);
-        if (advance > widestAdvance) {
-            widestAdvance = advance;
-            widest = t;
-        }
-    }
+QString LeastShown(const QString &text) {
+    return text.size() > kLeastTextCharacters ? text.left(kLeastTextCharacters) + QChar(0x2026) : text;
+}
+
+int CellWidth(const QTableView *view, const QFont &font, const QString &text) {
     // The cell as the view's delegate sizes it (the text between its
     // margins), and the grid line beside it.
     QStyleOptionViewItem option;
     option.initFrom(view);
     option.font = font;
-    option.fontMetrics = metrics;
+    option.fontMetrics = QFontMetrics(font);
     option.features = QStyleOptionViewItem::HasDisplay;
-    option.text = widest;
-    const int cell = view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view).width() +
-                     (view->showGrid() ? 1 : 0);
-    return std::max(least, cell);
+    option.text = text;
+    return view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view).width() +
+           (view->showGrid() ? 1 : 0);
 }
 
-QVector<int> FitWidths(const QVector<int> &given, const QVector<int> &least, const QVector<bool> &figures, int budget) {
+ColumnNeed NeedOf(const QTableView *view, int column, bool figure, const QFont &font, const QString &widest,
+                  const QString &widestLeast) {
+    ColumnNeed need;
+    const QHeaderView *header = view->horizontalHeader();
+    const bool headed = header->model() && !header->model()->headerData(column, Qt::Horizontal).toString().isEmpty();
+    // A column without a heading (a margin) keeps the width it has.
+    if (!headed) {
+        need.natural = need.least = header->sectionSize(column);
+        need.figure = true;
+        return need;
+    }
+    const int heading = header->sectionSizeHint(column);
+    need.figure = figure;
+    need.natural = std::max(heading, widest.isEmpty() ? 0 : CellWidth(view, font, widest));
+    // A cut text is drawn on fractional advances: two pixels more keep
+    // its twelfth character.
+    const int cutSlack = widestLeast.endsWith(QChar(0x2026)) ? 2 : 0;
+    need.least = figure ? need.natural
+                        : std::max(heading, widestLeast.isEmpty() ? 0 : CellWidth(view, font, widestLeast) + cutSlack);
+    need.least = std::min(need.least, need.natural);
+    return need;
+}
+
+namespace {
+
+// Shares room among columns in proportion to their weights, each between
+// its least and its most; returns the widths (what the limits leave over
+// or lack stays so).
+QVector<int> shareBetween(long long room, const QVector<long long> &weights, const QVector<int> &least,
+                          const QVector<int> &most) {
+    const int n = int(weights.size());
+    QVector<int> widths(n, 0);
+    QVector<bool> fixed(n, false);
+    for (;;) {
+        long long left = room, weight = 0;
+        for (int i = 0; i < n; ++i) {
+            if (fixed[i]) left -= widths[i];
+            else weight += weights[i];
+        }
+        bool changed = false;
+        for (int i = 0; i < n; ++i) {
+            if (fixed[i]) continue;
+            const double share = weight > 0 ? double(left) * double(weights[i]) / double(weight) : 0;
+            if (share < least[i] || share > most[i]) {
+                widths[i] = share < least[i] ? least[i] : most[i];
+                fixed[i] = true;
+                changed = true;
+            }
+        }
+        if (changed) continue;
+        // What rounding leaves goes to the last free column.
+        int last = -1;
+        long long given = 0;
+        for (int i = 0; i < n; ++i) {
+            if (fixed[i]) continue;
+            widths[i] = int(double(left) * double(weights[i]) / double(weight));
+            given += widths[i];
+            last = i;
+        }
+        if (last >= 0) widths[last] += int(left - given);
+        return widths;
+    }
+}
+
+} // namespace
+
+QVector<int> FitWidths(const QVector<int> &given, const QVector<ColumnNeed> &needs, int budget) {
     const int n = int(given.size());
     QVector<int> widths(n);
-    long long total = 0;
+    long long natural = 0, figures = 0, givenTotal = 0;
+    int texts = 0;
     for (int i = 0; i < n; ++i) {
-        widths[i] = std::max(given[i], least[i]);
-        total += widths[i];
+        natural += needs[i].natural;
+        givenTotal += given[i];
+        if (needs[i].figure) figures += needs[i].natural;
+        else ++texts;
+        widths[i] = needs[i].natural;
     }
-    // Takes back what lies beyond the budget from the text columns, each in
-    // proportion to its width and down to what it needs.
-    while (total > budget) {
-        long long room = 0;
+    if (natural <= budget) {
+        // Every column whole; what is left goes to the text columns (every
+        // column when there is none) in proportion to what they were given.
+        const long long left = std::max(0LL, std::min<long long>(budget, givenTotal) - natural);
+        long long weight = 0;
         for (int i = 0; i < n; ++i)
-            if (!figures[i] && widths[i] > least[i]) room += widths[i];
-        if (room == 0) break;
-        const long long excess = total - budget;
-        long long taken = 0;
-        for (int i = 0; i < n && taken < excess; ++i) {
-            if (figures[i] || widths[i] <= least[i]) continue;
-            const long long share = std::max(1LL, excess * widths[i] / room);
-            const int t = int(std::min({share, excess - taken, (long long)(widths[i] - least[i])}));
-            widths[i] -= t;
-            taken += t;
+            if (!needs[i].figure || texts == 0) weight += std::max(0, given[i]);
+        if (left == 0 || weight == 0) return widths;
+        long long handed = 0;
+        int last = -1;
+        for (int i = 0; i < n; ++i) {
+            if (needs[i].figure && texts > 0) continue;
+            const int extra = int(left * std::max(0, given[i]) / weight);
+            widths[i] += extra;
+            handed += extra;
+            if (given[i] > 0) last = i;
         }
-        total -= taken;
+        if (last >= 0) widths[last] += int(left - handed);
+        return widths;
     }
+    // The figures whole; the text columns share the rest, none below its least.
+    QVector<int> idx, least, most;
+    QVector<long long> weights;
+    for (int i = 0; i < n; ++i) {
+        if (needs[i].figure) continue;
+        idx << i;
+        least << needs[i].least;
+        most << needs[i].natural;
+        weights << std::max(1, given[i]);
+    }
+    const QVector<int> shared = shareBetween(std::max(0LL, budget - figures), weights, least, most);
+    for (int t = 0; t < idx.size(); ++t) widths[idx[t]] = shared[t];
     return widths;
 }
 
@@ -623,19 +834,38 @@ int WidenForColumns(QTableView *view) {
 void FitColumns(QTableView *view, const std::function<Figure(int column)> &figureOf, int budget,
                 const std::function<QFont(int column)> &fontOf) {
     QHeaderView *header = view->horizontalHeader();
-    QVector<int> columns, given, least;
-    QVector<bool> figures;
+    const QAbstractItemModel *model = view->model();
+    // A cut text shows its first characters, not only its first words.
+    view->setWordWrap(false);
+    QVector<int> columns, given;
+    QVector<ColumnNeed> needs;
     for (int c = 0; c < header->count(); ++c) {
         if (header->isSectionHidden(c)) continue;
-        const Figure figure = figureOf(c);
+        const bool figure = figureOf(c).isFigure();
+        const QFont font = fontOf ? fontOf(c) : view->font();
+        const QFontMetrics fm(font);
+        // The widest value of every row, and the widest as shown at the least.
+        QString widest, widestLeast;
+        int widestAdvance = -1, leastAdvance = -1;
+        for (int r = 0; model && r < model->rowCount(view->rootIndex()); ++r) {
+            const QString text = model->index(r, c, view->rootIndex()).data(Qt::DisplayRole).toString();
+            if (text.isEmpty()) continue;
+            if (const int a = fm.horizontalAdvance(text); a > widestAdvance) {
+                widestAdvance = a;
+                widest = text;
+            }
+            const QString least = LeastShown(text);
+            if (const int a = fm.horizontalAdvance(least); a > leastAdvance) {
+                leastAdvance = a;
+                widestLeast = least;
+            }
+        }
         columns << c;
         given << header->sectionSize(c);
-        const QFont font = fontOf ? fontOf(c) : view->font();
-        least << LeastColumnWidth(view, c, figure, &font);
-        figures << figure.isFigure();
+        needs << NeedOf(view, c, figure, font, widest, widestLeast);
     }
     if (budget < 0) budget = std::accumulate(given.cbegin(), given.cend(), 0);
-    const QVector<int> widths = FitWidths(given, least, figures, budget);
+    const QVector<int> widths = FitWidths(given, needs, budget);
     for (int i = 0; i < columns.size(); ++i)
         if (widths[i] != given[i]) header->resizeSection(columns[i], widths[i]);
 }

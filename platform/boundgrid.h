@@ -42,6 +42,13 @@ private:
     dao::Recordset rs_;
 };
 
+// What a grid column needs to show what it shows (platform::NeedOf below).
+inline constexpr int kLeastTextCharacters = 12;
+struct ColumnNeed {
+    int natural = 0, least = 0;
+    bool figure = false;
+};
+
 // Column alignment, by the grid's run-time values.
 enum ColumnAlignment { dbgLeft = 0, dbgRight = 1, dbgCenter = 2, dbgGeneral = 3 };
 
@@ -106,6 +113,9 @@ public:
     // another user since the grid showed it is refused (3197, 3167) and
     // its edit discarded.
     std::function<void(const dao::Error &e, int *response)> onError;
+    // A row read from the recordset into the cache (a row read again after
+    // it left the cache counts again): the grid measures it.
+    std::function<void(const QVector<QVariant> &values)> onRead;
 
 private:
     void reset();
@@ -153,8 +163,8 @@ public:
         void setNumberFormat(const QString &format);
         bool Visible() const;
         void setVisible(bool visible);
-        // A column of figures gets at least the width of its widest value
-        // when the grid fits its columns (FitColumns).
+        // A column of figures keeps the width of its widest value read
+        // when the grid fits its columns (FitColumns); a text column gives way.
         platform::Figure Figure() const;
         void setFigure(const platform::Figure &figure);
         QString Text() const;         // the current row's cell as shown
@@ -180,9 +190,19 @@ public:
     QFont HeadFont() const;
     void setHeadFont(const QFont &font);
 
-    // Fits the widths the program gave the visible columns to their text,
-    // as platform::FitColumns does, with the columns' figures; no ColResize.
+    // Fits the widths the program gave the visible columns to what they
+    // show, as platform::FitColumns does, measured over the rows the grid
+    // has read (the rows on the screen are read first); no ColResize. The
+    // widths given are the layout's: while no column is dragged, a row read
+    // later whose value needs more than its column has (a figure wider than
+    // the rows before, a text below its least) fits the columns again from
+    // that layout at once.
     void FitColumns(int budget = -1);
+    // The width in pixels the visible columns take at their natural widths
+    // (every heading and value read whole), and what the last layout gave
+    // them (FitColumns' budget).
+    int NaturalWidth() const;
+    int LayoutWidth() const;
 
     // The current row, counted from the first visible row, and column.
     int Row() const;
@@ -205,6 +225,8 @@ public:
 signals:
     void HeadClick(int colIndex);
     void ColResize(int colIndex, int *cancel);
+    // The program's FitColumns, or a row read later, changed column widths.
+    void ColumnsFitted();
     void DblClick();
     void MouseDown(int button, int shift, int xTwips, int yTwips);
     void BeforeUpdate(int *cancel);
@@ -218,30 +240,56 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void resized(int index, int oldSize, int newSize);
+    void measure(const QVector<QVariant> &values);
+    void readScreen();
+    void fitAgain();
+    QVector<ColumnNeed> needs() const;
+    struct Widest {
+        QString whole, least; // the widest value read, and the widest as a text column shows it at its least
+        int wholeAdvance = -1, leastAdvance = -1;
+    };
+    QVector<Widest> widest_;   // by column, over the rows read since the recordset was set
+    QVector<int> layout_;      // the widths of the last layout, by column
+    int layoutBudget_ = -1;
+    bool dragged_ = false;     // a column edge was dragged since the last layout
+    bool reading_ = false, refit_ = false, refitQueued_ = false;
     DataControl *source_ = nullptr;
     BoundModel *model_ = nullptr;
     bool allowUpdate_ = false, allowAddNew_ = false, allowDelete_ = false;
     bool sizing_ = false; // widths set by the program raise no ColResize
 };
 
-// Column widths that show their text whole. The least width in pixels a
-// column of a table view needs: its heading whole in the heading's font and,
-// for a column of figures, the widest value its figure can take (never read
-// from the rows) whole in the cells' font (cellFont, else the view's). A
-// column without a heading (a margin) keeps the width it has.
-int LeastColumnWidth(const QTableView *view, int column, const Figure &figure, const QFont *cellFont = nullptr);
+// Column widths as wide as what the columns show. A column's natural
+// width shows its heading and the widest value among the rows measured
+// whole; a text column may give way down to its least: the heading whole
+// and each value down to its first kLeastTextCharacters characters and the
+// view's cut mark. A figure column's least is its natural width. A column
+// without a heading (a margin) keeps the width it has.
+// A value as a text column shows it at its least: whole up to
+// kLeastTextCharacters characters, else those and the cut mark "…".
+QString LeastShown(const QString &text);
+// The width a cell of a view needs to show a text whole in a font: the text
+// between the delegate's margins, and the grid line beside it.
+int CellWidth(const QTableView *view, const QFont &font, const QString &text);
+// What a column of a view needs, from the widest value and the widest least
+// shown (LeastShown) among its rows, in the cells' font.
+ColumnNeed NeedOf(const QTableView *view, int column, bool figure, const QFont &font, const QString &widest,
+                  const QString &widestLeast);
 
-// Widths fitted to what columns need, from the widths a layout gave them
-// (given), what each needs (least) and which hold figures. Every column
-// gets at least its least width, and a figure column keeps at least what it
-// was given. What that takes beyond the budget is given back by the text
-// columns wider than they need, in proportion to their widths; what still
-// lacks makes the columns wider than the budget, and the view scrolls
-// sideways. Text columns show what does not fit cut, with a mark.
-QVector<int> FitWidths(const QVector<int> &given, const QVector<int> &least, const QVector<bool> &figures, int budget);
+// Widths from the widths a layout gave the columns (given: its shares),
+// what each needs and the room (budget). When the natural widths fit every
+// column gets its own and what is left of min(budget, sum of given) goes to
+// the text columns in proportion to what they were given (to every column
+// when there is no text column). When they do not fit the figures keep
+// their natural widths and the text columns share what is left in
+// proportion to what they were given, each between its least and its
+// natural width; what still lacks makes the columns wider than the budget,
+// and the view scrolls sideways.
+QVector<int> FitWidths(const QVector<int> &given, const QVector<ColumnNeed> &needs, int budget);
 
 // The width a view's columns have without a sideways scroll: the view's
 // less its frame, its row headers and a vertical scroll bar.
@@ -253,10 +301,11 @@ int ColumnsRoom(const QTableView *view);
 // the caller moves what stands beside).
 int WidenForColumns(QTableView *view);
 
-// Fits the visible columns of a view, whose widths a layout has just set:
-// the budget is what the layout shared among them (the sum of their widths)
-// unless one is given; figureOf tells what a column holds, fontOf (when
-// given) the font its cells may take at their widest.
+// Fits the visible columns of a view whose rows are all in its model (a
+// flex grid), whose widths a layout has just set, to every row: the budget
+// is what the layout shared among them (the sum of their widths) unless one
+// is given; figureOf tells which columns hold figures, fontOf (when given)
+// the font a column's cells take (else the view's).
 void FitColumns(QTableView *view, const std::function<Figure(int column)> &figureOf, int budget = -1,
                 const std::function<QFont(int column)> &fontOf = {});
 

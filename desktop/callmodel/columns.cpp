@@ -84,10 +84,6 @@ platform::Figure figureOf(const PrintSpec &p) {
     }
 }
 
-// The characters of the widest value a figure column can hold, from its
-// type and format; the layout is in characters of a fixed-pitch font.
-int figureWidth(const PrintSpec &p) { return platform::LongestText(platform::WidestFigures(figureOf(p))); }
-
 // Marks the rows a mask selects, from the highest bit down; a mask of 2^16
 // or more selects every row, as the rest never falls below a power of two.
 template <class Mark> void walkMask(long long mask, Mark mark) {
@@ -169,7 +165,7 @@ void Definiraj_Koloni_za_Pecatenje(ColumnModels &m) {
         const int sample = p.min == FromDate ? D : p.min == OdVreme ? T : 0;
         k.MinWidth = sample ? sample + 1 : p.min;
         k.MaxWidth = sample ? sample + 4 : p.max;
-        k.FigureWidth = figureWidth(p);
+        k.Figure = figureOf(p).isFigure();
     }
     for (int i = 0; i < CallColumnCount; ++i) columns[i].Title = kvshared::Citaj_Poraka(Poraki[i]);
     if (mask != 0) walkMask(mask, [&](int i, bool on) { columns[i].Visible = on && columns[i].Weight > 0 ? 1 : 0; });

@@ -40,7 +40,8 @@ struct PrintColumn {
     int WidthTwips = 0; // printed width in characters, set by printing
     QString AlignCode; // "1" general, "4" right
     int MinWidth = 0, MaxWidth = 0;
-    int FigureWidth = 0; // characters of the widest figure; 0 for a text column
+    bool Figure = false; // a column of figures (never cut)
+    int Widest = 0;      // characters of the widest value printed in it (measured before drawing)
 };
 
 // The models as the program holds them (members of kolvex::State).

@@ -3,6 +3,7 @@
 #include "platform/format.h"
 #include "platform/forms.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kolvex {
@@ -32,69 +33,30 @@ int CharactersPerLine(const std::function<double(const QString &)> &textWidth, d
 
 namespace {
 
-// Shares charactersPerLine among the columns by their weights, each within
-// its limits; the widths then add up to the line.
-void shareByWeight(QVector<PrintColumn> &columns, int charactersPerLine) {
-    if (columns.isEmpty()) return;
-    const long long C = charactersPerLine;
-    long long W = 0;
-    for (const PrintColumn &k : columns) W += k.Weight;
-    if (W <= 0) return;
-
-    // Proportional shares within the limits; R counts what the limits gave
-    // back (cut to a maximum) or took (raised to a minimum).
-    long long R = 0;
-    for (PrintColumn &k : columns) {
-        long long s = platform::RoundHalfEvenLL(double(k.Weight) * double(C) / double(W));
-        if (s != 0) {
-            if (s < k.MinWidth) {
-                R -= k.MinWidth - s;
-                s = k.MinWidth;
-            } else if (s > k.MaxWidth) {
-                R += s - k.MaxWidth;
-                s = k.MaxWidth;
-            }
+// Shares room among text columns by their weights, each from its least
+// width up to its most; what they cannot take goes to the last of them.
+void shareByWeight(QVector<PrintColumn *> &texts, const QVector<int> &least, const QVector<int> &most, int room) {
+    const int n = int(texts.size());
+    if (n == 0) return;
+    QVector<int> w = least;
+    int left = room;
+    for (int x : least) left -= x;
+    while (left > 0) {
+        long long weight = 0;
+        for (int i = 0; i < n; ++i)
+            if (w[i] < most[i]) weight += std::max(1, texts[i]->Weight);
+        if (weight == 0) break;
+        const int pool = left;
+        for (int i = 0; i < n && left > 0; ++i) {
+            if (w[i] >= most[i]) continue;
+            const int add = std::min<long long>({std::max<long long>(1, pool * std::max(1, texts[i]->Weight) / weight),
+                                                 (long long)(most[i] - w[i]), (long long)left});
+            w[i] += add;
+            left -= add;
         }
-        k.WidthTwips = int(s);
     }
-
-    // R handed out by weight, in table order, each within its limits; the
-    // last column takes what is left while it stays above its minimum.
-    const int last = int(columns.size()) - 1;
-    for (int i = 0; i <= last; ++i) {
-        PrintColumn &k = columns[i];
-        long long x = (long long)std::floor(double(k.Weight) * double(R) / double(W));
-        if (x > 0) ++x;
-        else if (x < 0) --x;
-        if (R >= 0) x = std::min(x, R);
-        else x = std::max(x, R);
-        if (k.WidthTwips > 0) {
-            const long long t = k.WidthTwips + x;
-            if (t < k.MinWidth) {
-                R -= k.MinWidth - k.WidthTwips;
-                k.WidthTwips = k.MinWidth;
-            } else if (t > k.MaxWidth) {
-                R -= k.MaxWidth - k.WidthTwips;
-                k.WidthTwips = k.MaxWidth;
-            } else {
-                k.WidthTwips = int(t);
-                R -= x;
-            }
-        }
-        if (i == last && k.WidthTwips > 0 && k.WidthTwips + R >= k.MinWidth) k.WidthTwips += int(R);
-        if (R == 0) break;
-    }
-
-    // The sum made equal to the line by the last column that is printed.
-    long long S = 0;
-    for (const PrintColumn &k : columns) S += k.WidthTwips;
-    for (int i = last; i >= 0; --i) {
-        PrintColumn &k = columns[i];
-        if (k.WidthTwips <= 0) continue;
-        if (S > C) k.WidthTwips = S - C < k.WidthTwips ? int(k.WidthTwips - (S - C)) : 1;
-        else if (S < C) k.WidthTwips += int(C - S);
-        break;
-    }
+    w[n - 1] += std::max(0, left);
+    for (int i = 0; i < n; ++i) texts[i]->WidthTwips = w[i];
 }
 
 } // namespace
@@ -111,43 +73,75 @@ QString CutText(const QString &text, int width) {
     return text.left(width - 1) + kCutMark;
 }
 
-bool Rasporedi_Sirini_na_Koloni(QVector<PrintColumn> &columns, int charactersPerLine) {
-    // Each figure its widest value (or its caption when that is wider) and
-    // a space; the texts what is left.
-    int figures = 0, leastTexts = 0;
-    QVector<PrintColumn> texts;
+int HeadingWidth(const QString &title) {
+    int best = int(title.size());
+    for (int i = 0; i < title.size(); ++i)
+        if (title[i] == u' ') best = std::min(best, std::max(i, int(title.size()) - i - 1));
+    return best;
+}
+
+QStringList HeadingLines(const QString &title, int width) {
+    const int room = width - 1;
+    if (title.size() <= room) return {title};
+    // The break that leaves the longest first line within the room.
+    for (int i = std::min(room, int(title.size()) - 1); i > 0; --i)
+        if (title[i] == u' ' && title.size() - i - 1 <= room) return {title.left(i), title.mid(i + 1)};
+    return {CutText(title, room)};
+}
+
+int NaturalWidth(const PrintColumn &column) { return std::max(column.Widest, HeadingWidth(column.Title)) + 1; }
+
+bool Rasporedi_Sirini_na_Koloni(QVector<PrintColumn> &columns, int charactersPerLine, bool textsGiveWay) {
+    int natural = 0, figures = 0;
+    QVector<PrintColumn *> texts;
     for (PrintColumn &k : columns) {
-        if (k.FigureWidth > 0) {
-            k.WidthTwips = std::max(k.FigureWidth, int(k.Title.size())) + 1;
-            figures += k.WidthTwips;
-        } else {
-            texts << k;
-            texts.last().MinWidth = std::max(k.MinWidth, kNarrowestText);
-            texts.last().MaxWidth = std::max(k.MaxWidth, texts.last().MinWidth);
-            leastTexts += texts.last().MinWidth;
-        }
+        natural += NaturalWidth(k);
+        if (k.Figure) figures += NaturalWidth(k);
+        else texts << &k;
+    }
+    const bool whole = natural <= charactersPerLine;
+    if (!whole && !textsGiveWay) return false;
+    QVector<int> least, most;
+    int leastTexts = 0;
+    for (PrintColumn *k : texts) {
+        const int n = NaturalWidth(*k);
+        least << (whole ? n : std::min(n, std::max(k->MinWidth, kNarrowestText)));
+        most << (whole ? std::max(n, k->MaxWidth) : n);
+        leastTexts += least.last();
     }
     if (figures + leastTexts > charactersPerLine) return false;
-    shareByWeight(texts, charactersPerLine - figures);
-    int t = 0;
     for (PrintColumn &k : columns)
-        if (k.FigureWidth <= 0) k.WidthTwips = texts[t++].WidthTwips;
+        if (k.Figure) k.WidthTwips = NaturalWidth(k);
+    shareByWeight(texts, least, most, charactersPerLine - figures);
     // Without texts the last column takes the rest of the line.
     if (texts.isEmpty() && !columns.isEmpty()) columns.last().WidthTwips += charactersPerLine - figures;
     return true;
 }
 
-QString PrintHeaderLine(const QVector<PrintColumn> &columns) {
-    QString line;
-    for (const PrintColumn &k : columns) line += CellText(k.Title, k.WidthTwips, k.Pole == kPriceField);
-    return line;
+QStringList PrintHeaderLines(const QVector<PrintColumn> &columns) {
+    QString first, second;
+    for (const PrintColumn &k : columns) {
+        const int w = k.WidthTwips;
+        if (w <= 0) continue;
+        const QStringList lines = HeadingLines(k.Title, w);
+        const bool right = k.Pole == kPriceField;
+        first += CellText(lines.value(0), w, right);
+        second += CellText(lines.value(1), w, right);
+    }
+    if (second.trimmed().isEmpty()) return {first};
+    return {first, second};
+}
+
+QString PrintedValue(const PrintColumn &column, const QVariant &value) {
+    if (!value.isValid() || value.isNull()) return QString();
+    return platform::Format(value, column.Format);
 }
 
 QString PrintCell(const PrintColumn &column, const QVariant &value) {
     const int w = column.WidthTwips;
     if (w <= 0) return QString();
     if (!value.isValid() || value.isNull()) return QString(w, u' ');
-    return CellText(platform::Format(value, column.Format), w, column.AlignCode == QLatin1String("4"));
+    return CellText(PrintedValue(column, value), w, column.AlignCode == QLatin1String("4"));
 }
 
 double FittingBodySize(double size, const std::function<bool(double)> &fitsAt) {

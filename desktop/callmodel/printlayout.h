@@ -10,6 +10,7 @@
 #include "platform/errors.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <functional>
@@ -34,33 +35,52 @@ QString CellText(const QString &text, int width, bool right = false);
 // The narrowest text column: a character, the cut mark and a space.
 inline constexpr int kNarrowestText = 3;
 
-// Writes each column's printed width (WidthTwips): a figure column (FigureWidth
-// above 0) its widest figure, or its caption when that is wider, and a
-// space, so that no figure is ever cut;
-// the text columns share the rest of the line by their weights, each within
-// its minimum and maximum width (at least 3: a character, the cut mark and
-// a space), and the widths add up to charactersPerLine; a text column whose
-// share rounds to 0 keeps 0 (left out of every line). Without text columns
-// the last column takes the rest. False, and the widths are not to be used,
-// when the figures and the narrowest texts do not fit the line.
-bool Rasporedi_Sirini_na_Koloni(QVector<PrintColumn> &columns, int charactersPerLine);
+// The characters a column's heading needs: its whole length, or, broken
+// between words onto two lines, the longer of the two.
+int HeadingWidth(const QString &title);
+// A heading in a column of width characters (a space after it): one line
+// when it fits, else two broken between words, each line cut (CutText)
+// when even that does not fit.
+QStringList HeadingLines(const QString &title, int width);
+// The characters a column of the printout needs for what it prints whole:
+// its widest value (Widest, measured over the rows it prints) or its
+// heading (HeadingWidth), and a space.
+int NaturalWidth(const PrintColumn &column);
 
-// The column captions laid out in their printed widths: a caption shorter
-// than its width padded with spaces (before it for the price column, after
-// it for the others), a longer one cut (CutText) to width - 1 characters
-// and a space.
-QString PrintHeaderLine(const QVector<PrintColumn> &columns);
+// Writes each column's printed width (WidthTwips) in a line of
+// charactersPerLine characters. When the natural widths fit, every column
+// gets its own and the text columns share what is left of the line by
+// their weights (the last column takes the rest when there is no text
+// column); true. Otherwise, when textsGiveWay, the figures keep their
+// natural widths and the text columns share the rest by their weights,
+// each between its least (its minimum, at least 3: a character, the cut
+// mark and a space, and at most its natural width) and its natural width,
+// the last text column taking what is left; true when those fit. False,
+// and the widths are not to be used, otherwise.
+bool Rasporedi_Sirini_na_Koloni(QVector<PrintColumn> &columns, int charactersPerLine, bool textsGiveWay = true);
+
+// The column captions laid out in their printed widths, on one line or two
+// (HeadingLines; a caption on one line stands on the first): each padded
+// with spaces (before it for the price column, after it for the others).
+QStringList PrintHeaderLines(const QVector<PrintColumn> &columns);
+
+// A value as a column prints it, before it is padded or cut: its format's
+// text, the plain text without one, a yes/no value "True" or "False"; a
+// Null value nothing.
+QString PrintedValue(const PrintColumn &column, const QVariant &value);
 
 // One cell of a call line: a Null value as many spaces as the column is
-// wide; otherwise the value formatted with the column's format (its plain
-// text without one; a yes/no value "True" or "False"), padded to the width
-// (on the left for right-aligned columns), or cut (CutText) to width - 1
-// characters and a space, or nothing in a column narrower than 2. A figure
-// column is laid out wide enough for its every value.
+// wide; otherwise its PrintedValue padded to the width (on the left for
+// right-aligned columns), or cut (CutText) to width - 1 characters and a
+// space, or nothing in a column narrower than 2. A figure column is laid
+// out wide enough for every value it prints.
 QString PrintCell(const PrintColumn &column, const QVariant &value);
 
-// The smallest body size a printout steps down to.
+// The smallest body size a printout steps down to, and the smallest at
+// which every column is laid out at its natural width or text columns give
+// way (below it, only for the figures).
 inline constexpr double kSmallestBodySize = 4;
+inline constexpr double kSmallestTextSize = 7;
 // The message of a printout whose figures do not fit the page at that size.
 inline constexpr long kMsgFiguresDoNotFit = 603;
 // The largest body size from size down by half points to the smallest at

@@ -261,6 +261,8 @@ void Form11::fillGrid() {
     // Each caption ends where the next begins.
     Label1->resize(Label2->x() - Label1->x(), Label1->height());
     Label2->resize(Label3->x() - Label2->x(), Label2->height());
+    // The last ends with the grid.
+    Label3->resize(std::max(0, Grid1->x() + Grid1->width() - Label3->x()), Label3->height());
 }
 
 void Form11::Text1_Change() { Command2->setText(message136_); }

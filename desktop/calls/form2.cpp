@@ -67,6 +67,11 @@ Form2::Form2(QWidget *parent) : CallView(parent) {
             platform::EventProcedure("Form2_DBGrid1_HeadClick", this, &Form2::DBGrid1_HeadClick));
     connect(DBGrid1, &platform::DBGrid::ColResize, this,
             platform::EventProcedure("Form2_DBGrid1_ColResize", this, &Form2::DBGrid1_ColResize));
+    // A column drag starts from the widths the grid last fitted.
+    connect(DBGrid1, &platform::DBGrid::ColumnsFitted, this, [this] {
+        for (int i = 0; i < Koloni_na_Formata.size() && i < DBGrid1->ColumnCount(); ++i)
+            if (Koloni_na_Formata[i].Shown) Koloni_na_Formata[i].CurrentWidth = DBGrid1->Columns(i).Width();
+    });
     connect(DBGrid1, &platform::DBGrid::DblClick, this,
             platform::EventProcedure("Form2_DBGrid1_DblClick", this, &Form2::DBGrid1_DblClick));
     connect(DBGrid1, &platform::DBGrid::MouseDown, this,
@@ -427,8 +432,8 @@ void Form2::Form_Resize() {
             gridColumn.setFigure(k.FigureKind);
         });
     }
-    // Figures and headings whole: the text columns give them room, and the
-    // widths the grid then reports are the ones a column drag starts from.
+    // Each column as wide as what it shows (the text columns give way), and
+    // the widths the grid then reports are the ones a column drag starts from.
     if (!deli) return;
     on([&] {
         DBGrid1->FitColumns();

@@ -25,6 +25,28 @@ QVariant fieldValue(const dao::Recordset &rs, int place) { return place < 0 ? QV
 
 } // namespace
 
+void MeasurePrintedRows(const CallsPrintout &p, QVector<PrintColumn> &columns) {
+    for (PrintColumn &k : columns) k.Widest = 0;
+    dao::Database db = p.Database();
+    if (!db.isValid() || p.Query.isEmpty()) return;
+    dao::Recordset rs = db.OpenRecordset(p.Query, dao::dbOpenForwardOnly);
+    QVector<int> cells;
+    for (const PrintColumn &k : columns) {
+        int i = -1;
+        // A field not there prints nothing (the printout reports it).
+        try {
+            i = rs.Fields(k.Pole).OrdinalPosition();
+        } catch (const dao::Error &) {
+        }
+        cells << i;
+    }
+    for (; !rs.Eof(); rs.MoveNext())
+        for (int i = 0; i < columns.size(); ++i)
+            if (cells[i] >= 0)
+                columns[i].Widest = std::max(columns[i].Widest, int(PrintedValue(columns[i], rs.Fields(cells[i]).Value()).size()));
+    rs.Close();
+}
+
 void PrintCalls(const CallsPrintout &p) {
     using kvshared::Citaj_Poraka;
     PrintJob job(p.Procedure, p.Alive);
@@ -36,14 +58,20 @@ void PrintCalls(const CallsPrintout &p) {
         !step([&] { rows = kvshared::Citaj_INI(QStringLiteral("PrintCallsList"), kvshared::state().Pateka_INI) != QLatin1String("0"); }) ||
         !step([] { Definiraj_Koloni_za_Pecatenje(state().Koloni); }))
         return;
-    // The body size steps down until every figure of the rows fits whole;
-    // when none does, nothing is printed.
-    if (!job.FitBody([&](int perLine) {
-            return Rasporedi_Sirini_na_Koloni(state().Koloni.Vidlivi_Koloni_Pecatenje, short(perLine)) || !rows;
+    // Each printed column as wide as the widest value it will print: the
+    // rows are read once before any is drawn.
+    if (rows && !step([&] { MeasurePrintedRows(p, state().Koloni.Vidlivi_Koloni_Pecatenje); })) return;
+    // The body size steps down until every column shows what it prints
+    // whole, and below 7 points until the figures do; when none does,
+    // nothing is printed.
+    if (!job.FitBody([&](int perLine, bool textsGiveWay) {
+            return Rasporedi_Sirini_na_Koloni(state().Koloni.Vidlivi_Koloni_Pecatenje, short(perLine), textsGiveWay) ||
+                   !rows;
         }))
         return;
     const QVector<PrintColumn> columns = state().Koloni.Vidlivi_Koloni_Pecatenje;
-    const QString header = QStringLiteral(" ") + PrintHeaderLine(columns);
+    QStringList header = PrintHeaderLines(columns);
+    for (QString &line : header) line.prepend(u' ');
     const QString rule = job.Rule();
 
     // Each copy is a document of its own, with its own total.
@@ -61,7 +89,7 @@ void PrintCalls(const CallsPrintout &p) {
                 P.Print();
             }) ||
             !step([&] { job.BodyFont(); }) || (rows && !step([&] {
-                P.Print(header);
+                for (const QString &line : header) P.Print(line);
                 P.Print(rule);
             })))
             return;

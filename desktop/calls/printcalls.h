@@ -4,6 +4,7 @@
 // the duration statistics, the exact total and the footer.
 #pragma once
 
+#include "desktop/callmodel/columns.h"
 #include "desktop/callmodel/querybuilder.h"
 #include "platform/dao.h"
 
@@ -29,5 +30,9 @@ struct CallsPrintout {
 // as re-pricing stores it; a call that is not charged adds nothing. An error
 // is answered by PrintoutEndsAt; an ending abandons the document.
 void PrintCalls(const CallsPrintout &p);
+
+// Measures the printed columns over the calls the printout prints: each
+// column's Widest, the characters of its longest printed value.
+void MeasurePrintedRows(const CallsPrintout &p, QVector<PrintColumn> &columns);
 
 } // namespace kolvex

@@ -21,7 +21,7 @@ bool PrintJob::Begin() {
            });
 }
 
-bool PrintJob::FitBody(const std::function<bool(int perLine)> &fits) {
+bool PrintJob::FitBody(const std::function<bool(int perLine, bool textsGiveWay)> &fits) {
     if (!Step([&] {
             P.setFontName(QStringLiteral("Courier New"));
             P.setFontBold(false);
@@ -29,7 +29,7 @@ bool PrintJob::FitBody(const std::function<bool(int perLine)> &fits) {
                 P.setFontSize(size);
                 PerLine = CharactersPerLine([&](const QString &t) { return P.TextWidth(t); }, PageWidth);
                 // A device that gave no page is left to fail at its first line.
-                return fits(PerLine) || PageWidth <= 0;
+                return fits(PerLine, size <= kSmallestTextSize) || PageWidth <= 0;
             });
             if (BodySize <= 0) platform::MsgBox(kvshared::Citaj_Poraka(kMsgFiguresDoNotFit));
         }))

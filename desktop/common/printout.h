@@ -53,10 +53,12 @@ public:
     // orientation, millimetres, and the page's width.
     bool Begin();
     // The body font (Courier New, regular) at the largest size from the
-    // body size down at which fits(characters per line) holds (a device
-    // that gave no page fits, left to fail at its first line); when none
-    // does, the message that the figures do not fit and false.
-    bool FitBody(const std::function<bool(int perLine)> &fits);
+    // body size down by half points at which fits(characters per line,
+    // textsGiveWay) holds (a device that gave no page fits, left to fail at
+    // its first line); textsGiveWay is true from 7 points down, where text
+    // columns may be cut for the figures; when none does, the message that
+    // the figures do not fit and false.
+    bool FitBody(const std::function<bool(int perLine, bool textsGiveWay)> &fits);
     void TitleFont(double size); // Arial, bold, the language's character set
     void BodyFont();             // Courier New at the body size, regular
     // The first title line (the message, three spaces before or after it) in

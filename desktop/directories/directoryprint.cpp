@@ -9,64 +9,43 @@
 #include "shared/catalogue.h"
 #include "shared/state.h"
 
+#include <cmath>
+
 namespace kolvex {
-
-namespace {
-
-// The declared sizes of the number columns: the phone book's number, the
-// extension's number.
-constexpr int kPhoneNumberSize = 32, kExtensionNumberSize = 8;
-
-} // namespace
 
 Printout PhoneBookPrintout() {
     return {QStringLiteral("Imenik.Pecati"),
             233,
-            {{231, QStringLiteral("Broj"), kPhoneNumberSize}, {232, QStringLiteral("Opis")}},
+            {{231, QStringLiteral("Broj"), true}, {232, QStringLiteral("Opis")}},
             1.0 / 3};
 }
 
 Printout ExtensionsPrintout() {
     return {QStringLiteral("Lokali.Pecati"),
             436,
-            {{432, QStringLiteral("Lokal"), kExtensionNumberSize}, {433, QStringLiteral("Kod")}, {434, QStringLiteral("Opis")}},
+            {{432, QStringLiteral("Lokal"), true}, {433, QStringLiteral("Kod")}, {434, QStringLiteral("Opis")}},
             1.0 / 4};
 }
 
-PrintedHeader DirectoryHeader(const QStringList &captions, const QVector<int> &figures, double share,
-                              int charactersPerLine) {
+PrintedHeader DirectoryHeader(const QStringList &captions, const QVector<bool> &figures, const QVector<int> &widest,
+                              double share, int charactersPerLine, bool textsGiveWay) {
     PrintedHeader h;
     const int n = int(captions.size());
     if (n == 0) return h;
-    auto figure = [&](int i) { return figures.value(i) > 0; };
-    // A figure column is as wide as its widest figure, or its caption when
-    // that is wider, and a space.
-    auto figureWidth = [&](int i) { return std::max(figures.value(i), int(captions[i].size())) + 1; };
-    // The room of the texts, and their shares of it: a leading text its
-    // share, the last column the rest of the whole.
-    int room = charactersPerLine, texts = 0;
-    double shares = 0;
+    // A leading text column weighs its share of the texts' room, the last
+    // column the rest of the whole.
+    QVector<PrintColumn> columns(n);
     for (int i = 0; i < n; ++i) {
-        if (figure(i)) {
-            room -= figureWidth(i);
-        } else {
-            ++texts;
-            shares += i + 1 < n ? share : std::max(0.0, 1.0 - share * (n - 1));
-        }
+        PrintColumn &k = columns[i];
+        k.Title = captions[i];
+        k.Figure = figures.value(i);
+        k.Widest = widest.value(i);
+        k.Weight = int(std::lround(1000 * (i + 1 < n ? share : std::max(0.0, 1.0 - share * (n - 1)))));
     }
-    h.fits = room >= texts * kNarrowestText;
-    int used = 0;
-    for (int i = 0; i + 1 < n; ++i) {
-        int w = figureWidth(i);
-        if (!figure(i)) {
-            const long long s = shares > 0 ? platform::RoundHalfEvenLL(room * share / shares) : 0;
-            w = int(std::max<long long>(s, kNarrowestText));
-        }
-        h.widths << w;
-        used += w;
-    }
-    h.widths << charactersPerLine - used;
-    h.text = DirectoryRow(captions, h.widths);
+    h.fits = Rasporedi_Sirini_na_Koloni(columns, charactersPerLine, textsGiveWay);
+    if (!h.fits) return h;
+    for (const PrintColumn &k : columns) h.widths << k.WidthTwips;
+    h.lines = PrintHeaderLines(columns);
     return h;
 }
 
@@ -87,16 +66,31 @@ void PrintDirectory(const Printout &printout, dao::Recordset rs, const std::func
     if (!job.Begin()) return;
 
     QStringList captions;
-    QVector<int> figures;
+    QVector<bool> figures;
     for (const PrintedColumn &c : printout.columns) figures << c.figure;
-    // The body size steps down until every figure fits whole; when none
-    // does, nothing is printed.
+    // Each column as wide as the widest value it will print: the rows are
+    // read once before any is drawn.
+    auto text = [&](const PrintedColumn &c) {
+        const QVariant v = rs.Fields(c.field).Value();
+        return v.isNull() ? QString() : v.toString();
+    };
+    QVector<int> widest(printout.columns.size(), 0);
+    if (!step([&] {
+            if (rs.BOF() && rs.Eof()) return;
+            for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+                for (int i = 0; i < printout.columns.size(); ++i)
+                    widest[i] = std::max(widest[i], int(text(printout.columns[i]).size()));
+        }))
+        return;
+    // The body size steps down until every column shows its values whole,
+    // and below 7 points until the figures do; when none does, nothing is
+    // printed.
     PrintedHeader header;
     if (!step([&] {
             for (const PrintedColumn &c : printout.columns) captions << Citaj_Poraka(c.caption);
         }) ||
-        !job.FitBody([&](int perLine) {
-            header = DirectoryHeader(captions, figures, printout.share, perLine);
+        !job.FitBody([&](int perLine, bool textsGiveWay) {
+            header = DirectoryHeader(captions, figures, widest, printout.share, perLine, textsGiveWay);
             return header.fits;
         }))
         return;
@@ -105,7 +99,7 @@ void PrintDirectory(const Printout &printout, dao::Recordset rs, const std::func
     for (int copy = 1; copy <= job.Dialog.copies; ++copy) {
         if (!job.Titles(printout.title, true) || !step([&] {
                 job.BodyFont();
-                P.Print(QStringLiteral(" ") + header.text);
+                for (const QString &line : header.lines) P.Print(QStringLiteral(" ") + line);
                 P.Print(rule);
             }))
             return;
@@ -113,10 +107,7 @@ void PrintDirectory(const Printout &printout, dao::Recordset rs, const std::func
         if (!step([&] { rs.MoveFirst(); })) return;
         if (!job.Rows(rs, [&] {
                 QStringList values;
-                for (const PrintedColumn &c : printout.columns) {
-                    const QVariant v = rs.Fields(c.field).Value();
-                    values << (v.isNull() ? QString() : v.toString());
-                }
+                for (const PrintedColumn &c : printout.columns) values << text(c);
                 P.Print(QStringLiteral(" ") + DirectoryRow(values, header.widths));
             }) ||
             !job.EndRows() || !job.Footer())

@@ -16,7 +16,7 @@ namespace kolvex {
 struct PrintedColumn {
     long caption; // message number
     QString field;
-    int figure = 0; // the characters of its widest figure; 0 for a text
+    bool figure = false; // a column of figures (never cut)
 };
 
 struct Printout {
@@ -30,19 +30,20 @@ Printout PhoneBookPrintout();
 Printout ExtensionsPrintout();
 
 // The header of a list at a number of characters per line, and the width of
-// each column: a figure column its widest figure (or its caption when that
-// is wider) and a space, so that no
-// figure is cut; the text columns share the rest, a leading one its share
-// of it (rounded half to even, at least kNarrowestText), the last column
-// what is left of the line. The captions are laid out as the rows are.
-// fits is false when the figures and the narrowest texts do not fit.
+// each column, laid out as the call lists' (Rasporedi_Sirini_na_Koloni):
+// each column as wide as its widest value (widest, in characters) or its
+// caption on at most two lines, and a space, when that fits; else, when
+// textsGiveWay, the figures so and the text columns sharing the rest, a
+// leading one by its share, the last one the rest of the line. The captions
+// stand on one or two lines laid out as the rows are. fits is false when
+// the columns were not laid out.
 struct PrintedHeader {
-    QString text;
+    QStringList lines;
     QVector<int> widths;
     bool fits = true;
 };
-PrintedHeader DirectoryHeader(const QStringList &captions, const QVector<int> &figures, double share,
-                              int charactersPerLine);
+PrintedHeader DirectoryHeader(const QStringList &captions, const QVector<bool> &figures, const QVector<int> &widest,
+                              double share, int charactersPerLine, bool textsGiveWay = true);
 // One row: each leading value padded to its width after at least one space,
 // the last one as it is; a value too long is cut and ends with the cut mark.
 QString DirectoryRow(const QStringList &values, const QVector<int> &widths);

@@ -168,7 +168,7 @@ void Imenik::Namesti_Data_Grid() {
     if (positive(w / 3)) DBGrid1->Columns(0).setWidth(w / 3);
     const int rest = w - DBGrid1->Columns(0).Width() - kLastColumnMargin;
     if (positive(rest)) DBGrid1->Columns(1).setWidth(rest);
-    // The number whole, in its declared size: the name gives it room.
+    // The number whole, as wide as the rows read: the name gives it room.
     DBGrid1->Columns(0).setFigure(platform::Figure::OfDigits(kNumberSize));
     DBGrid1->FitColumns();
 }

@@ -387,7 +387,7 @@ void Lokali::Form_Resize() {
     DBGrid1->Columns(0).setWidth(k);
     DBGrid1->Columns(1).setWidth(k);
     if (gridW - 2 * k - 500 > 0) DBGrid1->Columns(2).setWidth(gridW - 2 * k - 500);
-    // The extension and its code whole, in their declared sizes: the
+    // The extension and its code whole, as wide as the rows read: the
     // description gives them room.
     DBGrid1->Columns(0).setFigure(platform::Figure::OfDigits(MaxLokal));
     DBGrid1->Columns(1).setFigure(platform::Figure::OfDigits(ExtensionCodeSize));

@@ -120,6 +120,15 @@ bool ReferenceGrid::Form_Load() {
             DBGrid1->Columns(kind_.leftAlignedColumn).setAlignment(platform::dbgLeft);
     });
     Form_Resize();
+    // Wider than its design where its columns need it (long zone names and
+    // headings), so that they show whole; the main window's area keeps it
+    // within reach.
+    on([&] {
+        const int lack = DBGrid1->NaturalWidth() - DBGrid1->LayoutWidth();
+        if (lack <= 0) return;
+        resize(width() + lack, height());
+        Form_Resize();
+    });
     return true;
 }
 

@@ -35,6 +35,9 @@
 namespace layout_check {
 namespace {
 
+// The characters a cut text shows at the least.
+constexpr int kLeastText = 12;
+
 QString shown(QString text) {
     text.replace('\n', ' ').replace('\r', ' ');
     return text.size() > 30 ? text.left(29) + QChar(0x2026) : text;
@@ -316,7 +319,7 @@ private:
         needs(s, "text \"" + shown(s->text()) + "\" ", need, s->size());
     }
 
-    // Headings of a view's columns and its figure cells in the rows shown.
+    // Headings of a view's columns and its cells in the rows shown.
     void view(QAbstractItemView *v) {
         QAbstractItemModel *model = v->model();
         if (!model) return;
@@ -389,10 +392,14 @@ private:
                 if (header->isSectionHidden(c) || header->sectionSize(c) == 0) continue;
                 const QModelIndex i = row.siblingAtColumn(c);
                 const QVariant value = i.data(Qt::DisplayRole);
-                if (!value.isValid() || !isFigure(value, i.data(Qt::TextAlignmentRole))) continue;
+                if (!value.isValid()) continue;
+                const bool figure = isFigure(value, i.data(Qt::TextAlignmentRole));
                 auto *delegate = qobject_cast<QStyledItemDelegate *>(v->itemDelegateForIndex(i));
-                const QString text = delegate ? delegate->displayText(value, v->locale()) : value.toString();
-                if (text.isEmpty()) continue;
+                const QString whole = delegate ? delegate->displayText(value, v->locale()) : value.toString();
+                if (whole.isEmpty()) continue;
+                // A text may be cut, but never below its first twelve
+                // characters (and the cut mark).
+                const QString text = figure || whole.size() <= kLeastText ? whole : whole.left(kLeastText) + QChar(0x2026);
                 const QVariant f = i.data(Qt::FontRole);
                 const QFontMetrics fm(f.canConvert<QFont>() ? f.value<QFont>() : v->font());
                 int has = header->sectionSize(c);
@@ -401,14 +408,34 @@ private:
                     for (QModelIndex p = i.parent(); p.isValid(); p = p.parent()) ++depth;
                     has -= tree->indentation() * (depth + (tree->rootIsDecorated() ? 1 : 0));
                 }
-                const int need = fm.horizontalAdvance(text) + 2 * margin;
-                if (need > has)
-                    fault(v, QStringLiteral("cell \"%1\" (row %2, \"%3\") needs %4, has %5")
+                // A picture before the text takes its width and a margin.
+                if (i.data(Qt::DecorationRole).isValid()) {
+                    const QSize icon = v->iconSize().isValid()
+                                           ? v->iconSize()
+                                           : QSize(v->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, v), 0);
+                    has -= icon.width() + 2 * margin;
+                }
+                QString wrong; // what is wrong with the cell, if anything
+                if (!figure) {
+                    // A text as the view cuts it (the grid line beside it).
+                    const int room = has - 2 * margin - (qobject_cast<QTableView *>(v) && !tree ? 1 : 0);
+                    QString cut = fm.elidedText(whole, Qt::ElideRight, room);
+                    // A table that wraps words cuts after the last whole word.
+                    if (auto *t = qobject_cast<QTableView *>(v); t && t->wordWrap() && cut != whole &&
+                                                                 whole.at(cut.size() - 1) != u' ') {
+                        const qsizetype space = cut.lastIndexOf(u' ');
+                        if (space >= 0) cut = cut.left(space + 1) + QChar(0x2026);
+                    }
+                    if (cut != whole && cut.size() - 1 < std::min<qsizetype>(kLeastText, whole.size()))
+                        wrong = QStringLiteral("shows \"%1\" in %2").arg(cut).arg(has);
+                } else if (const int need = fm.horizontalAdvance(text) + 2 * margin; need > has) {
+                    wrong = QStringLiteral("needs %1, has %2").arg(need).arg(has);
+                }
+                if (!wrong.isEmpty())
+                    fault(v, QStringLiteral("cell \"%1\" (row %2, \"%3\") %4")
                                  .arg(shown(text))
                                  .arg(i.row() + 1)
-                                 .arg(shown(model->headerData(c, Qt::Horizontal).toString()))
-                                 .arg(need)
-                                 .arg(has));
+                                 .arg(shown(model->headerData(c, Qt::Horizontal).toString()), wrong));
             }
         }
     }

@@ -13,8 +13,10 @@ namespace layout_check {
 // button, tab caption, header section, spin/date box, combo box or text
 // box showing
 // less than its whole text; a figure cell (a number, date or time in a
-// visible row of a table view, also as text: digits with their separators,
-// which takes in codes and numbers) narrower than its text; two visible leaf
+// visible row of a table or tree view, also as text: digits with their
+// separators, which takes in codes and numbers) narrower than its text; a
+// text cell there narrower than its first 12 characters and the cut mark
+// (its whole text when shorter; a picture before it counted); two visible leaf
 // controls overlapping; a visible control outside what its window shows
 // (content of a scroll area counts where scrolling reaches it). Empty when
 // all is well. The children of an MDI area are looked at as windows of

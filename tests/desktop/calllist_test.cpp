@@ -280,8 +280,8 @@ TEST_F(CallList, ResortKeepsTheFiguresDeletionRenewsThem) {
 TEST_F(CallList, LayoutSharesTheGridsWidthInProportion) {
     QPointer<Form2> f = all();
     ASSERT_TRUE(f);
-    // A window wide enough for every column's share to hold its widest
-    // figure and its heading, as near as pixels go.
+    // A window wider than every column needs: the figures as wide as what
+    // they show, the room left to the text columns by their shares.
     constexpr int kWide = 90135;
     f->Frame()->resize(platform::twips(kWide) + 1, platform::twips(6000));
     f->Form_Resize();
@@ -296,7 +296,9 @@ TEST_F(CallList, LayoutSharesTheGridsWidthInProportion) {
     for (int i = 0; i < 15; ++i) {
         SCOPED_TRACE(i);
         const auto &k = f->Koloni_na_Formata[i];
-        EXPECT_NEAR(f->DBGrid1->Columns(i).Width(), k.WidthTwips * w / S, 15);
+        const double share = k.WidthTwips * w / S;
+        if (f->DBGrid1->Columns(i).Figure().isFigure()) EXPECT_LT(f->DBGrid1->Columns(i).Width(), share);
+        else EXPECT_GT(f->DBGrid1->Columns(i).Width(), share);
         EXPECT_EQ(k.CurrentWidth, f->DBGrid1->Columns(i).Width());
         EXPECT_TRUE(k.Shown);
         EXPECT_TRUE(f->DBGrid1->Columns(i).Visible());
@@ -638,10 +640,10 @@ TEST_F(CallList, PrintIsOnForEveryListAndPrintsTheActiveOne) {
         EXPECT_EQ(ui.prompts().size(), 1);
         ASSERT_EQ(recorder.documents().size(), 1);
         // Title lines, the conditions (none, or the date span) and a blank,
-        // header and rule, the calls, rule, blank, statistics, blank, total
-        // and footer.
+        // header (two lines for every column) and rule, the calls, rule,
+        // blank, statistics, blank, total and footer.
         const int conditionLines = window == f ? 1 : 2;
-        EXPECT_EQ(recorder.documents()[0].lines().size(), 2 + conditionLines + 1 + 2 + calls + 2 + 4);
+        EXPECT_EQ(recorder.documents()[0].lines().size(), 2 + conditionLines + 1 + 3 + calls + 2 + 4);
     }
 }
 

@@ -129,7 +129,14 @@ TEST_F(ChildWindows, EachChildOpensInsideTheArea) {
                 EXPECT_EQ(w->geometry(), area);
             } else {
                 const QSize frame = px(o->design).grownBy(w->contentsMargins());
-                EXPECT_EQ(w->size(), frame.boundedTo(area.size()));
+                if (o == &tariffs) {
+                    // Wider than its design where its columns need it.
+                    EXPECT_GE(w->width(), std::min(frame.width(), area.width()));
+                    EXPECT_LE(w->width(), area.width());
+                    EXPECT_EQ(w->height(), std::min(frame.height(), area.height()));
+                } else {
+                    EXPECT_EQ(w->size(), frame.boundedTo(area.size()));
+                }
                 // A child cut to the area lays itself out again from its new size.
                 if (frame.width() > area.width()) {
                     EXPECT_LE(w->widget()->findChild<QAbstractItemView *>("DBGrid1")->geometry().right(),

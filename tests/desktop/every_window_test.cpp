@@ -1,6 +1,7 @@
 // Every window of the desktop application, opened as a new user opens it on
 // the screen the test runs on, in both languages, over data with the
-// longest values: no text cut, no control over another, none out of reach.
+// longest values and realistic ones: no text cut (a text cell not below its
+// first twelve characters), no control over another, none out of reach.
 // KOLVEX_SHOTS, set to a folder, asks for the pictures.
 #include "common/every_window.h"
 #include "desktop/calls/form11.h"
@@ -68,11 +69,34 @@ protected:
         db.Execute("INSERT INTO Limit (Tip_na_izvor, Izvor, Iznos, Tip_na_period, Period, Tekovna_suma, "
                    "Posledna_proverka) VALUES (4, " + q + ", 9876543.21, 1, '2026-12-01 08:00:00', 9876543.21, "
                    "'12-14-2026'), (1, '12345678', 9876543.21, 7, Null, 0, Null)");
+        // Realistic values beside the long ones: extensions and codes of
+        // three and four digits, numbers of 9 to 15 digits, the delivered
+        // types and exchanges in both languages, 20-character names.
+        db.Execute("INSERT INTO Sektori (Sifra, Opis, Sopstvenik) VALUES (3, 'Reception', 0)");
+        db.Execute("INSERT INTO Lokali (Lokal, Kod, Opis, Sektor) VALUES ('201', '4711', 'Reception', 3), "
+                   "('2045', '1001', 'Sales office', 2), ('205', '', 'Hall', 0)");
+        db.Execute("INSERT INTO Korisnici (Access_code, Ime, Zabeleska) VALUES ('4711', 'Ana Petrova', ''), "
+                   "('1001', 'Goran Ilievski', '')");
+        db.Execute("INSERT INTO Izlezni_linii (Izlezna_linija, Telefonski_broj, Opis) VALUES ('01', '023117788', "
+                   "'City line'), ('02', '0038923117788', 'Mobile line')");
+        db.Execute("INSERT INTO Razgovori (Data, Vreme, Izvor, Destinacija, Traenje, Traenje_String, Traenje_na_Zvonenje, "
+                   "Tip, Charge, Dialed, Cena, Kod, Centrala) VALUES "
+                   "('2026-12-12', '09:15:42', '201', '01', 207, '00:03:27', 5, 'Outgoing', 1, '071234567', 18, '4711', "
+                   "'SMDR Fixed'), "
+                   "('2026-12-12', '09:21:05', '205', '01', 48, '00:00:48', 14, 'Дојдовен', 0, '023117788', 0, '', "
+                   "'SMDR Fixed'), "
+                   "('2026-12-13', '10:02:37', '2045', '02', 415, '00:06:55', 12, 'Излезен', 1, '0038111234567', 87.5, "
+                   "'1001', 'SMDR Tab'), "
+                   "('2026-12-13', '10:05:10', '2045', '02', 62, '00:01:02', 25, 'Incoming', 0, '389212345678901', 0, "
+                   "'1001', 'SMDR Tab')");
+        db.Execute("INSERT INTO Limit (Tip_na_izvor, Izvor, Iznos, Tip_na_period, Period, Tekovna_suma, "
+                   "Posledna_proverka) VALUES (1, '201', 5000, 3, Null, 18, Null), (3, '4711', 2000, 1, Null, 18, Null)");
         db.Execute("DELETE FROM Periodi_na_snimanje");
         db.Execute("INSERT INTO Periodi_na_snimanje VALUES ('2026-12-01', '08:00:00', '2026-12-14', '23:59:59')");
         db.Close();
         dao::Database main = kvshared::OpenMainDatabase(false);
-        main.Execute("INSERT INTO Telefonski_imenik (Broj, Opis) VALUES (" + q + ", 'Aleksandra Petrovska-Nikolovska')");
+        main.Execute("INSERT INTO Telefonski_imenik (Broj, Opis) VALUES (" + q + ", 'Aleksandra Petrovska-Nikolovska'), "
+                     "('071234567', 'Makpetrol Skopje DOO'), ('0038111234567', 'Zlatko Trajkovski AD')");
         main.Close();
     }
 

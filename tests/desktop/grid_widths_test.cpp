@@ -1,6 +1,7 @@
-// Every grid of the desktop over long values, at the screen sizes people
-// use, in both languages: figures and headings whole, and grids filling
-// their windows. KOLVEX_SHOTS names a folder for pictures of them.
+// Every grid of the desktop over long and realistic values, at the screen
+// sizes people use, in both languages: figures and headings whole, short
+// texts whole, columns as wide as the rows read, and grids filling their
+// windows. KOLVEX_SHOTS names a folder for pictures of them.
 #include "calllist_fixture.h"
 #include "common/layout_check.h"
 #include "desktop/calls/form11.h"
@@ -17,11 +18,13 @@
 #include "shared/databases.h"
 
 #include <QApplication>
+#include <map>
 #include <QDir>
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -30,7 +33,7 @@ namespace {
 using namespace kolvex;
 
 const char *const kLanguages[] = {"Makedonski", "English"};
-const QSize kScreens[] = {{1024, 768}, {1440, 900}};
+const QSize kScreens[] = {{1024, 768}, {1280, 800}, {1440, 900}};
 const QString kLongName = QString("Department of long names and long texts").leftJustified(40, 'x');
 
 // A shown grid window: the window a person sees (an MDI child's frame, or
@@ -57,6 +60,39 @@ QStringList cutFigures(const Shown &s) {
             if (fm.horizontalAdvance(text) + 2 * margin > s.grid->columnWidth(c))
                 cut << QString("%1: \"%2\" in %3 px").arg(m->headerData(c, Qt::Horizontal).toString(), text).arg(s.grid->columnWidth(c));
         }
+    return cut;
+}
+
+// Cells of the rows shown in the given columns that do not show their text
+// whole (texts as well as figures).
+QStringList cutCells(const QTableView *grid, const QList<int> &columns) {
+    QStringList cut;
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    const QAbstractItemModel *m = grid->model();
+    const int first = std::max(0, grid->rowAt(0));
+    for (int r = first; r < m->rowCount() && grid->rowViewportPosition(r) < grid->viewport()->height(); ++r)
+        for (int c : columns) {
+            const QModelIndex i = m->index(r, c);
+            const QVariant f = i.data(Qt::FontRole);
+            const QFontMetrics fm(f.canConvert<QFont>() ? f.value<QFont>() : grid->font());
+            const QString text = i.data().toString();
+            if (!text.isEmpty() && fm.horizontalAdvance(text) + 2 * margin > grid->columnWidth(c))
+                cut << QString("%1: \"%2\" in %3 px").arg(m->headerData(c, Qt::Horizontal).toString(), text).arg(grid->columnWidth(c));
+        }
+    return cut;
+}
+
+// Nodes of a tree with nodes below them (its groups) that its column does
+// not show whole.
+QStringList cutGroups(const QTreeWidget *tree) {
+    QStringList cut;
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget *>(tree)); *it; ++it) {
+        if ((*it)->childCount() == 0) continue;
+        const QModelIndex i = tree->indexFromItem(*it);
+        const int need = tree->visualRect(i).left() + tree->sizeHintForIndex(i).width();
+        if (need > tree->header()->sectionViewportPosition(0) + tree->columnWidth(0))
+            cut << QString("\"%1\" needs %2, has %3").arg((*it)->text(0)).arg(need).arg(tree->columnWidth(0));
+    }
     return cut;
 }
 
@@ -100,12 +136,35 @@ protected:
                    "Posledna_proverka) VALUES (3, '123456789', 9876543.21, 4, NULL, '" + kLongName +
                    "', 9876543.21, '12-28-2026 12:00:00'), (1, '101', 9876543.21, 3, NULL, '', 0, '09-28-2026 11:00:00')");
         db.Execute("INSERT INTO Periodi_na_snimanje VALUES ('2026-12-28', '12:00:00', '2026-09-28', '11:00:00')");
+        // Realistic values beside the long ones: extensions and codes of
+        // three and four digits, numbers of 9 to 15 digits, the delivered
+        // types and exchanges in both languages, a 20-character name.
+        db.Execute("INSERT INTO Razgovori (Indeks, Data, Vreme, Izvor, Destinacija, Dialed, Traenje, Traenje_String, "
+                   "Traenje_na_Zvonenje, Charge, Cena, Kod, Tip, Centrala) VALUES "
+                   "(9, '2026-03-12', '09:15:42', '201', '03', '071234567', 207, '00:03''27\"', 5, 1, 18, '4711', "
+                   "'Outgoing', 'SMDR Fixed'), "
+                   "(10, '2026-03-12', '09:21:05', '205', '01', '023117788', 48, '00:00''48\"', 14, 0, 0, '', "
+                   "'Дојдовен', 'SMDR Fixed'), "
+                   "(11, '2026-03-13', '10:02:37', '2045', '02', '0038111234567', 415, '00:06''55\"', 12, 1, 87.5, "
+                   "'1001', 'Излезен', 'SMDR Tab'), "
+                   "(12, '2026-03-13', '10:05:10', '210', '01', '075123456', 62, '00:01''02\"', 25, 0, 0, '', "
+                   "'Incoming', 'SMDR Tab')");
+        db.Execute("INSERT INTO Lokali (Lokal, Kod, Opis, Sektor) VALUES ('201', '4711', 'Reception', 1), "
+                   "('2045', '1001', 'Sales office', 1)");
+        db.Execute("INSERT INTO Korisnici (Access_code, Ime, Zabeleska) VALUES ('4711', 'Ana Petrova', ''), "
+                   "('1001', 'Goran Ilievski', '')");
+        db.Execute("INSERT INTO Izlezni_linii (Izlezna_linija, Telefonski_broj, Opis) VALUES ('01', '023117788', "
+                   "'City line'), ('02', '0038923117788', 'Mobile line')");
+        db.Execute("INSERT INTO Limit (Tip_na_izvor, Izvor, Iznos, Tip_na_period, Period, Komentar, Tekovna_suma, "
+                   "Posledna_proverka) VALUES (1, '201', 5000, 3, NULL, '', 18, NULL), "
+                   "(2, '02', 20000, 3, NULL, '', 87.5, NULL)");
         db.Close();
         addUser("administrator", "x", 5);
         calls().Execute("UPDATE Programski_Korisnici SET Opis = '" + kLongName + "'");
         kolvex::state().Tekoven_Korisnik = "administrator";
         dao::Database main = kvshared::OpenMainDatabase(false);
-        main.Execute("INSERT INTO Telefonski_imenik (Broj, Opis) VALUES ('389701234567890', '" + kLongName + "')");
+        main.Execute("INSERT INTO Telefonski_imenik (Broj, Opis) VALUES ('389701234567890', '" + kLongName + "'), "
+                     "('071234567', 'Makpetrol Skopje DOO'), ('0038111234567', 'Zlatko Trajkovski AD')");
     }
     void TearDown() override {
         dialog.reset();
@@ -229,6 +288,81 @@ protected:
 
 TEST_F(GridWidths, FiguresAndHeadingsShowWhole) {
     forEveryGrid([](const Window &, const Shown &s) { EXPECT_EQ(gridFaults(s), QStringList()); });
+}
+
+// At the delivered defaults (every column of the call list) short texts a
+// person reads are whole: the call list's headings and its types and
+// exchanges, the limit status's source kinds and periods, the tariff zones'
+// names, and the interactive view's group nodes.
+TEST_F(GridWidths, ShortTextsAndGroupsShowWhole) {
+    const std::map<QString, QList<int>> whole = {
+        {"Form2", {11, 13}},       // type, exchange
+        {"Limit_Check", {2, 4}},   // source kind, period (the check's comment)
+        {"Form12", {0, 1}},        // prefix, zone name
+    };
+    // The realistic values alone where they are checked.
+    dao::Database db = calls();
+    db.Execute("DELETE FROM Tarifi WHERE Opis = '" + kLongName + "'");
+    db.Execute("UPDATE Limit SET Komentar = '' WHERE Komentar = '" + kLongName + "'");
+    db.Close();
+    forEveryGrid([&](const Window &w, const Shown &s) {
+        if (const auto it = whole.find(w.name); it != whole.end()) {
+            EXPECT_EQ(cutCells(s.grid, it->second), QStringList());
+        }
+        if (QString(w.name) == "Form2") {
+            QStringList headings;
+            for (const QString &f : layout_check::Faults(s.window))
+                if (f.contains("heading")) headings << f;
+            EXPECT_EQ(headings, QStringList());
+        }
+        if (QString(w.name) == "Interaktiven_Pregled") {
+            Interaktiven_Pregled *v = Interaktiven_Pregled::Opened();
+            ASSERT_TRUE(v);
+            v->Drvo1->expandAll();
+            QApplication::processEvents();
+            EXPECT_EQ(cutGroups(v->Drvo1), QStringList());
+        }
+    });
+}
+
+// A figure read later (scrolling down, End) that is wider than those read
+// before widens its column at once.
+TEST_F(GridWidths, FiguresReadLaterWidenTheirColumns) {
+    dao::Database db = calls();
+    db.Execute("DELETE FROM Razgovori");
+    for (int i = 1; i <= 400; ++i)
+        db.Execute(QString("INSERT INTO Razgovori (Indeks, Data, Vreme, Izvor, Destinacija, Dialed, Traenje, Charge, "
+                           "Cena, Tip, Centrala) VALUES (%1, '2026-03-01', '%2', '201', '01', '071234567', 60, 1, 1.5, "
+                           "'Outgoing', 'SMDR Fixed')")
+                       .arg(i)
+                       .arg(QTime(0, 0).addSecs(i * 60).toString("HH:mm:ss")));
+    db.Execute("INSERT INTO Razgovori (Indeks, Data, Vreme, Izvor, Destinacija, Dialed, Traenje, Charge, Cena, Tip, "
+               "Centrala) VALUES (401, '2026-03-02', '10:00:00', '201', '01', '389212345678901', 60, 1, 1234567.89, "
+               "'Outgoing', 'SMDR Fixed')");
+    db.Close();
+    for (const QSize screen : {QSize(1024, 768), QSize(1280, 800)}) {
+        SCOPED_TRACE(screen.width());
+        mainWindowIn("English", screen);
+        Form2 *f = all();
+        ASSERT_TRUE(f);
+        QApplication::processEvents();
+        const int price = f->DBGrid1->columnWidth(14), dialled = f->DBGrid1->columnWidth(5);
+        f->DBGrid1->setFocus();
+        f->DBGrid1->setCurrentIndex(f->DBGrid1->model()->index(0, 0));
+        QTest::keyClick(f->DBGrid1, Qt::Key_End, Qt::ControlModifier);
+        // At once: before the event loop runs again.
+        const QModelIndex last = f->DBGrid1->currentIndex();
+        ASSERT_EQ(last.row(), 400);
+        EXPECT_EQ(last.siblingAtColumn(14).data().toString(), "1,234,567.9");
+        EXPECT_EQ(last.siblingAtColumn(5).data().toString(), "389212345678901");
+        EXPECT_GT(f->DBGrid1->columnWidth(14), price);
+        EXPECT_GT(f->DBGrid1->columnWidth(5), dialled);
+        EXPECT_EQ(cutCells(f->DBGrid1, {5, 14}), QStringList());
+        QApplication::processEvents();
+        EXPECT_EQ(cutCells(f->DBGrid1, {0, 1, 2, 3, 4, 5, 7, 8, 9, 12, 14}), QStringList());
+        f->close();
+        QApplication::processEvents();
+    }
 }
 
 // The grid reaches to the bottom of its window, within it: no band.

@@ -243,27 +243,38 @@ TEST_F(PhoneBook, DoubleClickOpensOneMorePresetSearchForEachClick) {
 // ---------------------------------------------------------------------------
 // The printed lists
 
-TEST(DirectoryPrintLayout, FiguresWholeTextsShareTheRestRoundedHalfToEven) {
+TEST(DirectoryPrintLayout, ColumnsAsWideAsTheirValuesTextsGiveWayOnlyWhenAsked) {
     const struct {
         QStringList captions;
-        QVector<int> figures;
-        double share;
+        QVector<bool> figures;
+        QVector<int> widest;
         int perLine;
+        bool giveWay;
         QVector<int> widths;
         bool fits;
     } cases[] = {
-        {{"Lokal", "Kod", "Opis"}, {8, 0, 0}, 0.25, 98, {9, 30, 59}, true}, // 89 * 1/3 = 29.67
-        {{"A", "B", "C"}, {0, 0, 0}, 0.25, 98, {24, 24, 50}, true},         // 24.5 -> 24
-        {{"Broj", "Opis"}, {32, 0}, 1.0 / 3, 97, {33, 64}, true},
-        {{"Broj", "Opis"}, {32, 0}, 1.0 / 3, 36, {33, 3}, true},            // the narrowest text
-        {{"Broj", "Opis"}, {32, 0}, 1.0 / 3, 35, {33, 2}, false},
+        // Each its widest value or caption and a space; the last the rest.
+        {{"Lokal", "Kod", "Opis"}, {true, false, false}, {4, 4, 12}, 98, false, {6, 5, 87}, true},
+        {{"Broj", "Opis"}, {true, false}, {32, 50}, 97, false, {33, 64}, true},
+        {{"Broj", "Opis"}, {true, false}, {32, 50}, 60, false, {}, false},
+        // Giving way: the figure whole, the text down to the narrowest.
+        {{"Broj", "Opis"}, {true, false}, {32, 50}, 60, true, {33, 27}, true},
+        {{"Broj", "Opis"}, {true, false}, {32, 50}, 36, true, {33, 3}, true},
+        {{"Broj", "Opis"}, {true, false}, {32, 50}, 35, true, {}, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.perLine);
-        const kolvex::PrintedHeader h = kolvex::DirectoryHeader(c.captions, c.figures, c.share, c.perLine);
-        EXPECT_EQ(h.widths, c.widths);
+        const kolvex::PrintedHeader h = kolvex::DirectoryHeader(c.captions, c.figures, c.widest, 1.0 / 3, c.perLine, c.giveWay);
         EXPECT_EQ(h.fits, c.fits);
+        if (c.fits) {
+            EXPECT_EQ(h.widths, c.widths);
+        }
     }
+    // A caption wider than its values takes a second line, broken between
+    // words, rather than widen its column.
+    const kolvex::PrintedHeader h = kolvex::DirectoryHeader({"Phone number", "Name"}, {true, false}, {9, 20}, 1.0 / 3, 40);
+    EXPECT_EQ(h.widths, QVector<int>({10, 30}));
+    EXPECT_EQ(h.lines, QStringList({"Phone     Name" + QString(26, ' '), "number    " + QString(30, ' ')}));
     // Values cut to their columns with the mark, a space after each leading
     // one; an empty leading value is spaces, an empty last one nothing.
     EXPECT_EQ(kolvex::DirectoryRow({"123456789", "", "Name"}, {5, 3, 2}), "123~    N~");

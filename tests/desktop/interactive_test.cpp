@@ -595,13 +595,21 @@ TEST_F(Interactive, LayoutFromTheWindowsOuterSize) {
         EXPECT_NEAR(tw(v->DBGrid1->width()), W - strip - 150, 15);
         EXPECT_NEAR(tw(v->DBGrid1->height()), H - 420, 15);
         // The columns share the grid's width less 500 by their relative
-        // widths; the index column (width 0) is hidden.
+        // widths, the figures as wide as what they show and the text
+        // columns taking the rest where there is room; the index column
+        // (width 0) is hidden.
         double T = 0;
         for (const auto &k : v->Koloni) T += k.WidthTwips;
         const int w = tw(v->DBGrid1->width()) - 500;
         for (int i = 0; i < v->Koloni.size(); ++i) {
-            if (v->Koloni[i].WidthTwips <= 0) EXPECT_FALSE(v->DBGrid1->Columns(i).Visible()) << i;
-            else if (c.shares) { EXPECT_NEAR(v->DBGrid1->Columns(i).Width(), w / T * v->Koloni[i].WidthTwips, 30) << i; }
+            const double share = w / T * v->Koloni[i].WidthTwips;
+            if (v->Koloni[i].WidthTwips <= 0) {
+                EXPECT_FALSE(v->DBGrid1->Columns(i).Visible()) << i;
+            } else if (c.shares && v->DBGrid1->Columns(i).Figure().isFigure()) {
+                EXPECT_LT(v->DBGrid1->Columns(i).Width(), share) << i;
+            } else if (c.shares) {
+                EXPECT_GT(v->DBGrid1->Columns(i).Width(), share) << i;
+            }
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "desktop/mainwindow/mdiforma.h"
 #include "desktop/shell/rights.h"
 #include "desktop/state.h"
+#include "platform/boundgrid.h"
 #include "platform/clock.h"
 #include "platform/format.h"
 #include "shell_fixture.h"
@@ -472,10 +473,12 @@ TEST_F(LimitCheck, TheWindowChecksOnceListsAndMarksTheSpending) {
     EXPECT_LE(total, visible);
     EXPECT_EQ(grid->columnWidth(0), platform::twips(290));
     EXPECT_GE(total, visible - 6);
-    // The shares where they hold the text; the source's code, the amounts
-    // and the time of the check at least their widest value.
-    EXPECT_NEAR(grid->columnWidth(2), visible / 7.9, 1.5);
-    EXPECT_GE(grid->columnWidth(7), int(visible / 5.5));
+    // The source's code, the amounts and the time of the check as wide as
+    // their widest value; the room left to the texts (the source kind more
+    // than its share).
+    EXPECT_GT(grid->columnWidth(2), visible / 7.9);
+    EXPECT_LT(grid->columnWidth(7), int(visible / 5.5));
+    EXPECT_GE(grid->columnWidth(7), platform::CellWidth(grid, grid->font(), grid->item(0, 7)->text()));
     // The state of a child without call statistics.
     for (int i = 1; i <= 4; ++i) EXPECT_FALSE(g->Panel(i)->isEnabled());
     EXPECT_EQ(g->Panel(4)->text(), msg(470));

@@ -32,37 +32,42 @@ PrintColumn column(int weight, int min, int max, const QString &caption = {}, co
     return k;
 }
 
-TEST(PrintLayout, FiguresGetTheirWidestValueAndTextsShareTheRest) {
+TEST(PrintLayout, ColumnsGetTheirWidestValueAndTextsShareTheRest) {
     struct Case {
         const char *name;
-        QVector<int> weights, mins, maxs, figures;
+        QVector<int> weights, mins, maxs, widest;
+        QVector<bool> figures;
         int perLine;
-        bool fits;
+        bool giveWay, fits;
         QVector<int> widths;
-    } cases[] = {
-        // Texts alone: 12, 12, 28 with 8 spare: the first two stay at their
-        // maximum, the third takes 4, and as the last column the remaining 4.
-        {"spare handed out", {13, 10, 20}, {9, 9, 2}, {12, 12, 36}, {0, 0, 0}, 60, true, {12, 12, 36}},
-        // A share that rounds to 0 stays 0: the column is left out.
-        {"share of nothing", {1, 100}, {5, 2}, {10, 200}, {0, 0}, 10, true, {0, 10}},
-        {"exact shares", {1, 1}, {3, 3}, {10, 10}, {0, 0}, 10, true, {5, 5}},
-        // A figure of 10 takes 11 whatever its weight; the texts share 29.
-        {"figure first", {13, 10, 20}, {2, 2, 2}, {2, 30, 30}, {10, 0, 0}, 40, true, {11, 10, 19}},
+    };
+    const Case cases[] = {
+        // Naturals 6, 6, 11 of 60: the texts share the rest within their
+        // maxima (12, 12); the last text takes what is left.
+        {"spare handed out", {13, 10, 20}, {9, 9, 2}, {12, 12, 36}, {5, 5, 10}, {false, false, false}, 60, false, true,
+         {12, 12, 36}},
+        // A figure takes its widest value and a space whatever its weight.
+        {"figure first", {13, 10, 20}, {2, 2, 2}, {2, 30, 30}, {10, 3, 3}, {true, false, false}, 40, false, true,
+         {11, 11, 18}},
         // Figures alone: the last one takes the rest of the line.
-        {"figures alone", {1, 1}, {1, 1}, {1, 1}, {4, 6}, 20, true, {5, 15}},
-        // 11 for the figure and 3 for each text (a character, the mark and
-        // a space) do not fit 16.
-        {"no room", {1, 1, 1}, {1, 1, 1}, {9, 9, 9}, {10, 0, 0}, 16, false, {}},
-        {"just room", {1, 1, 1}, {1, 1, 1}, {9, 9, 9}, {10, 0, 0}, 17, true, {11, 3, 3}},
+        {"figures alone", {1, 1}, {1, 1}, {1, 1}, {4, 6}, {true, true}, 20, false, true, {5, 15}},
+        // Naturals 11 + 21 + 21 do not fit 30: without giving way nothing;
+        // giving way the texts share 19 from 3 up.
+        {"texts do not fit", {1, 1, 1}, {1, 1, 1}, {9, 9, 9}, {10, 20, 20}, {true, false, false}, 30, false, false, {}},
+        {"texts give way", {1, 1, 1}, {1, 1, 1}, {9, 9, 9}, {10, 20, 20}, {true, false, false}, 30, true, true,
+         {11, 10, 9}},
+        {"no room", {1, 1, 1}, {1, 1, 1}, {9, 9, 9}, {10, 20, 20}, {true, false, false}, 16, true, false, {}},
+        {"just room", {1, 1, 1}, {1, 1, 1}, {9, 9, 9}, {10, 20, 20}, {true, false, false}, 17, true, true, {11, 3, 3}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QVector<PrintColumn> columns;
         for (int i = 0; i < c.weights.size(); ++i) {
             columns << column(c.weights[i], c.mins[i], c.maxs[i]);
-            columns.last().FigureWidth = c.figures[i];
+            columns.last().Widest = c.widest[i];
+            columns.last().Figure = c.figures[i];
         }
-        ASSERT_EQ(kolvex::Rasporedi_Sirini_na_Koloni(columns, c.perLine), c.fits);
+        ASSERT_EQ(kolvex::Rasporedi_Sirini_na_Koloni(columns, c.perLine, c.giveWay), c.fits);
         if (!c.fits) continue;
         QVector<int> widths;
         int sum = 0;
@@ -73,11 +78,14 @@ TEST(PrintLayout, FiguresGetTheirWidestValueAndTextsShareTheRest) {
         EXPECT_EQ(widths, c.widths);
         EXPECT_EQ(sum, c.perLine);
     }
-    // A caption wider than the figure widens the column to it.
+    // A caption wider than the figures takes two lines (broken between
+    // words) before it widens the column: "Duration (s)" needs 8.
     QVector<PrintColumn> captioned = {column(1, 1, 1, "Duration (s)"), column(1, 1, 40)};
-    captioned[0].FigureWidth = 5;
+    captioned[0].Figure = true;
+    captioned[0].Widest = 5;
     ASSERT_TRUE(kolvex::Rasporedi_Sirini_na_Koloni(captioned, 30));
-    EXPECT_EQ(captioned[0].WidthTwips, 13);
+    EXPECT_EQ(captioned[0].WidthTwips, 9);
+    EXPECT_EQ(kolvex::PrintHeaderLines(captioned), QStringList({"Duration " + QString(21, ' '), "(s)      " + QString(21, ' ')}));
 }
 
 TEST(PrintLayout, CharactersPerLineIsOneLessThanTheSpacesThatFit) {
@@ -97,7 +105,7 @@ TEST(PrintLayout, HeaderAndRowCellsFitTheirWidths) {
                                    column(1, 1, 9, "Gone", "Centrala")};
     const int widths[] = {6, 8, 8, 1, 0};
     for (int i = 0; i < header.size(); ++i) header[i].WidthTwips = widths[i];
-    EXPECT_EQ(kolvex::PrintHeaderLine(header), "Dura~    PriceNumber  ");
+    EXPECT_EQ(kolvex::PrintHeaderLines(header), QStringList({"Dura~    PriceNumber  "}));
 
     const QString price = "###,###,###,##0.0";
     struct Case {
@@ -180,25 +188,31 @@ TEST_F(PrintCallList, TheReportOfAListLineByLine) {
     EXPECT_TRUE(d.ended);
     const QStringList lines = d.lines();
 
-    // A4 from the delivered body size (message 533 = "10") down to 5 pt,
-    // where every column's figures fit: 185 characters.
-    const int perLine = 185;
+    // A4 from the delivered body size (message 533 = "10") down to the size
+    // at which every column shows what it prints whole (its header on one
+    // line or two), the columns filling the line.
     const QVector<PrintColumn> &columns = kolvex::state().Koloni.Vidlivi_Koloni_Pecatenje;
     ASSERT_EQ(columns.size(), 15);
-    int sum = 0;
-    for (const PrintColumn &k : columns) sum += k.WidthTwips;
-    EXPECT_EQ(sum, perLine);
+    int perLine = 0;
+    for (const PrintColumn &k : columns) perLine += k.WidthTwips;
+    QStringList header = kolvex::PrintHeaderLines(columns);
+    ASSERT_GE(header.size(), 1);
+    ASSERT_LE(header.size(), 2);
+    const int h = int(header.size()) - 1; // the lines below move down by a second header line
+    for (QString &l : header) l.prepend(' ');
 
     const QStringList conditions = f->Vrati_Uslov_String().split(QChar(13));
     ASSERT_EQ(conditions.size(), 2);
     EXPECT_TRUE(conditions[0].startsWith(msg(564) + " 1/1/2026, ")) << conditions[0].toStdString();
     EXPECT_TRUE(conditions[1].startsWith(msg(567) + " 0:00:00 ")) << conditions[1].toStdString();
     const QString rule = " " + QString(perLine, '-');
-    QStringList expected = {msg(120) + "   ", msg(410), msg(563), conditions[0], conditions[1], "",
-                            " " + kolvex::PrintHeaderLine(columns), rule};
+    const QStringList expected =
+        QStringList{msg(120) + "   ", msg(410), msg(563), conditions[0], conditions[1], ""} + header + QStringList{rule};
     for (int i = 0; i < expected.size(); ++i) EXPECT_EQ(lines.value(i), expected[i]) << "line " << i;
     EXPECT_TRUE(lines.value(6).startsWith(" " + msg(61))) << lines.value(6).toStdString();
     EXPECT_EQ(lines.value(6).size(), perLine + 1);
+    // Nothing cut: every value and caption whole.
+    EXPECT_FALSE(lines.join('\n').contains('~'));
 
     // One line a call in the list's order (4, 2, 6, 1, 3, 5), each as wide
     // as the rule; the price column right-aligned, blank without a price.
@@ -207,40 +221,44 @@ TEST_F(PrintCallList, TheReportOfAListLineByLine) {
     const char *const prices[] = {"3.0", "10.0", "", "", "1.5", ""};
     for (int r = 0; r < 6; ++r) {
         SCOPED_TRACE(r);
-        const QString line = lines.value(8 + r);
+        const QString line = lines.value(8 + h + r);
         EXPECT_EQ(line.size(), perLine + 1);
-        if (*dialled[r]) { EXPECT_TRUE(line.contains(" " + QString(dialled[r]) + " ")) << line.toStdString(); }
+        if (*dialled[r]) {
+            EXPECT_TRUE(line.contains(" " + QString(dialled[r]) + " ")) << line.toStdString();
+        }
         EXPECT_EQ(priceOfLine(line, priceWidth), prices[r]) << line.toStdString();
     }
-    EXPECT_EQ(lines.value(14), rule);
-    EXPECT_EQ(lines.value(15), " ");
-    EXPECT_EQ(lines.value(16), msg(122) + ' ' + f->Label10->text() + '\t' + msg(123) + ' ' + f->Label11->text() + '\t' +
-                                   msg(124) + ' ' + f->Label12->text());
-    EXPECT_EQ(lines.value(17), " ");
+    EXPECT_EQ(lines.value(14 + h), rule);
+    EXPECT_EQ(lines.value(15 + h), " ");
+    EXPECT_EQ(lines.value(16 + h), msg(122) + ' ' + f->Label10->text() + '\t' + msg(123) + ' ' + f->Label11->text() + '\t' +
+                                       msg(124) + ' ' + f->Label12->text());
+    EXPECT_EQ(lines.value(17 + h), " ");
     // The stored prices (14.50) and the computed price of call 6; calls 1
     // and 5 are not charged and add nothing.
     const platform::Currency six = computedPriceOfCallSix();
     EXPECT_GT(six, platform::Currency());
     EXPECT_EQ(screenTotal(*f), platform::Currency::FromUnits(145000));
-    EXPECT_EQ(totalOf(lines.value(18)), screenTotal(*f) + six);
-    EXPECT_EQ(lines.value(19), msg(411));
-    EXPECT_EQ(lines.size(), 20);
+    EXPECT_EQ(totalOf(lines.value(18 + h)), screenTotal(*f) + six);
+    EXPECT_EQ(lines.value(19 + h), msg(411));
+    EXPECT_EQ(lines.size(), 20 + h);
 
-    // Fonts: titles Arial bold, body Courier New 5, statistics Arial bold at
-    // the body size, the total Arial bold 14.
+    // Fonts: titles Arial bold, body Courier New at the body size (at least
+    // 7 pt), statistics Arial bold at the body size, the total Arial bold 14.
     auto fontOf = [&](int line) {
         for (const platform::PrintedText &t : d.texts)
             if (t.line == line && !t.text.isEmpty()) return t;
         return platform::PrintedText{};
     };
+    const double body = fontOf(6).fontSize;
+    EXPECT_GE(body, 7);
     const struct {
         int line;
         const char *font;
         double size;
         bool bold;
-    } fonts[] = {{0, "Arial", 14, true},  {1, "Arial", 10, true},       {2, "Courier New", 5, false},
-                 {6, "Courier New", 5, false}, {9, "Courier New", 5, false}, {16, "Arial", 5, true},
-                 {18, "Arial", 14, true}, {19, "Arial", 10, true}};
+    } fonts[] = {{0, "Arial", 14, true},  {1, "Arial", 10, true},       {2, "Courier New", body, false},
+                 {6, "Courier New", body, false}, {9 + h, "Courier New", body, false}, {16 + h, "Arial", body, true},
+                 {18 + h, "Arial", 14, true}, {19 + h, "Arial", 10, true}};
     for (const auto &e : fonts) {
         const platform::PrintedText t = fontOf(e.line);
         EXPECT_EQ(t.fontName, e.font) << e.line;
@@ -250,7 +268,7 @@ TEST_F(PrintCallList, TheReportOfAListLineByLine) {
     // The statistics start at tab columns 2, 37 and 69, the total at 2.
     QList<double> xs;
     for (const platform::PrintedText &t : d.texts)
-        if (t.line == 16) xs << t.x;
+        if (t.line == 16 + h) xs << t.x;
     ASSERT_EQ(xs.size(), 3);
     EXPECT_GT(xs[0], 0);
     EXPECT_NEAR(xs[1] / xs[0], 36.0, 1e-6);
@@ -284,11 +302,15 @@ TEST_F(PrintCallList, WidthsAndCharactersPerLineFollowThePageAndTheBodySize) {
         {"no number", {210, 297}, platform::vbPRORPortrait, "large", few, 8.5, 108},
         {"size 4", {210, 297}, platform::vbPRORPortrait, "4", few, 4, 231},
         {"size 9", {210, 297}, platform::vbPRORPortrait, "9", few, 9, 102},
-        // Every column: A4 portrait steps down to 5 pt, landscape to 7 pt.
-        {"every column on A4 at 10 pt", {210, 297}, platform::vbPRORPortrait, "10", every, 5, 185},
-        {"every column on A4 at 9 pt", {210, 297}, platform::vbPRORPortrait, "9", every, 5, 185},
-        {"every column on A4 landscape", {210, 297}, platform::vbPRORLandscape, "10", every, 7, 190},
-        {"every column on a narrow page", {182.7, 297}, platform::vbPRORPortrait, "10", every, 4, 199},
+        // Every column, each as wide as what it prints: A4 portrait steps
+        // down to 7 pt, where they fit; landscape keeps 10 pt; a narrower
+        // page gets 7 pt with the texts giving way, a narrower one still
+        // steps down below 7 pt for the figures.
+        {"every column on A4 at 10 pt", {210, 297}, platform::vbPRORPortrait, "10", every, 7, 131},
+        {"every column on A4 at 9 pt", {210, 297}, platform::vbPRORPortrait, "9", every, 7, 131},
+        {"every column on A4 landscape", {210, 297}, platform::vbPRORLandscape, "10", every, 10, 133},
+        {"every column on a narrow page", {182.7, 297}, platform::vbPRORPortrait, "10", every, 7, 113},
+        {"every column on a narrower page", {140, 297}, platform::vbPRORPortrait, "10", every, 6, 98},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -311,8 +333,11 @@ TEST_F(PrintCallList, WidthsAndCharactersPerLineFollowThePageAndTheBodySize) {
             sum += k.WidthTwips;
         }
         EXPECT_EQ(sum, c.perLine);
-        for (const platform::PrintedText &t : d.texts)
-            if (t.line == header + 1) { EXPECT_EQ(t.fontSize, c.bodySize); }
+        for (const platform::PrintedText &t : d.texts) {
+            if (t.line == header + 1) {
+                EXPECT_EQ(t.fontSize, c.bodySize);
+            }
+        }
     }
 }
 
@@ -323,8 +348,8 @@ TEST_F(PrintCallList, PrintMaskChoosesTheColumnsAndOneWithoutAPrintableColumnPri
     const struct {
         const char *mask;
         int columns;
-        int perLine; // every column steps down to 5 pt
-    } cases[] = {{"16417", 3, 92}, {"16384", 1, 92}, {"32768", 15, 185}, {"-3", 15, 185}, {"0", 15, 185}};
+        int perLine; // every column steps down to 7 pt
+    } cases[] = {{"16417", 3, 92}, {"16384", 1, 92}, {"32768", 15, 131}, {"-3", 15, 131}, {"0", 15, 131}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.mask);
         kvshared::Snimi("Print", c.mask, ini);
@@ -366,7 +391,8 @@ TEST_F(PrintCallList, CopiesAreDocumentsOfTheirOwnAndTheSwitchLeavesOutTheRows) 
             const QStringList lines = d.lines();
             // Titles, conditions (none: all calls), then rows or none.
             EXPECT_EQ(lines.mid(0, 4), QStringList({msg(120) + "   ", msg(410), msg(581), ""}));
-            EXPECT_EQ(lines.size(), c.rows ? 4 + 2 + 6 + 2 + 4 : 4 + 4);
+            // The header of every column takes two lines.
+            EXPECT_EQ(lines.size(), c.rows ? 4 + 3 + 6 + 2 + 4 : 4 + 4);
             EXPECT_EQ(lines.filter(QRegularExpression("^ -+$")).size(), c.rows ? 2 : 0);
             // Every call counts in the total, printed or not.
             EXPECT_EQ(totalOf(lines.value(lines.size() - 2)), total);
@@ -444,7 +470,7 @@ TEST_F(PrintCallList, ReadsTheCallsOfItsOwnDatabase) {
     print(PrintDialog());
     ASSERT_EQ(recorder.documents().size(), 1);
     EXPECT_EQ(recorder.documents()[0].lines().filter(QRegularExpression("^ -+$")).size(), 2);
-    EXPECT_EQ(recorder.documents()[0].lines().size(), 4 + 2 + 6 + 2 + 4);
+    EXPECT_EQ(recorder.documents()[0].lines().size(), 4 + 3 + 6 + 2 + 4); // a header of two lines
 }
 
 QString run(const QString &program, const QStringList &args) {
@@ -482,15 +508,19 @@ TEST_F(PrintCallList, APdfReadsBackWithTheScreensRowsStatisticsAndTotal) {
         lines.removeAll(QString());
         const QString text = lines.join('\n');
 
-        // The header, with the grid's captions.
-        const QString header = kolvex::PrintHeaderLine(kolvex::state().Koloni.Vidlivi_Koloni_Pecatenje).simplified();
+        // The header (one line or two), with the grid's captions.
+        const QVector<kolvex::PrintColumn> &columns = kolvex::state().Koloni.Vidlivi_Koloni_Pecatenje;
+        const QStringList headerLines = kolvex::PrintHeaderLines(columns);
+        const QString header = headerLines.last().simplified();
         EXPECT_TRUE(lines.contains(header)) << text.toStdString();
+        int perLine = 0;
+        for (const kolvex::PrintColumn &k : columns) perLine += k.WidthTwips;
         // The rows: in the grid's order, each with the grid's date, time,
         // dialled number and price.
         platform::BoundModel *m = f->DBGrid1->boundModel();
         m->fetchAll();
         ASSERT_EQ(m->rowCount(), c.calls);
-        ASSERT_EQ(lines.value(int(lines.indexOf(header)) + 1), QString(185, QChar(u'-')));
+        ASSERT_EQ(lines.value(int(lines.indexOf(header)) + 1), QString(perLine, QChar(u'-')));
         const int first = int(lines.indexOf(header)) + 2;
         for (int r = 0; r < c.calls; ++r) {
             const QString line = lines.value(first + r);

@@ -1,7 +1,8 @@
-// Printouts never cut a figure: the call list, the interactive view and the
-// directory printouts printed into PDF files at A4 portrait with every column
-// and read back word by word with their boxes (pdftotext -bbox); a page too
-// narrow for the figures gets a message and nothing is printed.
+// Printouts never cut a figure and their columns are as wide as what they
+// print: the call list, the interactive view and the directory printouts
+// printed into PDF files at A4 with every column (and with eight) and read
+// back word by word with their boxes (pdftotext -bbox); a page too narrow
+// for the figures gets a message and nothing is printed.
 #include "calllist_fixture.h"
 
 #include "desktop/callmodel/printlayout.h"
@@ -21,6 +22,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace {
 
@@ -173,8 +175,8 @@ TEST_F(PrintWidths, EveryFigureOfTheCallListAndTheInteractiveViewIsWholeInsideTh
     }
 }
 
-TEST_F(PrintWidths, DatesAreMeasuredOnTheWidestDateOfTheRegionalForm) {
-    // Two-digit days and months and a month name: every date of the form
+TEST_F(PrintWidths, DatesAreMeasuredOnTheWidestDatePrinted) {
+    // Two-digit days and months and a month name: every date printed
     // fits, the widest one whole.
     platform::RegionalSettings r = platform::Regional();
     r.shortDate = "dd MMMM yyyy";
@@ -186,16 +188,17 @@ TEST_F(PrintWidths, DatesAreMeasuredOnTheWidestDateOfTheRegionalForm) {
     EXPECT_EQ(printTo(pdf).size(), 1);
     const QStringList words = expectInsideAndApart(readBoxes(pdf));
     for (const char *word : {"28", "December", "2000", "March", "2026"}) EXPECT_TRUE(words.contains(word)) << word;
+    // The column is as wide as the widest date printed.
     const kolvex::PrintColumn date = kolvex::state().Koloni.Vidlivi_Koloni_Pecatenje.value(0);
     EXPECT_EQ(date.Pole, "Data");
-    EXPECT_EQ(date.FigureWidth, QString("28 September 2000").size());
+    EXPECT_EQ(date.Widest, QString("28 December 2000").size());
 }
 
 TEST_F(PrintWidths, FiguresTooWideForThePageGiveTheMessageAndNoFile) {
-    // A date form with a long literal: at 4 pt every column's figures need
-    // more than an A4 portrait line holds.
+    // A date form with a long literal: at 4 pt the dates printed and the
+    // other figures need more than an A4 portrait line holds.
     platform::RegionalSettings r = platform::Regional();
-    r.shortDate = "'" + QString(70, 'x') + "' M/d/yyyy";
+    r.shortDate = "'" + QString(200, 'x') + "' M/d/yyyy";
     platform::SetRegional(r);
     const QPointer<Form2> f = all();
     ASSERT_TRUE(f);
@@ -257,6 +260,103 @@ TEST_F(PrintWidths, DirectoryPrintoutsKeepTheirNumbersWholeAndRefuseAPageTooNarr
         ASSERT_EQ(ui.texts().size(), 2);
         EXPECT_EQ(ui.texts()[1], kvshared::Citaj_Poraka(kolvex::kMsgFiguresDoNotFit));
         EXPECT_TRUE(recorder.documents().isEmpty());
+    }
+}
+
+// Realistic calls: extensions and codes of three and four digits, numbers of
+// 9 to 15 digits, the delivered types and exchanges in both languages,
+// 20-character phone-book names and a price of 1,234,567.89.
+class RealisticPrint : public calllist_fixture::CallList {
+protected:
+    void SetUp() override {
+        CallList::SetUp();
+        dao::Database db = calls();
+        db.Execute("INSERT INTO Razgovori (Indeks, Data, Vreme, Izvor, Destinacija, Dialed, Traenje, Traenje_String, "
+                   "Traenje_na_Zvonenje, Charge, Cena, Kod, Tip, Centrala) VALUES "
+                   "(7, '2026-03-12', '09:15:42', '201', '03', '071234567', 207, '00:03:27', 5, 1, 18, '4711', "
+                   "'Outgoing', 'SMDR Fixed'), "
+                   "(8, '2026-03-12', '09:21:05', '205', '01', '023117788', 48, '00:00:48', 14, 0, 0, '', "
+                   "'Дојдовен', 'SMDR Fixed'), "
+                   "(9, '2026-03-13', '10:02:37', '2045', '02', '0038111234567', 415, '00:06:55', 12, 1, 87.5, "
+                   "'1001', 'Излезен', 'SMDR Tab'), "
+                   "(10, '2026-12-28', '23:59:59', '2045', '02', '389212345678901', 86399, '23:59:59', 25, 1, "
+                   "1234567.89, '1001', 'Incoming', 'SMDR Tab')");
+        db.Execute("INSERT INTO Lokali (Lokal, Kod, Opis) VALUES ('201', '4711', 'Reception'), ('205', '205', 'Hall'), "
+                   "('2045', '1001', 'Sales office')");
+        db.Execute("INSERT INTO Korisnici (Access_code, Ime) VALUES ('4711', 'Ana Petrova'), ('1001', 'Goran Ilievski')");
+        db.Execute("INSERT INTO Izlezni_linii (Izlezna_linija, Telefonski_broj, Opis) VALUES ('01', '023117788', "
+                   "'City line'), ('02', '0038923117788', 'Mobile line'), ('03', '071234567', 'Mobile')");
+        db.Close();
+        dao::Database main = kvshared::OpenMainDatabase(false);
+        main.Execute("INSERT INTO Telefonski_imenik (Broj, Opis) VALUES ('071234567', 'Makpetrol Skopje DOO'), "
+                     "('389212345678901', 'Zlatko Trajkovski AD'), ('0038111234567', 'Hotel Aleksandar Pal')");
+        main.Close();
+    }
+    void language(const QString &name) {
+        ASSERT_TRUE(kvshared::Snimi("language", kvshared::encode(name), kvshared::state().Pateka_INI,
+                                    kvshared::KeyForm::Scrambled));
+        kvshared::Definiraj_Jazik();
+    }
+    // The list printed through View > Print in an orientation: the body
+    // size (from a recording) and the words of the PDF file.
+    std::pair<double, QStringList> print(int orientation, const QString &pdf) {
+        platform::Answer a = pdfDialog(pdf);
+        a.orientation = orientation;
+        double body = 0;
+        {
+            platform::PrintRecorder recorder;
+            platform::ScriptedResponder ui;
+            ui.then(a);
+            g->meniPregledPecati_Click();
+            EXPECT_EQ(recorder.documents().size(), 1);
+            for (const platform::PrintedDocument &d : recorder.documents())
+                for (const platform::PrintedText &t : d.texts)
+                    if (t.fontName == "Courier New" && !t.text.trimmed().isEmpty()) body = t.fontSize;
+        }
+        platform::ScriptedResponder ui;
+        ui.then(a);
+        g->meniPregledPecati_Click();
+        EXPECT_EQ(ui.prompts().size(), 1);
+        return {body, expectInsideAndApart(readBoxes(pdf))};
+    }
+};
+
+TEST_F(RealisticPrint, TheDeliveredColumnsAndEightColumnsPrintWholeAtReadableSizes) {
+    // The figures of the printed columns, each a word when it is whole.
+    const QStringList printed = {"12/28/2026", "11:59:59", "389212345678901", "0038111234567", "1,234,567.9", "86399"};
+    const QStringList delivered = printed + QStringList{"0038923117788", "23:59:59"};
+    // Date, time, extension, dialled number, phone-book name, duration, type
+    // and price.
+    const QString eight = QString::number(1 + 2 + 4 + 32 + 64 + 128 + 2048 + 16384);
+    const struct {
+        const char *name;
+        QString mask;
+        int orientation;
+        double leastBody;
+        bool noCut; // no cut mark anywhere
+        QStringList figures;
+    } cases[] = {
+        {"delivered, landscape", "0", platform::vbPRORLandscape, 7.5, true, delivered},
+        {"delivered, portrait", "0", platform::vbPRORPortrait, 7, false, delivered},
+        {"eight columns, portrait", eight, platform::vbPRORPortrait, 8, true, printed},
+    };
+    QTemporaryDir dir;
+    for (const QString lang : {"English", "Makedonski"}) {
+        language(lang);
+        for (const auto &c : cases) {
+            SCOPED_TRACE((lang + ", " + c.name).toStdString());
+            kvshared::Snimi("Print", c.mask, kvshared::state().Pateka_INI);
+            const QPointer<Form2> f = all();
+            ASSERT_TRUE(f);
+            const auto [body, words] = print(c.orientation, dir.filePath(lang + '-' + c.name + ".pdf"));
+            std::cout << "[ BODY     ] " << lang.toStdString() << ", " << c.name << ": " << body << " pt\n";
+            EXPECT_GE(body, c.leastBody);
+            if (c.noCut) {
+                EXPECT_EQ(words.filter("~"), QStringList());
+            }
+            for (const QString &figure : c.figures) EXPECT_TRUE(words.contains(figure)) << figure.toStdString();
+            f->close();
+        }
     }
 }
 

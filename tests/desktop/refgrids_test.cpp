@@ -198,13 +198,16 @@ TEST_F(RefGrids, LayoutFollowsTheWindowAndSkipsWhatCannotBeApplied) {
     QWidget *frame = f->parentWidget();
     ASSERT_TRUE(frame);
     frame->setMinimumSize(0, 0);
-    // Wide enough for every share to hold its figures and heading: the
-    // columns take the shares.
+    // Wider than its columns need: the figures as wide as what they show,
+    // the texts (prefix and name) more than their shares.
     frame->resize(platform::twips(60000), platform::twips(3000));
     double W = platform::toTwips(f->DBGrid1->width());
     EXPECT_NEAR(W, 60000 - 135, 15);
     const double divisors[] = {8, 5.2, 8, 7, 7};
-    for (int i = 0; i < 5; ++i) EXPECT_NEAR(f->DBGrid1->Columns(i).Width(), W / divisors[i], 15) << i;
+    for (int i = 0; i < 5; ++i) {
+        if (i < 2) EXPECT_GT(f->DBGrid1->Columns(i).Width(), W / divisors[i]) << i;
+        else EXPECT_LT(f->DBGrid1->Columns(i).Width(), W / divisors[i]) << i;
+    }
     frame->resize(platform::twips(1000), platform::twips(3000));
     W = platform::toTwips(f->DBGrid1->width());
     EXPECT_NEAR(W, 865, 15);

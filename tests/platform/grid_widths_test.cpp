@@ -1,6 +1,6 @@
-// Column widths that show figures and headings whole: the widest values of
-// each kind of figure, the sharing of a layout's widths, and a table view
-// fitted over long values, looked at by the layout checker.
+// Column widths as wide as what they show: the widest values of each kind
+// of figure, the sharing of a layout's widths, and a table view fitted over
+// its rows, looked at by the layout checker.
 #include "common/layout_check.h"
 #include "platform/boundgrid.h"
 #include "platform/format.h"
@@ -45,34 +45,28 @@ TEST(GridWidths, WidestFiguresComeFromTheTypeAndTheRegionalForm) {
     platform::ResetRegional();
 }
 
-TEST(GridWidths, TextColumnsGiveWayToFiguresAndHeadings) {
+TEST(GridWidths, ColumnsAreAsWideAsWhatTheyShowAndTextsGiveWay) {
+    using platform::ColumnNeed;
+    const ColumnNeed f40{40, 40, true}, f90{90, 90, true}, t60{60, 30, false}, t200{200, 50, false};
     const struct {
         const char *name;
-        QVector<int> given, least;
-        QVector<bool> figures;
+        QVector<int> given;
+        QVector<ColumnNeed> needs;
         int budget;
         QVector<int> widths;
     } cases[] = {
-        {"everything fits", {100, 50, 200}, {60, 40, 30}, {true, true, false}, 350, {100, 50, 200}},
-        {"a figure widens, the text columns pay in proportion",
-         {50, 100, 300},
-         {90, 20, 20},
-         {true, false, false},
-         450,
-         {90, 90, 270}},
-        {"text columns stop at their heading, the rest scrolls",
-         {50, 60, 60},
-         {150, 40, 50},
-         {true, false, false},
-         170,
-         {150, 40, 50}},
-        {"a figure wider than it needs keeps its width", {300, 100}, {50, 80}, {true, false}, 380, {300, 80}},
-        {"a text column narrower than its heading widens", {100, 10}, {50, 40}, {true, false}, 110, {100, 40}},
+        // 40 + 60 + 200 of 400: the 100 left go to the texts as given (1:3).
+        {"naturals fit, the rest to the texts", {100, 100, 300}, {f40, t60, t200}, 400, {40, 85, 275}},
+        {"naturals fit, no text: the rest to every column", {100, 300}, {f40, f90}, 400, {40 + 67, 90 + 203}},
+        {"a figure never narrower than its widest value", {10, 390}, {f90, t200}, 400, {90, 310}},
+        // 130 for the texts, shared 1:1 within 30..60 and 50..200.
+        {"no room: the texts share what the figures leave", {100, 100, 100}, {f40, t60, t200}, 170, {40, 60, 70}},
+        {"texts down to their least, then it scrolls", {100, 100, 100}, {f90, t60, t200}, 100, {90, 30, 50}},
+        {"a budget beyond the layout adds nothing", {50, 50}, {f40, t60}, 10000, {40, 60}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const QVector<int> widths = platform::FitWidths(c.given, c.least, c.figures, c.budget);
-        EXPECT_EQ(widths, c.widths);
+        EXPECT_EQ(platform::FitWidths(c.given, c.needs, c.budget), c.widths);
     }
 }
 
@@ -127,15 +121,25 @@ TEST_F(FittedTable, FiguresAndHeadingsShowWholeInEitherRegionalForm) {
                     "389701234567890", "123456789", QString(60, 'W')});
         layOut();
         EXPECT_EQ(layout_check::Faults(&window), QStringList());
-        // The name gave way, down to its heading at the least.
+        // The name gave way, down to its first twelve characters at the least.
         EXPECT_LT(view.columnWidth(5), 300);
-        EXPECT_GE(view.columnWidth(5), view.horizontalHeader()->sectionSizeHint(5));
-        // What the figures took beyond the layout's 600 pixels came from the
-        // name while it had more than its heading.
-        int total = 0;
-        for (int c = 0; c < 6; ++c) total += view.columnWidth(c);
-        if (view.columnWidth(5) > view.horizontalHeader()->sectionSizeHint(5)) { EXPECT_EQ(total, 600); }
+        EXPECT_GE(view.columnWidth(5), platform::CellWidth(&view, view.font(), QString(12, 'W') + QChar(0x2026)));
+        // The figures as wide as their widest value, no wider.
+        EXPECT_EQ(view.columnWidth(3), std::max(view.horizontalHeader()->sectionSizeHint(3),
+                                                platform::CellWidth(&view, view.font(), "389701234567890")));
     }
+}
+
+TEST_F(FittedTable, ShortValuesMakeNarrowFiguresAndTheRoomGoesToTheText) {
+    addRow({"1/2/2026", "1:00:00 AM", "1.50", "201", "12", "Reception"});
+    layOut();
+    EXPECT_EQ(layout_check::Faults(&window), QStringList());
+    // "Dialled number" is wider than "201": the heading sets that column.
+    EXPECT_EQ(view.columnWidth(3), view.horizontalHeader()->sectionSizeHint(3));
+    int total = 0;
+    for (int c = 0; c < 6; ++c) total += view.columnWidth(c);
+    EXPECT_EQ(total, 600); // what the figures leave went to the name
+    EXPECT_GT(view.columnWidth(5), platform::CellWidth(&view, view.font(), "Reception"));
 }
 
 TEST_F(FittedTable, AColumnWithoutAHeadingKeepsItsWidth) {

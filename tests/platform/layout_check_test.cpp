@@ -127,10 +127,11 @@ TEST(LayoutCheck, FindsEachKindOfFaultAndNothingElse) {
     }
 }
 
-TEST(LayoutCheck, FigureCellsAreMeasuredAndTextCellsMayBeCut) {
+TEST(LayoutCheck, FigureCellsAreMeasuredAndTextCellsMayBeCutDownToTwelveCharacters) {
     auto w = window([](QWidget *w) {
-        auto *model = new QStandardItemModel(2, 3, w);
-        model->setHorizontalHeaderLabels({"N", "P", "Q"});
+        auto *model = new QStandardItemModel(2, 5, w);
+        model->setHorizontalHeaderLabels({"N", "P", "Q", "R", "T"});
+        // Cut by design and marked, its first twelve characters shown.
         model->setData(model->index(0, 0), "A long text cut by design and marked");
         // Figures known by their alignment (kept as a number or as the
         // flags), and one by its type.
@@ -139,20 +140,21 @@ TEST(LayoutCheck, FigureCellsAreMeasuredAndTextCellsMayBeCut) {
         model->setData(model->index(0, 2), "USD 9,876,543.21");
         model->setData(model->index(0, 2), QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter)),
                        Qt::TextAlignmentRole);
+        model->setData(model->index(0, 4), "Outgoing"); // a short text cut
         model->setData(model->index(1, 1), 12345678);
-        model->setData(model->index(1, 0), "11:00:00 PM"); // a time as text
+        model->setData(model->index(1, 3), "11:00:00 PM"); // a time as text
         auto *t = at<QTableView>(w, "DBGrid1", 0, 0, 300, 200);
         t->setModel(model);
-        t->setColumnWidth(0, 60);
-        t->setColumnWidth(1, 40);
-        t->setColumnWidth(2, 40);
+        t->setColumnWidth(0, 100);
+        for (int c = 1; c < 5; ++c) t->setColumnWidth(c, 40);
     });
     const QStringList faults = layout_check::Faults(w.get());
-    ASSERT_EQ(faults.size(), 4) << joined(faults).toStdString();
+    ASSERT_EQ(faults.size(), 5) << joined(faults).toStdString();
     EXPECT_TRUE(faults[0].startsWith("DBGrid1: cell \"9,876,543.21\" (row 1, \"P\") needs")) << faults[0].toStdString();
     EXPECT_TRUE(faults[1].startsWith("DBGrid1: cell \"USD 9,876,543.21\" (row 1, \"Q\") needs")) << faults[1].toStdString();
-    EXPECT_TRUE(faults[2].startsWith("DBGrid1: cell \"11:00:00 PM\" (row 2, \"N\") needs")) << faults[2].toStdString();
+    EXPECT_TRUE(faults[2].startsWith("DBGrid1: cell \"Outgoing\" (row 1, \"T\") shows")) << faults[2].toStdString();
     EXPECT_TRUE(faults[3].startsWith("DBGrid1: cell \"12,345,678\" (row 2, \"P\") needs")) << faults[3].toStdString();
+    EXPECT_TRUE(faults[4].startsWith("DBGrid1: cell \"11:00:00 PM\" (row 2, \"R\") needs")) << faults[4].toStdString();
 }
 
 TEST(LayoutCheck, MdiChildrenAreWindowsInsideTheArea) {
