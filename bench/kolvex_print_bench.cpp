@@ -62,7 +62,7 @@ void BM_PrintTenThousandCallsToPdf(benchmark::State &state) {
         };
         p.Query = f->FormQuery.Tekst(kolvex::Vrati_Lista_na_Koloni(kolvex::state().Koloni, true) +
                                          QStringLiteral(", Razgovori.Izvor"),
-                                     kolvex::Join_na_Pregled);
+                                     kolvex::kCallViewJoin);
         QVector<kolvex::PrintColumn> columns = kolvex::state().Koloni.Vidlivi_Koloni_Pecatenje;
         QElapsedTimer t;
         t.start();
