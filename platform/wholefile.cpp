@@ -178,7 +178,7 @@ WholeFile::WholeFile(const QString &folder, const QString &prefix, const QString
         QByteArray name = encoded(folder_ + QLatin1Char('/') + prefix + QString(RandomLetters, QLatin1Char('X')) + suffix);
         const int fd = ::mkstemps(name.data(), int(encoded(suffix).size()));
         if (fd < 0)
-            RaiseFileError(errno, folder_, folder_);
+            RaiseFileError(errno, named(), folder_);
         ::fcntl(fd, F_SETFD, FD_CLOEXEC);
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, name)) {
             fd_ = fd;

@@ -169,7 +169,7 @@ Workbook::Workbook(const QString &folder, const QString &target) : d(std::make_u
         d->sheet = workbook_add_worksheet(d->book, nullptr);
     if (!d->sheet) {
         d->discard();
-        RaiseFileError(EACCES, d->folder, d->folder);
+        RaiseFileError(EACCES, d->named(), d->folder);
     }
 }
 

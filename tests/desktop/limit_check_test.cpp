@@ -591,3 +591,38 @@ TEST_F(LimitCheck, ALimitDeletedMeanwhileIsPassedOver) {
 }
 
 } // namespace
+
+// Another desk changes limits after the check has read them: each sum is
+// stored only onto the definition it was made for, so no source's spending
+// ever lands under another source or period.
+TEST_F(LimitCheck, ALimitChangedMeanwhileGetsTheSumOfItsNewDefinition) {
+    call("2005-03-11", "09:00:00", "101", "4.5");
+    call("2005-03-11", "09:00:00", "102", "10");
+    call("2005-03-12", "09:30:00", "103", "1.25");
+    call("2005-03-11", "09:00:00", "103", "7");
+    const long first = limit(1, "103", "7");
+    const long source = limit(1, "102", "7");
+    const long period = limit(1, "103", "7");
+    int steps = 0;
+    limits::CheckProgress progress;
+    progress.next = [&] {
+        if (++steps == 1) {
+            dao::Database other = dao::OpenDatabase(CallDatabase::calls, false, false, ";PWD=" + fixture::CallsPassword());
+            other.Execute("UPDATE Limit SET Izvor = '101' WHERE Sifra = " + QString::number(source));
+            // The current day: from midnight of the check's day.
+            other.Execute("UPDATE Limit SET Tip_na_period = 3 WHERE Sifra = " + QString::number(period));
+            other.Close();
+        }
+        return true;
+    };
+    const limits::CheckOutcome outcome = check(progress);
+    EXPECT_EQ(outcome.checked, 3);
+    EXPECT_EQ(outcome.changed, 0);
+    EXPECT_EQ(stored(first).spent.value<Currency>(), money("8.25"));
+    EXPECT_EQ(raw(CallDatabase::calls, "SELECT Izvor, printf('%.2f', Tekovna_suma) FROM \"Limit\" WHERE Sifra = " +
+                                           QString::number(source)),
+              "101|4.50");
+    const Stored day = stored(period);
+    EXPECT_EQ(day.spent.value<Currency>(), money("1.25"));
+    EXPECT_EQ(day.commentText, "Current day from 3/12/2005 12:00:00 AM");
+}
