@@ -9,7 +9,10 @@
 // a call stored through another connection, which computes the figures again;
 // and the exact totals of every call against the shell's sum of the prices;
 // and paging down the open list, a page of rows read, measured and painted,
-// and what the measuring of a page of rows costs.
+// what the measuring of a page of rows costs;
+// the open list's activation with nothing changed (no query but the data
+// version), and after another connection re-priced a call (the rows and
+// figures read again) against opening the list.
 #include "calls_generator.h"
 #include "program_folder.h"
 #include "desktop/callmodel/callstats.h"
@@ -24,6 +27,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProcess>
 #include <QTest>
 #include <algorithm>
@@ -220,6 +225,68 @@ void BM_ResortAfterStore(benchmark::State &state) {
     f->Form_Unload();
 }
 
+// The open list's activation while nothing was written to the file: one
+// data-version read, no rows and no figures read again.
+void BM_ActivateUnchanged(benchmark::State &state) {
+    Program p;
+    kolvex::Form2 *f = p.openAll();
+    const int aggregatesBefore = p.aggregates;
+    double ours = 0, check = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        emit p.g->MdiArea->subWindowActivated(f->Frame());
+        ours += t.nsecsElapsed() / 1e3;
+        // The check alone, without the panels and menus an activation sets.
+        state.PauseTiming();
+        t.restart();
+        f->BringUpToDate();
+        check += t.nsecsElapsed() / 1e3;
+        state.ResumeTiming();
+    }
+    state.counters["ours_us"] = ours / double(state.iterations());
+    state.counters["check_us"] = check / double(state.iterations());
+    state.counters["aggregates"] = p.aggregates - aggregatesBefore;
+    f->Form_Unload();
+}
+
+// The open list's activation after another connection re-priced a call:
+// the rows and figures read again, on the call the grid stood on, set
+// against opening the list in the same run. The price changes sign and goes
+// back after each activation (read again then), so the file ends as it began.
+void BM_ActivateAfterRepricingElsewhere(benchmark::State &state) {
+    Program p;
+    QElapsedTimer opening;
+    opening.start();
+    kolvex::Form2 *f = p.openAll();
+    const double openMs = opening.nsecsElapsed() / 1e6;
+    dao::Database other = dao::OpenDatabase(bench::GeneratedCallDatabase(), false, false,
+                                            ";PWD=" + bench::GeneratedCallsPassword());
+    f->DBGrid1->setCurrentIndex(f->DBGrid1->boundModel()->index(40, 0));
+    const int aggregatesBefore = p.aggregates;
+    double ours = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        other.Execute("UPDATE Razgovori SET Cena = -Cena WHERE Indeks = 2");
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        emit p.g->MdiArea->subWindowActivated(f->Frame());
+        f->DBGrid1->viewport()->repaint();
+        ours += t.nsecsElapsed() / 1e6;
+        state.PauseTiming();
+        other.Execute("UPDATE Razgovori SET Cena = -Cena WHERE Indeks = 2");
+        emit p.g->MdiArea->subWindowActivated(f->Frame());
+        state.ResumeTiming();
+    }
+    other.Close();
+    state.counters["ours_ms"] = ours / double(state.iterations());
+    state.counters["open_ms"] = openMs;
+    state.counters["row_kept"] = f->DBGrid1->currentIndex().row() == 40;
+    state.counters["aggregates"] = p.aggregates - aggregatesBefore;
+    f->Form_Unload();
+}
+
 // The totals of every call (counts, durations and the exact sum of the
 // prices, in parts on several connections) against the sqlite3 shell's
 // floating-point sum of the prices alone, on the same file in the same run.
@@ -258,6 +325,8 @@ BENCHMARK(BM_MeasureAPageOfRows)->Unit(benchmark::kMillisecond)->UseRealTime()->
 BENCHMARK(BM_PageDownOpenList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 BENCHMARK(BM_ExactTotalsOfEveryCall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_ResortAfterStore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ActivateUnchanged)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(1000);
+BENCHMARK(BM_ActivateAfterRepricingElsewhere)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

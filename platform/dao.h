@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 namespace dao {
@@ -230,7 +231,14 @@ public:
     // of another user). Writes then fail with 3027.
     bool Updatable() const;
 
-    Recordset OpenRecordset(const QString &source, int type = dbOpenDynaset);
+    Recordset OpenRecordset(const QString &source) { return openOfType(source, dbOpenDynaset); }
+    // The type is a whole number or a RecordsetTypeEnum, never a braced
+    // list: OpenRecordset(sql, {3}) binds 3 through the overload below.
+    template <class Type>
+        requires(std::is_integral_v<Type> || std::is_enum_v<Type>)
+    Recordset OpenRecordset(const QString &source, Type type) {
+        return openOfType(source, int(type));
+    }
     // The same for a query in the Jet dialect with "?" parameters, bound to
     // the values given, in order, for the recordset's life (Requery too): a
     // value typed by a user reaches the engine as a value, never as SQL.
@@ -274,6 +282,7 @@ public:
     // the same connection; its own writes leave it as it was.
     qint64 DataVersion() const;
 private:
+    Recordset openOfType(const QString &source, int type);
     friend Database OpenDatabase(const QString &, bool, bool, const QString &);
     friend class Recordset;
     friend class TableDefs;

@@ -14,7 +14,7 @@ std::atomic<long> gDefaultCacheSize{1024};
 
 // ---------------------------------------------------------------------------
 
-Recordset Database::OpenRecordset(const QString &source, int type) {
+Recordset Database::openOfType(const QString &source, int type) {
     if (!d) throw Error(3420, QStringLiteral("Object invalid or no longer set."));
     Recordset rs;
     rs.d = std::make_shared<RecordsetImpl>();

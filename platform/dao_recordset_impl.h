@@ -89,6 +89,7 @@ struct RecordsetImpl {
     bool keyed = false;      // records known by the driving table's rowid
     QString keySql;          // the driving rowids in result order
     QString pageHead, pageTail; // rows of a page of keys: head + marks + tail
+    int pageHeadParams = 0, pageTailParams = 0; // the list's parameters in each, in the list's order
     long pageSize = 128;
 
     // The list.

@@ -82,6 +82,15 @@ void RecordsetImpl::derive() {
         keyed = false;
         return;
     }
+    // The list's parameters ("?") in a part of its text, counted as the
+    // statement numbers them: a part taken out keeps its own values.
+    auto params = [&](int from, int to) {
+        int n = 0;
+        for (const SToken &t : toks)
+            if (t.pos >= from && t.end <= to && !t.ident && !t.quoted && t.text.startsWith(QLatin1Char('?'))) ++n;
+        return n;
+    };
+    const int selectParams = params(0, fromAt);
     const QString rowid = QuoteIdentifier(tables[0].ref) + QStringLiteral(".rowid");
     const QString from = listSql.mid(fromAt, (whereAt >= 0 ? whereAt : tailAt) - fromAt);
     const QString where = whereAt >= 0 ? listSql.mid(whereEnd, tailAt - whereEnd) : QString();
@@ -89,7 +98,9 @@ void RecordsetImpl::derive() {
                                .arg(rowid, from, whereAt >= 0 ? QStringLiteral(" WHERE ") + where : QString(),
                                     listSql.mid(tailAt));
     keySql = QStringLiteral("SELECT __dao_r0 FROM (%1)").arg(listSql);
-    if (!numericOrder) {
+    // The direct form leaves the select list out: only without parameters
+    // there do the list's values bind to it in order.
+    if (!numericOrder && selectParams == 0) {
         // ORDER BY may name a result column: then only the whole query serves.
         try {
             Stmt probe(h(), direct);
@@ -101,6 +112,8 @@ void RecordsetImpl::derive() {
     // query leaves the conditions out, unless they join tables.
     pageHead = listSql.left(fromAt) + from + QStringLiteral(" WHERE ") + rowid + QStringLiteral(" IN (");
     pageTail = comma && whereAt >= 0 ? QStringLiteral(") AND (") + where + QStringLiteral(")") : QStringLiteral(")");
+    pageHeadParams = params(0, whereAt >= 0 ? whereAt : tailAt);
+    pageTailParams = comma && whereAt >= 0 ? params(whereEnd, tailAt) : 0;
     keyed = true;
 }
 
@@ -225,13 +238,19 @@ void RecordsetImpl::fetchKeys(const qint64 *ks, std::vector<Row> &rows) {
     for (long i = 0; i < pageSize; ++i) marks += i ? QStringLiteral(",?") : QStringLiteral("?");
     const QString q = pageHead + marks + pageTail;
     CachedStmt st(conn(), q);
+    // The list's values where its parts stand: those before the keys, the
+    // keys, then those of its conditions.
+    const int keysFrom = pageHeadParams + 1;
+    for (int i = 0; i < pageHeadParams && i < binds.size(); ++i) BindValue(st.st, i + 1, binds[i]);
+    for (int i = 0; i < pageTailParams && pageHeadParams + i < binds.size(); ++i)
+        BindValue(st.st, keysFrom + int(pageSize) + i, binds[pageHeadParams + i]);
     QHash<qint64, int> at;
     for (long i = 0; i < long(rows.size()); ++i) {
-        sqlite3_bind_int64(st.st, int(i) + 1, ks[i]);
+        sqlite3_bind_int64(st.st, keysFrom + int(i), ks[i]);
         at.insert(ks[i], int(i));
         rows[i].gone = true;
     }
-    for (long i = long(rows.size()); i < pageSize; ++i) sqlite3_bind_null(st.st, int(i) + 1);
+    for (long i = long(rows.size()); i < pageSize; ++i) sqlite3_bind_null(st.st, keysFrom + int(i));
     eachRow(st.st, source, [&] {
         auto it = at.find(intColumn(st.st, 0));
         if (it == at.end()) return;

@@ -267,7 +267,8 @@ void PrinterObject::beginDocument() {
             // The document is written beside its file under a temporary
             // name and takes the file's place when it ends whole.
             d.file = PdfDocumentFile(d.pdfPath, documents_ + 1);
-            d.pdfFile = std::make_unique<WholeFile>(QFileInfo(d.file).absolutePath(), PdfTempPrefix, PdfTempSuffix);
+            d.pdfFile = std::make_unique<WholeFile>(QFileInfo(ResolvedTarget(d.file)).absolutePath(), PdfTempPrefix,
+                                                    PdfTempSuffix, d.file);
             d.sink = std::make_unique<FileSink>(d.pdfFile->fd());
             d.pdf = std::make_unique<QPdfWriter>(d.sink.get());
             d.pdf->setResolution(1200);

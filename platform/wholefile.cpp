@@ -39,12 +39,30 @@ bool ourName(const QString &name, const QString &prefix, const QString &suffix) 
     return true;
 }
 
-// Gives a finished file the permissions a newly created file of the
-// program gets (0666 less the umask), not the temporary file's 0600.
-void setCreatedFileMode(int fd) {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+// Gives a finished file what the file it replaces was: its owner and group
+// where the process may set them, and its permission bits (without set-id
+// bits when the owner or group could not be kept). A new file gets what a
+// newly created file of the program gets (0666 less the umask), not the
+// temporary file's 0600.
+void takeIdentity(int fd, const QByteArray &replaced) {
+    struct stat old;
+    if (::stat(replaced.constData(), &old) != 0 || !S_ISREG(old.st_mode)) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+        return;
+    }
+    mode_t mode = old.st_mode & 07777;
+    struct stat now;
+    if (::fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
+        // Each alone: a user may give the group of a file to one of his
+        // groups without being able to give the file away.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, uid_t(-1), old.st_gid) != 0)
+            mode &= ~mode_t(S_ISUID | S_ISGID);
+        if (::fstat(fd, &now) != 0 || now.st_uid != old.st_uid || now.st_gid != old.st_gid)
+            mode &= ~mode_t(S_ISUID | S_ISGID);
+    }
+    ::fchmod(fd, mode);
 }
 
 // Moves a finished file within a file system: replacing atomically, or
@@ -131,8 +149,28 @@ QStringList ExistingFiles(const QStringList &files) {
     return out;
 }
 
-WholeFile::WholeFile(const QString &folder, const QString &prefix, const QString &suffix)
-    : folder_(QDir::cleanPath(QFileInfo(folder).absoluteFilePath())), prefix_(prefix), suffix_(suffix) {
+QString ResolvedTarget(const QString &path) {
+    QString at = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // As the system follows links: a bounded number of them.
+    for (int hops = 0; hops < 40; ++hops) {
+        const QByteArray name = encoded(at);
+        struct stat st;
+        if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return at;
+        QByteArray link(qsizetype(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(name.constData(), link.data(), size_t(link.size()));
+        if (n < 0 || n >= link.size())
+            return at;
+        link.truncate(n);
+        const QString next = QFile::decodeName(link);
+        at = QDir::cleanPath(QFileInfo(next).isAbsolute() ? next : QFileInfo(at).absolutePath() + QLatin1Char('/') + next);
+    }
+    return at;
+}
+
+WholeFile::WholeFile(const QString &folder, const QString &prefix, const QString &suffix, const QString &target)
+    : folder_(QDir::cleanPath(QFileInfo(folder).absoluteFilePath())),
+      target_(target.isEmpty() ? QString() : QFileInfo(target).absoluteFilePath()), prefix_(prefix), suffix_(suffix) {
     if (!QFileInfo(folder_).isDir())
         RaiseFileError(ENOENT, folder_, folder_);
     RemoveLeftovers(folder_, prefix, suffix);
@@ -140,7 +178,7 @@ WholeFile::WholeFile(const QString &folder, const QString &prefix, const QString
         QByteArray name = encoded(folder_ + QLatin1Char('/') + prefix + QString(RandomLetters, QLatin1Char('X')) + suffix);
         const int fd = ::mkstemps(name.data(), int(encoded(suffix).size()));
         if (fd < 0)
-            RaiseFileError(errno, folder_, folder_);
+            RaiseFileError(errno, named(), folder_);
         ::fcntl(fd, F_SETFD, FD_CLOEXEC);
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, name)) {
             fd_ = fd;
@@ -165,9 +203,8 @@ void WholeFile::Discard() noexcept {
 }
 
 void WholeFile::Fail(int err) {
-    const QString temp = temp_;
     Discard();
-    RaiseFileError(err, temp.isEmpty() ? folder_ : temp, folder_);
+    RaiseFileError(err, named(), folder_);
 }
 
 void WholeFile::Write(const char *data, qint64 size) {
@@ -180,18 +217,21 @@ void WholeFile::Write(const char *data, qint64 size) {
 void WholeFile::Commit(const QString &target, bool replace) {
     if (fd_ < 0)
         Raise(errInvalidCall);
-    const QString to = QFileInfo(target).absoluteFilePath();
+    // Messages name the file as chosen; the content goes to the file it names.
+    const QString chosen = QFileInfo(target).absoluteFilePath();
+    target_ = chosen;
+    const QString to = ResolvedTarget(chosen);
     const QString toFolder = QFileInfo(to).absolutePath();
-    if (!replace && !ExistingFiles({to}).isEmpty())
-        Raise(58, ErrorText(58) + QStringLiteral(": ") + QDir::toNativeSeparators(to));
+    if (!replace && !ExistingFiles({chosen, to}).isEmpty())
+        Raise(58, ErrorText(58) + QStringLiteral(": ") + QDir::toNativeSeparators(chosen));
     // The temporary file's size may still be unwritten: a full disk shows here.
     if (::fsync(fd_) != 0)
         Fail(errno);
-    setCreatedFileMode(fd_);
+    takeIdentity(fd_, encoded(to));
     int err = moveWithin(encoded(temp_), encoded(to), replace);
     if (err == EXDEV) {
         // Another file system: a copy beside the target first, then the move.
-        WholeFile there(toFolder, prefix_, suffix_);
+        WholeFile there(toFolder, prefix_, suffix_, chosen);
         if (::lseek(fd_, 0, SEEK_SET) != 0)
             Fail(errno);
         char buffer[1 << 16];
@@ -205,14 +245,14 @@ void WholeFile::Commit(const QString &target, bool replace) {
                 break;
             there.Write(buffer, n);
         }
-        there.Commit(to, replace);
+        there.Commit(chosen, replace);
         Discard();
         return;
     }
     if (err == EEXIST)
-        Raise(58, ErrorText(58) + QStringLiteral(": ") + QDir::toNativeSeparators(to));
+        Raise(58, ErrorText(58) + QStringLiteral(": ") + QDir::toNativeSeparators(chosen));
     if (err != 0)
-        RaiseFileError(err, to, toFolder);
+        RaiseFileError(err, chosen, toFolder);
     temp_.clear(); // in place: nothing to remove
     Discard();
     SyncFolder(to);

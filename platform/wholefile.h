@@ -13,6 +13,12 @@
 //     f.Commit(target, true);                                  // synced, in place
 //
 // A WholeFile that goes uncommitted removes its temporary file.
+// A replaced file keeps what it was: its permission bits (and its owner and
+// group where the process may set them); a new file gets 0666 less the
+// umask. A target that is a symbolic link stays a link: the file it names
+// (ResolvedTarget) gets the new content, so the temporary file belongs in
+// that file's folder. Messages name the file the user chose, never the
+// temporary name.
 // All members are to be called from one thread.
 #pragma once
 
@@ -39,11 +45,17 @@ void SyncFolder(const QString &file);
 // The files of a set that exist now, in order.
 QStringList ExistingFiles(const QStringList &files);
 
+// The file a path names, its symbolic links followed (also a link to a file
+// not yet there): the file whose content a replacement changes. The path
+// itself (absolute) when it is no link.
+QString ResolvedTarget(const QString &path);
+
 class WholeFile {
 public:
     // Removes leftovers of the same pattern in folder and makes the
-    // temporary file there; raises by the cause when it cannot.
-    WholeFile(const QString &folder, const QString &prefix, const QString &suffix);
+    // temporary file there; raises by the cause when it cannot. target,
+    // when known, is the file the user chose: the one messages name.
+    WholeFile(const QString &folder, const QString &prefix, const QString &suffix, const QString &target = QString());
     ~WholeFile(); // removes an uncommitted temporary file; never throws
     WholeFile(const WholeFile &) = delete;
     WholeFile &operator=(const WholeFile &) = delete;
@@ -58,8 +70,8 @@ public:
     // Raises the error of a write that failed elsewhere with err, removing
     // the temporary file.
     [[noreturn]] void Fail(int err);
-    // Syncs the file and puts it in place of target: replacing an existing
-    // target only when replace is true (58 otherwise, and the temporary file
+    // Syncs the file and puts it in place of target (the file a link there
+    // names): replacing an existing target only when replace is true (58 otherwise, and the temporary file
     // stays for another try). A target on another file system gets a
     // temporary file of its own in its folder first. The folders are synced
     // after. Any other failure raises by its cause and leaves the target as
@@ -71,7 +83,11 @@ public:
     void Discard() noexcept;
 
 private:
+    // The name a failure gives: the chosen file, else the folder.
+    QString named() const { return target_.isEmpty() ? folder_ : target_; }
+
     QString folder_;
+    QString target_; // the file the user chose, as chosen
     QString prefix_, suffix_;
     QString temp_;
     int fd_ = -1;

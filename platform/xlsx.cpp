@@ -72,6 +72,7 @@ struct Workbook::Impl {
     QString folder;
     std::unique_ptr<WholeFile> file; // the workbook's own file until it is saved
     QString tempPath;
+    QString target; // the file the user chose, when known: the name messages give
     QByteArray tmpdir; // kept alive for the library
     lxw_workbook *book = nullptr;
     lxw_worksheet *sheet = nullptr;
@@ -89,7 +90,7 @@ struct Workbook::Impl {
             return it->second;
         lxw_format *f = workbook_add_format(book);
         if (!f)
-            raiseWriterError(LXW_ERROR_MEMORY_MALLOC_FAILED, tempPath);
+            raiseWriterError(LXW_ERROR_MEMORY_MALLOC_FAILED, named());
         if (bold)
             format_set_bold(f);
         switch (alignment) {
@@ -105,6 +106,10 @@ struct Workbook::Impl {
         formats.emplace(key, f);
         return f;
     }
+
+    // The name a failure gives: the chosen file, else the folder (never the
+    // temporary name).
+    QString named() const { return target.isEmpty() ? folder : target; }
 
     void requireOpen() const {
         if (!book)
@@ -124,7 +129,7 @@ struct Workbook::Impl {
         const lxw_error e = worksheet_set_column(sheet, lxw_col_t(c - 1), lxw_col_t(c - 1), col.width,
                                                  format(false, col.alignment, QString(), 0));
         if (e != LXW_NO_ERROR)
-            raiseWriterError(e, tempPath);
+            raiseWriterError(e, named());
     }
 
     // Frees the library's workbook without writing it and removes the
@@ -148,9 +153,10 @@ struct Workbook::Impl {
     }
 };
 
-Workbook::Workbook(const QString &folder) : d(std::make_unique<Impl>()) {
+Workbook::Workbook(const QString &folder, const QString &target) : d(std::make_unique<Impl>()) {
     d->folder = QDir::cleanPath(folder.isEmpty() ? QDir::tempPath() : folder);
-    d->file = std::make_unique<WholeFile>(d->folder, QStringLiteral(".workbook-"), QStringLiteral(".xlsx"));
+    d->target = target.isEmpty() ? QString() : QFileInfo(target).absoluteFilePath();
+    d->file = std::make_unique<WholeFile>(d->folder, QStringLiteral(".workbook-"), QStringLiteral(".xlsx"), d->target);
     d->tempPath = d->file->tempPath();
 
     d->tmpdir = QFile::encodeName(d->folder);
@@ -163,7 +169,7 @@ Workbook::Workbook(const QString &folder) : d(std::make_unique<Impl>()) {
         d->sheet = workbook_add_worksheet(d->book, nullptr);
     if (!d->sheet) {
         d->discard();
-        RaiseFileError(EACCES, d->folder, d->folder);
+        RaiseFileError(EACCES, d->named(), d->folder);
     }
 }
 
@@ -182,7 +188,7 @@ void Workbook::Write(int row, int column, const QString &text, const CellFormat 
     const QByteArray utf8 = text.toUtf8();
     const lxw_error e = worksheet_write_string(d->sheet, lxw_row_t(row - 1), lxw_col_t(column - 1), utf8.constData(), f);
     if (e != LXW_NO_ERROR)
-        raiseWriterError(e, d->tempPath);
+        raiseWriterError(e, d->named());
     d->lastRow = row;
     col.written = true;
 }
@@ -215,6 +221,7 @@ void Workbook::SaveAs(const QString &path, bool replaceExisting) {
     const QString target = QFileInfo(path).absoluteFilePath();
     if (!replaceExisting && !ExistingFiles({target}).isEmpty())
         Raise(58, ErrorText(58) + QStringLiteral(": ") + QDir::toNativeSeparators(target));
+    d->target = target;
     if (!d->finished) {
         errno = 0;
         const lxw_error e = workbook_close(d->book); // frees the workbook whatever the outcome
@@ -223,11 +230,10 @@ void Workbook::SaveAs(const QString &path, bool replaceExisting) {
         d->sheet = nullptr;
         d->formats.clear();
         if (e != LXW_NO_ERROR) {
-            const QString temp = d->tempPath;
             d->discard();
             if (const int cause = writeFailure(err, d->folder))
-                RaiseFileError(cause, temp, d->folder);
-            raiseWriterError(e, temp);
+                RaiseFileError(cause, target, d->folder);
+            raiseWriterError(e, target);
         }
         d->finished = true;
     }

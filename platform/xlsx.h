@@ -70,8 +70,9 @@ public:
 
     // Creates the workbook at a new hidden temporary file in folder (the
     // system's temporary folder when empty). Error 75 when the folder cannot
-    // take the file.
-    explicit Workbook(const QString &folder = QString());
+    // take the file. target, when known, is the file the user chose: the
+    // name failures give (SaveAs's path otherwise), never the temporary one.
+    explicit Workbook(const QString &folder = QString(), const QString &target = QString());
     ~Workbook(); // discards an unsaved workbook; never throws
     Workbook(const Workbook &) = delete;
     Workbook &operator=(const Workbook &) = delete;

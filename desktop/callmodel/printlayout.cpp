@@ -61,16 +61,24 @@ void shareByWeight(QVector<PrintColumn *> &texts, const QVector<int> &least, con
 
 } // namespace
 
+QString OneLine(QString text) {
+    for (QChar &c : text)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
+            c.category() == QChar::Separator_Paragraph)
+            c = u' ';
+    return text;
+}
+
 QString CellText(const QString &text, int width, bool right) {
     if (width < 2) return QString();
-    if (width > text.size()) return padded(text, width, right);
+    if (width > text.size()) return padded(OneLine(text), width, right);
     return CutText(text, width - 1) + u' ';
 }
 
 QString CutText(const QString &text, int width) {
-    if (text.size() <= width) return text;
+    if (text.size() <= width) return OneLine(text);
     if (width <= 0) return QString();
-    return text.left(width - 1) + kCutMark;
+    return OneLine(text.left(width - 1)) + kCutMark;
 }
 
 int HeadingWidth(const QString &title) {

@@ -23,10 +23,15 @@ namespace kolvex {
 // printableWidth.
 int CharactersPerLine(const std::function<double(const QString &)> &textWidth, double printableWidth);
 
+// A stored text as one printed line: each line break, tab or other control
+// character a space, so that a value never starts a line of its own or
+// moves what follows it under another heading. The length stays.
+QString OneLine(QString text);
+
 // The mark that ends a cut text; the printer's fonts all have it.
 inline constexpr char16_t kCutMark = u'~';
-// A text in at most width characters: as it is when it fits, else its
-// first width - 1 characters and the cut mark.
+// A text in at most width characters (as one line: OneLine): as it is when
+// it fits, else its first width - 1 characters and the cut mark.
 QString CutText(const QString &text, int width);
 // A cell of width characters: the text and at least one space (the spaces
 // before it when right), or the text cut to width - 1 characters and a

@@ -1,5 +1,6 @@
 #include "desktop/callmodel/wording.h"
 
+#include "desktop/callmodel/printlayout.h"
 #include "shared/catalogue.h"
 
 namespace kolvex {
@@ -12,7 +13,14 @@ QString Dodadi_String(const QString &String1, const QString &String2) {
     return String1.isEmpty() ? String2 : String1 + QChar(13) + String2;
 }
 
-QString Vrati_Uslov_String(const CallConditions &u) {
+QString Vrati_Uslov_String(const CallConditions &conditions) {
+    // The values as one line each: a line break in a stored name or number
+    // starts no line of its own.
+    CallConditions u = conditions;
+    for (QString *v : {&u.UslovDataStart, &u.UslovVremeStart, &u.UslovDataEnd, &u.UslovVremeEnd, &u.UslovLokalBroj,
+                       &u.UslovTraenjeOd, &u.UslovTraenjeDo, &u.UslovCenaOd, &u.UslovCenaDo, &u.UslovBrojKorisnickiBroj,
+                       &u.UslovKorisnikIme})
+        *v = OneLine(*v);
     QString s;
     const QString fromText = QStringLiteral(" ") + M(565) + QStringLiteral(" ");
     if (!u.UslovDataStart.isEmpty())

@@ -52,6 +52,48 @@ QStringList CallView::PanelTexts() const {
             Citaj_Poraka(471) + ' ' + t(Price) + ' '};
 }
 
+CallView::GridPlace CallView::CurrentPlace() const {
+    GridPlace p;
+    if (DBGrid1->currentIndex().isValid()) p.position = DBGrid1->currentIndex().row();
+    try {
+        const QVariant rowIndex = Data1->Recordset().Value(QStringLiteral("Indeks"));
+        if (rowIndex.isValid() && !rowIndex.isNull()) p.rowIndex = rowIndex.toLongLong();
+    } catch (const std::exception &) {
+        // No current call.
+    }
+    return p;
+}
+
+void CallView::StampRows(qint64 version) {
+    rowsVersion_ = version;
+    rowsRepricings_ = state().RepricingJobs;
+}
+
+void CallView::BringUpToDate() {
+    if (closed_ || !ShowsRows()) return;
+    if (IsBusy()) {
+        rereadDue_ = true;
+        return;
+    }
+    rereadDue_ = false;
+    qint64 version = 0;
+    const QString procedure = objectName() + QStringLiteral("_Form_Activate");
+    auto report = [procedure](const platform::RuntimeError &e) { platform::ReportError(procedure, e); };
+    if (!platform::ReportAndReturn([&] { version = CallDatabase().DataVersion(); }, report)) return;
+    if (version == rowsVersion_ && rowsRepricings_ == state().RepricingJobs) return;
+    BusyJob z(this);
+    Reread();
+}
+
+void CallView::jobsEnding() {
+    LastJobEnding();
+    // What changed while the job ran, once it has ended.
+    if (rereadDue_)
+        QMetaObject::invokeMethod(
+            this, [this] { platform::RunEventProcedure(objectName() + QStringLiteral("_Form_Activate"), [this] { BringUpToDate(); }); },
+            Qt::QueuedConnection);
+}
+
 void CallView::StampFigures(qint64 version, unsigned repricings) {
     figuresVersion_ = version;
     figuresRepricings_ = repricings;
@@ -96,6 +138,8 @@ bool CallView::DeleteCurrentCall(const QString &procedure) {
 }
 
 void CallView::Pecati() {
+    // The window shows what the printout prints.
+    BringUpToDate();
     // One job of the window at a time: a print waits in its dialogs and
     // boxes, and the calls must not change under it.
     if (IsBusy()) {
@@ -122,11 +166,12 @@ ExportSource CallView::Source() {
     ExportSource s;
     s.window = this;
     s.Data2 = Data2;
-    s.Durations = [v]() -> std::array<QString, 3> {
-        if (!v) return {};
-        return {v->figures_[OutDuration]->text(), v->figures_[InDuration]->text(), v->figures_[Duration]->text()};
-    };
+    s.NoCalls = NoCalls();
     s.JobUnderWay = [v] { return v && v->IsBusy(); };
+    s.MarkBusy = [v]() -> std::shared_ptr<void> {
+        if (!v) return nullptr;
+        return std::make_shared<BusyJob>(v.data());
+    };
     s.WindowGone = [v] { return !v || v->IsClosed(); };
     s.Caption = [area]() -> QString {
         QMdiSubWindow *w = area ? area->activeSubWindow() : nullptr;

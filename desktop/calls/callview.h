@@ -62,7 +62,16 @@ public:
     // a view that takes none.
     virtual const CallQuery *MeterQuery() const { return nullptr; }
 
-    // A run, a sort, a deletion or a print is under way.
+    // Reads the view's rows and figures again when its call database changed
+    // since they were read (another connection wrote: this program's
+    // re-pricing, another program's re-pricing or deletion; SQLite's data
+    // version of the view's connection tells, so nothing is read when
+    // nothing changed), keeping the current call where it still exists. A
+    // busy view does it when its job ends. Activation, a print, an export
+    // and the meter count ask for it first.
+    void BringUpToDate();
+
+    // A run, a sort, a deletion, a print or an export is under way.
     bool IsBusy() const { return busy_ > 0; }
     // The window was closed (it goes once the job that yields returns).
     bool IsClosed() const { return closed_; }
@@ -85,7 +94,7 @@ protected:
     public:
         explicit BusyJob(CallView *v) : BusyMark(v, v->busy_), view_(v) {}
         ~BusyJob() {
-            if (view_ && view_->busy_ == 1) view_->LastJobEnding();
+            if (view_ && view_->busy_ == 1) view_->jobsEnding();
         }
 
     private:
@@ -104,6 +113,23 @@ protected:
     // The view's own connection, opened at the first use on what `baza`
     // names then, and again on that path should it be gone.
     virtual dao::Database CallDatabase() { return database_.Get(); }
+
+    // The grid's current call: its row and its index (0: none).
+    struct GridPlace {
+        long position = -1;
+        qint64 rowIndex = 0;
+    };
+    GridPlace CurrentPlace() const;
+    // The rows shown were read at this data version of the view's connection.
+    void StampRows(qint64 version);
+    // The view shows rows read from its call database (none by default).
+    virtual bool ShowsRows() const { return false; }
+    // Reads the rows and the figures again, the current call kept where it
+    // still exists; the caller holds the busy mark.
+    virtual void Reread() {}
+    // The figures of a view without calls: the sides it counts (both by
+    // default).
+    virtual CallStatistics NoCalls() const { return EmptyStatistics(CallConditions()); }
 
     // The figures shown are of this data version of the file and this count
     // of re-pricing jobs.
@@ -131,7 +157,12 @@ protected:
     kvshared::KeptCallDatabase database_;
 
 private:
+    void jobsEnding();
+
     std::array<QLabel *, 7> figures_{};
+    qint64 rowsVersion_ = -1;
+    unsigned rowsRepricings_ = 0;
+    bool rereadDue_ = false; // a change was seen while a job ran
     qint64 figuresVersion_ = -1;
     unsigned figuresRepricings_ = 0;
 };

@@ -88,6 +88,9 @@ void ExportCallView(const ExportSource &source, int maxRows) {
         return;
     }
     Export marker(source.window);
+    // The view's own jobs (a node chosen, a sort, a deletion) wait for the
+    // export's end.
+    const std::shared_ptr<void> busy = source.MarkBusy ? source.MarkBusy() : nullptr;
     Progress progress;
     auto cancelled = [&] { return !source.window || source.WindowGone() || progress.Cancelled(); };
 
@@ -166,11 +169,15 @@ void ExportCallView(const ExportSource &source, int maxRows) {
 
     std::unique_ptr<platform::Workbook> book;
     platform::Currency vkupno;
+    // The durations of the rows written, on the sides the view counts.
+    CallStatistics figures = source.NoCalls;
     int red = 6;
     const bool writtenText = platform::ReportAndReturn(
         [&] {
-            // Written beside the file, which it replaces when it is whole.
-            book = std::make_unique<platform::Workbook>(QFileInfo(filePath).absolutePath());
+            // Written beside the file (the one a link names), which it
+            // replaces when it is whole.
+            book = std::make_unique<platform::Workbook>(QFileInfo(platform::ResolvedTarget(filePath)).absolutePath(),
+                                                        filePath);
             const Format title = Format().Bold().Font(QStringLiteral("Arial"), 14);
             const Format arial = Format().Bold().Font(QStringLiteral("Arial"), 10);
             book->Write(2, 1, Citaj_Poraka(120), title);
@@ -191,6 +198,12 @@ void ExportCallView(const ExportSource &source, int maxRows) {
                 // The stored price; a charged call without one at the price
                 // re-pricing would store, without a box.
                 vkupno += PriceInTotal(rs, prices, pulsePrice, PricingErrors::Quiet);
+                // As the view's figures count them: a side it does not count
+                // adds nothing.
+                const long seconds = long(rs.Fields(prices.duration).Value().toLongLong());
+                const bool charged = rs.Fields(prices.charged).Value().toBool();
+                if (charged && figures.outgoing) figures.outgoingDuration += seconds;
+                if (!charged && figures.incoming) figures.incomingDuration += seconds;
                 if (++writtenCount % kStep == 0) {
                     progress.Step(writtenCount);
                     platform::DoEvents();
@@ -207,7 +220,8 @@ void ExportCallView(const ExportSource &source, int maxRows) {
                              QLatin1Char(' ') + Citaj_Poraka(412),
                          arial);
             red += 2;
-            const std::array<QString, 3> durations = source.Durations();
+            const std::array<QString, 3> durations = {figures.OutgoingDurationText(), figures.IncomingDurationText(),
+                                                      figures.DurationText()};
             for (int i = 0; i < 3; ++i)
                 book->Write(red++, kFirstColumn, Citaj_Poraka(122 + i) + QLatin1Char(' ') + durations[size_t(i)], arial);
             red += 1;

@@ -13,29 +13,35 @@
 // leaves no file. The export reads the list's full result through a
 // recordset of its own on the list's own call database, so the window's
 // grid and Data2 do not move; it stops when the list is closed, and a second
-// export of a list whose export is under way is refused.
+// export of a list whose export is under way is refused. The view is busy
+// while its export runs: its own jobs wait for the export's end.
 #pragma once
 
+#include "desktop/callmodel/callstats.h"
 #include "platform/xlsx.h"
 
 #include <QPointer>
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 
 #include <QString>
 
 namespace kolvex {
 
 // What an export reads of a call view: its full result (the data control
-// Data2, whose query and database the export opens again), the captions of
-// its three duration statistics, whether it is busy or closed, and the
-// caption the file name is preset to (read when the name is asked for).
+// Data2, whose query and database the export opens again), which sides its
+// duration statistics count, whether it is busy or closed, the mark that
+// keeps it busy for the export's life, and the caption the file name is
+// preset to (read when the name is asked for). The three duration lines are
+// summed from the rows the export writes, so they are always theirs.
 struct ExportSource {
     QPointer<QWidget> window;
     QPointer<QObject> Data2;                 // a platform::DataControl
-    std::function<std::array<QString, 3>()> Durations; // charged, not charged, all (read when written)
+    CallStatistics NoCalls;                  // the view's figures of no call: the sides it counts
     std::function<bool()> JobUnderWay, WindowGone; // a job of the view under way; the view closed or gone
+    std::function<std::shared_ptr<void>()> MarkBusy; // the view busy while the result lives (none when not given)
     std::function<QString()> Caption;        // "" when not given
 };
 

@@ -189,6 +189,13 @@ void Form11::countCalls() {
         Command2->setText(message135_);
         return;
     }
+    // The list shows what is counted.
+    list->BringUpToDate();
+    if (!list || list->IsClosed()) {
+        computed_ = true;
+        Command2->setText(message135_);
+        return;
+    }
     QPointer<Form14> progress(new Form14);
     progress->Form_Load();
     progress->SetMaximum(1);

@@ -154,17 +154,9 @@ void Form2::Form_Load() {
 }
 
 void Form2::Form_Activate() {
-    // Figures of before a re-pricing job give way to the job's prices.
-    if (statistics_ && hadAnyRows_ && !empty_ && !IsBusy() && FiguresRepriced()) {
-        BusyJob z(this);
-        platform::ReportAndReturn(
-            [&] {
-                dao::Database db = CallDatabase();
-                renewStatistics(db, statisticsCondition_, db.DataVersion());
-                ShowFigures(*statistics_);
-            },
-            [](const platform::RuntimeError &e) { platform::ReportError(QStringLiteral("Form2_Activate"), e); });
-    }
+    // Rows and figures of before a write of another connection (a
+    // re-pricing job, another program) give way to what is stored.
+    BringUpToDate();
     MainWindow *g = MainWindowOf(main_);
     ++activations_;
     if (g) g->ChildActivated(ChildKind::CallList, PanelTexts(), this);
@@ -205,6 +197,19 @@ void Form2::Prikazi_Podatoci() {
     if (IsBusy()) return;
     BusyJob z(this);
     run();
+}
+
+void Form2::Reread() {
+    QPointer<Form2> self(this);
+    // The call the grid stands on, found again among the rows read anew.
+    const GridPlace current = CurrentPlace();
+    statistics_.reset();
+    run();
+    if (!self || closed_ || empty_ || !current.rowIndex) return;
+    // Where it stood when the order kept it there; else found by its index.
+    platform::ReportAndReturn([&] { ShowCall(current.position, current.rowIndex); }, [](const platform::RuntimeError &e) {
+        if (e.Number != dao::errNoCurrentRecord) platform::ReportError(QStringLiteral("Form2_Form_Activate"), e);
+    });
 }
 
 void Form2::renewStatistics(dao::Database &db, const QString &condition, qint64 version) {
@@ -297,6 +302,7 @@ void Form2::run() {
     if (!step([&] {
             Data1->Database = db;
             Data1->setRecordset(rs);
+            StampRows(version);
         }))
         return;
 

@@ -12,7 +12,9 @@
 // number Izvor on Data2 (opened, not read; find searches it), and takes the totals and statistics from one aggregate over the
 // list's condition; a re-sort keeps the figures of the last run while the
 // file's data version on the list's connection says that nothing was
-// written since, and a re-pricing job renews them at the next activation. Runs,
+// written since. At its activation, and before a print, an export or the
+// meter count, a list whose file another connection wrote since its run
+// runs again on the call it stood on (CallView::BringUpToDate). Runs,
 // sorts and deletions yield to the message loop (progress window,
 // confirmation): while one is under way the window refuses another, and a
 // window closed meanwhile ends the job at its next step.
@@ -126,6 +128,9 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void FillPrintout(CallsPrintout &p) const override;
+    bool ShowsRows() const override { return hadAnyRows_ && !empty_; }
+    void Reread() override;
+    CallStatistics NoCalls() const override { return EmptyStatistics(*this); }
 
 private:
     void run();                // one run of the query; the caller holds the busy mark

@@ -420,26 +420,41 @@ void Interaktiven_Pregled::showPanels(const QStringList &texts) {
 }
 
 void Interaktiven_Pregled::Form_Activate() {
-    // Rows and figures of before a re-pricing job give way to the job's
-    // prices; the grid stays on its call.
-    if (hasRows_ && !IsBusy() && FiguresRepriced()) {
-        BusyJob z(this);
-        platform::ReportAndReturn(
-            [&] {
-                const QVariant rowIndex = Data1->Recordset().Value(QStringLiteral("Indeks"));
-                openResults();
-                showCaptions();
-                Form_Resize();
-                if (rowIndex.isValid() && !rowIndex.isNull())
-                    ShowCallInGrid(*DBGrid1, Data1->Recordset(), -1, rowIndex.toLongLong());
-            },
-            [](const platform::RuntimeError &e) {
-                platform::ReportError(QStringLiteral("Interaktiven_Pregled_Form_Activate"), e);
-            });
-        Presmetaj_Statistiki();
-    }
+    // Rows and figures of before a write of another connection (a
+    // re-pricing job, another program) give way to what is stored; the grid
+    // stays on its call.
+    BringUpToDate();
     if (MainWindow *g = MainWindowOf(mainWindow_))
         g->ChildActivated(ChildKind::InteractiveView, PanelTexts(), this);
+}
+
+void Interaktiven_Pregled::Reread() {
+    QPointer<Interaktiven_Pregled> self(this);
+    const GridPlace current = CurrentPlace();
+    bool empty = false;
+    const bool read = platform::ReportAndReturn(
+        [&] {
+            openResults();
+            dao::Recordset rs = Data1->Recordset();
+            empty = !rs.isValid() || (rs.BOF() && rs.Eof());
+            if (empty) return;
+            showCaptions();
+            Form_Resize();
+            if (current.rowIndex) ShowCallInGrid(*DBGrid1, Data1->Recordset(), current.position, current.rowIndex);
+        },
+        [](const platform::RuntimeError &e) {
+            platform::ReportError(QStringLiteral("Interaktiven_Pregled_Form_Activate"), e);
+        });
+    if (!self || closed_ || !read) return;
+    if (empty) {
+        // Every call of the node went meanwhile.
+        hasRows_ = false;
+        showNoCalls();
+        return;
+    }
+    Presmetaj_Statistiki();
+    MainWindow *g = MainWindowOf(mainWindow_);
+    if (g && frame_ && g->ActiveChild() == frame_) showPanels(PanelTexts());
 }
 
 void Interaktiven_Pregled::Form_Unload() {
@@ -722,6 +737,8 @@ std::optional<QString> Interaktiven_Pregled::Izgradi_SQL() {
 
 void Interaktiven_Pregled::openResults() {
     dao::Database db = CallDatabase();
+    // The rows are of the file as it is now.
+    StampRows(db.DataVersion());
     SQL_String_Global = query_.Tekst();
     SQL_String->setText(SQL_String_Global);
     // The sixteen columns hold the extension's code; find matches its
@@ -780,11 +797,7 @@ bool Interaktiven_Pregled::Prikazi_Podatoci(const QString &condition, const QStr
         empty = !rs.isValid() || (rs.BOF() && rs.Eof());
     });
     if (empty) {
-        showMessage(503);
-        state().Tekoven_SQL = CallQuery();
-        const QString zero = QStringLiteral("00:00'00\"");
-        showPanels({"0 " + Citaj_Poraka(70) + ", " + zero, "0 " + Citaj_Poraka(71) + ", " + zero,
-                       Citaj_Poraka(72) + " 0 " + Citaj_Poraka(73) + ", " + zero, Citaj_Poraka(471) + QStringLiteral(" 0.00 ")});
+        showNoCalls();
         return true;
     }
     hasRows_ = true;
@@ -802,6 +815,15 @@ bool Interaktiven_Pregled::Prikazi_Podatoci(const QString &condition, const QStr
     Form_Resize();
     advance();
     return true;
+}
+
+void Interaktiven_Pregled::showNoCalls() {
+    using kvshared::Citaj_Poraka;
+    showMessage(503);
+    state().Tekoven_SQL = CallQuery();
+    const QString zero = QStringLiteral("00:00'00\"");
+    showPanels({"0 " + Citaj_Poraka(70) + ", " + zero, "0 " + Citaj_Poraka(71) + ", " + zero,
+                   Citaj_Poraka(72) + " 0 " + Citaj_Poraka(73) + ", " + zero, Citaj_Poraka(471) + QStringLiteral(" 0.00 ")});
 }
 
 void Interaktiven_Pregled::showCaptions() {

@@ -11,7 +11,10 @@
 // current selection in that file. A display, sort, deletion or print that
 // yields refuses a second one until it ends; a window closed meanwhile ends
 // the job at its next step. A node chosen in the tree meanwhile (by click
-// or keyboard) is shown once the job has ended.
+// or keyboard) is shown once the job has ended; an export is such a job.
+// At its activation, and before a print or an export, a view whose file
+// another connection wrote since its rows were read reads them again, on
+// the call it stood on (CallView::BringUpToDate).
 //
 // The filter strip is at least as wide as its widest page and its tab
 // captions need, up to half the window; beyond that it scrolls. Keys
@@ -157,6 +160,10 @@ protected:
     void FillPrintout(CallsPrintout &p) const override;
     // The node chosen during a job is shown once the last job ended.
     void LastJobEnding() override;
+    bool ShowsRows() const override { return hasRows_; }
+    void Reread() override;
+    // Both sides are always counted.
+    CallStatistics NoCalls() const override { return EmptyStatistics(CallConditions()); }
 
 private:
     void openResults();         // Data1 and Data2 on the current query
@@ -164,6 +171,7 @@ private:
     void showMessage(long message); // the grid hidden, the message in its place
     void showPanels(const QStringList &texts);
     void showNothing();           // a click without a condition: the prompt
+    void showNoCalls();           // a display without calls: the message and panels of nothing
     void toggleClass(int broj);     // a class caption's click
     void treeKey(int key, QTreeWidgetItem *before); // after the tree handled a key press
     void showPendingNode();         // the node chosen during a job, once it ended

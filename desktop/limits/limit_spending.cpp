@@ -61,6 +61,26 @@ private:
     dao::Database &db_;
 };
 
+LimitRow readLimit(const dao::Recordset &rs) {
+    LimitRow l;
+    l.sifra = rs.Value(QStringLiteral("Sifra"));
+    l.kind = rs.Value(QStringLiteral("Tip_na_izvor")).toLongLong();
+    l.source = rs.Value(QStringLiteral("Izvor")).toString();
+    l.periodKind = rs.Value(QStringLiteral("Tip_na_period")).toInt();
+    l.period = rs.Value(QStringLiteral("Period")).toDateTime();
+    return l;
+}
+
+// What a sum is made for: the source kind, the source and the period.
+bool sameDefinition(const LimitRow &a, const LimitRow &b) {
+    return a.kind == b.kind && a.source.isNull() == b.source.isNull() && a.source == b.source &&
+           a.periodKind == b.periodKind && a.period == b.period;
+}
+
+// How often a limit whose definition changed under its sum is summed again
+// for the new one before it is passed over.
+constexpr int kSumsOfOneLimit = 3;
+
 QString jetDate(const QDate &d) { return QStringLiteral("#%1/%2/%3#").arg(d.month()).arg(d.day()).arg(d.year()); }
 
 } // namespace
@@ -131,15 +151,7 @@ CheckOutcome CheckLimits(dao::Database &db, const CheckProgress &progress) {
     std::vector<LimitRow> limits;
     {
         dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Limit"), dao::dbOpenSnapshot);
-        for (; !rs.Eof(); rs.MoveNext()) {
-            LimitRow l;
-            l.sifra = rs.Value(QStringLiteral("Sifra"));
-            l.kind = rs.Value(QStringLiteral("Tip_na_izvor")).toLongLong();
-            l.source = rs.Value(QStringLiteral("Izvor")).toString();
-            l.periodKind = rs.Value(QStringLiteral("Tip_na_period")).toInt();
-            l.period = rs.Value(QStringLiteral("Period")).toDateTime();
-            limits.push_back(l);
-        }
+        for (; !rs.Eof(); rs.MoveNext()) limits.push_back(readLimit(rs));
         rs.Close();
     }
     out.limits = long(limits.size());
@@ -154,34 +166,82 @@ CheckOutcome CheckLimits(dao::Database &db, const CheckProgress &progress) {
         ++out.failed;
         if (!out.firstFailure) out.firstFailure = e;
     };
-    for (const LimitRow &l : limits) {
-        const QDateTime now = platform::Now();
-        const auto fieldText = kinds.constFind(l.kind);
-        const std::optional<QDateTime> start = PeriodStart(l.periodKind, l.period, now);
+    // The limit as stored now, read inside the write's transaction;
+    // nothing when it was deleted.
+    auto stored = [&](const QVariant &sifra) -> std::optional<LimitRow> {
+        dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Limit where Sifra = ?"), {sifra}, dao::dbOpenSnapshot);
+        std::optional<LimitRow> l;
+        if (!rs.Eof()) l = readLimit(rs);
+        rs.Close();
+        return l;
+    };
+    enum class Written { Done, Gone, Changed };
+    // Runs write in one transaction with the limit's definition as stored:
+    // only when it is still the one read (l) is anything written. A changed
+    // one is handed back in l.
+    auto writeIfSame = [&](LimitRow &l, const std::function<void()> &write) {
+        db.BeginTrans();
         try {
-            if (fieldText == kinds.constEnd() || !start) {
-                // Nothing to sum: the last spending and check time stay.
-                if (note.Execute({kvshared::Citaj_Poraka(fieldText == kinds.constEnd() ? 357 : 356), l.sifra}) == 0) ++out.gone;
-                else ++out.skipped;
-            } else {
-                platform::Currency spent;
-                {
-                    InterruptWhile guard(db, progress.interrupted);
-                    try {
-                        spent = Spending(db, *fieldText, l.source.isNull() ? QStringLiteral("") : l.source, *start);
-                    } catch (const platform::RuntimeError &e) {
-                        if (guard.asked() && e.Number == dao::errCanceled) {
-                            out.cancelled = true;
-                            return out;
+            const std::optional<LimitRow> now = stored(l.sifra);
+            Written w = Written::Done;
+            if (!now) w = Written::Gone;
+            else if (!sameDefinition(*now, l)) w = Written::Changed;
+            else write();
+            if (w == Written::Done) db.CommitTrans();
+            else db.Rollback();
+            if (w == Written::Changed) l = *now;
+            return w;
+        } catch (...) {
+            try {
+                db.Rollback();
+            } catch (const std::exception &) {
+                // SQLite ended it already.
+            }
+            throw;
+        }
+    };
+    for (const LimitRow &read : limits) {
+        LimitRow l = read;
+        try {
+            for (int sums = 1;; ++sums) {
+                const QDateTime now = platform::Now();
+                const auto fieldText = kinds.constFind(l.kind);
+                const std::optional<QDateTime> start = PeriodStart(l.periodKind, l.period, now);
+                Written w;
+                if (fieldText == kinds.constEnd() || !start) {
+                    // Nothing to sum: the last spending and check time stay.
+                    const QString why = kvshared::Citaj_Poraka(fieldText == kinds.constEnd() ? 357 : 356);
+                    w = writeIfSame(l, [&] { note.Execute({why, l.sifra}); });
+                    if (w == Written::Done) ++out.skipped;
+                } else {
+                    platform::Currency spent;
+                    {
+                        InterruptWhile guard(db, progress.interrupted);
+                        try {
+                            spent = Spending(db, *fieldText, l.source.isNull() ? QStringLiteral("") : l.source, *start);
+                        } catch (const platform::RuntimeError &e) {
+                            if (guard.asked() && e.Number == dao::errCanceled) {
+                                out.cancelled = true;
+                                return out;
+                            }
+                            throw;
                         }
-                        throw;
                     }
+                    // Written onto the limit it was summed for: a limit
+                    // deleted meanwhile is passed over, one whose source or
+                    // period changed is summed again.
+                    w = writeIfSame(l, [&] {
+                        store.Execute({QVariant::fromValue(spent), PeriodDescription(l.periodKind, *start), CheckTime(now), l.sifra});
+                    });
+                    if (w == Written::Done) ++out.checked;
                 }
-                // Written by the limit's number: a limit deleted meanwhile is
-                // passed over.
-                if (store.Execute({QVariant::fromValue(spent), PeriodDescription(l.periodKind, *start), CheckTime(now), l.sifra}) == 0)
-                    ++out.gone;
-                else ++out.checked;
+                if (w == Written::Gone) ++out.gone;
+                if (w != Written::Changed) break;
+                if (sums == kSumsOfOneLimit) {
+                    // Changing faster than it is summed: its row stays as stored.
+                    ++out.changed;
+                    break;
+                }
             }
         } catch (const platform::RuntimeError &e) {
             fail(e);

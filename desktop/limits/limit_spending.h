@@ -65,13 +65,18 @@ struct CheckOutcome {
     long skipped = 0;  // no valid period or source kind: only the comment written
     long failed = 0;   // a sum or its write failed: the row is as it was
     long gone = 0;     // deleted meanwhile (by another program): passed over
+    long changed = 0;  // its source kind, source or period changed under every sum: passed over, as stored
     std::optional<platform::RuntimeError> firstFailure;
     bool cancelled = false;
 };
 
 // Checks every limit of the database in the table's order, at the clock's
 // time (platform::Now()) of each. Each result is written into the row of
-// the limit's number, so a limit deleted meanwhile is passed over. Failures
+// the limit's number in a transaction that first compares the row's source
+// kind, source and period with those the sum was made for: a limit deleted
+// meanwhile is passed over, one changed meanwhile (by another program) is
+// summed again for its new definition, so no sum is ever stored under
+// another source or period. Failures
 // of single limits are counted and the first one kept; reading the limits
 // or the kinds failing is thrown.
 CheckOutcome CheckLimits(dao::Database &db, const CheckProgress &progress = {});

@@ -211,6 +211,14 @@ MDIForma::MDIForma(QWidget *parent) : MainWindow(parent), States(*this) {
 }
 
 MDIForma::~MDIForma() {
+    // The area and its frames go after this part of the window: what they
+    // would still send here (an activation as their children go, a state
+    // change, a viewport event) reaches nothing.
+    if (MdiArea) {
+        MdiArea->viewport()->removeEventFilter(this);
+        for (QMdiSubWindow *w : MdiArea->subWindowList()) w->disconnect(this);
+        MdiArea->disconnect(this);
+    }
     // The caption hook goes with the window.
     kvshared::state().CallDatabaseChanged = nullptr;
     if (state().Main == this) state().Main = nullptr;
@@ -478,8 +486,11 @@ void MDIForma::meniPregledRecalculate_Click() {
 void MDIForma::meniPregledExport_Click() {
     if (!Allowed(meniPregledExport->objectName())) return;
     QMdiSubWindow *active = MdiArea->activeSubWindow();
-    if (auto *view = active ? qobject_cast<CallView *>(active->widget()) : nullptr)
-        Export_View(view->Source(), QStringLiteral("Excel"));
+    QPointer<CallView> view = active ? qobject_cast<CallView *>(active->widget()) : nullptr;
+    if (!view) return;
+    // The window shows what the workbook gets.
+    view->BringUpToDate();
+    if (view) Export_View(view->Source(), QStringLiteral("Excel"));
 }
 
 void MDIForma::meniProzoriKaskada_Click() {

@@ -6,6 +6,7 @@
 #include "desktop/callmodel/columns.h"
 #include "desktop/calls/form2.h"
 #include "desktop/callmodel/querybuilder.h"
+#include "platform/print.h"
 #include "shell_fixture.h"
 
 #include <QPointer>
@@ -56,6 +57,18 @@ protected:
         QPointer<kolvex::Form2> p(f);
         f->ShowWindow(g);
         return p;
+    }
+    // The lines of the one document a print from the main window (of its
+    // active child) makes.
+    QStringList printed() {
+        platform::PrintRecorder recorder;
+        {
+            platform::ScriptedResponder ui;
+            ui.then(shell_fixture::PrintDialog());
+            g->meniPregledPecati_Click();
+        }
+        EXPECT_EQ(recorder.documents().size(), 1);
+        return recorder.documents().isEmpty() ? QStringList() : recorder.documents()[0].lines();
     }
     // A list of every call (no hand-over).
     QPointer<kolvex::Form2> all(const std::function<void(kolvex::Form2 &)> &before = {}) {

@@ -79,16 +79,19 @@ TEST_F(CallViews, TheActiveChildsCommandsReachEachViewThroughItsBase) {
         EXPECT_EQ(t.filePath, v->CallDatabasePath());
         // The meter-pulse window counts the call list's query only.
         EXPECT_EQ(v->MeterQuery() != nullptr, c.meterPulses);
-        // The export: the view's full result, its three durations, the
-        // active child's caption, and its busy and closed states.
+        // The export: the view's full result, the sides its figures count,
+        // the active child's caption, its busy and closed states, and the
+        // mark that keeps it busy.
         const kolvex::ExportSource s = v->Source();
         EXPECT_EQ(s.window, v);
         EXPECT_EQ(s.Data2, v->Data2);
-        const QStringList panels = v->PanelTexts();
-        const std::array<QString, 3> durations = s.Durations();
-        for (int i = 0; i < 3; ++i) EXPECT_TRUE(panels[i].contains(durations[size_t(i)])) << panels[i].toStdString();
+        EXPECT_TRUE(s.NoCalls.outgoing && s.NoCalls.incoming);
         EXPECT_EQ(s.Caption(), v->windowTitle());
         EXPECT_FALSE(s.JobUnderWay());
+        {
+            const std::shared_ptr<void> busy = s.MarkBusy();
+            EXPECT_TRUE(s.JobUnderWay());
+        }
         EXPECT_FALSE(s.WindowGone());
         v->Frame()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -2,8 +2,9 @@
 // written whole or not at all: an existing file is replaced only when the
 // user agreed (once for every copy's file; for the export before a row is
 // read), a full disk or a folder that refuses files is reported by its
-// cause and leaves the old file as it was, and a temporary file that a
-// killed run left is removed by the next run in that folder.
+// cause (naming the file chosen) and leaves the old file as it was, a
+// replaced file keeps its mode, owner and links, and a temporary file that
+// a killed run left is removed by the next run in that folder.
 #include "calllist_fixture.h"
 #include "common/file_faults.h"
 #include "desktop/calls/export.h"
@@ -11,11 +12,14 @@
 #include "platform/print.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <iostream>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -129,6 +133,9 @@ TEST_F(FilesWhole, AFullDiskOrARefusingFolderIsReportedByItsCauseAndLeavesTheOld
             ASSERT_EQ(ui.prompts().size(), 2) << ui.texts().join(" | ").toStdString();
             EXPECT_TRUE(ui.texts()[1].startsWith(QStringLiteral("%1. Error number %2. ").arg(command.procedure).arg(c.number)))
                 << ui.texts()[1].toStdString();
+            // The file the user chose, not the hidden one written first.
+            EXPECT_TRUE(ui.texts()[1].contains(target)) << ui.texts()[1].toStdString();
+            EXPECT_FALSE(ui.texts()[1].contains(where + "/.")) << ui.texts()[1].toStdString();
             EXPECT_EQ(contentOf(target), old);
             EXPECT_EQ(refusing ? refusing->entries() : entries(where), QStringList{command.target});
         }
@@ -161,6 +168,80 @@ TEST_F(FilesWhole, TheExportAgreesItsWholeNameFirstAndRemovesAKilledRunsLeftover
     EXPECT_EQ(ui.prompts().size(), 2) << ui.texts().join(" | ").toStdString();
     EXPECT_EQ(entries(folder), QStringList{"calls.xlsx"});
     EXPECT_TRUE(contentOf(at("calls.xlsx")).startsWith("PK"));
+}
+
+// A replaced report stays the user's file: its mode (0600 and 0644 alike),
+// its owner and group where the process may keep them; a new one gets 0666
+// less the umask. A name that is a symbolic link stays a link, and the file
+// it names gets the new report; nothing is left beside either.
+TEST_F(FilesWhole, AReplacedFileKeepsItsModeOwnerAndLinks) {
+    const QPointer<Form2> f = all();
+    ASSERT_TRUE(f);
+    struct Command {
+        const char *name;
+        bool print;
+        QByteArray start; // what the new report begins with
+    };
+    const Command commands[] = {{"calls.pdf", true, "%PDF"}, {"calls.xlsx", false, "PK"}};
+    auto run = [&](const Command &command, const QString &target) {
+        platform::ScriptedResponder ui;
+        if (command.print) {
+            platform::Answer dialog = pdfDialog(target, 1);
+            dialog.text = target; // the dialog agreed to the replacement
+            ui.then(dialog);
+            f->Pecati();
+        } else {
+            ui.thenText(target);
+            kolvex::ExportCallView(f->Source());
+        }
+        EXPECT_EQ(ui.prompts().size(), 1) << ui.texts().join(" | ").toStdString();
+    };
+    auto modeOf = [](const QString &path) {
+        struct stat st {};
+        ::lstat(QFile::encodeName(path).constData(), &st);
+        return st;
+    };
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    for (const Command &command : commands) {
+        SCOPED_TRACE(command.name);
+        const QString target = at(command.name);
+        QFile::remove(target);
+        run(command, target);
+        EXPECT_EQ(modeOf(target).st_mode & 07777, 0666 & ~mask);
+        for (const mode_t mode : {mode_t(0600), mode_t(0644)}) {
+            ASSERT_TRUE(writeFile(target, "old"));
+            ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), mode), 0);
+            // Another owner and group where the process may give them.
+            const bool mayChown = ::geteuid() == 0 && ::chown(QFile::encodeName(target).constData(), 4321, 4322) == 0;
+            run(command, target);
+            const struct stat st = modeOf(target);
+            EXPECT_EQ(st.st_mode & 07777, mode);
+            if (mayChown) {
+                EXPECT_EQ(st.st_uid, 4321u);
+                EXPECT_EQ(st.st_gid, 4322u);
+            }
+            EXPECT_TRUE(contentOf(target).startsWith(command.start));
+        }
+        QFile::remove(target);
+
+        // A link in the export folder to a shared report elsewhere.
+        const QString shared = dir.filePath("shared");
+        ASSERT_TRUE(QDir().mkpath(shared));
+        const QString report = shared + "/" + command.name;
+        ASSERT_TRUE(writeFile(report, "the shared report"));
+        ASSERT_EQ(::chmod(QFile::encodeName(report).constData(), 0640), 0);
+        ASSERT_TRUE(QFile::link("../shared/" + QString(command.name), target));
+        run(command, target);
+        EXPECT_TRUE(QFileInfo(target).isSymLink());
+        EXPECT_EQ(QFileInfo(target).symLinkTarget(), QFileInfo(report).absoluteFilePath());
+        EXPECT_TRUE(contentOf(report).startsWith(command.start));
+        EXPECT_EQ(modeOf(report).st_mode & 07777, 0640u);
+        EXPECT_EQ(entries(folder), QStringList{command.name});
+        EXPECT_EQ(entries(shared), QStringList{command.name});
+        QFile::remove(target);
+        QFile::remove(report);
+    }
 }
 
 // The printout's own temporary name left by a killed run goes at the next

@@ -8,6 +8,7 @@
 #include "shared/databases.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -354,8 +355,10 @@ TEST_F(FilterRows, EachConditionSelectsItsCalls) {
     auto price = [](QString lo, QString hi) {
         return [=](FilterPages &p) { p.Check20 = true; p.Text4 = lo; p.Text5 = hi; };
     };
-    auto classes = [](std::initializer_list<int> boxes, QString prefix = {}) {
-        return [=](FilterPages &p) {
+    // The boxes are copied into the case: an initializer_list's array lives
+    // only as long as the call that made it.
+    auto classes = [](std::initializer_list<int> boxList, QString prefix = {}) {
+        return [boxes = std::vector<int>(boxList), prefix](FilterPages &p) {
             p.Check30 = true;
             for (int b : boxes) p.Check[b] = true;
             p.Text2 = prefix;

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QMdiSubWindow>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -174,6 +175,21 @@ protected:
     limits::CheckOutcome check(const limits::CheckProgress &progress = {}) {
         dao::Database db = calls();
         return limits::CheckLimits(db, progress);
+    }
+    // A check during which another desk changes the limits once the first
+    // limit is done.
+    limits::CheckOutcome checkWhileAnotherDesk(const std::function<void(dao::Database &)> &change) {
+        int steps = 0;
+        limits::CheckProgress progress;
+        progress.next = [&] {
+            if (++steps == 1) {
+                dao::Database other = dao::OpenDatabase(CallDatabase::calls, false, false, ";PWD=" + fixture::CallsPassword());
+                change(other);
+                other.Close();
+            }
+            return true;
+        };
+        return check(progress);
     }
     // The texts of a query's result, a row per entry, fields joined by '|'.
     static QString raw(const QString &file, const QString &sql) {
@@ -575,17 +591,8 @@ TEST_F(LimitCheck, ALimitDeletedMeanwhileIsPassedOver) {
     call("2005-03-11", "09:00:00", "201", "1");
     call("2005-03-11", "09:00:00", "202", "2");
     const long a = limit(1, "201", "7"), b = limit(1, "202", "7"), c = limit(1, "202", "7");
-    int steps = 0;
-    limits::CheckProgress progress;
-    progress.next = [&] {
-        if (++steps == 1) {
-            dao::Database other = dao::OpenDatabase(CallDatabase::calls, false, false, ";PWD=" + fixture::CallsPassword());
-            other.Execute("DELETE FROM Limit WHERE Sifra = " + QString::number(b));
-            other.Close();
-        }
-        return true;
-    };
-    const limits::CheckOutcome outcome = check(progress);
+    const limits::CheckOutcome outcome =
+        checkWhileAnotherDesk([&](dao::Database &other) { other.Execute("DELETE FROM Limit WHERE Sifra = " + QString::number(b)); });
     EXPECT_EQ(outcome.checked, 2);
     EXPECT_EQ(outcome.gone, 1);
     EXPECT_EQ(stored(a).spent.value<Currency>(), money("1"));
@@ -594,3 +601,30 @@ TEST_F(LimitCheck, ALimitDeletedMeanwhileIsPassedOver) {
 }
 
 } // namespace
+
+// Another desk changes limits after the check has read them: each sum is
+// stored only onto the definition it was made for, so no source's spending
+// ever lands under another source or period.
+TEST_F(LimitCheck, ALimitChangedMeanwhileGetsTheSumOfItsNewDefinition) {
+    call("2005-03-11", "09:00:00", "101", "4.5");
+    call("2005-03-11", "09:00:00", "102", "10");
+    call("2005-03-12", "09:30:00", "103", "1.25");
+    call("2005-03-11", "09:00:00", "103", "7");
+    const long first = limit(1, "103", "7");
+    const long source = limit(1, "102", "7");
+    const long period = limit(1, "103", "7");
+    const limits::CheckOutcome outcome = checkWhileAnotherDesk([&](dao::Database &other) {
+        other.Execute("UPDATE Limit SET Izvor = '101' WHERE Sifra = " + QString::number(source));
+        // The current day: from midnight of the check's day.
+        other.Execute("UPDATE Limit SET Tip_na_period = 3 WHERE Sifra = " + QString::number(period));
+    });
+    EXPECT_EQ(outcome.checked, 3);
+    EXPECT_EQ(outcome.changed, 0);
+    EXPECT_EQ(stored(first).spent.value<Currency>(), money("8.25"));
+    EXPECT_EQ(raw(CallDatabase::calls, "SELECT Izvor, printf('%.2f', Tekovna_suma) FROM \"Limit\" WHERE Sifra = " +
+                                           QString::number(source)),
+              "101|4.50");
+    const Stored day = stored(period);
+    EXPECT_EQ(day.spent.value<Currency>(), money("1.25"));
+    EXPECT_EQ(day.commentText, "Current day from 3/12/2005 12:00:00 AM");
+}

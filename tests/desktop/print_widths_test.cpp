@@ -360,6 +360,45 @@ TEST_F(RealisticPrint, TheDeliveredColumnsAndEightColumnsPrintWholeAtReadableSiz
     }
 }
 
+// A line break or tab stored in a call's field prints as a space: each call
+// stays one printed row, its price under the price heading.
+TEST_F(PrintWidths, AStoredLineBreakKeepsEachCallOnOneRowAndItsPriceUnderItsHeading) {
+    dao::Database db = calls();
+    db.Execute("UPDATE Razgovori SET Dialed = '070' || char(13, 10) || '55' || char(9) || '66' WHERE Indeks = 4");
+    db.Close();
+    const QPointer<Form2> f = all();
+    ASSERT_TRUE(f);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("breaks.pdf");
+    EXPECT_EQ(printTo(pdf).size(), 1);
+    const QList<Page> pages = readBoxes(pdf);
+    ASSERT_EQ(pages.size(), 1);
+    const QList<Word> &words = pages[0].words;
+    auto find = [&](const QString &text) {
+        for (const Word &w : words)
+            if (w.text == text) return w;
+        ADD_FAILURE() << text.toStdString();
+        return Word{};
+    };
+    auto sameLine = [](const Word &a, const Word &b) {
+        return std::min(a.y1, b.y1) - std::max(a.y0, b.y0) > 0.5 * std::min(a.y1 - a.y0, b.y1 - b.y0);
+    };
+    // Call 4: 3/1/2026 at 8:00:00, price 3.0; its number's parts on its row.
+    const Word time = find("8:00:00"), price = find("3.0");
+    for (const char *part : {"070", "55", "66"}) EXPECT_TRUE(sameLine(find(part), time)) << part;
+    EXPECT_TRUE(sameLine(price, time));
+    // The price column is right-aligned under its heading.
+    const Word heading = find(kolvex::state().Koloni.Vidlivi_Koloni_Pecatenje.last().Title);
+    EXPECT_NEAR(price.x1, heading.x1, 1.0);
+    // One row a call: as many rows with a time as there are calls.
+    QList<double> rows;
+    for (const Word &w : words)
+        if (QRegularExpression("^\\d{1,2}:\\d\\d:\\d\\d$").match(w.text).hasMatch() &&
+            std::none_of(rows.begin(), rows.end(), [&](double y) { return std::abs(y - w.y0) < 1; }))
+            rows << w.y0;
+    EXPECT_EQ(rows.size(), 7);
+}
+
 TEST_F(PrintWidths, TenThousandCallsPrintIntoAPdfWithinTenSeconds) {
     dao::Database db = calls();
     // 7 calls doubled eleven times, then cut to 10,000.

@@ -38,17 +38,6 @@ protected:
         db.Execute("UPDATE Tarifi SET Sekundi_impuls = 0.127 WHERE Broj = '-'");
         db.Close();
     }
-    // The lines of the one document a print from the main window makes.
-    QStringList printed() {
-        platform::PrintRecorder recorder;
-        {
-            platform::ScriptedResponder ui;
-            ui.then(shell_fixture::PrintDialog());
-            g->meniPregledPecati_Click();
-        }
-        EXPECT_EQ(recorder.documents().size(), 1);
-        return recorder.documents().isEmpty() ? QStringList() : recorder.documents()[0].lines();
-    }
 };
 
 TEST_F(Truthful, MeterPulsesUseThePriceTheBoxShows) {

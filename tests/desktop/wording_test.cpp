@@ -55,6 +55,12 @@ TEST_F(Wording, EachConditionSetGivesItsLinesInOrder) {
              u.UslovKorisnik = true, u.UslovKorisnikIme = "Ана";
          },
          {M568 + " R1", M567 + " 0:00:00 " + M565 + " 1:02:03", M576 + " Ана"}},
+        {"stored line breaks and tabs are spaces: a condition is one line",
+         [](CallConditions &u) {
+             u.UslovLokal = true, u.UslovLokalBroj = "R1\r\nR2";
+             u.UslovKorisnik = true, u.UslovKorisnikIme = "Ана\tPetrova\rM.";
+         },
+         {M568 + " R1  R2", M576 + " Ана Petrova M."}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
