@@ -106,7 +106,11 @@ TEST_F(ConcurrentEdits, ReferenceGridsRefuseWritesOfRowsAnotherProgramChanged) {
         dao::Database db = calls();
         db.Execute("DELETE FROM [" + t.name + "]"); // the delivered tariff zones
         db.Execute("INSERT INTO [" + t.name + "] ([" + t.key + "], [" + t.text + "]) VALUES ('A1', 'Ana'), ('B2', 'Boris'), ('C3', 'Vera')");
-        (g->*c.command)();
+        // Called through a local: GCC 12 with -fsanitize=vptr reads the
+        // object of a member-pointer call on a data member (g->*) only on the
+        // virtual path, so a non-virtual command runs on an unset pointer.
+        MDIForma *const main = g;
+        (main->*c.command)();
         QApplication::processEvents();
         ReferenceGrid *f = ReferenceGrid::Opened(c.kind());
         ASSERT_TRUE(f);
