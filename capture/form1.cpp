@@ -33,14 +33,12 @@ namespace {
 // timer every so many ticks while recording is on.
 constexpr int RetrySeconds = 5;
 
-// The window's heights with and without the debug frame; each keeps room
-// below the frames for the notice line.
-constexpr int kNoticeHeight = 720;
 // The recording switch has a row of its own at the foot of the program
 // frame, wide enough for its caption: the frames below move down by it.
 constexpr int kSwitchRow = 330;
-constexpr int kHeightDebug = 6240 + kSwitchRow + kNoticeHeight;
-constexpr int kHeightPlain = 4940 + kSwitchRow + kNoticeHeight;
+// The window ends this far under its last frame, and under the notice
+// line when one shows.
+constexpr int kFootMargin = 120;
 
 const QString kOff = QStringLiteral("&Aktiviraj go snimaweto");
 const QString kOn = QStringLiteral("&Deaktiviraj go snimaweto");
@@ -73,7 +71,7 @@ QPixmap slika(bool linked) {
 Form1::Form1(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Orvel Merudion"));
-    setFixedSize(platform::twips(6975), platform::twips(kHeightDebug));
+    setFixedSize(platform::twips(6975), platform::twips(6240 + kSwitchRow));
 
     Label19 = platform::Placed<QLabel>(this, 150, 180, 6705, 255);
     Frame1 = new QGroupBox(this);
@@ -135,7 +133,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
     Label41 = platform::Placed<QLabel>(Frame4, 3400, 900, 1500, 255, QStringLiteral("DSR статус:"));
     lblDSRStatus = platform::Placed<QLabel>(Frame4, 5000, 900, 1000, 255, QStringLiteral("False"));
 
-    lblNotice = platform::Placed<QLabel>(this, 150, 6150 + kSwitchRow, 6675, kNoticeHeight - 60, QString());
+    lblNotice = platform::Placed<QLabel>(this, 150, 6150 + kSwitchRow, 6675, 255, QString());
     lblNotice->setWordWrap(true);
     lblNotice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblNotice->setStyleSheet(QStringLiteral("color: rgb(192,0,0)"));
@@ -165,7 +163,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
         PortLost = true;
         RetryCounter = 0;
         Report(NoticeDeviceLost, QStringLiteral("Comm1_OnComm"),
-               platform::RuntimeError(platform::comReadFailed, QStringLiteral("The serial device was lost; it will be opened again.")));
+               platform::RuntimeError(platform::comReadFailed, QStringLiteral("The serial device %1 was lost.").arg(Comm1->Device())));
         Proveri_Komunikacionen_Status();
     });
 
@@ -207,7 +205,20 @@ Form1::~Form1() {
 void Form1::ShowNotice(const QString &text) {
     lblNotice->setText(text);
     lblNotice->setToolTip(text);
+    FitHeight();
     Ikona_Podatoci->ShowMessage(QStringLiteral("Orvel Sentrel"), text);
+}
+
+void Form1::FitHeight() {
+    const QWidget *last = Frame4->isHidden() ? Frame3 : Frame4;
+    int bottom = last->geometry().bottom() + 1 + platform::twips(kFootMargin);
+    const bool notice = !lblNotice->text().isEmpty();
+    lblNotice->setHidden(!notice);
+    if (notice) {
+        lblNotice->setGeometry(lblNotice->x(), bottom, last->width(), lblNotice->heightForWidth(last->width()));
+        bottom = lblNotice->geometry().bottom() + 1 + platform::twips(kFootMargin);
+    }
+    setFixedSize(width(), bottom);
 }
 
 bool Form1::RecordingActive() const { return Command1->text() != kOff; }
@@ -290,8 +301,6 @@ void Form1::Form_Load() {
             Port = {setting("system"), setting("system1"), setting("system2"), setting("system3"), setting("system4"), setting("system5")};
             if (!DebugEnabled()) {
                 Frame4->hide();
-                lblNotice->move(lblNotice->x(), platform::twips(4470 + kSwitchRow));
-                setFixedSize(width(), platform::twips(kHeightPlain));
             } else {
                 Label22->setText(Port.port);
                 Label24->setText(Port.speed);
@@ -299,6 +308,7 @@ void Form1::Form_Load() {
                 Label28->setText(Port.handshaking);
                 WriteStartEntry();
             }
+            FitHeight();
         });
 
         step([&] {
@@ -327,7 +337,7 @@ void Form1::Form_Load() {
                     Minimalna_Dolzina = value > 0 ? 32767 : 0;
                     Zapisi_Info(QStringLiteral("Form1_Load"), "System12 = " + minimum + " is out of range; " +
                                                                   QString::number(Minimalna_Dolzina) + " is used.");
-                    Notify(NoticeMinimum, "System12 = " + minimum);
+                    Notify(NoticeMinimum);
                 } else {
                     Minimalna_Dolzina = platform::CInt(value);
                 }

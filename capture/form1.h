@@ -99,6 +99,9 @@ public:
     // be started again.
     void RepairAtLoad();
     void ShowNotice(const QString &text);
+    // The window ends under its last frame, and under the notice line when
+    // one shows.
+    void FitHeight();
     // Minimises the window, and hides it where a notification area holds
     // the icon to bring it back.
     void HideToTray();

@@ -8,6 +8,8 @@
 #include "platform/clock.h"
 #include "platform/errors.h"
 
+#include <algorithm>
+
 namespace sentrel {
 
 namespace {
@@ -23,6 +25,26 @@ bool BeginsRecord(const QString &text) {
     } catch (const platform::RuntimeError &) {
         return false; // its parts name no day
     }
+}
+
+// Before the first record after a start: lines that begin none are rests
+// of a line cut off before it, kept in REJECTED.TXT rather than dropped by
+// the masks. Line ends alone (the LF of a CR LF cut apart) are left as
+// they are.
+void keepRestsOfCutLines(std::vector<std::pair<QString, QDateTime>> &lines) {
+    auto it = lines.begin();
+    for (; it != lines.end(); ++it) {
+        if (BeginsRecord(it->first)) {
+            AwaitingRecord = false;
+            break;
+        }
+        QString text = it->first;
+        text.removeIf([](QChar c) { return c == QChar('\n') || c == QChar('\r'); });
+        // A text REJECTED.TXT cannot take goes on as a line.
+        if (!text.isEmpty() && KeepRejected(it->first, it->second, QStringLiteral("The text came before the first record after the start.")))
+            it->first.clear();
+    }
+    lines.erase(std::remove_if(lines.begin(), it, [](const auto &l) { return l.first.isEmpty(); }), it);
 }
 
 // Clears the flag whatever way the loop is left.
@@ -70,6 +92,7 @@ bool Obraboti_Bafer(const QString &part) {
         lines.emplace_back(Bafer_Primeni.mid(from, lineEnd + 1 - from), received);
         from = lineEnd + 1;
     }
+    if (AwaitingRecord) keepRestsOfCutLines(lines);
     Bafer_Zafaten = true;
     Bafer_Primeni.remove(0, from);
     Bafer_Zafaten = false;

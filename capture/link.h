@@ -19,6 +19,10 @@ inline auto &Obrabotka_Aktivna = state().Obrabotka_Aktivna;
 // when the new bytes begin a record (its date field, as the profile cuts
 // it, is a valid date): the unfinished part is ended as a line of its own.
 inline auto &ReopenSeam = state().reopenSeam;
+// Set at start: text before the first line that begins a record is the
+// rest of a line cut off before the start. It is kept in REJECTED.TXT,
+// beside that line's head, so that the two can be put together by hand.
+inline auto &AwaitingRecord = state().awaitingRecord;
 
 // A buffer that grows past this many characters without a line end is
 // handed on as one line, so memory stays bounded.

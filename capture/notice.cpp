@@ -30,6 +30,9 @@ QString fallback(long kind) {
     case NoticeMinimum: return QStringLiteral("The minimum number length is out of range and was limited to 0 to 32767.");
     case NoticeLog: return QStringLiteral("The debug log cannot be written.");
     case NoticeTariffs: return QStringLiteral("The tariffs could not be loaded; calls are stored without a price.");
+    case NoticeStopRefused:
+        return QStringLiteral("Received lines wait for disk space that neither QUEUE.TXT nor the call database has now, so free "
+                              "space on the disk before you stop Orvel Sentrel.");
     default: return QStringLiteral("Error in the service.");
     }
 }
@@ -50,12 +53,12 @@ void show(const QString &text) {
 
 void Report(NoticeKind kind, const QString &procedure, const platform::RuntimeError &e) {
     Zapisi_Greska(procedure, e.Number, e.Description);
-    show(heading(kind) + QChar(10) + platform::ErrorReport(procedure, e));
+    show(heading(kind));
 }
 
-void Notify(NoticeKind kind, const QString &detail) {
-    show(detail.isEmpty() ? heading(kind) : heading(kind) + QChar(10) + detail);
-}
+void Notify(NoticeKind kind) { show(heading(kind)); }
+
+QString NoticeText(NoticeKind kind) { return heading(kind); }
 
 QString LastNotice() { return state().lastNotice; }
 int NoticesShown() { return state().noticesShown; }
@@ -70,7 +73,7 @@ void LoadNoticeTexts() {
             QStringLiteral("select Sifra, [%1] as Tekst from Poraki where Sifra >= %2 and Sifra <= %3")
                 .arg(Tekoven_Jazik)
                 .arg(long(NoticeQueued))
-                .arg(long(NoticeService)),
+                .arg(long(NoticeStopRefused)),
             dao::dbOpenSnapshot);
         for (; !rs.Eof(); rs.MoveNext()) {
             const QVariant text = rs.Value(QStringLiteral("Tekst"));

@@ -28,16 +28,21 @@ enum NoticeKind : long {
     NoticeLog = 151,          // the debug log cannot be written
     NoticeTariffs = 152,      // the tariff table could not be loaded
     NoticeService = 153,      // any other failure of the service
+    NoticeStopRefused = 154,  // the authorised stop is refused: held lines wait for disk space
 };
 
 // Notices are shown through state().NoticeHook (set by the main
 // window), only when the text differs from the one shown last.
 
-// Reports a failure: the ERROR entry of the debug log, then the notice
-// "<heading>" LF "<procedure>. Error number <n>. <description>".
+// Reports a failure: the ERROR entry of the debug log (procedure, error
+// number and description), then the notice: its heading, one sentence in
+// the interface language.
 void Report(NoticeKind kind, const QString &procedure, const platform::RuntimeError &e);
-// Shows a notice without an error: its heading, and a detail line if any.
-void Notify(NoticeKind kind, const QString &detail = QString());
+// Shows a notice without an error: its heading.
+void Notify(NoticeKind kind);
+// The heading of a notice in the interface language (English when the
+// catalogue could not be read).
+QString NoticeText(NoticeKind kind);
 
 // The notice shown last (empty when none) and how many were shown.
 QString LastNotice();

@@ -192,23 +192,52 @@ bool appendAll(int fd, const QByteArray &bytes, bool sync = true) {
 
 // The last number given out, kept beside the queue file: a queue file lost
 // (by hand, or with its disk) must not start its numbering again below
-// what the database has stored.
-void writeNumber(bool sync) {
+// what the database has stored. A second line tells the length of the
+// queue file from which its unfinished line is disowned (see LoadQueue).
+// The file is small and rewritten in place: it needs no new room on a full
+// disk. False when it could not be written (or synced).
+bool writeNumber(bool sync) {
     const int fd = ::open(fileName(NumberFilePath()).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    const QByteArray text = QByteArray::number(q().next - 1) + '\n';
-    if (::pwrite(fd, text.constData(), size_t(text.size()), 0) == text.size()) {
-        if (::ftruncate(fd, text.size()) == 0 && sync) ::fdatasync(fd);
-    }
+    if (fd < 0) return false;
+    QByteArray text = QByteArray::number(q().next - 1) + '\n';
+    if (q().disownedAt >= 0) text += QByteArray::number(q().disownedAt) + '\n';
+    const bool ok = ::pwrite(fd, text.constData(), size_t(text.size()), 0) == text.size() &&
+                    ::ftruncate(fd, text.size()) == 0 && (!sync || ::fdatasync(fd) == 0);
     ::close(fd);
+    return ok;
 }
 
-qint64 readNumber() {
+// The kept number, -1 when there is none; *disownedAt the length told on
+// its second line, else -1.
+qint64 readNumber(qint64 *disownedAt) {
+    *disownedAt = -1;
     QFile f(NumberFilePath());
     if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QList<QByteArray> lines = f.readAll().split('\n');
     bool ok = false;
-    const qint64 n = f.readAll().trimmed().toLongLong(&ok);
+    const qint64 n = lines.value(0).trimmed().toLongLong(&ok);
+    bool marked = false;
+    const qint64 at = lines.value(1).trimmed().toLongLong(&marked);
+    if (ok && marked && at >= 0) *disownedAt = at;
     return ok ? n : -1;
+}
+
+// Lines are being held in memory: the file's unfinished line (synced so
+// far) begins a line that the file does not hold, and what the file holds
+// beyond its last sync may go with that line. Kept in QUEUE.NUM, synced, so
+// that a start after a kill never joins it to new bytes.
+void disown() {
+    if (q().disownedAt == q().syncedSize) return;
+    q().disownedAt = q().syncedSize;
+    writeNumber(true);
+}
+
+// The file's unfinished line is its own again (written anew, or followed by
+// the lines held).
+void ownTail() {
+    if (q().disownedAt < 0) return;
+    q().disownedAt = -1;
+    writeNumber(true);
 }
 
 QString tempPath() { return QueuePath() + QStringLiteral(".new"); }
@@ -257,6 +286,7 @@ void rewrite() {
     compactionStep(5); // in place, the folder not synced
     platform::SyncFolder(path);
     compactionStep(6); // the number file not written
+    q().disownedAt = -1; // the new file holds every line, its own
     writeNumber(true);
     compactionStep(7);
     q().file.close(); // the next entry goes to the new file
@@ -299,9 +329,11 @@ void LoadQueue() {
     // A compaction cut short by a stop left its new file: the old one is
     // whole (the new one replaces it only once it is).
     QFile::remove(tempPath());
-    const qint64 kept = readNumber();
+    qint64 disownedAt = -1;
+    const qint64 kept = readNumber(&disownedAt);
     q().checked = kept >= 0; // a new file continues after the kept number
     if (kept >= 0) q().next = kept + 1;
+    q().disownedAt = disownedAt;
     QFile f(QueuePath());
     if (!f.open(QIODevice::ReadOnly)) return;
     const QByteArray all = f.readAll();
@@ -370,6 +402,32 @@ void LoadQueue() {
     q().pendingTail = q().tail;
     q().syncedSize = q().fileSize;
     q().syncedTail = q().tail;
+    // An unfinished line the file disowned (lines were held in memory when
+    // the run ended) is never continued by new bytes: the whole lines read
+    // after it stay (they are durable and none of them was stored), the
+    // head of a line cut off after them is taken out for REJECTED.TXT.
+    if (q().disownedAt >= 0 && at >= q().disownedAt) {
+        const qsizetype end = std::max(q().tail.lastIndexOf(QChar('\n')), q().tail.lastIndexOf(QChar('\r'))) + 1;
+        q().cutHead = q().tail.mid(end);
+        q().pendingTail = q().tail.left(end);
+        q().tailDirty = q().pendingTail != q().tail;
+        if (!q().tailDirty) ownTail();
+    } else if (q().disownedAt >= 0) {
+        ownTail(); // the file was written anew since
+    }
+}
+
+QString CutHead() {
+    ensureLoaded();
+    return q().cutHead;
+}
+
+void DropCutHead() {
+    ensureLoaded();
+    q().cutHead.clear();
+    // The file's unfinished line is set to what follows the whole lines
+    // (nothing); once written, the mark goes.
+    AddToQueue({});
 }
 
 bool QueueEmpty() {
@@ -384,7 +442,7 @@ const std::deque<QueuedRecord> &QueuedRecords() {
 
 QString SavedTail() {
     ensureLoaded();
-    return q().tail;
+    return q().pendingTail;
 }
 
 bool AddToQueue(const std::vector<std::pair<QString, QDateTime>> &linii, const QString *tail, QString *error) {
@@ -403,6 +461,7 @@ bool AddToQueue(const std::vector<std::pair<QString, QDateTime>> &linii, const Q
     auto refused = [&](const QString &why) {
         q().holding = true;
         q().holdError = why;
+        disown();
         if (error) *error = why;
         return false;
     };
@@ -476,6 +535,7 @@ bool AddToQueue(const std::vector<std::pair<QString, QDateTime>> &linii, const Q
     q().tailDirty = false;
     q().syncedTail = q().tail;
     writeNumber(false);
+    ownTail();
     return true;
 }
 
@@ -496,8 +556,43 @@ void RemoveHeldUntil(qint64 broj) {
     }
 }
 
+namespace {
+
+void heldStep(int n) {
+    if (state().heldStep) state().heldStep(n);
+}
+
+} // namespace
+
+bool ReadyToStoreHeld(QString *error) {
+    ensureLoaded();
+    // Bytes the file holds beyond its last sync are of held lines: they
+    // must not be cut into lines again after these are stored.
+    if (!DropUnsyncedEntries()) {
+        if (error) *error = systemError(errno);
+        return false;
+    }
+    disown();
+    // The one rule that keeps numbers from going back: QUEUE.NUM is synced
+    // at or above the number of every held line before any of them is
+    // stored straight into the database, so a start after a kill at any
+    // later moment numbers new lines above them.
+    if (!writeNumber(true)) {
+        if (error) *error = QStringLiteral("QUEUE.NUM: ") + systemError(errno);
+        return false;
+    }
+    heldStep(1); // the numbering safe, nothing stored yet
+    return true;
+}
+
+void HeldStep(int n) { heldStep(n); }
+
 bool ResetQueueFile(QString *error) {
     ensureLoaded();
+    // Lines the file took meanwhile (a later turn of the stop, the database
+    // refusing) are neither stored nor handed on: the file keeps them, and
+    // the database's number tells which of its lines are done.
+    if (!q().lines.empty()) return true;
     auto fail = [&] {
         if (error) *error = systemError(errno);
         return false;
@@ -506,6 +601,7 @@ bool ResetQueueFile(QString *error) {
     q().file.fd = ::open(fileName(QueuePath()).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     const int fd = q().file.fd;
     if (fd < 0 || ::ftruncate(fd, 0) != 0) return fail();
+    heldStep(101); // cut to nothing
     // Nothing of the file waits now: the header and the unfinished line are
     // all it holds.
     q().fileSize = 0;
@@ -516,28 +612,33 @@ bool ResetQueueFile(QString *error) {
     q().unsynced = false;
     q().spent = false;
     q().startCompaction = 0;
+    q().disownedAt = -1;
     writeNumber(true);
+    heldStep(102); // the mark gone
     if (!appendAll(fd, kHeader + QByteArray::number(q().next) + ' ' + (q().checked ? '1' : '0') + '\n')) return fail();
+    heldStep(103); // the header written
     if (q().tailDirty) {
         if (!appendAll(fd, tailLine(q().pendingTail))) return fail();
         q().tail = q().pendingTail;
         q().syncedTail = q().tail;
         q().tailDirty = false;
     }
+    heldStep(104);
     return true;
 }
 
-void DropUnsyncedEntries() {
+bool DropUnsyncedEntries() {
     ensureLoaded();
     if (q().unsynced || q().fileSize > q().syncedSize) {
         const int fd = appendHandle();
-        if (fd < 0 || ::ftruncate(fd, q().syncedSize) != 0) return;
+        if (fd < 0 || ::ftruncate(fd, q().syncedSize) != 0) return false;
         ::fdatasync(fd);
         q().fileSize = q().syncedSize;
     }
     q().unsynced = false;
     q().tail = q().syncedTail;
     q().tailDirty = q().pendingTail != q().tail;
+    return true;
 }
 
 QString UnwrittenTail() { return q().tailDirty ? q().pendingTail : QString(); }

@@ -6,7 +6,12 @@
 // what the file holds. Each line carries a number that grows for the life
 // of the service; the call database keeps the number of the last line it
 // stored (table Redica_na_Zapisi), in the transaction that stores it, so no
-// line is stored twice.
+// line is stored twice. Numbers never go back, by one rule: lines are
+// stored from the file, whose numbering (with QUEUE.NUM) is always at or
+// above them, and before lines held in memory are stored straight into the
+// database, QUEUE.NUM is synced at or above their numbers
+// (ReadyToStoreHeld). A start numbers new lines after QUEUE.NUM and the
+// file, so no new line ever looks stored already.
 #pragma once
 
 #include "capture/state.h"
@@ -25,8 +30,16 @@ QString QueuePath();
 QString NumberFilePath();
 
 // Loads the queue from its file (at start; a missing file is an empty
-// queue). The unfinished line it held is given by SavedTail.
+// queue). The unfinished line it held is given by SavedTail. When the file
+// had disowned it (the run ended while lines were held in memory), the
+// whole lines in it stay and the head of a cut line after them is given by
+// CutHead instead: new bytes never continue it.
 void LoadQueue();
+// The head of a line cut off before the start (see LoadQueue), empty when
+// none; DropCutHead forgets it once it is kept elsewhere, and writes the
+// file's unfinished line without it.
+QString CutHead();
+void DropCutHead();
 // Empty: no line waits, in the file or in memory.
 bool QueueEmpty();
 // The lines in the file that wait to be stored, in order.
@@ -73,17 +86,28 @@ QByteArray HeldBytes(size_t i);
 // Drops the held lines numbered up to and including broj: they were stored
 // straight into the database (at a stop, when the file could not take them).
 void RemoveHeldUntil(qint64 broj);
+// Before held lines are stored straight into the database (at a stop,
+// when the file cannot take them): the file loses what it holds beyond its
+// last sync (bytes of those lines), its unfinished line is marked as not
+// its own (see LoadQueue), and QUEUE.NUM is synced with the last number
+// given out. False, with the cause in *error, when any of it fails: the
+// held lines must then not be stored straight.
+bool ReadyToStoreHeld(QString *error = nullptr);
 // After held lines were stored straight into the database, while every line
 // of the file is stored too: the file is cut to nothing in place (a full
 // disk has no room for a new file beside it) and written anew with the
 // numbering and the unfinished line, so that a later start finds nothing of
-// what was stored. Returns false, with the failure in *error, when the
-// unfinished line could not be written (the file then holds none).
+// what was stored. A file that took lines meanwhile is left as it is.
+// Returns false, with the failure in *error, when the unfinished line could
+// not be written (the file then holds none).
 bool ResetQueueFile(QString *error);
 // Cuts off what was written to the file after its last sync (bytes of the
 // port whose lines the file could not take), so that the file holds none
-// of the lines held in memory.
-void DropUnsyncedEntries();
+// of the lines held in memory. False when the file could not be cut.
+bool DropUnsyncedEntries();
+// Tests: the steps of storing held lines (ReadyToStoreHeld is step 1, the
+// batches count on from 2, ResetQueueFile's steps from 101).
+void HeldStep(int n);
 // The unfinished line when the file does not hold it as it stands, else
 // an empty text.
 QString UnwrittenTail();

@@ -573,12 +573,42 @@ void Vnesi_nov_Zapis(const QString &lineText) {
     StoreQueued();
 }
 
+namespace {
+
+// The full-disk notice; it gives way once what was held is stored.
+void tellHeld(const QString &procedure, const QString &error) {
+    state().heldTold = true;
+    Report(NoticeHeld, procedure, platform::RuntimeError(platform::errDiskFull, error));
+}
+
+} // namespace
+
 bool TakeLines(const std::vector<std::pair<QString, QDateTime>> &linii, const QString *tail) {
     QString error;
     if (AddToQueue(linii, tail, &error)) return true;
     // Told when the file refused; what follows joins memory quietly.
-    if (!error.isEmpty()) Report(NoticeHeld, QStringLiteral("Vnesi_nov_Zapis"), platform::RuntimeError(platform::errDiskFull, error));
+    if (!error.isEmpty()) tellHeld(QStringLiteral("Vnesi_nov_Zapis"), error);
     return false;
+}
+
+bool KeepRejected(const QString &text, const QDateTime &received, const QString &why) {
+    try {
+        reject({0, received, text}, platform::RuntimeError(platform::errInvalidCall, why));
+        return true;
+    } catch (const Transient &t) {
+        Zapisi_Greska(QStringLiteral("KeepRejected"), t.error.Number, t.error.Description);
+        return false;
+    }
+}
+
+void RejectCutHead() {
+    const QString head = CutHead();
+    if (head.isEmpty()) return;
+    // Its rest, if it comes, comes before the first record and is kept
+    // beside it (see Obraboti_Bafer).
+    if (!KeepRejected(head, platform::Now(), QStringLiteral("The line was cut off before its end.")))
+        Zapisi_Info(QStringLiteral("Main"), "The head of a line cut off before the start is lost: " + EscapeLine(head));
+    DropCutHead();
 }
 
 void StoreQueued() {
@@ -591,10 +621,13 @@ void Obraboti_Redica() {
     // Lines the queue file could not take are written first.
     if (!AllDurable()) {
         QString error;
-        if (!AddToQueue({}, nullptr, &error))
-            Report(NoticeHeld, QStringLiteral("Obraboti_Redica"), platform::RuntimeError(platform::errDiskFull, error));
+        if (!AddToQueue({}, nullptr, &error)) tellHeld(QStringLiteral("Obraboti_Redica"), error);
     }
     drain();
+    if (state().heldTold && AllDurable() && QueueEmpty()) {
+        state().heldTold = false;
+        Notify(NoticeQueueStored);
+    }
 }
 
 bool QueueWaiting() { return state().waiting; }
@@ -627,7 +660,7 @@ bool storeHeld(const QDeadlineTimer &deadline, Refusals &r, bool fileLinesToo) {
             QString error;
             if (!AddToQueue({}, nullptr, &error)) {
                 r.file = error.isEmpty() ? state().queue.holdError : error;
-                if (!r.told) Report(NoticeHeld, QStringLiteral("StopService"), platform::RuntimeError(platform::errDiskFull, r.file));
+                if (!r.told) tellHeld(QStringLiteral("StopService"), r.file);
                 r.told = true;
             }
         }
@@ -636,11 +669,21 @@ bool storeHeld(const QDeadlineTimer &deadline, Refusals &r, bool fileLinesToo) {
             if (storable() && (fileLinesToo || HeldCount() > 0)) storeQueue(false, deadline);
             if (!storable() && HeldCount() > 0 && !deadline.hasExpired()) {
                 dao::Database db = openChecked();
-                while (HeldCount() > 0 && !deadline.hasExpired())
+                // Stored straight only with their numbers safe; else they
+                // are handed on.
+                QString notReady;
+                if (!ReadyToStoreHeld(&notReady)) {
+                    r.file = notReady;
+                    break;
+                }
+                int step = 1;
+                while (HeldCount() > 0 && !deadline.hasExpired()) {
                     storeBatch(db, HeldCount(), HeldRecord, [&](qint64 last) {
                         RemoveHeldUntil(last);
                         straight = true;
                     });
+                    HeldStep(++step); // a batch stored
+                }
                 db.Close();
             }
         } catch (const Transient &t) {

@@ -27,6 +27,13 @@ void Vnesi_nov_Zapis(const QString &lineText);
 // false when the file could not take it and it is held in memory (told as
 // a notice).
 bool TakeLines(const std::vector<std::pair<QString, QDateTime>> &linii, const QString *tail);
+// Keeps a text that cannot be a record in REJECTED.TXT (when, why, the
+// text), told as a notice; false when the file cannot take it.
+bool KeepRejected(const QString &text, const QDateTime &received, const QString &why);
+// At start: the head of a line cut off before it (see CutHead) goes to
+// REJECTED.TXT, and the queue file forgets it.
+void RejectCutHead();
+
 // Stores the queue in batches of a few hundred lines, each committed before
 // the window gets its turn, unless the database refused last time (the
 // timer then tries again).

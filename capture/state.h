@@ -127,6 +127,9 @@ struct State {
     // Where in the buffer the bytes read since the port was last opened
     // begin, while the line before them is unfinished; -1 otherwise.
     qsizetype reopenSeam = -1;
+    // Set at start: until a line begins a record, what comes is the rest of
+    // a line cut off before the start, kept in REJECTED.TXT.
+    bool awaitingRecord = false;
     bool Obrabotka_Aktivna = false;  // set while the cutting runs
     bool logFailureTold = false;     // a failing debug log is told once
 
@@ -156,9 +159,16 @@ struct State {
         // Compaction of a file an earlier run left: 2 due now (once the
         // database told what it stored), 1 due once the queue is empty.
         int startCompaction = 0;
+        // The file's unfinished line is not its own from this length on: the
+        // lines it begins were held in memory (kept in QUEUE.NUM, -1 none).
+        qint64 disownedAt = -1;
+        // What a start found disowned: the head of a line cut off.
+        QString cutHead;
     } queue;
     // Tests: called at each step of a compaction of the queue file.
     std::function<void(int)> compactionStep;
+    // Tests: called at each step of a stop's storing of held lines.
+    std::function<void(int)> heldStep;
 
     // Storing (record.cpp).
     bool draining = false;
@@ -170,6 +180,9 @@ struct State {
     QHash<long, QString> noticeHeadings;
     QString lastNotice;
     int noticesShown = 0;
+    // The full-disk notice was shown: it gives way once what was held is
+    // stored.
+    bool heldTold = false;
 
     // Hooks of the main window: its labels refreshed, the icon's tip set, a
     // notice shown. Cleared when the window goes.

@@ -85,10 +85,9 @@ bool ReadyToStop() {
     if (StoreHeld(QDeadlineTimer(kReadyMilliseconds), &why)) return true;
     Zapisi_Info(QStringLiteral("Izlez_Command1_Click"), "The stop was refused: " + QString::number(HeldCount()) +
                                                             " received lines wait for disk space. " + why);
-    platform::MsgBox(QString::number(HeldCount()) +
-                         " received lines wait for disk space: neither QUEUE.TXT nor the call database can take them now. "
-                         "Free space on the disk first, then stop Orvel Sentrel.",
-                     platform::vbOKOnly);
+    // In the interface language, read at start: the catalogue's database
+    // may be out of reach now.
+    platform::MsgBox(NoticeText(NoticeStopRefused), platform::vbOKOnly);
     return false;
 }
 

@@ -66,3 +66,4 @@ INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (150, 'Минимална
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (151, 'Записникот не може да се запише.', 'The debug log cannot be written.');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (152, 'Тарифите не можат да се вчитаат; разговорите се зачувуваат без цена.', 'The tariffs could not be loaded; calls are stored without a price.');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (153, 'Грешка во програмот.', 'Error in the service.');
+INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (154, 'Примените линии чекаат простор на дискот што сега го немаат ни датотеката на редицата ни базата на разговори, па ослободете простор на дискот пред да го запрете Orvel Sentrel.', 'Received lines wait for disk space that neither QUEUE.TXT nor the call database has now, so free space on the disk before you stop Orvel Sentrel.');

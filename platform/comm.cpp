@@ -123,14 +123,19 @@ std::optional<CommSettings> ParseCommSettings(const QString &text) {
     return s;
 }
 
-QString ComDevice(int port) {
+QString ComDevice(int port, bool keepEntry) {
     const QString link = JoinPath(AppPath(), QStringLiteral("COM") + QString::number(port));
     const QFileInfo info(link);
     if (info.isSymLink())
         return info.symLinkTarget(); // also when dangling: the open then fails as a missing device
-    if (info.exists())
-        return link;
+    if (info.exists() || keepEntry)
+        return link; // a chosen entry that is missing fails as a missing device
     return QStringLiteral("/dev/ttyS") + QString::number(port - 1);
+}
+
+bool ComEntryExists(int port) {
+    const QFileInfo info(JoinPath(AppPath(), QStringLiteral("COM") + QString::number(port)));
+    return info.isSymLink() || info.exists();
 }
 
 Comm::Comm(QObject *parent) : QObject(parent), port_(new QSerialPort(this)), linePoll_(new QTimer(this)) {
@@ -193,7 +198,9 @@ void Comm::setRThreshold(int threshold) {
 
 bool Comm::PortOpen() const { return port_->isOpen(); }
 
-QString Comm::Device() const { return port_->isOpen() ? device_ : ComDevice(commPort_); }
+QString Comm::Device() const {
+    return port_->isOpen() ? device_ : ComDevice(commPort_, entryPort_ == commPort_);
+}
 
 void Comm::setPortOpen(bool open) {
     if (!open) {
@@ -206,7 +213,11 @@ void Comm::setPortOpen(bool open) {
     }
     if (port_->isOpen())
         raiseComm(comPortAlreadyOpen);
-    device_ = ComDevice(commPort_);
+    // The port the user chose, or none: once the program folder had an
+    // entry for it, that entry stays the port while it is missing.
+    if (ComEntryExists(commPort_))
+        entryPort_ = commPort_;
+    device_ = ComDevice(commPort_, entryPort_ == commPort_);
     port_->setPortName(device_);
     if (!port_->open(QIODevice::ReadWrite)) {
         const auto error = port_->error();

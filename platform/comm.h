@@ -74,8 +74,12 @@ struct CommSettings {
 std::optional<CommSettings> ParseCommSettings(const QString &text);
 
 // The device path of port N: the target of `COM`N in the program folder when
-// that link (or file) exists, else /dev/ttyS(N-1).
-QString ComDevice(int port);
+// that link (or file) exists, else /dev/ttyS(N-1). With keepEntry (the
+// entry was there before) a missing entry stays the device: its path.
+QString ComDevice(int port, bool keepEntry = false);
+// Whether the program folder has an entry `COM`N (a link, also dangling, or
+// a file).
+bool ComEntryExists(int port);
 
 class Comm : public QObject {
     Q_OBJECT
@@ -201,6 +205,9 @@ private:
     QString device_; // the path opened
     QString settings_ = QStringLiteral("9600,N,8,1");
     short commPort_ = 1;
+    // The port whose entry of the program folder was seen at an opening
+    // (0 none): from then on only that entry is opened.
+    short entryPort_ = 0;
     int handshaking_ = comNone;
     int inputLen_ = 0;
     int rThreshold_ = 1;

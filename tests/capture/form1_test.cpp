@@ -33,7 +33,9 @@ TEST_F(MainWindow, LoadShowsTheCatalogueTextsAndStartsRecording) {
     EXPECT_EQ(form->Command1->text(), "&Deaktiviraj go snimaweto");
     EXPECT_TRUE(form->Comm1->PortOpen());
     EXPECT_TRUE(form->Frame4->isHidden()); // not in debug mode
-    EXPECT_EQ(form->height(), platform::twips(4940 + 330 + 720)); // with the switch row and the notice line
+    // The window ends under its last frame.
+    EXPECT_EQ(form->height(), form->Frame3->geometry().bottom() + 1 + platform::twips(120));
+    EXPECT_TRUE(form->lblNotice->isHidden());
     EXPECT_TRUE(form->mnuBar->isHidden()); // the icon's menu holds the commands
     EXPECT_TRUE(form->lblNotice->text().isEmpty());
     EXPECT_EQ(Minimalna_Dolzina, 3);
@@ -191,7 +193,7 @@ TEST_F(MainWindow, APortThatCannotBeOpenedIsToldAndTriedAgain) {
     load();
     // Told in the notice line, not in a box that would hold the service up.
     EXPECT_TRUE(ui.texts().isEmpty()) << qPrintable(ui.texts().join(" | "));
-    EXPECT_TRUE(form->lblNotice->text().startsWith(msg(145) + "\nAktiviraj_COM_Port. Error number 80")) << qPrintable(form->lblNotice->text());
+    EXPECT_EQ(form->lblNotice->text(), msg(145)); // one sentence; the error goes to the debug log
     EXPECT_EQ(form->lblPBXStatus->text(), Citaj_Poraka(68));
     EXPECT_FALSE(form->Comm1->PortOpen());
     QFile::remove(pf.file("COM1"));
@@ -203,6 +205,50 @@ TEST_F(MainWindow, APortThatCannotBeOpenedIsToldAndTriedAgain) {
         form->Timer1_Timer();
         return rows("Razgovori") == 1;
     }, 10000));
+}
+
+// The port the user chose, or none: a COM1 entry of the program folder,
+// once seen, stays the port while it is missing (no other device is
+// opened and the exchange is not connected), and is opened again by the
+// timer once it is back.
+TEST_F(MainWindow, TheChosenPortStaysThePortWhileItsEntryIsMissing) {
+    settings("0");
+    load();
+    ASSERT_TRUE(form->Comm1->PortOpen());
+    ASSERT_EQ(form->lblPBXStatus->text(), msg(67));
+    QFile::remove(pf.file("COM1"));
+    form->Comm1->setPortOpen(false); // the device went with its entry
+    for (int tick = 0; tick < 12; ++tick) form->Timer1_Timer();
+    EXPECT_FALSE(form->Comm1->PortOpen());
+    EXPECT_EQ(form->Comm1->Device(), pf.file("COM1"));
+    form->Proveri_Komunikacionen_Status();
+    EXPECT_EQ(form->lblPBXStatus->text(), msg(68));
+    ASSERT_TRUE(QFile::link(pty.slavePath, pf.file("COM1")));
+    for (int tick = 0; tick < 6; ++tick) form->Timer1_Timer();
+    EXPECT_TRUE(form->Comm1->PortOpen());
+    EXPECT_EQ(form->lblPBXStatus->text(), msg(67));
+}
+
+// The window ends under its last frame and grows by the notice line while
+// a notice shows.
+TEST_F(MainWindow, TheWindowEndsUnderItsLastFrameAndGrowsByTheNotice) {
+    for (const char *debug : {"0", "1"}) {
+        SCOPED_TRACE(debug);
+        settings(debug);
+        load();
+        const QGroupBox *last = form->Frame4->isHidden() ? form->Frame3 : form->Frame4;
+        const int plain = last->geometry().bottom() + 1 + platform::twips(120);
+        EXPECT_EQ(form->height(), plain);
+        form->ShowNotice(msg(148));
+        EXPECT_FALSE(form->lblNotice->isHidden());
+        EXPECT_GE(form->lblNotice->y(), last->geometry().bottom());
+        EXPECT_GE(form->lblNotice->height(), form->lblNotice->heightForWidth(form->lblNotice->width()));
+        EXPECT_EQ(form->height(), form->lblNotice->geometry().bottom() + 1 + platform::twips(120));
+        Izlez_Dozvolen = true;
+        form->Zatvori();
+        form.reset();
+        Izlez_Dozvolen = false;
+    }
 }
 
 } // namespace
@@ -224,6 +270,8 @@ TEST_F(MainWindow, PicturesInBothLanguages) {
             settings(debug);
             load();
             EXPECT_TRUE(form->grab().save(dir + "/Form1-" + debug + "-" + language + ".png"));
+            form->ShowNotice(msg(148));
+            EXPECT_TRUE(form->grab().save(dir + "/Form1-" + debug + "-" + language + "-notice.png"));
             Izlez_Dozvolen = true;
             form->Zatvori();
             form.reset();

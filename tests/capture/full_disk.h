@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 #include <string>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -28,14 +29,17 @@ public:
     ~Disk() {
         if (mounted_) ::umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
     }
-    // Takes the disk's free space but `room` bytes.
+    // Takes the disk's free space but `room` bytes (again: what was freed
+    // since is taken too).
     bool fill(qint64 room) {
         struct statvfs v {};
         if (::statvfs(QFile::encodeName(folder_).constData(), &v) != 0) return false;
         const qint64 free = qint64(v.f_bavail) * qint64(v.f_frsize);
+        if (free <= room) return true;
         const int fd = ::open(QFile::encodeName(filler()).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0) return false;
-        const bool ok = ::posix_fallocate(fd, 0, free - room) == 0;
+        struct stat sb {};
+        const bool ok = ::fstat(fd, &sb) == 0 && ::posix_fallocate(fd, sb.st_size, free - room) == 0;
         ::close(fd);
         return ok;
     }

@@ -4,6 +4,7 @@
 // step loses nothing, and a line without flow control reads on into
 // bounded memory while the file refuses.
 #include "burst.h"
+#include "full_disk.h"
 #include "common/file_faults.h"
 #include "capture/config.h"
 #include "capture/globals.h"
@@ -12,6 +13,7 @@
 #include "capture/queue.h"
 #include "capture/record.h"
 #include "capture/state.h"
+#include "capture/stop.h"
 #include "common/fixture.h"
 #include "platform/dao.h"
 #include "platform/forms.h"
@@ -19,6 +21,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QTimer>
 #include <csignal>
@@ -26,6 +30,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 
 using namespace sentrel;
@@ -41,6 +46,17 @@ std::vector<std::pair<QString, QDateTime>> lines(int from, int n) {
     for (int i = from; i < from + n; ++i) out.emplace_back(line(i), QDateTime::currentDateTime());
     return out;
 }
+
+// A device that gives bytes, as the port's read does.
+std::function<qint64(char *, qint64)> device(const QByteArray &bytes) {
+    return [bytes](char *into, qint64 most) -> qint64 {
+        const qint64 n = std::min<qint64>(most, bytes.size());
+        std::memcpy(into, bytes.constData(), size_t(n));
+        return n;
+    };
+}
+
+QByteArray chunk(int from, int n) { return burst_drill::burst(n, from); }
 
 // Another program's write lock on the call database.
 struct WriteLock {
@@ -86,6 +102,29 @@ protected:
         dao::ReleaseConnections();
         ForgetQueue();
         state().waiting = false;
+    }
+    // A start as the service makes it: the queue loaded, the head of a
+    // line the last run cut kept aside, the port opened.
+    void start() {
+        restart();
+        RejectCutHead();
+        AwaitingRecord = true;
+        Bafer_Primeni = SavedTail();
+        ReopenSeam = Bafer_Primeni.isEmpty() ? -1 : Bafer_Primeni.size();
+    }
+    // Bytes off a line without flow control: into the queue file, or into
+    // memory while it refuses. Whether they are durable.
+    bool receive(const QByteArray &bytes) {
+        QByteArray got;
+        EXPECT_TRUE(JournalRead(bytes.size(), device(bytes), &got, true));
+        EXPECT_EQ(got, bytes);
+        return Obraboti_Bafer(QString::fromLatin1(got));
+    }
+    // How many times each dialled number is a row.
+    QHash<QString, int> rowCounts() {
+        QHash<QString, int> n;
+        for (const QString &d : dialed()) ++n[d];
+        return n;
     }
     QStringList dialed() {
         QStringList out;
@@ -245,18 +284,6 @@ TEST_F(QueueStop, TheStopStoresWhatADrainYieldingLeftWithinItsLimit) {
 using file_faults::FileLimit;
 
 TEST_F(QueueStop, ALineWithoutFlowControlReadsOnIntoBoundedMemoryWhileTheFileRefuses) {
-    auto device = [](const QByteArray &bytes) {
-        return [bytes](char *into, qint64 most) -> qint64 {
-            const qint64 n = std::min<qint64>(most, bytes.size());
-            std::memcpy(into, bytes.constData(), size_t(n));
-            return n;
-        };
-    };
-    auto chunk = [](int from, int n) {
-        QByteArray out;
-        for (int i = from; i < from + n; ++i) out += line(i).toLatin1();
-        return out;
-    };
     QByteArray got;
     ASSERT_TRUE(JournalRead(200, device(chunk(0, 2).left(200)), &got));
     ASSERT_TRUE(Obraboti_Bafer(QString::fromLatin1(got)));
@@ -293,6 +320,168 @@ TEST_F(QueueStop, ALineWithoutFlowControlReadsOnIntoBoundedMemoryWhileTheFileRef
     EXPECT_TRUE(MayRead(false));
     EXPECT_TRUE(QueueEmpty());
     ASSERT_NO_FATAL_FAILURE(expectRows(103));
+}
+
+// The program folder on a disk of its own, which the test fills and frees;
+// the call database on another.
+class HeldStop : public QueueStop {
+protected:
+    full_disk::Disk disk;
+    QTemporaryDir elsewhere;
+
+    void SetUp() override {
+        std::string why;
+        if (!disk.mount(pf.path(), &why)) GTEST_SKIP() << why;
+        QueueStop::SetUp();
+        const QString moved = elsewhere.path() + "/log.mdb";
+        ASSERT_TRUE(QFile::copy(calls, moved));
+        QFile::remove(calls);
+        calls = moved;
+        pf.writeIni("KVL.INI", {{"option1", kvshared::encode(fixture::CallsPassword())}, {"baza", calls}});
+        Update_Lokacija_na_Razgovori();
+    }
+};
+
+// A stop on a full disk stores the lines held in memory straight into the
+// database and writes the queue file anew; a kill (SIGKILL) at any step of
+// that, or at a random moment, then space back, a start and new lines:
+// every new line is one row, every line stored before is still one row,
+// and no held line is there twice (a row, or on standard error). The line
+// whose head reached the file before the disk filled is never joined to
+// other bytes, and the rest of the line the stop cut is in REJECTED.TXT.
+TEST_F(HeldStop, AKillAtAnyMomentOfAStopStoringHeldLinesCostsNoLaterLine) {
+    const int held = 1000; // three batches
+    int next = 0, absent = 0; // lines that are no row
+    QElapsedTimer clock;
+    qint64 wholeStop = 0;
+    // Steps of the stop's storing, a stop that runs through (0), then kills
+    // at random moments of it.
+    std::vector<int> steps = {1, 2, 3, 4, 101, 102, 103, 0};
+    for (int seed = 1; seed <= 6; ++seed) steps.push_back(-seed);
+    for (const int step : steps) {
+        SCOPED_TRACE(step);
+        const int before = next;
+        ASSERT_TRUE(receive(chunk(next, 5)));
+        StoreQueued();
+        ASSERT_TRUE(QueueEmpty());
+        next += 5;
+        // The head of line k reaches the file, then the disk is full.
+        const int k = next;
+        ASSERT_TRUE(receive(chunk(k, 1).left(40)));
+        const int cut = k + 1 + held; // the line the stop cuts
+        const QString errFile = pf.file(QString("stderr-%1").arg(step));
+        bool killed = false;
+        {
+            ASSERT_TRUE(disk.fill(0));
+            ASSERT_FALSE(receive(chunk(k, 1).mid(40) + chunk(k + 1, held) + chunk(cut, 1).left(30)));
+            ASSERT_EQ(HeldCount(), size_t(held + 1));
+            dao::ReleaseConnections();
+            std::fflush(nullptr);
+            clock.start();
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                const int fd = ::open(errFile.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                ::dup2(fd, 2);
+                state().heldStep = [step](int n) {
+                    if (n == step) ::raise(SIGKILL);
+                };
+                QString why;
+                StoreBeforeEnd(QDeadlineTimer(20000), &why);
+                HandOnHeld(why);
+                std::fflush(stderr);
+                ::_exit(0);
+            }
+            if (step < 0) {
+                // Somewhere in the stop, as long as the whole one took.
+                const qint64 at = QRandomGenerator(quint32(-step)).bounded(qMax<qint64>(wholeStop, 1000) * 1000);
+                std::this_thread::sleep_for(std::chrono::microseconds(at));
+                ::kill(child, SIGKILL);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            killed = WIFSIGNALED(status);
+            if (step == 0) {
+                wholeStop = clock.elapsed();
+                ASSERT_FALSE(killed);
+            }
+            disk.free();
+        }
+        // Space back, a start, the rest of the cut line and new lines.
+        start();
+        const int fresh = cut + 1;
+        receive(chunk(cut, 1).mid(30) + chunk(fresh, 20));
+        Obraboti_Redica();
+        ASSERT_TRUE(QueueEmpty());
+        next = fresh + 20;
+
+        const QHash<QString, int> rows = rowCounts();
+        QHash<QString, int> handed;
+        for (const QByteArray &l : pf.readFile(QString("stderr-%1").arg(step)).split('\n'))
+            if (const QString d = QString::fromLatin1(l.split('\t').value(4)); d.size() == 10) ++handed[d];
+        for (int i = before; i < k; ++i) ASSERT_EQ(rows.value(dialedOf(i)), 1) << "stored before, line " << i;
+        for (int i = fresh; i < next; ++i) ASSERT_EQ(rows.value(dialedOf(i)), 1) << "new line " << i;
+        int lost = 0;
+        for (int i = k; i < cut; ++i) {
+            const int n = rows.value(dialedOf(i)) + handed.value(dialedOf(i));
+            ASSERT_LE(n, 1) << "held line " << i << " twice";
+            lost += 1 - n;
+        }
+        // Lost only from memory, by a kill.
+        if (!killed) {
+            EXPECT_EQ(lost, 0);
+        }
+        // The cut line: a row when the file kept its head, else its rest
+        // is kept beside the head.
+        ASSERT_LE(rows.value(dialedOf(cut)), 1);
+        if (rows.value(dialedOf(cut)) == 0) {
+            EXPECT_TRUE(pf.readFile("REJECTED.TXT").contains(EscapeLine(QString::fromLatin1(chunk(cut, 1).mid(30))).toUtf8())) << "the rest of line " << cut;
+        }
+        absent += lost + int(handed.size()) + (rows.value(dialedOf(cut)) ? 0 : 1);
+        int total = 0;
+        for (int n : rows) total += n;
+        EXPECT_EQ(total, next - absent) << "a row that is no line";
+        std::printf("[ figures  ] step %d: %s, %d of %d held lines rows, %lld on stderr, %d lost\n", step,
+                    killed ? "killed" : "ran through", int(held + 1 - lost - handed.size()), held + 1,
+                    qlonglong(handed.size()), lost);
+    }
+    std::printf("[ figures  ] the stop storing %d held lines took %lld ms\n", held + 1, qlonglong(wholeStop));
+}
+
+// A stop that hands held lines on (here the call database is out of reach)
+// cuts their bytes, which the file took before it refused their entries,
+// from the file: a start never makes rows of them as well.
+TEST_F(HeldStop, AStopThatHandsLinesOnLeavesNoneOfTheirBytesInTheFile) {
+    const qint64 recordSize = chunk(0, 1).size();
+    auto room = [&] { return 4096 - QFileInfo(pf.file("QUEUE.TXT")).size() % 4096; };
+    // Stored lines until the last page of the file has room for the bytes
+    // of a few lines, not for their entries as well.
+    int next = 0;
+    do {
+        ASSERT_TRUE(receive(chunk(next++, 1)));
+        StoreQueued();
+    } while (room() < 16 + 3 * recordSize || room() > 16 + 6 * recordSize);
+    ASSERT_TRUE(disk.fill(0));
+    const int m = int((room() - 16) / recordSize);
+    const qint64 size = QFileInfo(pf.file("QUEUE.TXT")).size();
+    ASSERT_FALSE(receive(chunk(next, m)));
+    ASSERT_GT(QFileInfo(pf.file("QUEUE.TXT")).size(), size) << "the bytes of the lines reached the file";
+    ASSERT_EQ(HeldCount(), size_t(m));
+    ASSERT_TRUE(QFile::rename(calls, calls + ".away"));
+    dao::ReleaseConnections();
+    ASSERT_TRUE(disk.fill(0)); // what the file system freed since
+    ASSERT_FALSE(AddToQueue({}));
+    StoreBeforeEnd(QDeadlineTimer(1000));
+    EXPECT_EQ(HeldCount(), size_t(m)); // handed on by the caller
+    ASSERT_TRUE(QFile::rename(calls + ".away", calls));
+    disk.free();
+    start();
+    ASSERT_TRUE(receive(chunk(1000, 3)));
+    Obraboti_Redica();
+    const QHash<QString, int> rows = rowCounts();
+    for (int i = 0; i < next; ++i) EXPECT_EQ(rows.value(dialedOf(i)), 1) << i;
+    for (int i = next; i < next + m; ++i) EXPECT_EQ(rows.value(dialedOf(i)), 0) << "handed on and a row: " << i;
+    for (int i = 1000; i < 1003; ++i) EXPECT_EQ(rows.value(dialedOf(i)), 1) << i;
 }
 
 } // namespace

@@ -214,7 +214,8 @@ TEST_F(Capture, WorkedExamples) {
     EXPECT_DOUBLE_EQ(p[5].at("Cena").toDouble(), 3 * kvshared::PricePerPulse()); // the leading number
     EXPECT_TRUE(ui.texts().isEmpty()); // told as a notice, never a box
     EXPECT_EQ(NoticesShown(), 1);
-    EXPECT_TRUE(LastNotice().endsWith("\nVnesi_nov_Zapis. Error number 13. Type mismatch")) << qPrintable(LastNotice());
+    // One sentence; the procedure and the error go to the debug log.
+    EXPECT_EQ(LastNotice(), "A call was stored with one or more fields left empty.");
 }
 
 TEST_F(Capture, FieldCuttingRulesAndTheDialledNumberOfTypedCalls) {
@@ -538,7 +539,7 @@ TEST_F(Capture, AFailingDatabaseKeepsTheLineAndReportsOnce) {
     EXPECT_EQ(QueuedRecords().size(), 1u);
     const int notices = NoticesShown();
     EXPECT_GE(notices, 1);
-    EXPECT_TRUE(LastNotice().contains("Error number 3024")) << qPrintable(LastNotice());
+    EXPECT_EQ(LastNotice(), "Calls are waiting in the queue: the call database cannot take them now.");
     Obraboti_Redica();
     Obraboti_Redica(); // ticks while the file is away: told once
     EXPECT_EQ(NoticesShown(), notices);
@@ -600,7 +601,7 @@ TEST_F(Capture, AChunkIsDurableFirstAndStoredInBoundedBatches) {
         for (int i = 2; i <= 50; ++i) Vnesi_nov_Zapis(line(i));
         EXPECT_LT(t.elapsed(), 3000); // no busy wait per line (it was half a second each)
         EXPECT_EQ(QueuedRecords().size(), 50u);
-        EXPECT_TRUE(LastNotice().contains("Table 'Razgovori' is exclusively locked")) << qPrintable(LastNotice());
+        EXPECT_EQ(LastNotice(), "Calls are waiting in the queue: the call database cannot take them now.");
     }
     Obraboti_Redica();
     EXPECT_FALSE(QueueWaiting());
