@@ -105,8 +105,8 @@ TEST_F(AuthorisedExit, IsRefusedWhileNothingTakesWhatMemoryHoldsAndGoesOnceSpace
         answers.thenOk();
         EXPECT_EQ(exitByLevelFive(), -1);
         ASSERT_EQ(answers.texts().size(), 1);
-        EXPECT_TRUE(answers.texts()[0].startsWith(QString::number(HeldCount()) + " received lines wait for disk space"))
-            << answers.texts()[0].toStdString();
+        // One sentence in the interface language, from the catalogue.
+        EXPECT_EQ(answers.texts()[0], Citaj_Poraka(154));
         EXPECT_FALSE(Izlez_Dozvolen);
         EXPECT_TRUE(form->RecordingActive());
     }

@@ -96,7 +96,8 @@ TEST_F(MainWindow, WithoutANotificationAreaTheWindowHoldsTheCommands) {
     for (QAction *a : form->mnuBar->actions()) commands << a->text();
     EXPECT_EQ(commands, (QStringList{Citaj_Poraka(44), Citaj_Poraka(42), Citaj_Poraka(43)}));
     // The frames moved down by the menu, the window grew by it.
-    EXPECT_EQ(form->height(), platform::twips(4940 + 330 + 720) + form->mnuBar->height());
+    EXPECT_EQ(form->height(), form->Frame3->geometry().bottom() + 1 + platform::twips(120));
+    EXPECT_EQ(form->Frame3->y(), platform::twips(3420 + 330) + form->mnuBar->height());
     EXPECT_GE(form->Label19->y(), form->mnuBar->height());
     for (int tick = 1; tick <= 4; ++tick) form->Timer1_Timer();
     QApplication::processEvents();

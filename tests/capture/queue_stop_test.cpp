@@ -356,7 +356,7 @@ TEST_F(HeldStop, AKillAtAnyMomentOfAStopStoringHeldLinesCostsNoLaterLine) {
     qint64 wholeStop = 0;
     // Steps of the stop's storing, a stop that runs through (0), then kills
     // at random moments of it.
-    std::vector<int> steps = {1, 2, 3, 4, 101, 102, 103, 0};
+    std::vector<int> steps = {1, 2, 3, 4, 5, 6, 101, 102, 103, 104, 0};
     for (int seed = 1; seed <= 6; ++seed) steps.push_back(-seed);
     for (const int step : steps) {
         SCOPED_TRACE(step);
@@ -375,6 +375,7 @@ TEST_F(HeldStop, AKillAtAnyMomentOfAStopStoringHeldLinesCostsNoLaterLine) {
             ASSERT_TRUE(disk.fill(0));
             ASSERT_FALSE(receive(chunk(k, 1).mid(40) + chunk(k + 1, held) + chunk(cut, 1).left(30)));
             ASSERT_EQ(HeldCount(), size_t(held + 1));
+            ASSERT_TRUE(disk.fill(0)); // what the file system freed since
             dao::ReleaseConnections();
             std::fflush(nullptr);
             clock.start();
@@ -394,7 +395,7 @@ TEST_F(HeldStop, AKillAtAnyMomentOfAStopStoringHeldLinesCostsNoLaterLine) {
             }
             if (step < 0) {
                 // Somewhere in the stop, as long as the whole one took.
-                const qint64 at = QRandomGenerator(quint32(-step)).bounded(qMax<qint64>(wholeStop, 1000) * 1000);
+                const qint64 at = QRandomGenerator(quint32(-step)).bounded(qMax<qint64>(wholeStop, 10) * 700);
                 std::this_thread::sleep_for(std::chrono::microseconds(at));
                 ::kill(child, SIGKILL);
             }

@@ -732,3 +732,26 @@ TEST_F(Capture, TipNamesTheCounters) {
 }
 
 } // namespace
+
+namespace {
+
+// Every notice is one sentence of the catalogue in the interface language;
+// the procedure and the error go to the debug log only.
+TEST_F(Capture, NoticesAreOneSentenceInTheInterfaceLanguage) {
+    Debug_Mod = "1";
+    for (const char *language : {"Makedonski", "English"}) {
+        SCOPED_TRACE(language);
+        Tekoven_Jazik = language;
+        state().noticeHeadings.clear();
+        state().lastNotice.clear();
+        LoadNoticeTexts();
+        Report(NoticeDeviceLost, QStringLiteral("Comm1_OnComm"),
+               platform::RuntimeError(8020, QStringLiteral("The serial device /dev/pts/3 was lost.")));
+        EXPECT_EQ(LastNotice(), Citaj_Poraka(144));
+        EXPECT_EQ(NoticeText(NoticeStopRefused), Citaj_Poraka(154));
+        const QString log = QString::fromUtf8(pf.readFile("LOG.TXT"));
+        EXPECT_TRUE(log.contains("Comm1_OnComm") && log.contains("8020")) << qPrintable(log.right(300));
+    }
+}
+
+} // namespace

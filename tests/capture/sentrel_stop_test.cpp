@@ -10,6 +10,7 @@
 #include "sentrel_fixture.h"
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
 #include <atomic>
@@ -168,6 +169,50 @@ TEST_F(FullDisk, FullFromTheStartTheDatabaseTakesWhatMemoryHeld) { drill(0, fals
 TEST_F(FullDisk, FillingMidStreamTheDatabaseTakesWhatMemoryHeld) { drill(64 * 1024, false); }
 TEST_F(FullDisk, FullFromTheStartWithTheDatabaseWhatMemoryHeldGoesToStderr) { drill(0, true); }
 TEST_F(FullDisk, FillingMidStreamWithTheDatabaseWhatMemoryHeldGoesToStderr) { drill(64 * 1024, true); }
+
+// As a user's machine meets it: the program folder full, lines held in
+// memory, SIGTERM, then SIGKILL at a random moment of the stop's storing;
+// space back, a start and new lines. Every new line is one row, and no
+// line read before is there twice (a row and on standard error, or two
+// rows).
+TEST_F(FullDisk, AKillDuringTheStopsStoringCostsNoLaterLine) {
+    ASSERT_NO_FATAL_FAILURE(settings(false));
+    for (const quint32 seed : {1u, 2u}) {
+        SCOPED_TRACE(seed);
+        Pty pty;
+        ASSERT_NO_FATAL_FAILURE(startAndProbe(pty));
+        ASSERT_NO_FATAL_FAILURE(fill(0));
+        const int n = 3000, first = int(seed) * 1000000;
+        ASSERT_NO_FATAL_FAILURE(feedWhileFull(pty, burst(n, first)));
+        ::kill(pid_t(service.processId()), SIGTERM);
+        QTest::qWait(int(QRandomGenerator(seed).bounded(100, 900)));
+        ::kill(pid_t(service.processId()), SIGKILL);
+        EXPECT_TRUE(service.waitForFinished(30000));
+        const QStringList handed = handedOn(service.readAllStandardError());
+        freeSpace();
+        const int fresh = first + n + 10;
+        start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service.state() == QProcess::Running; }, 10000));
+        QTest::qWait(1000);
+        ASSERT_EQ(writeFast(pty.master, burst(300, fresh), 0, 5000), burst(300, fresh).size());
+        const QStringList rows = settledColumn("Dialed", 2000, 60000);
+        terminate();
+        QHash<QString, int> seen;
+        for (const QString &d : rows) ++seen[d];
+        for (const QString &d : handed) ++seen[d];
+        int stored = 0, twice = 0, missing = 0;
+        for (int i = first; i < first + n; ++i) {
+            const int k = seen.value(dialedOf(i));
+            stored += k > 0;
+            if (k > 1 && ++twice <= 5) ADD_FAILURE() << "held line " << i << " is there " << k << " times";
+        }
+        for (int i = fresh; i < fresh + 300; ++i)
+            if (seen.value(dialedOf(i)) != 1 && ++missing <= 5) ADD_FAILURE() << "new line " << i << ": " << seen.value(dialedOf(i));
+        std::printf("[ figures  ] seed %u: %d of %d held lines kept (%lld on stderr), %d new lines not one row\n", seed, stored,
+                    n, qlonglong(handed.size()), missing);
+        service.close();
+    }
+}
 
 // The whole bound of memory held while the disk is full: what it costs,
 // and a stop that hands it all on.
