@@ -717,6 +717,9 @@ bool StoreBeforeEnd(const QDeadlineTimer &deadline, QString *why) {
     // resumes.
     Refusals r;
     storeHeld(deadline, r, true);
+    if (state().stopClock.isValid())
+        Zapisi_Info(QStringLiteral("StopService"),
+                    "Reading and storing ended " + QString::number(state().stopClock.elapsed()) + " ms after the stop began.");
     const platform::RuntimeError refusal = r.database;
     if (!QueueEmpty()) {
         Zapisi_Info(QStringLiteral("StopService"),

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QPointer>
@@ -195,6 +196,8 @@ struct State {
     // The end of a stop under way: the switch-off and the storing before the
     // end keep to it (no time limit while the service runs).
     QDeadlineTimer stopDeadline{QDeadlineTimer::Forever};
+    // Started with a stop: what the debug log tells of its phases.
+    QElapsedTimer stopClock;
     QPointer<QWidget> terminalWindow;
 
     // Back to the values the program starts with, hooks removed.

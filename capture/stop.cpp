@@ -10,7 +10,6 @@
 #include "platform/program.h"
 
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <cstdio>
 
 namespace sentrel {
@@ -52,8 +51,7 @@ void StopService(const platform::ResumeNext::Handler &onError) {
     // are the end's (closing the databases, handing on what is left).
     state().stopDeadline = QDeadlineTimer(kStopSeconds * 1000 - kEndMilliseconds);
     const QDeadlineTimer deadline = state().stopDeadline;
-    QElapsedTimer stopping;
-    stopping.start();
+    state().stopClock.start();
     Izlez_Dozvolen = true;
     // The main window stops recording (every character received is read)
     // and removes its icon. Without a main window nothing holds the service
@@ -70,8 +68,6 @@ void StopService(const platform::ResumeNext::Handler &onError) {
     // stays in the queue file, and what neither takes is handed on.
     QString why;
     on([&] { StoreBeforeEnd(deadline, &why); });
-    Zapisi_Info(QStringLiteral("StopService"),
-                "Reading and storing ended " + QString::number(stopping.elapsed()) + " ms after the stop began.");
     qsizetype handedOn = 0;
     on([&] { handedOn = HandOnHeld(why); });
     platform::EndProgram(handedOn > 0 ? kExitLinesOnStderr : platform::ExitNormal);

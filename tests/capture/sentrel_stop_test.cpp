@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <atomic>
+#include <sqlite3.h>
 #include <thread>
 
 #ifdef SENTREL_EXE
@@ -299,21 +300,29 @@ TEST_F(StopDrill, ANonstopFeedIsReadAndStoredWithinTheStopsDeadline) {
         }
     });
     QTest::qWait(3000); // the stream under way
+    // Another program holds the call database through the stop: storing
+    // then runs to its deadline whatever the machine's speed, and what it
+    // read waits in the queue file for the next start.
+    sqlite3 *lock = nullptr;
+    sqlite3_open(calls.toUtf8().constData(), &lock);
+    sqlite3_busy_timeout(lock, 10000);
+    ASSERT_EQ(sqlite3_exec(lock, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     const qint64 took = terminate();
+    sqlite3_close(lock);
     halt = true;
     writer.join();
     EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(service.exitCode(), 0);
-    // Reading and storing keep to their deadline whatever the machine's
-    // load (they stop at it), leaving the end its 4 s: told in the log. The
-    // end itself (closing the database) takes longer on a loaded machine,
-    // so the whole stop is held to the 90 s a shutdown waits, with room.
+    // Reading and storing stop at their deadline, whatever the machine's
+    // load, leaving the end its 4 s (told in the log). The end's own time
+    // (writing the waiting lines anew, closing the database) is the
+    // machine's: the whole stop is held to half the 90 s a shutdown waits.
     static const QRegularExpression told("StopService\\. Reading and storing ended (\\d+) ms");
     const QRegularExpressionMatch m = told.match(QString::fromUtf8(pf.readFile("LOG.TXT")));
     ASSERT_TRUE(m.hasMatch());
     const qint64 stored = m.captured(1).toLongLong();
     EXPECT_LE(stored, (sentrel::kStopSeconds - 4) * 1000 + 1000);
-    EXPECT_LT(took, 60000);
+    EXPECT_LT(took, 45000);
     const int read = int((written - readOffUnread(pty.slave).size()) / kRecordSize);
     std::printf("[ figures  ] ended %lld ms after SIGTERM under a nonstop feed (reading and storing %lld ms); %d lines read\n",
                 qlonglong(took), qlonglong(stored), read);
