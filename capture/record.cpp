@@ -717,7 +717,9 @@ bool StoreBeforeEnd(const QDeadlineTimer &deadline, QString *why) {
     // resumes.
     Refusals r;
     storeHeld(deadline, r, true);
-    if (state().stopClock.isValid())
+    // A stop whose storing ran out of time tells when it gave up: the end
+    // keeps its own time.
+    if (state().stopClock.isValid() && deadline.hasExpired())
         Zapisi_Info(QStringLiteral("StopService"),
                     "Reading and storing ended " + QString::number(state().stopClock.elapsed()) + " ms after the stop began.");
     const platform::RuntimeError refusal = r.database;

@@ -9,6 +9,7 @@
 #include "capture/config.h"
 #include "capture/globals.h"
 #include "capture/link.h"
+#include "capture/notice.h"
 #include "capture/profile.h"
 #include "capture/queue.h"
 #include "capture/record.h"
@@ -298,6 +299,7 @@ TEST_F(QueueStop, ALineWithoutFlowControlReadsOnIntoBoundedMemoryWhileTheFileRef
         EXPECT_EQ(got, rest);
         EXPECT_FALSE(Obraboti_Bafer(QString::fromLatin1(got)));
         EXPECT_FALSE(AllDurable());
+        EXPECT_EQ(LastNotice(), NoticeText(NoticeHeld));
         EXPECT_TRUE(MayRead(true));
         EXPECT_FALSE(MayRead(false));
         // Nothing held in memory is stored before the file has it.
@@ -314,8 +316,10 @@ TEST_F(QueueStop, ALineWithoutFlowControlReadsOnIntoBoundedMemoryWhileTheFileRef
         EXPECT_FALSE(JournalRead(10, device("0123456789"), &got, true));
         EXPECT_TRUE(got.isEmpty());
     }
-    // Room again: the tick writes what memory held, in order, and stores it.
+    // Room again: the tick writes what memory held, in order, and stores it;
+    // the notice of the full disk gives way.
     Obraboti_Redica();
+    EXPECT_EQ(LastNotice(), NoticeText(NoticeQueueStored));
     EXPECT_TRUE(AllDurable());
     EXPECT_TRUE(MayRead(false));
     EXPECT_TRUE(QueueEmpty());
