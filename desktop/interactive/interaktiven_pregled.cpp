@@ -845,8 +845,8 @@ QStringList Interaktiven_Pregled::noCallsPanels() {
 void Interaktiven_Pregled::showNoCalls(bool panels) {
     showMessage(503);
     state().Tekoven_SQL = CallQuery();
-    // The figures of none, should anything read them.
-    ShowFigures(NoCalls());
+    // The statistics labels keep those of before; the panels (here and at
+    // every activation while the node has no calls) are of none.
     if (panels) showPanels(noCallsPanels());
 }
 

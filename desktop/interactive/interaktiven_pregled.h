@@ -174,8 +174,8 @@ private:
     void showMessage(long message); // the grid hidden, the message in its place
     void showPanels(const QStringList &texts);
     void showNothing();           // a click without a condition: the prompt
-    // A display without calls: the message, the figures of nothing, and
-    // (panels) the main window's panels of nothing.
+    // A display without calls: the message and (panels) the main window's
+    // panels of nothing.
     void showNoCalls(bool panels = true);
     static QStringList noCallsPanels();
     void toggleClass(int broj);     // a class caption's click
