@@ -49,6 +49,10 @@ struct State {
     // Re-pricing jobs ended so far (each may have changed prices): an open
     // list renews its figures at its next activation when this moved.
     unsigned RepricingJobs = 0;
+    // Prints, exports and meter counts of call views under way, each reading
+    // one state of its file (desktop/calls/callview.h): this program's
+    // re-pricing and deletions wait for their end.
+    int ReadingJobs = 0;
     // The column models of the call views (desktop/callmodel/columns.h).
     ColumnModels Koloni;
     // Exports to a workbook (desktop/calls/export.h): the windows whose

@@ -213,10 +213,57 @@ TableDefs Database::TableDefs_() const { return TableDefs(d); }
 qint64 Database::DataVersion() const {
     sqlite3 *h = d ? d->db() : nullptr;
     if (!h) throw Error(3420, QStringLiteral("Object invalid or no longer set."));
-    Stmt st(h, QStringLiteral("PRAGMA data_version"));
-    const int rc = sqlite3_step(st.st);
-    if (rc != SQLITE_ROW) ThrowSqlite(h, rc, QStringLiteral("PRAGMA data_version"));
-    return sqlite3_column_int64(st.st, 0);
+    Conn &c = *d->conn;
+    auto versionOf = [&](const QString &schema) {
+        CachedStmt st(c, QStringLiteral("PRAGMA %1.data_version").arg(QuoteIdentifier(schema)));
+        const int rc = sqlite3_step(st.st);
+        if (rc != SQLITE_ROW) ThrowSqlite(h, rc, QStringLiteral("PRAGMA data_version"));
+        return sqlite3_column_int64(st.st, 0);
+    };
+    // The file's own version, then those of the files its links read, in
+    // the order of their schemas (each version only grows).
+    qint64 v = versionOf(QStringLiteral("main"));
+    QStringList schemas = c.attached.values();
+    schemas.sort();
+    for (const QString &schema : schemas) v = v * 1000003 + versionOf(schema);
+    return v;
+}
+
+ReadTransaction::ReadTransaction(const Database &db) : d(db.d) {
+    if (!d) throw Error(3420, QStringLiteral("Object invalid or no longer set."));
+    sqlite3 *h = d->db();
+    if (d->readHolders > 0) {
+        ++d->readHolders;
+        return;
+    }
+    if (!sqlite3_get_autocommit(h) || d->transDepth > 0) throw Error(errOperationInvalid, QStringLiteral("Invalid operation."));
+    Exec(h, QStringLiteral("BEGIN"));
+    try {
+        // The snapshot of every file the connection reads is taken now, not
+        // at the first read of each.
+        QStringList schemas = d->conn->attached.values();
+        schemas.prepend(QStringLiteral("main"));
+        for (const QString &schema : schemas) {
+            CachedStmt st(*d->conn, QStringLiteral("SELECT 1 FROM %1.sqlite_master LIMIT 1").arg(QuoteIdentifier(schema)));
+            const int rc = sqlite3_step(st.st);
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE) ThrowSqlite(h, rc, QStringLiteral("BEGIN"));
+        }
+        Exec(h, QStringLiteral("PRAGMA query_only = 1"));
+    } catch (...) {
+        sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    d->readHolders = 1;
+}
+
+ReadTransaction::~ReadTransaction() {
+    if (--d->readHolders > 0) return;
+    // The connection stays with its database until this goes, also when
+    // the database was closed meanwhile; none after the program's end.
+    sqlite3 *h = d->conn ? d->conn->db() : nullptr;
+    if (!h) return;
+    sqlite3_exec(h, "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
+    if (!sqlite3_get_autocommit(h)) sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 } // namespace dao

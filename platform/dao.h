@@ -46,6 +46,7 @@ enum ErrorNumber : long {
     errCanceled = 3059,
     errReserved = 3000,
     errDataChanged = 3197,
+    errInvalidArgument = 3001,
 };
 
 // A data-access failure: the Jet number and Jet's English description.
@@ -278,10 +279,12 @@ public:
     void Optimize();
     // SQLite's data version of this connection: it changes when another
     // connection (of this process or another) has committed a change to
-    // the file since the last reading. Compares only with earlier values of
-    // the same connection; its own writes leave it as it was.
+    // the file, or to a file a linked table of it reads, since the last
+    // reading. Compares only with earlier values of the same connection; its
+    // own writes leave it as it was.
     qint64 DataVersion() const;
 private:
+    friend class ReadTransaction;
     Recordset openOfType(const QString &source, int type);
     friend Database OpenDatabase(const QString &, bool, bool, const QString &);
     friend class Recordset;
@@ -289,6 +292,26 @@ private:
     friend long RoundCurrencyColumns(Database &);
     friend long UseJetTextOrder(Database &, const QList<QPair<QString, QString>> &);
     friend long ChangeColumnType(Database &, const QString &, const QString &, const QString &);
+    std::shared_ptr<DatabaseImpl> d;
+};
+
+// One state of the file for a job: a read transaction on a database's
+// connection. Every read through that connection while it is held (its
+// recordsets, counts and aggregates, its linked tables too) sees the files as
+// they were when it began, whatever other connections commit meanwhile;
+// they write on (the log keeps what this one reads) and their changes show
+// once it ends. Recordsets still page their rows in and keep no statement
+// between calls. Holders of one database share one transaction, which the
+// last to go ends. While it is held the connection writes nothing: a write
+// through it fails with 3027, and BeginTrans fails. A connection inside a
+// transaction of its own already is refused with 3219.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(const Database &db);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction &) = delete;
+    ReadTransaction &operator=(const ReadTransaction &) = delete;
+private:
     std::shared_ptr<DatabaseImpl> d;
 };
 

@@ -138,6 +138,7 @@ struct DatabaseImpl {
     long recordsAffected = 0;
     bool closed = false;
     int transDepth = 0;
+    int readHolders = 0;   // ReadTransaction objects held on it
     ~DatabaseImpl();
     sqlite3 *db() const;
 };

@@ -61,6 +61,11 @@ CallStatistics EmptyStatistics(const CallConditions &u) {
     return st;
 }
 
+void CountDuration(CallStatistics &figures, long seconds, bool charged) {
+    if (charged && figures.outgoing) figures.outgoingDuration += seconds;
+    if (!charged && figures.incoming) figures.incomingDuration += seconds;
+}
+
 namespace {
 
 // The sums of one aggregate pass.

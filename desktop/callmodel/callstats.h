@@ -42,6 +42,11 @@ struct CallStatistics {
 // count and duration 0, no price.
 CallStatistics EmptyStatistics(const CallConditions &conditions);
 
+// Adds a call's duration to its side of the figures (a charged call is an
+// outgoing one), when the figures count that side: the durations of the
+// rows a printout or an export reads.
+void CountDuration(CallStatistics &figures, long seconds, bool charged);
+
 // The totals and statistics of the calls of a condition over Razgovori
 // ("" for every call), in one aggregate query.
 CallStatistics ComputeStatistics(dao::Database &db, const QString &condition, const CallConditions &conditions);

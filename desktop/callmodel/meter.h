@@ -31,7 +31,8 @@ struct PulsesResult {
 
 // Told the number of calls to price before the first one (0 done) and the
 // calls done so far after every batch; returning false stops the count.
-// No transaction or statement is open while it runs, so it may yield.
+// No statement and no write transaction is open while it runs, so it may
+// yield (a read transaction of the caller's may be).
 using PulsesProgress = std::function<bool(long doneCount, long vkupno)>;
 
 // The pulses and costs per line of the charged calls of the list's query

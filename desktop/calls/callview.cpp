@@ -7,6 +7,7 @@
 #include "shared/catalogue.h"
 
 #include <QMdiArea>
+#include <optional>
 
 namespace kolvex {
 
@@ -52,18 +53,6 @@ QStringList CallView::PanelTexts() const {
             Citaj_Poraka(471) + ' ' + t(Price) + ' '};
 }
 
-CallView::GridPlace CallView::CurrentPlace() const {
-    GridPlace p;
-    if (DBGrid1->currentIndex().isValid()) p.position = DBGrid1->currentIndex().row();
-    try {
-        const QVariant rowIndex = Data1->Recordset().Value(QStringLiteral("Indeks"));
-        if (rowIndex.isValid() && !rowIndex.isNull()) p.rowIndex = rowIndex.toLongLong();
-    } catch (const std::exception &) {
-        // No current call.
-    }
-    return p;
-}
-
 void CallView::StampRows(qint64 version) {
     rowsVersion_ = version;
     rowsRepricings_ = state().RepricingJobs;
@@ -84,6 +73,56 @@ void CallView::BringUpToDate() {
     BusyJob z(this);
     Reread();
 }
+
+namespace {
+
+// A reading job's hold: the read transaction, then the view's busy marks
+// and the program's count, given back in the opposite order.
+struct ReadingHold {
+    dao::ReadTransaction snapshot;
+    std::optional<BusyMark> reading;
+    std::shared_ptr<void> busy;
+    explicit ReadingHold(const dao::Database &db) : snapshot(db) { ++state().ReadingJobs; }
+    ~ReadingHold() {
+        busy.reset();
+        reading.reset();
+        --state().ReadingJobs;
+    }
+};
+
+} // namespace
+
+std::shared_ptr<void> CallView::StartReadingJob(const QString &procedure) {
+    if (closed_ || IsBusy()) return nullptr;
+    QPointer<CallView> self(this);
+    std::shared_ptr<ReadingHold> hold;
+    if (!platform::ReportAndReturn([&] { hold = std::make_shared<ReadingHold>(CallDatabase()); },
+                                   [&](const platform::RuntimeError &e) { platform::ReportError(procedure, e); }))
+        return nullptr;
+    // What the job reads is what the window shows.
+    BringUpToDate();
+    if (!self || closed_ || IsBusy()) return nullptr;
+    hold->reading.emplace(this, reading_);
+    hold->busy = std::make_shared<BusyJob>(this);
+    return hold;
+}
+
+bool CallView::ReadingJobRefuses() {
+    if (state().ReadingJobs == 0) return false;
+    platform::MsgBox(kvshared::Citaj_Poraka(190));
+    return true;
+}
+
+bool CallView::RefusedWhileReading(bool deletion) const {
+    if (deletion) return ReadingJobRefuses();
+    if (!IsReading()) return false;
+    platform::MsgBox(kvshared::Citaj_Poraka(190));
+    return true;
+}
+
+void CallView::RememberNeighbourCall() { neighbour_ = NeighbourOf(*DBGrid1, HighlightedCall(*DBGrid1)); }
+
+void CallView::ShowNeighbourCall() { StandOnCall(*DBGrid1, neighbour_); }
 
 void CallView::jobsEnding() {
     LastJobEnding();
@@ -113,24 +152,28 @@ platform::ResumeNext::Handler CallView::DeletionReporter(const QString &procedur
 bool CallView::DeleteCurrentCall(const QString &procedure) {
     QPointer<CallView> self(this);
     const platform::ResumeNext::Handler report = DeletionReporter(procedure);
+    // The call the grid highlights, by its key; none: nothing to delete.
+    const CallPlace highlighted = HighlightedCall(*DBGrid1);
+    if (!highlighted.rowIndex) return false;
     dao::Recordset rs;
     bool found = false;
     QString call;
     const bool ok = platform::ReportAndReturn(
         [&] {
-            const QVariant rowIndex = Data1->Recordset().Value(QStringLiteral("Indeks"));
-            if (!rowIndex.isValid() || rowIndex.isNull()) platform::Raise(platform::errInvalidUseOfNull);
             // The call of this view's database, whatever File > Open chose since.
             rs = CallDatabase().OpenRecordset(
-                QStringLiteral("SELECT * FROM RAZGOVORI WHERE Indeks = ") + QString::number(rowIndex.toLongLong()),
+                QStringLiteral("SELECT * FROM RAZGOVORI WHERE Indeks = ") + QString::number(highlighted.rowIndex),
                 dao::dbOpenDynaset);
             found = !(rs.BOF() && rs.Eof());
             if (found) call = DescribeCall(rs);
         },
         report);
+    // Gone elsewhere since the grid read it: nothing to delete.
     if (!ok || !found) return false;
     const bool yes = ConfirmDeletion(this, call);
     if (!self || closed_ || !yes) return false;
+    // A print, an export or a meter count began while the question was up.
+    if (ReadingJobRefuses()) return false;
     platform::ResumeNext on(report);
     on([&] { Pozicija_na_Zapis_Zapomni(); });
     on([&] { rs.Delete(); });
@@ -138,22 +181,20 @@ bool CallView::DeleteCurrentCall(const QString &procedure) {
 }
 
 void CallView::Pecati() {
-    // The window shows what the printout prints.
-    BringUpToDate();
     // One job of the window at a time: a print waits in its dialogs and
     // boxes, and the calls must not change under it.
     if (IsBusy()) {
         platform::MsgBox(kvshared::Citaj_Poraka(190));
         return;
     }
-    BusyJob busy(this);
+    // The window shows what the printout prints, in one state of the file.
+    const std::shared_ptr<void> job = StartReadingJob(objectName() + QStringLiteral("_Pecati"));
+    if (!job) return;
     QPointer<CallView> self(this);
     CallsPrintout p;
     p.Database = [this] { return CallDatabase(); };
     p.Conditions = *this;
-    p.ChargedDuration = figures_[OutDuration]->text();
-    p.UnchargedDuration = figures_[InDuration]->text();
-    p.TotalDuration = figures_[Duration]->text();
+    p.Sides = NoCalls();
     p.Alive = [self] { return self && !self->closed_; };
     FillPrintout(p);
     PrintCalls(p);
@@ -170,7 +211,7 @@ ExportSource CallView::Source() {
     s.JobUnderWay = [v] { return v && v->IsBusy(); };
     s.MarkBusy = [v]() -> std::shared_ptr<void> {
         if (!v) return nullptr;
-        return std::make_shared<BusyJob>(v.data());
+        return v->StartReadingJob(QStringLiteral("Export_View"));
     };
     s.WindowGone = [v] { return !v || v->IsClosed(); };
     s.Caption = [area]() -> QString {

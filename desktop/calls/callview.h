@@ -2,16 +2,23 @@
 // share: the grid over the view's rows (Data1) and the full result (Data2),
 // the call database the view keeps for its life, the busy mark and the
 // closed flag, the figures and the panel texts made of them, whether the
-// figures are still those of the file, the deletion of a call with its
-// neighbour kept, the printout and the export's source. The main window's
+// figures are still those of the file, the deletion of the highlighted call
+// with its neighbour kept, the jobs that read one state of the file (the
+// printout, the export's source, the meter count). The main window's
 // commands on its active child (print, export, find, re-pricing, meter
 // pulses) reach a view through this class.
+//
+// The grid's current row and Data1's current record are one call after
+// every run, sort, find, deletion and re-read (desktop/common/callgrid.h):
+// the call they stood on, else its neighbour in the grid's order, else
+// none. Delete takes the call the grid highlights, by its key.
 #pragma once
 
 #include "desktop/callmodel/callstats.h"
 #include "desktop/callmodel/querybuilder.h"
 #include "desktop/calls/export.h"
 #include "desktop/calls/printcalls.h"
+#include "desktop/common/callgrid.h"
 #include "desktop/common/printout.h"
 #include "desktop/common/form14.h"
 #include "desktop/shell/repricejob.h"
@@ -42,8 +49,10 @@ public:
     // Prints the calls the view shows (View > Print and its tool button): a
     // print dialog, then each copy asked for as a document of its own
     // (desktop/calls/printcalls.h). The calls are read through a recordset
-    // of their own from the view's database. Refused with a message while
-    // another job of the window (a print, run, sort or deletion) is under way.
+    // of their own from the view's database, in the print's one state of the
+    // file (StartReadingJob); the durations printed are those of the rows
+    // printed. Refused with message 190 while another job of the window (a
+    // print, export, run, sort or deletion) is under way.
     void Pecati();
     void Print() override { Pecati(); }
 
@@ -62,17 +71,36 @@ public:
     // a view that takes none.
     virtual const CallQuery *MeterQuery() const { return nullptr; }
 
-    // Reads the view's rows and figures again when its call database changed
-    // since they were read (another connection wrote: this program's
-    // re-pricing, another program's re-pricing or deletion; SQLite's data
-    // version of the view's connection tells, so nothing is read when
-    // nothing changed), keeping the current call where it still exists. A
-    // busy view does it when its job ends. Activation, a print, an export
-    // and the meter count ask for it first.
+    // Reads the view's rows and figures again when its call database, or the
+    // main database its links read (phone book), changed since they were
+    // read (another connection wrote: this program's re-pricing or phone
+    // book, another program's re-pricing or deletion; SQLite's data version
+    // of the view's connection tells, so nothing is read when nothing
+    // changed), keeping the current call where it still exists, else its
+    // neighbour. A view that shows no calls of its query reads again as
+    // well. A busy view does it when its job ends. Activation asks for it,
+    // and a print, an export and the meter count begin with it.
     void BringUpToDate();
+
+    // A job that reads the view's calls in one state of the file: a print,
+    // an export, the meter count. It begins with a read transaction on the
+    // view's connection (dao::ReadTransaction) and the view's re-read inside
+    // it (BringUpToDate), so the rows shown and those the job reads, with
+    // every figure made of them, are of one state, whatever another desk
+    // writes meanwhile (its writes go on, and show at the next activation).
+    // While it lives the view is busy and this program's re-pricing and
+    // deletions are refused (ReadingJobRefuses). nullptr when the view is
+    // busy or closed, or its database cannot be read (reported under
+    // procedure).
+    std::shared_ptr<void> StartReadingJob(const QString &procedure);
+    // A print, an export or a meter count of a view runs: true after
+    // message 190 (a deletion or re-pricing waits for its end).
+    static bool ReadingJobRefuses();
 
     // A run, a sort, a deletion, a print or an export is under way.
     bool IsBusy() const { return busy_ > 0; }
+    // A print, an export or the meter count of this view is under way.
+    bool IsReading() const { return reading_ > 0; }
     // The window was closed (it goes once the job that yields returns).
     bool IsClosed() const { return closed_; }
     // The sub-window that frames this window (nullptr before it is shown).
@@ -81,8 +109,9 @@ public:
     // The texts of the main window's panels 1 to 4 from the figures.
     QStringList PanelTexts() const;
 
-    // Remembers the call next to the current one, and moves the grid back to
-    // it after a deletion.
+    // Remembers the call next to the highlighted one, and stands the grid
+    // and its rows on it after a deletion (on the row it took, when it went
+    // too).
     virtual void Pozicija_na_Zapis_Zapomni() = 0;
     virtual void Pozicija_na_Zapis_Vrati() = 0;
 
@@ -114,16 +143,19 @@ protected:
     // names then, and again on that path should it be gone.
     virtual dao::Database CallDatabase() { return database_.Get(); }
 
-    // The grid's current call: its row and its index (0: none).
-    struct GridPlace {
-        long position = -1;
-        qint64 rowIndex = 0;
-    };
-    GridPlace CurrentPlace() const;
     // The rows shown were read at this data version of the view's connection.
     void StampRows(qint64 version);
-    // The view shows rows read from its call database (none by default).
+    // The view shows the calls of a query read from its call database (none
+    // by default), be they none at its last read.
     virtual bool ShowsRows() const { return false; }
+    // A heading click, or (any view's) Delete, while this view's print,
+    // export or meter count runs: true after message 190. Other jobs leave
+    // them to the caller.
+    bool RefusedWhileReading(bool deletion) const;
+    // Pozicija_na_Zapis_Zapomni and _Vrati on the view's grid.
+    void RememberNeighbourCall();
+    void ShowNeighbourCall();
+    CallPlace neighbour_;
     // Reads the rows and the figures again, the current call kept where it
     // still exists; the caller holds the busy mark.
     virtual void Reread() {}
@@ -142,10 +174,12 @@ protected:
     // The deletion's handler: a deleted record passed over, the rest reported
     // under the procedure's name.
     static platform::ResumeNext::Handler DeletionReporter(const QString &procedure);
-    // Asks whether to delete the grid's current call and deletes it from the
-    // view's own database, the neighbour remembered first; false when
-    // nothing was asked or it was not agreed, or the window went meanwhile.
-    // The caller holds the busy mark.
+    // Asks whether to delete the call the grid highlights (named in the
+    // question) and deletes it by its key from the view's own database, the
+    // neighbour remembered first; false when no call is highlighted (nothing
+    // said), when it went elsewhere, when it was not agreed, when the window
+    // went meanwhile or a job that reads the file began. The caller holds
+    // the busy mark.
     bool DeleteCurrentCall(const QString &procedure);
 
     // The view's own parts of its printout: the procedure, the query, and
@@ -153,6 +187,7 @@ protected:
     virtual void FillPrintout(CallsPrintout &p) const = 0;
 
     int busy_ = 0;        // jobs under way
+    int reading_ = 0;     // prints, exports and meter counts under way
     bool closed_ = false; // closed: a job under way stops
     kvshared::KeptCallDatabase database_;
 

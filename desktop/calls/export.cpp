@@ -90,7 +90,9 @@ void ExportCallView(const ExportSource &source, int maxRows) {
     Export marker(source.window);
     // The view's own jobs (a node chosen, a sort, a deletion) wait for the
     // export's end.
+    // It reads the view's file in one state (desktop/calls/callview.h).
     const std::shared_ptr<void> busy = source.MarkBusy ? source.MarkBusy() : nullptr;
+    if (source.MarkBusy && !busy) return;
     Progress progress;
     auto cancelled = [&] { return !source.window || source.WindowGone() || progress.Cancelled(); };
 
@@ -200,10 +202,8 @@ void ExportCallView(const ExportSource &source, int maxRows) {
                 vkupno += PriceInTotal(rs, prices, pulsePrice, PricingErrors::Quiet);
                 // As the view's figures count them: a side it does not count
                 // adds nothing.
-                const long seconds = long(rs.Fields(prices.duration).Value().toLongLong());
-                const bool charged = rs.Fields(prices.charged).Value().toBool();
-                if (charged && figures.outgoing) figures.outgoingDuration += seconds;
-                if (!charged && figures.incoming) figures.incomingDuration += seconds;
+                CountDuration(figures, long(rs.Fields(prices.duration).Value().toLongLong()),
+                              rs.Fields(prices.charged).Value().toBool());
                 if (++writtenCount % kStep == 0) {
                     progress.Step(writtenCount);
                     platform::DoEvents();

@@ -14,7 +14,9 @@
 // recordset of its own on the list's own call database, so the window's
 // grid and Data2 do not move; it stops when the list is closed, and a second
 // export of a list whose export is under way is refused. The view is busy
-// while its export runs: its own jobs wait for the export's end.
+// while its export runs: its own jobs wait for the export's end. The count,
+// the rows, the total and the durations are of one state of the file: the
+// view's mark (MarkBusy) holds a read transaction on its connection.
 #pragma once
 
 #include "desktop/callmodel/callstats.h"
@@ -41,7 +43,9 @@ struct ExportSource {
     QPointer<QObject> Data2;                 // a platform::DataControl
     CallStatistics NoCalls;                  // the view's figures of no call: the sides it counts
     std::function<bool()> JobUnderWay, WindowGone; // a job of the view under way; the view closed or gone
-    std::function<std::shared_ptr<void>()> MarkBusy; // the view busy while the result lives (none when not given)
+    // The view busy, reading one state of its file, while the result lives
+    // (none when not given); nullptr when the view cannot start the job.
+    std::function<std::shared_ptr<void>()> MarkBusy;
     std::function<QString()> Caption;        // "" when not given
 };
 

@@ -2,7 +2,9 @@
 // of its charged calls per outgoing line, and the costs again for another
 // price per pulse. It counts while it opens (ShowWindow), before it is shown:
 // the stored prices are summed per line by SQL over the list's own
-// condition on the list's own call database, and only the charged calls
+// condition on the list's own call database, in one state of the file (the
+// list's reading job, desktop/calls/callview.h; a busy list is refused with
+// message 190), and only the charged calls
 // without a stored price are priced (desktop/callmodel/meter.h), under the
 // progress window, whose button stops the count and the window with it.
 // The price of one pulse is the number the box shows: the tariff's price

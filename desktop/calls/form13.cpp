@@ -175,8 +175,7 @@ void Form13::Command1_Click() {
                     rs.FindNext(criterion);
                 }
                 if (!rs.NoMatch() && grid && rowCount)
-                    ShowCallInGrid(*grid, rowCount->Recordset(), rs.AbsolutePosition(),
-                                 rs.Value(QStringLiteral("Indeks")).toLongLong());
+                    StandOnCall(*grid, {rs.AbsolutePosition(), rs.Value(QStringLiteral("Indeks")).toLongLong()});
             }
             if (rs.NoMatch()) platform::MsgBox(kvshared::Citaj_Poraka(160), platform::vbOKOnly);
         },

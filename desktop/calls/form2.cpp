@@ -202,13 +202,18 @@ void Form2::Prikazi_Podatoci() {
 void Form2::Reread() {
     QPointer<Form2> self(this);
     // The call the grid stands on, found again among the rows read anew.
-    const GridPlace current = CurrentPlace();
+    const CallPlace current = HighlightedCall(*DBGrid1);
     statistics_.reset();
+    // A list that lost its calls elsewhere says so in its figures, not in a box.
+    rereading_ = true;
     run();
-    if (!self || closed_ || empty_ || !current.rowIndex) return;
-    // Where it stood when the order kept it there; else found by its index.
-    platform::ReportAndReturn([&] { ShowCall(current.position, current.rowIndex); }, [](const platform::RuntimeError &e) {
-        if (e.Number != dao::errNoCurrentRecord) platform::ReportError(QStringLiteral("Form2_Form_Activate"), e);
+    if (!self) return;
+    rereading_ = false;
+    if (closed_ || empty_) return;
+    // Where it stood when the order kept it there; else found by its index,
+    // else its neighbour.
+    platform::ReportAndReturn([&] { StandOnCall(*DBGrid1, current); }, [](const platform::RuntimeError &e) {
+        platform::ReportError(QStringLiteral("Form2_Form_Activate"), e);
     });
 }
 
@@ -310,7 +315,7 @@ void Form2::run() {
     if (!step([&] { empty = rs.BOF() && rs.Eof(); })) return;
     if (empty) {
         empty_ = true;
-        platform::MsgBox(message80);
+        if (!rereading_) platform::MsgBox(message80);
         if (!alive()) return;
         state().Tekoven_SQL = CallQuery();
         if (hadAnyRows_) {
@@ -381,8 +386,9 @@ void Form2::run() {
 // Sorting, layout and the grid's reactions
 
 void Form2::DBGrid1_HeadClick(int ColIndex) {
-    if (IsBusy()) return;
+    if (RefusedWhileReading(false) || IsBusy()) return;
     BusyJob z(this);
+    QPointer<Form2> self(this);
     platform::ResumeNext on([](const platform::RuntimeError &e) {
         if (e.Number == dao::errNoCurrentRecord) return;
         platform::ReportError(QStringLiteral("Form2_DBGrid1_HeadClick"), e);
@@ -397,7 +403,11 @@ void Form2::DBGrid1_HeadClick(int ColIndex) {
     if (newOne.isEmpty()) return;
     FormQuery.Order = NextSortOrder(current, newOne);
     SQL_String->setText(FormQuery.Tekst());
+    // The grid stays on its call in the new order.
+    const CallPlace highlighted = HighlightedCall(*DBGrid1);
     on([&] { run(); });
+    if (!self || closed_ || empty_ || !highlighted.rowIndex) return;
+    on([&] { StandOnCall(*DBGrid1, {-1, highlighted.rowIndex}); });
 }
 
 void Form2::Form_Resize() {
@@ -540,7 +550,7 @@ bool Form2::eventFilter(QObject *watched, QEvent *event) {
 
 void Form2::Form_KeyUp(int KeyCode, int /*Shift*/) {
     if (KeyCode != platform::vbKeyDelete || !MayDeleteCalls()) return;
-    if (IsBusy()) return;
+    if (RefusedWhileReading(true) || IsBusy()) return;
     BusyJob z(this);
     QPointer<Form2> self(this);
     const QString procedure = QStringLiteral("Form2_KeyUp");
@@ -555,18 +565,23 @@ void Form2::Form_KeyUp(int KeyCode, int /*Shift*/) {
 
 void Form2::Pozicija_na_Zapis_Zapomni() {
     if (!isVisible()) return;
-    RememberNeighbour(Data1->Recordset(), RememberedIndex, QStringLiteral("Form2_Pozicija_na_Zapis_Zapomni"));
+    platform::ReportAndReturn([&] { RememberNeighbourCall(); },
+                              [](const platform::RuntimeError &e) {
+                                  platform::ReportError(QStringLiteral("Form2_Pozicija_na_Zapis_Zapomni"), e);
+                              });
+    RememberedIndex = neighbour_.rowIndex;
 }
 
 void Form2::Pozicija_na_Zapis_Vrati() {
     if (!isVisible()) return;
-    platform::ReportAndReturn([&] { ShowCall(-1, RememberedIndex); },
+    neighbour_.rowIndex = RememberedIndex;
+    platform::ReportAndReturn([&] { ShowNeighbourCall(); },
                               [](const platform::RuntimeError &e) {
                                   platform::ReportError(QStringLiteral("Form2_Pozicija_na_Zapis_Vrati"), e);
                               });
 }
 
-void Form2::ShowCall(long position, qint64 rowIndex) { ShowCallInGrid(*DBGrid1, Data1->Recordset(), position, rowIndex); }
+void Form2::ShowCall(long position, qint64 rowIndex) { StandOnCall(*DBGrid1, {position, rowIndex}); }
 
 // ---------------------------------------------------------------------------
 // The wording of the conditions and the printout

@@ -13,11 +13,15 @@
 // list's condition; a re-sort keeps the figures of the last run while the
 // file's data version on the list's connection says that nothing was
 // written since. At its activation, and before a print, an export or the
-// meter count, a list whose file another connection wrote since its run
-// runs again on the call it stood on (CallView::BringUpToDate). Runs,
-// sorts and deletions yield to the message loop (progress window,
-// confirmation): while one is under way the window refuses another, and a
-// window closed meanwhile ends the job at its next step.
+// meter count, a list whose file (or the phone book its link reads) another
+// connection wrote since its run runs again on the call it stood on, else
+// its neighbour (CallView::BringUpToDate), also when its calls had all
+// gone; a list that finds no call then shows figures of nothing, without a
+// box. Runs, sorts and deletions yield to the message loop (progress
+// window, confirmation): while one is under way the window refuses another
+// (a sort or Delete during a print, an export or the meter count with
+// message 190), and a window closed meanwhile ends the job at its next
+// step.
 #pragma once
 
 #include "desktop/callmodel/callstats.h"
@@ -114,10 +118,11 @@ public:
     void DBGrid1_DblClick();
     void Pozicija_na_Zapis_Zapomni() override;
     void Pozicija_na_Zapis_Vrati() override;
-    // Moves the grid to the call with this index, which the full result
-    // holds at the position given (-1: not known): the grid's row at that
-    // position when it is that call, else the row found by its index. No
-    // handler of its own.
+    // Stands the grid and its rows on the call with this index, which the
+    // full result holds at the position given (-1: not known): the grid's
+    // row at that position when it is that call, else the row found by its
+    // index, else the row at that position (StandOnCall). No handler of its
+    // own.
     void ShowCall(long position, qint64 rowIndex);
 
     // The sub-window that frames this window (nullptr before ShowWindow).
@@ -128,7 +133,7 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void FillPrintout(CallsPrintout &p) const override;
-    bool ShowsRows() const override { return hadAnyRows_ && !empty_; }
+    bool ShowsRows() const override { return hadAnyRows_; }
     void Reread() override;
     CallStatistics NoCalls() const override { return EmptyStatistics(*this); }
 
@@ -147,6 +152,7 @@ private:
     bool hadAnyRows_ = false;  // a run of this window has found calls
     bool shown_ = false;       // shown in the main window (activated, switches its states)
     bool empty_ = false;       // the last run found no call
+    bool rereading_ = false;   // the run reads the list again (no box for no calls)
     int activations_ = 0;      // activations so far
     // The figures of the last run and the condition they are of.
     std::optional<CallStatistics> statistics_;

@@ -130,6 +130,7 @@ void PrintCalls(const CallsPrintout &p) {
         // its pulses times the pulse price, rounded as re-pricing stores it;
         // a call that is not charged (an incoming one) is not priced here.
         platform::Currency total;
+        CallStatistics figures = p.Sides;
         if (!job.Rows(rs, [&] {
                 if (rows) {
                     QString line = QStringLiteral(" ");
@@ -137,6 +138,8 @@ void PrintCalls(const CallsPrintout &p) {
                     P.Print(line);
                 }
                 total += PriceInTotal(rs, prices, pulsePrice, PricingErrors::Shown);
+                CountDuration(figures, long(fieldValue(rs, prices.duration).toLongLong()),
+                              fieldValue(rs, prices.charged).toBool());
             }))
             return;
 
@@ -146,9 +149,9 @@ void PrintCalls(const CallsPrintout &p) {
                 P.setFontCharset(kvshared::state().Font_Kodna_Strana);
             }) ||
             (p.Statistics && !step([&] {
-                P.Print({platform::Tab(2), Citaj_Poraka(122) + u' ' + p.ChargedDuration, platform::Tab(37),
-                         Citaj_Poraka(123) + u' ' + p.UnchargedDuration, platform::Tab(69),
-                         Citaj_Poraka(124) + u' ' + p.TotalDuration});
+                P.Print({platform::Tab(2), Citaj_Poraka(122) + u' ' + figures.OutgoingDurationText(), platform::Tab(37),
+                         Citaj_Poraka(123) + u' ' + figures.IncomingDurationText(), platform::Tab(69),
+                         Citaj_Poraka(124) + u' ' + figures.DurationText()});
             })) ||
             !step([&] { P.Print(QStringLiteral(" ")); }) || !step([&] {
                 P.setFontSize(14);

@@ -39,45 +39,91 @@ void SetUpCallGrid(platform::DBGrid &grid, platform::DataControl *rowCount) {
     grid.horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
-void RememberNeighbour(dao::Recordset rs, qint64 &rowIndex, const QString &procedure) {
-    platform::ReportAndReturn(
-        [&] {
-            rs.MoveNext();
-            // Past the last row: the one before it.
-            if (rs.Eof()) {
-                rs.MovePrevious();
-                rs.MovePrevious();
-            }
-            rowIndex = rs.Value(QStringLiteral("Indeks")).toLongLong();
-        },
-        [&](const platform::RuntimeError &e) {
-            if (e.Number == dao::errNoCurrentRecord) return;
-            platform::ReportError(procedure, e);
-        });
+namespace {
+
+const QString kIndex = QStringLiteral("Indeks");
+
+// The index a row of the grid shows; 0 for a row that shows no call.
+qint64 rowIndexAt(const platform::DBGrid &grid, int row) {
+    platform::BoundModel *m = grid.boundModel();
+    const platform::DataControl *source = grid.DataSource();
+    if (!m || !source || row < 0 || row >= m->records()) return 0;
+    const dao::Recordset rs = source->Recordset();
+    const int column = rs.isValid() ? int(rs.FieldNames().indexOf(kIndex)) : -1;
+    if (column < 0) return 0;
+    bool ok = false;
+    const qint64 rowIndex = m->index(row, column).data(Qt::EditRole).toLongLong(&ok);
+    return ok ? rowIndex : 0;
 }
 
-void ShowCallInGrid(platform::DBGrid &grid, dao::Recordset rs, long position, qint64 rowIndex) {
-    if (!rs.isValid() || (rs.BOF() && rs.Eof())) return;
+// A record that is not there: none at the position, past the end, deleted.
+bool notThere(const dao::Error &e) {
+    return e.Number == dao::errNoCurrentRecord || e.Number == dao::errRecordDeleted || e.Number == dao::errInvalidArgument;
+}
+
+} // namespace
+
+CallPlace HighlightedCall(const platform::DBGrid &grid) {
+    CallPlace p;
+    const QModelIndex i = grid.currentIndex();
+    if (!i.isValid()) return p;
+    p.position = i.row();
+    p.rowIndex = rowIndexAt(grid, i.row());
+    return p;
+}
+
+CallPlace NeighbourOf(platform::DBGrid &grid, const CallPlace &place) {
+    CallPlace n;
+    n.position = place.position;
+    platform::BoundModel *m = grid.boundModel();
+    if (!m || place.position < 0) return n;
+    if (place.position + 1 >= m->records()) m->fetchAll();
+    n.rowIndex = rowIndexAt(grid, int(place.position) + 1);
+    if (!n.rowIndex) n.rowIndex = rowIndexAt(grid, int(place.position) - 1);
+    return n;
+}
+
+void StandOnCall(platform::DBGrid &grid, const CallPlace &place) {
+    platform::BoundModel *m = grid.boundModel();
+    dao::Recordset rs = grid.DataSource() ? grid.DataSource()->Recordset() : dao::Recordset();
+    if (!m || !rs.isValid() || (rs.BOF() && rs.Eof())) {
+        grid.setCurrentIndex(QModelIndex());
+        return;
+    }
     long red = -1;
-    if (position >= 0) {
+    if (place.rowIndex) {
         // The grid's rows and the full result come in one order: the call is
-        // at the same place unless it is not (a row deleted in between).
-        try {
-            rs.setAbsolutePosition(position);
-            if (rs.Value(QStringLiteral("Indeks")).toLongLong() == rowIndex) red = position;
-        } catch (const dao::Error &e) {
-            if (e.Number != dao::errNoCurrentRecord && e.Number != dao::errRecordDeleted) throw;
+        // at the same place unless rows before it went or came.
+        if (place.position >= 0) {
+            try {
+                rs.setAbsolutePosition(place.position);
+                if (rs.Value(kIndex).toLongLong() == place.rowIndex) red = place.position;
+            } catch (const dao::Error &e) {
+                if (!notThere(e)) throw;
+            }
+        }
+        if (red < 0) {
+            rs.FindFirst(kIndex + QStringLiteral(" = ") + QString::number(place.rowIndex));
+            if (!rs.NoMatch()) red = rs.AbsolutePosition();
         }
     }
-    if (red < 0) {
-        rs.FindFirst(QStringLiteral("Indeks = ") + QString::number(rowIndex));
-        if (rs.NoMatch()) return;
-        red = rs.AbsolutePosition();
+    if (red < 0 && place.position >= 0) {
+        // The call went: the row that took its place, or the last one.
+        m->fetchAll();
+        if (m->records() > 0) red = std::min<long>(place.position, m->records() - 1);
     }
-    platform::BoundModel *m = grid.boundModel();
+    if (red < 0) {
+        // None: no row highlighted, no current record.
+        grid.setCurrentIndex(QModelIndex());
+        rs.MoveFirst();
+        rs.MovePrevious();
+        return;
+    }
     if (red >= m->records()) m->fetchAll();
     const QModelIndex i = m->index(int(red), std::max(0, grid.Col()));
     grid.setCurrentIndex(i);
+    // The record too, also where the grid's row did not change.
+    rs.setAbsolutePosition(red);
     grid.scrollTo(i);
 }
 

@@ -1,6 +1,6 @@
 // The pieces every window with a grid of calls shares: the grid's set-up,
-// moving it to a call, remembering the neighbour of a call about to go, and
-// the body size of the printed lists.
+// the call it highlights, standing the grid and its rows on one call, the
+// neighbour of a call about to go, and the body size of the printed lists.
 #pragma once
 
 #include "platform/boundgrid.h"
@@ -18,18 +18,34 @@ double BodySizeFromText(const QString &text);
 // from 4 to 12 points (read as the options window writes it), else 8.5.
 double PrintBodySize();
 
-// Moves a grid to the call with this index, which its rows hold at the
-// position given (-1: not known): the row at that position when it is that
-// call, else the row found by its index; no move when no row has it.
-void ShowCallInGrid(platform::DBGrid &grid, dao::Recordset rows, long position, qint64 rowIndex);
+// Where a call stands in a call grid: its row (-1: none) and its index
+// (0: none).
+struct CallPlace {
+    long position = -1;
+    qint64 rowIndex = 0;
+};
+
+// The call the grid highlights: its current row and the index that row
+// shows; no index without a current row, or on a row that shows no call (a
+// call deleted since it was read).
+CallPlace HighlightedCall(const platform::DBGrid &grid);
+
+// Puts the grid's current row and the current record of its rows (its data
+// control's recordset) on one call: the call of place.rowIndex when the rows
+// hold it (looked for at place.position first), else the row now at
+// place.position (the neighbour that took its place in the grid's order;
+// the last row when it is past the end), else none: no current row, and
+// the recordset before its first record. A call or a position that went
+// elsewhere is passed over without an error.
+void StandOnCall(platform::DBGrid &grid, const CallPlace &place);
+
+// The neighbour of the call at place in the grid's order: the next row's
+// call, else the previous row's; its index 0 when there is neither. Its
+// position is place's, the row the neighbour takes once that call went.
+CallPlace NeighbourOf(platform::DBGrid &grid, const CallPlace &place);
 
 // A read-only call grid over its rows: cells in Arial 9, rows as high as
 // that font, columns as narrow as the program sets them.
 void SetUpCallGrid(platform::DBGrid &grid, platform::DataControl *rowCount);
-// Remembers the index of the call after the current one of rows, or of the
-// one before it at the last row (kept when there is neither); the current
-// record moves. Errors other than no current record are reported under the
-// procedure's name.
-void RememberNeighbour(dao::Recordset rows, qint64 &rowIndex, const QString &procedure);
 
 } // namespace kolvex

@@ -424,37 +424,55 @@ void Interaktiven_Pregled::Form_Activate() {
     // re-pricing job, another program) give way to what is stored; the grid
     // stays on its call.
     BringUpToDate();
+    // A node without calls shows the panels of none.
+    const bool none = !hasRows_ && !query_.Condition.isEmpty();
     if (MainWindow *g = MainWindowOf(mainWindow_))
-        g->ChildActivated(ChildKind::InteractiveView, PanelTexts(), this);
+        g->ChildActivated(ChildKind::InteractiveView, none ? noCallsPanels() : PanelTexts(), this);
 }
 
 void Interaktiven_Pregled::Reread() {
     QPointer<Interaktiven_Pregled> self(this);
-    const GridPlace current = CurrentPlace();
+    const auto report = [](const platform::RuntimeError &e) {
+        platform::ReportError(QStringLiteral("Interaktiven_Pregled_Form_Activate"), e);
+    };
+    // The call the grid stands on; a view that showed none starts at its
+    // first call, as a display does.
+    const CallPlace current = hasRows_ ? HighlightedCall(*DBGrid1) : CallPlace{0, 0};
     bool empty = false;
     const bool read = platform::ReportAndReturn(
         [&] {
             openResults();
             dao::Recordset rs = Data1->Recordset();
             empty = !rs.isValid() || (rs.BOF() && rs.Eof());
-            if (empty) return;
-            showCaptions();
-            Form_Resize();
-            if (current.rowIndex) ShowCallInGrid(*DBGrid1, Data1->Recordset(), current.position, current.rowIndex);
         },
-        [](const platform::RuntimeError &e) {
-            platform::ReportError(QStringLiteral("Interaktiven_Pregled_Form_Activate"), e);
-        });
+        report);
     if (!self || closed_ || !read) return;
+    MainWindow *g = MainWindowOf(mainWindow_);
+    const bool active = g && frame_ && g->ActiveChild() == frame_;
     if (empty) {
-        // Every call of the node went meanwhile.
+        // Every call of the node went meanwhile: the figures of none.
         hasRows_ = false;
-        showNoCalls();
+        showNoCalls(active);
         return;
     }
+    if (!hasRows_) {
+        hasRows_ = true;
+        Label_Poraka->hide();
+        Label_Poraka->clear();
+        DBGrid1->show();
+    }
+    // The figures first: they are those of the rows read, whatever the grid
+    // finds of its call.
     Presmetaj_Statistiki();
-    MainWindow *g = MainWindowOf(mainWindow_);
-    if (g && frame_ && g->ActiveChild() == frame_) showPanels(PanelTexts());
+    if (!self || closed_) return;
+    platform::ReportAndReturn(
+        [&] {
+            showCaptions();
+            Form_Resize();
+            StandOnCall(*DBGrid1, current);
+        },
+        report);
+    if (active) showPanels(PanelTexts());
 }
 
 void Interaktiven_Pregled::Form_Unload() {
@@ -817,13 +835,19 @@ bool Interaktiven_Pregled::Prikazi_Podatoci(const QString &condition, const QStr
     return true;
 }
 
-void Interaktiven_Pregled::showNoCalls() {
+QStringList Interaktiven_Pregled::noCallsPanels() {
     using kvshared::Citaj_Poraka;
+    const QString zero = QStringLiteral("00:00'00\"");
+    return {"0 " + Citaj_Poraka(70) + ", " + zero, "0 " + Citaj_Poraka(71) + ", " + zero,
+            Citaj_Poraka(72) + " 0 " + Citaj_Poraka(73) + ", " + zero, Citaj_Poraka(471) + QStringLiteral(" 0.00 ")};
+}
+
+void Interaktiven_Pregled::showNoCalls(bool panels) {
     showMessage(503);
     state().Tekoven_SQL = CallQuery();
-    const QString zero = QStringLiteral("00:00'00\"");
-    showPanels({"0 " + Citaj_Poraka(70) + ", " + zero, "0 " + Citaj_Poraka(71) + ", " + zero,
-                   Citaj_Poraka(72) + " 0 " + Citaj_Poraka(73) + ", " + zero, Citaj_Poraka(471) + QStringLiteral(" 0.00 ")});
+    // The statistics labels keep those of before; the panels (here and at
+    // every activation while the node has no calls) are of none.
+    if (panels) showPanels(noCallsPanels());
 }
 
 void Interaktiven_Pregled::showCaptions() {
@@ -922,9 +946,11 @@ void Interaktiven_Pregled::TabStrip1_Click() {
 
 void Interaktiven_Pregled::DBGrid1_HeadClick(int ColIndex) {
     // Nothing shown: nothing to sort.
-    if (query_.Condition.isEmpty() || IsBusy()) return;
+    if (query_.Condition.isEmpty() || RefusedWhileReading(false) || IsBusy()) return;
     if (ColIndex < 0 || ColIndex >= Koloni.size()) platform::Raise(9);
     BusyJob z(this);
+    // The grid stays on its call in the new order.
+    const CallPlace highlighted = HighlightedCall(*DBGrid1);
     const QString previous = query_.Order;
     query_.Order = NextSortOrder(previous, Koloni[ColIndex].Sorting);
     try {
@@ -937,6 +963,7 @@ void Interaktiven_Pregled::DBGrid1_HeadClick(int ColIndex) {
     }
     showCaptions();
     Form_Resize();
+    StandOnCall(*DBGrid1, {-1, highlighted.rowIndex});
     // The same calls, unless something was written since the figures.
     if (hasRows_ && !FiguresAreOf(CallDatabase().DataVersion())) {
         Presmetaj_Statistiki();
@@ -979,7 +1006,8 @@ void Interaktiven_Pregled::Form_KeyUp(int KeyCode, int /*Shift*/) {
         if (!Posleden_Jazol.isEmpty()) Drvo1_NodeClick(nodes_->Item(Posleden_Jazol));
         return;
     }
-    if (KeyCode != platform::vbKeyDelete || !MayDeleteCalls() || IsBusy()) return;
+    if (KeyCode != platform::vbKeyDelete || !MayDeleteCalls()) return;
+    if (RefusedWhileReading(true) || IsBusy()) return;
     if (!hasRows_ || !DBGrid1->isVisible()) return;
     QPointer<Interaktiven_Pregled> self(this);
     {
@@ -993,11 +1021,16 @@ void Interaktiven_Pregled::Form_KeyUp(int KeyCode, int /*Shift*/) {
 }
 
 void Interaktiven_Pregled::Pozicija_na_Zapis_Zapomni() {
-    RememberNeighbour(Data1->Recordset(), Zapomnet_Indeks, QStringLiteral("Interaktiven_Pregled_Pozicija_na_Zapis_Zapomni"));
+    platform::ReportAndReturn([&] { RememberNeighbourCall(); },
+                              [](const platform::RuntimeError &e) {
+                                  platform::ReportError(QStringLiteral("Interaktiven_Pregled_Pozicija_na_Zapis_Zapomni"), e);
+                              });
+    Zapomnet_Indeks = neighbour_.rowIndex;
 }
 
 void Interaktiven_Pregled::Pozicija_na_Zapis_Vrati() {
-    platform::ReportAndReturn([&] { ShowCallInGrid(*DBGrid1, Data1->Recordset(), -1, Zapomnet_Indeks); },
+    neighbour_.rowIndex = Zapomnet_Indeks;
+    platform::ReportAndReturn([&] { ShowNeighbourCall(); },
                               [](const platform::RuntimeError &e) {
                                   platform::ReportError(QStringLiteral("Interaktiven_Pregled_Pozicija_na_Zapis_Vrati"), e);
                               });

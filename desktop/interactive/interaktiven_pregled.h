@@ -12,9 +12,11 @@
 // yields refuses a second one until it ends; a window closed meanwhile ends
 // the job at its next step. A node chosen in the tree meanwhile (by click
 // or keyboard) is shown once the job has ended; an export is such a job.
-// At its activation, and before a print or an export, a view whose file
-// another connection wrote since its rows were read reads them again, on
-// the call it stood on (CallView::BringUpToDate).
+// At its activation, and before a print or an export, a view whose file (or
+// the phone book its link reads) another connection wrote since its rows
+// were read reads them again, on the call it stood on, else its neighbour
+// (CallView::BringUpToDate); a node whose calls all went shows the figures
+// of none, and its new calls once they come.
 //
 // The filter strip is at least as wide as its widest page and its tab
 // captions need, up to half the window; beyond that it scrolls. Keys
@@ -160,7 +162,8 @@ protected:
     void FillPrintout(CallsPrintout &p) const override;
     // The node chosen during a job is shown once the last job ended.
     void LastJobEnding() override;
-    bool ShowsRows() const override { return hasRows_; }
+    // A node's calls are shown, be they none.
+    bool ShowsRows() const override { return !query_.Condition.isEmpty(); }
     void Reread() override;
     // Both sides are always counted.
     CallStatistics NoCalls() const override { return EmptyStatistics(CallConditions()); }
@@ -171,7 +174,10 @@ private:
     void showMessage(long message); // the grid hidden, the message in its place
     void showPanels(const QStringList &texts);
     void showNothing();           // a click without a condition: the prompt
-    void showNoCalls();           // a display without calls: the message and panels of nothing
+    // A display without calls: the message and (panels) the main window's
+    // panels of nothing.
+    void showNoCalls(bool panels = true);
+    static QStringList noCallsPanels();
     void toggleClass(int broj);     // a class caption's click
     void treeKey(int key, QTreeWidgetItem *before); // after the tree handled a key press
     void showPendingNode();         // the node chosen during a job, once it ended

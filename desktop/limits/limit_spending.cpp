@@ -238,8 +238,10 @@ CheckOutcome CheckLimits(dao::Database &db, const CheckProgress &progress) {
                 if (w == Written::Gone) ++out.gone;
                 if (w != Written::Changed) break;
                 if (sums == kSumsOfOneLimit) {
-                    // Changing faster than it is summed: its row stays as stored.
+                    // Changing faster than it is summed: its row stays as
+                    // stored, and the check says so as it says a failure.
                     ++out.changed;
+                    if (!out.firstFailure) out.firstFailure = dao::DataChangedError();
                     break;
                 }
             }

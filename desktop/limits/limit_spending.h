@@ -77,8 +77,9 @@ struct CheckOutcome {
 // meanwhile is passed over, one changed meanwhile (by another program) is
 // summed again for its new definition, so no sum is ever stored under
 // another source or period. Failures
-// of single limits are counted and the first one kept; reading the limits
-// or the kinds failing is thrown.
+// of single limits are counted and the first one kept (a limit passed over
+// as changed counts as one: 3197); reading the limits or the kinds failing
+// is thrown.
 CheckOutcome CheckLimits(dao::Database &db, const CheckProgress &progress = {});
 
 // How the list marks a limit's spending, both amounts compared as they are

@@ -488,9 +488,8 @@ void MDIForma::meniPregledExport_Click() {
     QMdiSubWindow *active = MdiArea->activeSubWindow();
     QPointer<CallView> view = active ? qobject_cast<CallView *>(active->widget()) : nullptr;
     if (!view) return;
-    // The window shows what the workbook gets.
-    view->BringUpToDate();
-    if (view) Export_View(view->Source(), QStringLiteral("Excel"));
+    // The export reads again first: the window shows what the workbook gets.
+    Export_View(view->Source(), QStringLiteral("Excel"));
 }
 
 void MDIForma::meniProzoriKaskada_Click() {

@@ -14,7 +14,7 @@
 namespace kolvex {
 
 bool RepricingRefused() {
-    if (!state().Repricing) return false;
+    if (!state().Repricing && state().ReadingJobs == 0) return false;
     platform::MsgBox(kvshared::Citaj_Poraka(190));
     return true;
 }

@@ -628,3 +628,37 @@ TEST_F(LimitCheck, ALimitChangedMeanwhileGetsTheSumOfItsNewDefinition) {
     EXPECT_EQ(day.spent.value<Currency>(), money("1.25"));
     EXPECT_EQ(day.commentText, "Current day from 3/12/2005 12:00:00 AM");
 }
+
+// A limit another desk changes under every sum of it (here from inside
+// each sum) is passed over as stored, and the check reports it as it
+// reports a failure: the data changed (3197).
+TEST_F(LimitCheck, ALimitChangedUnderEverySumIsReportedAsAFailure) {
+    {
+        dao::Database db = calls();
+        db.BeginTrans();
+        dao::Command add = db.Prepare("INSERT INTO Razgovori (Data, Vreme, Izvor, Destinacija, Kod, Dialed, Cena, Charge) "
+                                      "VALUES ('2005-03-11', '09:00:00', ?, '700', '', '021234', 1, 1)");
+        for (int i = 0; i < 20000; ++i) add.Execute({i % 2 ? "101" : "102"});
+        db.CommitTrans();
+    }
+    const long sifra = limit(1, "101", "7");
+    int sums = 0;
+    limits::CheckProgress progress;
+    progress.interrupted = [&] {
+        // While it is summed, the other desk gives the limit another period
+        // each time (one the current year's sum does not read).
+        ++sums;
+        dao::Database other = dao::OpenDatabase(CallDatabase::calls, false, false, ";PWD=" + fixture::CallsPassword());
+        other.Execute("UPDATE Limit SET Period = '" + QDateTime(QDate(2001, 1, 1), QTime(0, 0)).addSecs(sums).toString("yyyy-MM-dd HH:mm:ss") +
+                      "' WHERE Sifra = " + QString::number(sifra));
+        other.Close();
+        return false;
+    };
+    const limits::CheckOutcome outcome = check(progress);
+    ASSERT_GE(sums, 3);
+    EXPECT_EQ(outcome.changed, 1);
+    EXPECT_EQ(outcome.checked, 0);
+    ASSERT_TRUE(outcome.firstFailure);
+    EXPECT_EQ(outcome.firstFailure->Number, dao::errDataChanged);
+    EXPECT_EQ(stored(sifra).spent.value<Currency>(), money("12.34"));
+}

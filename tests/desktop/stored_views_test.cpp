@@ -6,17 +6,32 @@
 // has ended. The interactive view's export keeps it busy: a node chosen
 // meanwhile is shown afterwards, and the workbook's durations are those of
 // its rows.
+//
+// The grid's highlighted row and the view's record are one call whatever
+// went elsewhere, and Delete takes that call; a view emptied elsewhere shows
+// figures of none, and new calls later. A print, an export and the meter
+// count read the view again first and then one state of the file, whatever
+// another desk writes while they run; this program's re-pricing, sorts and
+// deletions wait for them. A phone-book name changed shows in the open list.
 #include "calllist_fixture.h"
 #include "common/workbook_reader.h"
 #include "desktop/calls/callview.h"
 #include "desktop/calls/export.h"
+#include "desktop/calls/form11.h"
 #include "desktop/common/departments.h"
+#include "desktop/shell/form18.h"
+#include "shared/databases.h"
+#include "shared/tariffs.h"
 #include "desktop/interactive/interaktiven_pregled.h"
 #include "platform/format.h"
+#include "platform/keys.h"
 #include "platform/print.h"
 
+#include <QFileInfo>
 #include <QMap>
 #include <QMdiSubWindow>
+#include <QTime>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -65,6 +80,101 @@ public:
             if (kolvex::Nodes::KeyOf(*it) == QLatin1String(key)) return *it;
         ADD_FAILURE() << key;
         return nullptr;
+    }
+
+    // The list of extension 101's calls (3, 4 and 6), as a search opens it.
+    CallView *list101() {
+        return search([](kolvex::SearchState &s) {
+            s.extension = true;
+            s.extensionNumber = {kolvex::ChosenExtension::Lokal, 0, QStringLiteral("101"), QStringLiteral("R1")};
+        });
+    }
+    // In place of every call: n calls of extension 101, each of 10 seconds,
+    // charged, at this price.
+    void manyCalls(int n, const QString &price) {
+        dao::Database other = calls();
+        other.Execute("DELETE FROM Razgovori");
+        other.BeginTrans();
+        dao::Command add = other.Prepare(
+            "INSERT INTO Razgovori (Indeks, Data, Vreme, Izvor, Destinacija, Dialed, Traenje, Charge, Cena, Tip, Centrala) "
+            "VALUES (?, '2026-03-10', ?, '101', 'L1', ?, 10, 1, " + price + ", 'Outgoing', 'SMDR Fixed')");
+        for (int i = 0; i < n; ++i)
+            add.Execute({100 + i, QTime(0, 0).addSecs(i).toString("HH:mm:ss"), "070" + QString::number(100000 + i)});
+        other.CommitTrans();
+        other.Close();
+    }
+    // Another desk's change, made once from inside the next long query of
+    // the view's own connection (its progress handler); armed() tells
+    // whether the handler acts from now on. Returns whether it was made.
+    struct ChangeInsideTheJob {
+        dao::Database viewDatabase;
+        bool fired = false;
+        ChangeInsideTheJob(StoredViews &t, CallView *v, const QStringList &sql, std::function<bool()> armed = {})
+            : viewDatabase(v->Data1->Database) {
+            viewDatabase.SetProgressHandler([this, &t, sql, armed] {
+                if (!fired && (!armed || armed())) {
+                    fired = true;
+                    for (const QString &q : sql) t.anotherDesk(q);
+                }
+                return false;
+            });
+        }
+        ~ChangeInsideTheJob() { viewDatabase.SetProgressHandler({}); }
+    };
+    // The main window's print, export and meter count on the active view.
+    void printJob() { printed(); }
+    void exportJob() {
+        QTemporaryDir folder;
+        platform::ScriptedResponder ui;
+        ui.thenText(folder.filePath("list.xlsx"));
+        g->meniPregledExport_Click();
+        EXPECT_TRUE(QFileInfo::exists(folder.filePath("list.xlsx"))) << ui.texts().join('|').toStdString();
+    }
+    void meterJob() {
+        dao::Database db = calls();
+        kvshared::Napolni_Tarifi(db);
+        kolvex::Form11 f(g);
+        f.Form_Load();
+        EXPECT_FALSE(f.Linii().empty());
+    }
+    // The call of the view's record (0: none).
+    static qint64 recordCall(CallView *v) {
+        try {
+            return v->Data1->Recordset().Value("Indeks").toLongLong();
+        } catch (const dao::Error &) {
+            return 0;
+        }
+    }
+    // Delete on the view, the question answered yes; the call it named
+    // ("" when none was asked).
+    static QString deleteWithYes(CallView *v) {
+        QString named;
+        QTimer answer;
+        answer.setInterval(0);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            kolvex::Form18 *f = kolvex::Form18::Instance();
+            if (!f->isVisible()) return;
+            named = f->Label3->text();
+            f->OKButton->click();
+        });
+        answer.start();
+        if (auto *list = qobject_cast<kolvex::Form2 *>(v)) list->Form_KeyUp(platform::vbKeyDelete, 0);
+        else static_cast<Interaktiven_Pregled *>(v)->Form_KeyUp(platform::vbKeyDelete, 0);
+        return named;
+    }
+    // A call as the question names it.
+    QString described(qint64 rowIndex) {
+        dao::Database db = calls();
+        dao::Recordset rs = db.OpenRecordset("SELECT * FROM RAZGOVORI WHERE Indeks = " + QString::number(rowIndex), dao::dbOpenDynaset);
+        return kolvex::DescribeCall(rs);
+    }
+    QList<qint64> storedCalls() {
+        QList<qint64> out;
+        dao::Database db = calls();
+        for (dao::Recordset rs = db.OpenRecordset("SELECT Indeks FROM Razgovori ORDER BY Indeks", dao::dbOpenSnapshot); !rs.Eof();
+             rs.MoveNext())
+            out << rs.Value("Indeks").toLongLong();
+        return out;
     }
 
 protected:
@@ -249,6 +359,262 @@ TEST_F(StoredViews, ANodeChosenDuringTheExportIsShownAfterItAndTheWorkbookKeepsI
     QCoreApplication::processEvents();
     EXPECT_EQ(v->Posleden_Jazol, "Lokali_102");
     EXPECT_EQ(gridPrices(v).keys(), QList<qint64>({2}));
+}
+
+// The grid's row and the view's record after another desk deleted the call
+// they stood on: its neighbour in the grid's order, and Delete deletes (by
+// its key) the call the grid highlights, named in the question; with no
+// call highlighted Delete does nothing and says nothing.
+struct DeleteCase {
+    const char *name;
+    CallView *(StoredViews::*open)();
+    qint64 neighbour, after; // highlighted after the activation, and after the deletion
+    QList<qint64> left;      // stored afterwards
+};
+void PrintTo(const DeleteCase &c, std::ostream *os) { *os << c.name; }
+class DeleteAfterElsewhere : public StoredViews, public ::testing::WithParamInterface<DeleteCase> {};
+
+TEST_P(DeleteAfterElsewhere, DeletesTheHighlightedCallOrNothing) {
+    const DeleteCase &c = GetParam();
+    kolvex::state().Nivo_na_Korisnik = 4;
+    CallView *v = (this->*c.open)();
+    ASSERT_TRUE(v);
+    standOn(v, 6);
+    anotherDesk("DELETE FROM Razgovori WHERE Indeks = 6");
+    activate(v);
+    EXPECT_EQ(currentCall(v), c.neighbour);
+    EXPECT_EQ(recordCall(v), c.neighbour);
+    const QString question = described(c.neighbour);
+    EXPECT_EQ(deleteWithYes(v), question);
+    EXPECT_EQ(storedCalls(), c.left);
+    EXPECT_EQ(currentCall(v), c.after);
+    EXPECT_EQ(recordCall(v), c.after);
+    // Nothing highlighted: nothing asked, nothing deleted.
+    v->DBGrid1->setCurrentIndex(QModelIndex());
+    EXPECT_EQ(deleteWithYes(v), QString());
+    EXPECT_EQ(storedCalls(), c.left);
+    // A highlighted call deleted elsewhere since the grid read it: the same.
+    standOn(v, c.after);
+    anotherDesk("DELETE FROM Razgovori WHERE Indeks = " + QString::number(c.after));
+    platform::ScriptedResponder ui;
+    EXPECT_EQ(deleteWithYes(v), QString());
+    EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, DeleteAfterElsewhere,
+                         // The list of every call in the order 4, 2, 6, 1, 3, 5; the view of
+                         // extension 101's calls 4, 6, 3.
+                         ::testing::Values(DeleteCase{"List", &StoredViews::list, 1, 3, {2, 3, 4, 5}},
+                                           DeleteCase{"Interactive", &StoredViews::view, 3, 4, {1, 2, 4, 5}}),
+                         [](const ::testing::TestParamInfo<DeleteCase> &i) { return std::string(i.param.name); });
+
+// The view's last call deleted elsewhere: no box; the grid and the record
+// stand on the call before it, and the figures are of the calls left. A
+// view whose calls all went shows figures of none without a box, and the
+// calls stored later once it is activated again.
+struct EmptiedCase {
+    const char *name;
+    CallView *(StoredViews::*open)();
+    qint64 last, before; // the last call of the view, and the one before it
+};
+void PrintTo(const EmptiedCase &c, std::ostream *os) { *os << c.name; }
+class GoneElsewhere : public StoredViews, public ::testing::WithParamInterface<EmptiedCase> {};
+
+TEST_P(GoneElsewhere, NoBoxAndTheFiguresOfTheCallsLeft) {
+    const EmptiedCase &c = GetParam();
+    anotherDesk("UPDATE Razgovori SET Cena = 2.25 WHERE Indeks = 6");
+    CallView *v = (this->*c.open)();
+    ASSERT_TRUE(v);
+    standOn(v, c.last);
+    anotherDesk("DELETE FROM Razgovori WHERE Indeks = " + QString::number(c.last));
+    {
+        platform::ScriptedResponder ui;
+        activate(v);
+        EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join('|').toStdString();
+    }
+    EXPECT_EQ(currentCall(v), c.before);
+    EXPECT_EQ(recordCall(v), c.before);
+    expectStored(v);
+    EXPECT_FALSE(gridPrices(v).contains(c.last));
+
+    // Every call of the view goes elsewhere: figures of none.
+    anotherDesk("DELETE FROM Razgovori WHERE Izvor = '101'");
+    {
+        platform::ScriptedResponder ui;
+        activate(v);
+        EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join('|').toStdString();
+    }
+    EXPECT_EQ(recordCall(v), 0);
+    const QString none = msg(471) + " 0.00 ";
+    EXPECT_EQ(g->Panel(4)->text(), none);
+    EXPECT_TRUE(g->Panel(3)->text().startsWith(msg(72) + " 0 ")) << g->Panel(3)->text().toStdString();
+    // New calls stored later show at the next activation, with their figures.
+    anotherDesk("INSERT INTO Razgovori (Indeks, Data, Vreme, Izvor, Destinacija, Dialed, Traenje, Charge, Cena, Tip, Centrala) "
+                "VALUES (7, '2026-03-05', '10:00:00', '101', 'L1', '070999', 60, 1, 2.5, 'Outgoing', 'SMDR Fixed')");
+    activate(v);
+    EXPECT_EQ(gridPrices(v).keys(), QList<qint64>({7}));
+    EXPECT_EQ(g->Panel(4)->text(), msg(471) + " 2.50 ");
+    EXPECT_TRUE(g->Panel(3)->text().startsWith(msg(72) + " 1 ")) << g->Panel(3)->text().toStdString();
+    const QStringList lines = printed();
+    EXPECT_TRUE(lines.contains(msg(125) + platform::Format(2.5, kTotalFormat) + ' ' + msg(412))) << lines.join(" | ").toStdString();
+    EXPECT_TRUE(lines.filter(msg(122) + " 0:1'0\"").size() == 1) << lines.join(" | ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, GoneElsewhere,
+                         ::testing::Values(EmptiedCase{"List", &StoredViews::list101, 3, 6},
+                                           EmptiedCase{"Interactive", &StoredViews::view, 3, 6}),
+                         [](const ::testing::TestParamInfo<EmptiedCase> &i) { return std::string(i.param.name); });
+
+// A print, an export and the meter count read the view again first: the
+// window shows what they read.
+struct JobCase {
+    const char *name;
+    void (StoredViews::*run)();
+};
+void PrintTo(const JobCase &c, std::ostream *os) { *os << c.name; }
+class ReadAgainFirst : public StoredViews, public ::testing::WithParamInterface<JobCase> {};
+
+TEST_P(ReadAgainFirst, TheWindowShowsWhatTheJobRead) {
+    anotherDesk("UPDATE Tarifi SET Sekundi_impuls = 0.127 WHERE Broj = '-'");
+    CallView *v = list();
+    ASSERT_TRUE(v);
+    standOn(v, 6);
+    anotherDesk("UPDATE Razgovori SET Cena = Indeks * 10 + 0.5 WHERE Charge = True");
+    (this->*GetParam().run)();
+    QMap<qint64, QString> expected;
+    const QMap<qint64, QVariant> prices = stored(v);
+    for (auto it = prices.begin(); it != prices.end(); ++it)
+        expected[it.key()] = it.value().isNull() ? QString() : platform::Format(it.value(), priceColumn().Format);
+    EXPECT_EQ(gridPrices(v), expected);
+    EXPECT_TRUE(v->PanelTexts().value(3).contains(platform::Format(sum(prices), kFigureFormat))) << v->PanelTexts().value(3).toStdString();
+    EXPECT_EQ(currentCall(v), 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, ReadAgainFirst,
+                         ::testing::Values(JobCase{"Print", &StoredViews::printJob}, JobCase{"Export", &StoredViews::exportJob},
+                                           JobCase{"MeterCount", &StoredViews::meterJob}),
+                         [](const ::testing::TestParamInfo<JobCase> &i) { return std::string(i.param.name); });
+
+// A printout while another desk re-prices every call (from inside the
+// print's reading): every row, the total and the durations are of the
+// state the print began with; the other desk's change shows afterwards.
+struct PrintCase {
+    const char *name;
+    CallView *(StoredViews::*open)();
+};
+void PrintTo(const PrintCase &c, std::ostream *os) { *os << c.name; }
+class PrintOfOneState : public StoredViews, public ::testing::WithParamInterface<PrintCase> {};
+
+TEST_P(PrintOfOneState, EveryFigureIsOfTheStateThePrintBeganWith) {
+    manyCalls(3000, "12345.5");
+    CallView *v = (this->*GetParam().open)();
+    ASSERT_TRUE(v);
+    QStringList lines;
+    {
+        ChangeInsideTheJob change(*this, v, {"UPDATE Razgovori SET Cena = Cena * 10"});
+        lines = printed();
+        EXPECT_TRUE(change.fired);
+    }
+    EXPECT_EQ(lines.filter("12,345.5").size(), 3000);
+    EXPECT_TRUE(lines.filter("123,455").isEmpty());
+    EXPECT_TRUE(lines.contains(msg(125) + "37,036,500.00 " + msg(412))) << lines.filter(msg(125)).join('|').toStdString();
+    EXPECT_EQ(lines.filter(msg(122) + " 8:20'0\"").size(), 1) << lines.filter(msg(122)).join('|').toStdString();
+    // The change stored meanwhile shows at the next activation.
+    activate(v);
+    EXPECT_TRUE(v->PanelTexts().value(3).contains("370,365,000.00")) << v->PanelTexts().value(3).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, PrintOfOneState,
+                         ::testing::Values(PrintCase{"List", &StoredViews::list}, PrintCase{"Interactive", &StoredViews::view}),
+                         [](const ::testing::TestParamInfo<PrintCase> &i) { return std::string(i.param.name); });
+
+// An export while another desk deletes most calls and re-prices the rest
+// (from inside the export's reading, after its name was asked): the
+// workbook holds every call the export counted, at the prices then, with
+// their total and durations. This program's re-pricing, a sort and Delete
+// asked for meanwhile are refused with message 190.
+TEST_F(StoredViews, AnExportIsOfOneStateAndThisProgramWaitsForIt) {
+    if (!workbook_reader::haveOpenpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+    kolvex::state().Nivo_na_Korisnik = 5;
+    // Five thousand: more pages than the export has read before its name is
+    // asked (the first, and the last one the count reaches).
+    manyCalls(5000, "12345.5");
+    QPointer<kolvex::Form2> f = qobject_cast<kolvex::Form2 *>(list());
+    ASSERT_TRUE(f);
+    standOn(f, 2000);
+    QTemporaryDir folder;
+    const QString out = folder.filePath("calls.xlsx");
+    bool named = false;
+    QStringList refusals;
+    const platform::Responder before = platform::CurrentResponder();
+    platform::SetResponder([&](const platform::Prompt &p) {
+        if (p.kind == platform::Prompt::SaveFile) {
+            // Asked for while the export runs: each is refused.
+            g->meniPregledRecalculate_Click();
+            f->DBGrid1_HeadClick(1);
+            f->Form_KeyUp(platform::vbKeyDelete, 0);
+            named = true;
+            return platform::Answer::Text(out);
+        }
+        refusals << p.text;
+        return platform::Answer::Button(platform::vbOK);
+    });
+    {
+        ChangeInsideTheJob change(*this, f, {"DELETE FROM Razgovori WHERE Indeks >= 1100", "UPDATE Razgovori SET Cena = 2.5"},
+                                  [&] { return named; });
+        g->meniPregledExport_Click();
+        EXPECT_TRUE(change.fired);
+    }
+    platform::SetResponder(before);
+    EXPECT_EQ(refusals, QStringList({msg(190), msg(190), msg(190)}));
+    const auto s = workbook_reader::readBack(out);
+    ASSERT_TRUE(s);
+    auto text = [&](const QString &cell) { return s->cell(cell).value("value").toVariant().toString(); };
+    EXPECT_FALSE(text("B5006").isEmpty());
+    EXPECT_TRUE(text("B5007").isEmpty());
+    EXPECT_EQ(text("B5008"), msg(125) + "61,727,500.00 " + msg(412));
+    EXPECT_EQ(text("B5010"), msg(122) + " 13:53'20\"");
+    // Nothing of this program's was done meanwhile; the other desk's change
+    // shows at the next activation.
+    EXPECT_EQ(storedCalls().size(), 1000);
+    activate(f);
+    EXPECT_TRUE(f->PanelTexts().value(3).contains("2,500.00")) << f->PanelTexts().value(3).toStdString();
+    EXPECT_EQ(currentCall(f), 1099);
+}
+
+// A name changed in the phone book (by this program, or at another desk)
+// shows in the open list at its activation.
+TEST_F(StoredViews, APhoneBookNameChangedHereOrElsewhereShowsInTheOpenList) {
+    const QString mainFile = pf.file("RIRA_ZO.MDB");
+    auto rename = [&](dao::Database db, const QString &name) {
+        db.Execute("DELETE FROM Telefonski_imenik");
+        db.Execute("INSERT INTO Telefonski_imenik (Broj, Opis) VALUES ('070123', " + shell_fixture::quoted(name) + ")");
+        db.Close();
+    };
+    rename(dao::OpenDatabase(mainFile, false, false, ";PWD=" + fixture::MainPassword()), "Ana");
+    CallView *v = list();
+    ASSERT_TRUE(v);
+    const auto &columns = kolvex::state().Koloni.Vidlivi_Koloni;
+    int nameColumn = -1;
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].Expression == "Telefonski_imenik_linked.Opis") nameColumn = i;
+    ASSERT_GE(nameColumn, 0);
+    auto shownName = [&] {
+        platform::BoundModel *m = v->DBGrid1->boundModel();
+        const int rowIndex = v->DBGrid1->ColumnCount() - 1;
+        for (int r = 0; r < m->records(); ++r)
+            if (m->index(r, rowIndex).data(Qt::EditRole).toLongLong() == 4) return m->index(r, nameColumn).data().toString();
+        return QString("no call 4");
+    };
+    EXPECT_EQ(shownName(), "Ana");
+    // Here: through this program's own connection to the main database.
+    rename(kvshared::OpenMainDatabase(false), "Boris");
+    activate(v);
+    EXPECT_EQ(shownName(), "Boris");
+    // Elsewhere.
+    rename(dao::OpenDatabase(mainFile, false, false, ";PWD=" + fixture::MainPassword()), "Vera");
+    activate(v);
+    EXPECT_EQ(shownName(), "Vera");
 }
 
 } // namespace

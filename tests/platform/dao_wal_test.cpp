@@ -1,8 +1,11 @@
 // The write-ahead log of a file gives its space back: a log that grew while a
 // reader held a snapshot shrinks once the reader has gone and writing goes on.
+// A read transaction keeps one state of the file (and of the files its links
+// read) for a job while other connections write on.
 #include "calls_sample.h"
 #include "platform/dao.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -34,6 +37,100 @@ TEST(WriteAheadLog, ShrinksUnderItsLimitOnceTheLongReaderHasGone) {
         const qint64 after = QFileInfo(wal).size();
         EXPECT_LE(after, limit) << "grown to " << grown;
         EXPECT_LT(after, 64000000);
+    }
+    dao::ReleaseConnections();
+}
+
+TEST(ReadTransaction, KeepsOneStateOfTheFileAndItsLinksWhileOthersWrite) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("main") && QDir(dir.path()).mkpath("calls"));
+    const QString mainFile = sample::CreateFromSchema(dir.filePath("main"), "CREATE TABLE Imenik (Broj TEXT(32), Opis TEXT(50));");
+    const QString file = sample::CreateFromSchema(dir.filePath("calls"), kSchema);
+    {
+        auto db = dao::OpenDatabase(file, false, false, ";PWD=secret");
+        dao::TableDef link = db.CreateTableDef("Imenik_linked");
+        link.Connect = ";DATABASE=" + mainFile + ";PWD=secret";
+        link.SourceTableName = "Imenik";
+        db.TableDefs_().Append(link);
+        auto other = dao::OpenDatabase(file, false, false, ";PWD=secret");
+        auto otherMain = dao::OpenDatabase(mainFile, false, false, ";PWD=secret");
+        other.BeginTrans();
+        for (int i = 0; i < 3000; ++i) other.Execute("INSERT INTO Zapisi (Podatoci) VALUES (1)");
+        other.CommitTrans();
+        otherMain.Execute("INSERT INTO Imenik VALUES ('1', 'Ana')");
+        auto count = [&] {
+            auto rs = db.OpenRecordset("SELECT count(*) AS n, sum(Podatoci) AS s FROM Zapisi", dao::dbOpenSnapshot);
+            return rs.Value("n").toString() + '|' + rs.Value("s").toString();
+        };
+        auto name = [&] { return db.OpenRecordset("SELECT Opis FROM Imenik_linked", dao::dbOpenSnapshot).Value("Opis").toString(); };
+        const qint64 before = db.DataVersion();
+        {
+            dao::ReadTransaction job(db);
+            // A walk of pages: the list reads its rows in small pages, with
+            // no statement open between them.
+            auto rs = db.OpenRecordset("SELECT Podatoci FROM Zapisi ORDER BY Indeks", dao::dbOpenDynaset);
+            rs.setCacheSize(256);
+            long sum = 0, n = 0;
+            for (; !rs.Eof(); rs.MoveNext()) {
+                sum += rs.Fields(0).Value().toLongLong();
+                // Another desk writes meanwhile, and is not held up.
+                if (++n == 100) {
+                    other.Execute("UPDATE Zapisi SET Podatoci = 10");
+                    other.Execute("DELETE FROM Zapisi WHERE Indeks > 1000");
+                    otherMain.Execute("UPDATE Imenik SET Opis = 'Anna'");
+                }
+            }
+            EXPECT_EQ(n, 3000);
+            EXPECT_EQ(sum, 3000);
+            EXPECT_EQ(count(), "3000|3000");
+            EXPECT_EQ(name(), "Ana");
+            EXPECT_EQ(db.DataVersion(), before);
+            {
+                // A second holder shares it; the first goes on after it.
+                dao::ReadTransaction nested(db);
+                EXPECT_EQ(count(), "3000|3000");
+            }
+            EXPECT_EQ(count(), "3000|3000");
+            // The connection writes nothing meanwhile.
+            try {
+                db.Execute("DELETE FROM Zapisi");
+                ADD_FAILURE() << "a write during the read transaction";
+            } catch (const dao::Error &e) {
+                EXPECT_EQ(e.Number, dao::errReadOnly) << e.Description.toStdString();
+            }
+            EXPECT_THROW(db.BeginTrans(), dao::Error);
+            EXPECT_EQ(count(), "3000|3000");
+        }
+        // Afterwards the connection sees and writes what is stored now.
+        EXPECT_EQ(count(), "1000|10000");
+        EXPECT_EQ(name(), "Anna");
+        EXPECT_NE(db.DataVersion(), before);
+        db.Execute("DELETE FROM Zapisi WHERE Indeks > 999");
+        EXPECT_EQ(count(), "999|9990");
+        // A connection inside a write transaction of its own has no state to keep.
+        db.BeginTrans();
+        EXPECT_THROW({ dao::ReadTransaction job(db); }, dao::Error);
+        db.Rollback();
+    }
+    dao::ReleaseConnections();
+}
+
+TEST(ReadTransaction, DataVersionMovesWithTheFilesLinksToo) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("main") && QDir(dir.path()).mkpath("calls"));
+    const QString mainFile = sample::CreateFromSchema(dir.filePath("main"), "CREATE TABLE Imenik (Broj TEXT(32), Opis TEXT(50));");
+    const QString file = sample::CreateFromSchema(dir.filePath("calls"), kSchema);
+    {
+        auto db = dao::OpenDatabase(file, false, false, ";PWD=secret");
+        dao::TableDef link = db.CreateTableDef("Imenik_linked");
+        link.Connect = ";DATABASE=" + mainFile + ";PWD=secret";
+        link.SourceTableName = "Imenik";
+        db.TableDefs_().Append(link);
+        const qint64 v0 = db.DataVersion();
+        EXPECT_EQ(db.DataVersion(), v0);
+        auto otherMain = dao::OpenDatabase(mainFile, false, false, ";PWD=secret");
+        otherMain.Execute("INSERT INTO Imenik VALUES ('1', 'Ana')");
+        EXPECT_NE(db.DataVersion(), v0);
     }
     dao::ReleaseConnections();
 }
