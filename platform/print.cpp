@@ -16,6 +16,9 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTextBoundaryFinder>
+
+#include <cmath>
 
 #include <cerrno>
 #include <unistd.h>
@@ -45,6 +48,41 @@ const QFontMetricsF &measureMetrics(const QString &name, bool bold) {
         it = cache.insert(key, new QFontMetricsF(font));
     }
     return **it;
+}
+
+// Whether a font draws every character at one advance; kept per name.
+bool fixedPitch(const QString &name) {
+    static QHash<QString, bool> cache;
+    auto it = cache.find(name);
+    if (it == cache.end()) {
+        const QFontMetricsF &m = measureMetrics(name, false);
+        const double space = m.horizontalAdvance(QLatin1Char(' '));
+        it = cache.insert(name, m.horizontalAdvance(QLatin1Char('i')) == space && m.horizontalAdvance(QLatin1Char('W')) == space);
+    }
+    return *it;
+}
+
+// Characters a fixed-pitch font of the printouts draws one to a character
+// from its own glyphs: Latin and Cyrillic letters, figures and signs
+// (without combining marks and the soft hyphen).
+bool oneCharacter(char16_t c) {
+    return (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0x17F && c != 0xAD) || (c >= 0x400 && c <= 0x482) ||
+           (c >= 0x48A && c <= 0x4FF);
+}
+bool oneCharacterEach(const QString &text) {
+    for (const QChar c : text)
+        if (!oneCharacter(c.unicode()))
+            return false;
+    return true;
+}
+
+// The characters a drawn text covers: its advance in widths of a space,
+// rounded up past a sliver (a glyph that overhangs by a hair takes no
+// character more).
+int drawnCharacters(const QString &fontName, const QString &text) {
+    const QFontMetricsF &m = measureMetrics(fontName, false);
+    const double space = m.horizontalAdvance(QLatin1Char(' '));
+    return space > 0 ? int(std::ceil(m.horizontalAdvance(text) / space - 0.05)) : int(text.size());
 }
 
 // Twips of a measured pixel at a font size.
@@ -261,14 +299,16 @@ void PrinterObject::beginDocument() {
             Raise(errPrinter);
         Device &d = *out_;
         d.drawnFont.clear();
-        d.painter = std::make_unique<QPainter>();
+        d.painter.reset();
         double resolution = 0;
         if (!d.pdfPath.isEmpty()) {
-            // The document is written beside its file under a temporary
-            // name and takes the file's place when it ends whole.
+            // The document is written beside its file (the one the name
+            // reaches) under a temporary name and takes the file's place
+            // when it ends whole.
             d.file = PdfDocumentFile(d.pdfPath, documents_ + 1);
             d.pdfFile = std::make_unique<WholeFile>(QFileInfo(ResolvedTarget(d.file)).absolutePath(), PdfTempPrefix,
                                                     PdfTempSuffix, d.file);
+            d.painter = std::make_unique<QPainter>();
             d.sink = std::make_unique<FileSink>(d.pdfFile->fd());
             d.pdf = std::make_unique<QPdfWriter>(d.sink.get());
             d.pdf->setResolution(1200);
@@ -285,6 +325,7 @@ void PrinterObject::beginDocument() {
             }
             resolution = d.pdf->resolution();
         } else {
+            d.painter = std::make_unique<QPainter>();
             d.printer->setCopyCount(copies_);
             d.printer->setPageOrientation(qtOrientation(orientation_));
             d.printer->setDocName(QCoreApplication::applicationName());
@@ -296,6 +337,8 @@ void PrinterObject::beginDocument() {
         }
         const double perTwip = resolution / 1440.0;
         d.painter->scale(perTwip, perTwip);
+        // Every text is laid out left to right, whatever it begins with.
+        d.painter->setLayoutDirection(Qt::LeftToRight);
     }
     open_ = true;
     page_ = 1;
@@ -318,12 +361,14 @@ void PrinterObject::newLine() {
     ++line_;
 }
 
-void PrinterObject::text(const QString &segment) {
+void PrinterObject::text(const QString &segment, int cell) {
     checkRoom();
-    const double width = TextWidth(segment) * TwipsPerUnit(scaleMode_);
+    const double width =
+        cell >= 0 ? cell * measureMetrics(fontName_, fontBold_).horizontalAdvance(QLatin1Char(' ')) * twipsPerPixel(fontSize_)
+                  : TextWidth(segment) * TwipsPerUnit(scaleMode_);
     if (recording_) {
         PrintedDocument &doc = recording_->documents_.last();
-        doc.texts.push_back(PrintedText{page_, line_, x_, y_, segment, fontName_, fontSize_, fontBold_});
+        doc.texts.push_back(PrintedText{page_, line_, x_, y_, segment, fontName_, fontSize_, fontBold_, cell >= 0});
     } else if (!segment.isEmpty()) {
         Device &d = *out_;
         const int twips = qMax(1, qRound(fontSize_ * TwipsPerPoint));
@@ -360,6 +405,10 @@ void PrinterObject::Print(const QList<PrintItem> &items, PrintEnd end) {
     for (const PrintItem &item : items) {
         if (item.tab > 0) {
             tabTo(item.tab);
+            continue;
+        }
+        if (item.cell >= 0) {
+            text(item.text, item.cell);
             continue;
         }
         // CR LF, CR and LF each end a line.
@@ -444,8 +493,38 @@ void PrinterObject::finishDocument(bool send) {
 QString PdfDocumentFile(const QString &pdf, int n) {
     if (n <= 1)
         return pdf;
-    const QFileInfo chosen(pdf);
-    return chosen.path() + QLatin1Char('/') + chosen.completeBaseName() + QStringLiteral("-%1.").arg(n) + chosen.suffix();
+    // Beside the file the chosen name reaches, named after it.
+    const QFileInfo first(ResolvedTarget(pdf));
+    const QString suffix = first.suffix().isEmpty() ? QString() : QLatin1Char('.') + first.suffix();
+    return first.path() + QLatin1Char('/') + first.completeBaseName() + QStringLiteral("-%1").arg(n) + suffix;
+}
+
+int TextCharacters(const QString &fontName, const QString &text) {
+    if (oneCharacterEach(text) && fixedPitch(fontName))
+        return int(text.size());
+    return drawnCharacters(fontName, text);
+}
+
+QString TextCharactersLeft(const QString &fontName, const QString &text, int characters) {
+    if (characters <= 0)
+        return QString();
+    if (oneCharacterEach(text) && fixedPitch(fontName))
+        return text.left(characters);
+    // The ends of the grapheme clusters; the longest start within the
+    // characters, found by halving (a longer start never draws narrower).
+    QList<qsizetype> ends;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
+        ends << at;
+    qsizetype low = 0, high = ends.size(); // ends[low - 1] fits, ends[high] does not
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (drawnCharacters(fontName, text.left(ends[mid - 1])) <= characters)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return low == 0 ? QString() : text.left(ends[low - 1]);
 }
 
 PrinterObject &Printer() {
@@ -464,7 +543,7 @@ QStringList PrintedDocument::lines() const {
             out.push_back(t.text);
             line = t.line;
         } else {
-            out.last() += QLatin1Char('\t') + t.text;
+            out.last() += t.cell ? t.text : QLatin1Char('\t') + t.text;
         }
     }
     return out;
