@@ -37,6 +37,12 @@ constexpr int MeasurePixels = 2048;
 // The metrics of a font name and weight at MeasurePixels; they are few, so
 // they are kept.
 const QFontMetricsF &measureMetrics(const QString &name, bool bold) {
+    // The last one asked for, as a line asks for the same again and again.
+    static QString lastName;
+    static bool lastBold = false;
+    static const QFontMetricsF *last = nullptr;
+    if (last && bold == lastBold && name == lastName)
+        return *last;
     static QHash<QString, QFontMetricsF *> cache;
     const QString key = name + (bold ? QStringLiteral("|b") : QStringLiteral("|n"));
     auto it = cache.find(key);
@@ -47,11 +53,18 @@ const QFontMetricsF &measureMetrics(const QString &name, bool bold) {
         font.setHintingPreference(QFont::PreferNoHinting);
         it = cache.insert(key, new QFontMetricsF(font));
     }
+    lastName = name;
+    lastBold = bold;
+    last = *it;
     return **it;
 }
 
 // Whether a font draws every character at one advance; kept per name.
 bool fixedPitch(const QString &name) {
+    static QString lastName;
+    static bool last = false;
+    if (!lastName.isEmpty() && name == lastName)
+        return last;
     static QHash<QString, bool> cache;
     auto it = cache.find(name);
     if (it == cache.end()) {
@@ -59,6 +72,8 @@ bool fixedPitch(const QString &name) {
         const double space = m.horizontalAdvance(QLatin1Char(' '));
         it = cache.insert(name, m.horizontalAdvance(QLatin1Char('i')) == space && m.horizontalAdvance(QLatin1Char('W')) == space);
     }
+    lastName = name;
+    last = *it;
     return *it;
 }
 
@@ -161,7 +176,9 @@ struct PrinterObject::Device {
     QPagedPaintDevice *paged() const { return pdf ? static_cast<QPagedPaintDevice *>(pdf.get()) : printer.get(); }
     QString pdfPath;  // the name chosen, for a PDF file
     QString file;     // the file of the open document
-    QString drawnFont; // the painter's font, name|bold|twips
+    QString drawnFont; // the painter's font: name, bold, size in twips
+    bool drawnBold = false;
+    int drawnTwips = 0;
 };
 
 PrinterObject::PrinterObject() = default;
@@ -299,6 +316,7 @@ void PrinterObject::beginDocument() {
             Raise(errPrinter);
         Device &d = *out_;
         d.drawnFont.clear();
+        d.drawnTwips = 0;
         d.painter.reset();
         double resolution = 0;
         if (!d.pdfPath.isEmpty()) {
@@ -369,21 +387,29 @@ void PrinterObject::text(const QString &segment, int cell) {
     if (recording_) {
         PrintedDocument &doc = recording_->documents_.last();
         doc.texts.push_back(PrintedText{page_, line_, x_, y_, segment, fontName_, fontSize_, fontBold_, cell >= 0});
-    } else if (!segment.isEmpty()) {
-        Device &d = *out_;
-        const int twips = qMax(1, qRound(fontSize_ * TwipsPerPoint));
-        const QString key = fontName_ + QLatin1Char('|') + QString::number(fontBold_) + QLatin1Char('|') +
-                            QString::number(twips);
-        if (key != d.drawnFont) {
-            QFont font(fontName_);
-            font.setBold(fontBold_);
-            font.setPixelSize(twips);
-            font.setHintingPreference(QFont::PreferNoHinting);
-            d.painter->setFont(font);
-            d.drawnFont = key;
+    } else {
+        // Spaces at either end draw nothing: only what lies between is drawn,
+        // at its place.
+        qsizetype from = 0, to = segment.size();
+        while (from < to && segment[from] == QLatin1Char(' ')) ++from;
+        while (to > from && segment[to - 1] == QLatin1Char(' ')) --to;
+        if (from < to) {
+            Device &d = *out_;
+            const int twips = qMax(1, qRound(fontSize_ * TwipsPerPoint));
+            if (fontName_ != d.drawnFont || fontBold_ != d.drawnBold || twips != d.drawnTwips) {
+                QFont font(fontName_);
+                font.setBold(fontBold_);
+                font.setPixelSize(twips);
+                font.setHintingPreference(QFont::PreferNoHinting);
+                d.painter->setFont(font);
+                d.drawnFont = fontName_;
+                d.drawnBold = fontBold_;
+                d.drawnTwips = twips;
+            }
+            const QFontMetricsF &m = measureMetrics(fontName_, fontBold_);
+            const double lead = from * m.horizontalAdvance(QLatin1Char(' ')) * twipsPerPixel(fontSize_);
+            d.painter->drawText(QPointF(x_ + lead, y_ + m.ascent() * twipsPerPixel(fontSize_)), segment.mid(from, to - from));
         }
-        const double ascent = measureMetrics(fontName_, fontBold_).ascent() * twipsPerPixel(fontSize_);
-        d.painter->drawText(QPointF(x_, y_ + ascent), segment);
     }
     x_ += width;
 }
