@@ -431,6 +431,7 @@ TEST_F(PrintWidths, RightToLeftNamesMarksAndEmojiLeaveEveryFigureInOrderInItsCol
     const QPointer<Form2> f = all();
     ASSERT_TRUE(f);
     QTemporaryDir dir;
+    int readRightToLeft = 0;
     for (const int orientation : {platform::vbPRORLandscape, platform::vbPRORPortrait}) {
         SCOPED_TRACE(orientation == platform::vbPRORLandscape ? "landscape" : "portrait");
         // The cells as laid out: each call line's cells in column order.
@@ -505,8 +506,23 @@ TEST_F(PrintWidths, RightToLeftNamesMarksAndEmojiLeaveEveryFigureInOrderInItsCol
                 }
                 start = end;
             }
+            // The Hebrew exchange name, where its column shows it whole
+            // enough, still reads right to left in its cell: its first
+            // letters stand right of the ones after them.
+            auto xOf = [&](const char *letter) {
+                for (const Word &w : words)
+                    if (w.text == QString::fromUtf8(letter)) return w.x0;
+                return -1.0;
+            };
+            const double mem = xOf("\u05DE"), kaf = xOf("\u05DB"), zayin = xOf("\u05D6");
+            if (zayin > 0) {
+                ++readRightToLeft;
+                EXPECT_GT(mem, kaf);
+                EXPECT_GT(kaf, zayin);
+            }
         }
     }
+    EXPECT_GT(readRightToLeft, 0);
 }
 
 TEST_F(PrintWidths, TenThousandCallsPrintIntoAPdfWithinTenSeconds) {
