@@ -248,6 +248,9 @@ Answer ShowPrinter(const QString &title) {
             Raise(errCancel);
         if (!a.printer.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
             return a;
+        // A name that reaches no file that may be replaced is refused
+        // before any question.
+        ResolvedTarget(a.printer);
         QStringList set;
         for (int n = 1; n <= std::max(1, a.copies); ++n)
             set << PdfDocumentFile(a.printer, n);

@@ -16,6 +16,9 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTextBoundaryFinder>
+
+#include <cmath>
 
 #include <cerrno>
 #include <unistd.h>
@@ -34,6 +37,12 @@ constexpr int MeasurePixels = 2048;
 // The metrics of a font name and weight at MeasurePixels; they are few, so
 // they are kept.
 const QFontMetricsF &measureMetrics(const QString &name, bool bold) {
+    // The last one asked for, as a line asks for the same again and again.
+    static QString lastName;
+    static bool lastBold = false;
+    static const QFontMetricsF *last = nullptr;
+    if (last && bold == lastBold && name == lastName)
+        return *last;
     static QHash<QString, QFontMetricsF *> cache;
     const QString key = name + (bold ? QStringLiteral("|b") : QStringLiteral("|n"));
     auto it = cache.find(key);
@@ -44,7 +53,51 @@ const QFontMetricsF &measureMetrics(const QString &name, bool bold) {
         font.setHintingPreference(QFont::PreferNoHinting);
         it = cache.insert(key, new QFontMetricsF(font));
     }
+    lastName = name;
+    lastBold = bold;
+    last = *it;
     return **it;
+}
+
+// Whether a font draws every character at one advance; kept per name.
+bool fixedPitch(const QString &name) {
+    static QString lastName;
+    static bool last = false;
+    if (!lastName.isEmpty() && name == lastName)
+        return last;
+    static QHash<QString, bool> cache;
+    auto it = cache.find(name);
+    if (it == cache.end()) {
+        const QFontMetricsF &m = measureMetrics(name, false);
+        const double space = m.horizontalAdvance(QLatin1Char(' '));
+        it = cache.insert(name, m.horizontalAdvance(QLatin1Char('i')) == space && m.horizontalAdvance(QLatin1Char('W')) == space);
+    }
+    lastName = name;
+    last = *it;
+    return *it;
+}
+
+// Characters a fixed-pitch font of the printouts draws one to a character
+// from its own glyphs: Latin and Cyrillic letters, figures and signs
+// (without combining marks and the soft hyphen).
+bool oneCharacter(char16_t c) {
+    return (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0x17F && c != 0xAD) || (c >= 0x400 && c <= 0x482) ||
+           (c >= 0x48A && c <= 0x4FF);
+}
+bool oneCharacterEach(const QString &text) {
+    for (const QChar c : text)
+        if (!oneCharacter(c.unicode()))
+            return false;
+    return true;
+}
+
+// The characters a drawn text covers: its advance in widths of a space,
+// rounded up past a sliver (a glyph that overhangs by a hair takes no
+// character more).
+int drawnCharacters(const QString &fontName, const QString &text) {
+    const QFontMetricsF &m = measureMetrics(fontName, false);
+    const double space = m.horizontalAdvance(QLatin1Char(' '));
+    return space > 0 ? int(std::ceil(m.horizontalAdvance(text) / space - 0.05)) : int(text.size());
 }
 
 // Twips of a measured pixel at a font size.
@@ -123,7 +176,9 @@ struct PrinterObject::Device {
     QPagedPaintDevice *paged() const { return pdf ? static_cast<QPagedPaintDevice *>(pdf.get()) : printer.get(); }
     QString pdfPath;  // the name chosen, for a PDF file
     QString file;     // the file of the open document
-    QString drawnFont; // the painter's font, name|bold|twips
+    QString drawnFont; // the painter's font: name, bold, size in twips
+    bool drawnBold = false;
+    int drawnTwips = 0;
 };
 
 PrinterObject::PrinterObject() = default;
@@ -261,14 +316,17 @@ void PrinterObject::beginDocument() {
             Raise(errPrinter);
         Device &d = *out_;
         d.drawnFont.clear();
-        d.painter = std::make_unique<QPainter>();
+        d.drawnTwips = 0;
+        d.painter.reset();
         double resolution = 0;
         if (!d.pdfPath.isEmpty()) {
-            // The document is written beside its file under a temporary
-            // name and takes the file's place when it ends whole.
+            // The document is written beside its file (the one the name
+            // reaches) under a temporary name and takes the file's place
+            // when it ends whole.
             d.file = PdfDocumentFile(d.pdfPath, documents_ + 1);
             d.pdfFile = std::make_unique<WholeFile>(QFileInfo(ResolvedTarget(d.file)).absolutePath(), PdfTempPrefix,
                                                     PdfTempSuffix, d.file);
+            d.painter = std::make_unique<QPainter>();
             d.sink = std::make_unique<FileSink>(d.pdfFile->fd());
             d.pdf = std::make_unique<QPdfWriter>(d.sink.get());
             d.pdf->setResolution(1200);
@@ -285,6 +343,7 @@ void PrinterObject::beginDocument() {
             }
             resolution = d.pdf->resolution();
         } else {
+            d.painter = std::make_unique<QPainter>();
             d.printer->setCopyCount(copies_);
             d.printer->setPageOrientation(qtOrientation(orientation_));
             d.printer->setDocName(QCoreApplication::applicationName());
@@ -296,6 +355,8 @@ void PrinterObject::beginDocument() {
         }
         const double perTwip = resolution / 1440.0;
         d.painter->scale(perTwip, perTwip);
+        // Every text is laid out left to right, whatever it begins with.
+        d.painter->setLayoutDirection(Qt::LeftToRight);
     }
     open_ = true;
     page_ = 1;
@@ -318,27 +379,37 @@ void PrinterObject::newLine() {
     ++line_;
 }
 
-void PrinterObject::text(const QString &segment) {
+void PrinterObject::text(const QString &segment, int cell) {
     checkRoom();
-    const double width = TextWidth(segment) * TwipsPerUnit(scaleMode_);
+    const double width =
+        cell >= 0 ? cell * measureMetrics(fontName_, fontBold_).horizontalAdvance(QLatin1Char(' ')) * twipsPerPixel(fontSize_)
+                  : TextWidth(segment) * TwipsPerUnit(scaleMode_);
     if (recording_) {
         PrintedDocument &doc = recording_->documents_.last();
-        doc.texts.push_back(PrintedText{page_, line_, x_, y_, segment, fontName_, fontSize_, fontBold_});
-    } else if (!segment.isEmpty()) {
-        Device &d = *out_;
-        const int twips = qMax(1, qRound(fontSize_ * TwipsPerPoint));
-        const QString key = fontName_ + QLatin1Char('|') + QString::number(fontBold_) + QLatin1Char('|') +
-                            QString::number(twips);
-        if (key != d.drawnFont) {
-            QFont font(fontName_);
-            font.setBold(fontBold_);
-            font.setPixelSize(twips);
-            font.setHintingPreference(QFont::PreferNoHinting);
-            d.painter->setFont(font);
-            d.drawnFont = key;
+        doc.texts.push_back(PrintedText{page_, line_, x_, y_, segment, fontName_, fontSize_, fontBold_, cell >= 0});
+    } else {
+        // Spaces at either end draw nothing: only what lies between is drawn,
+        // at its place.
+        qsizetype from = 0, to = segment.size();
+        while (from < to && segment[from] == QLatin1Char(' ')) ++from;
+        while (to > from && segment[to - 1] == QLatin1Char(' ')) --to;
+        if (from < to) {
+            Device &d = *out_;
+            const int twips = qMax(1, qRound(fontSize_ * TwipsPerPoint));
+            if (fontName_ != d.drawnFont || fontBold_ != d.drawnBold || twips != d.drawnTwips) {
+                QFont font(fontName_);
+                font.setBold(fontBold_);
+                font.setPixelSize(twips);
+                font.setHintingPreference(QFont::PreferNoHinting);
+                d.painter->setFont(font);
+                d.drawnFont = fontName_;
+                d.drawnBold = fontBold_;
+                d.drawnTwips = twips;
+            }
+            const QFontMetricsF &m = measureMetrics(fontName_, fontBold_);
+            const double lead = from * m.horizontalAdvance(QLatin1Char(' ')) * twipsPerPixel(fontSize_);
+            d.painter->drawText(QPointF(x_ + lead, y_ + m.ascent() * twipsPerPixel(fontSize_)), segment.mid(from, to - from));
         }
-        const double ascent = measureMetrics(fontName_, fontBold_).ascent() * twipsPerPixel(fontSize_);
-        d.painter->drawText(QPointF(x_, y_ + ascent), segment);
     }
     x_ += width;
 }
@@ -360,6 +431,10 @@ void PrinterObject::Print(const QList<PrintItem> &items, PrintEnd end) {
     for (const PrintItem &item : items) {
         if (item.tab > 0) {
             tabTo(item.tab);
+            continue;
+        }
+        if (item.cell >= 0) {
+            text(item.text, item.cell);
             continue;
         }
         // CR LF, CR and LF each end a line.
@@ -444,8 +519,38 @@ void PrinterObject::finishDocument(bool send) {
 QString PdfDocumentFile(const QString &pdf, int n) {
     if (n <= 1)
         return pdf;
-    const QFileInfo chosen(pdf);
-    return chosen.path() + QLatin1Char('/') + chosen.completeBaseName() + QStringLiteral("-%1.").arg(n) + chosen.suffix();
+    // Beside the file the chosen name reaches, named after it.
+    const QFileInfo first(ResolvedTarget(pdf));
+    const QString suffix = first.suffix().isEmpty() ? QString() : QLatin1Char('.') + first.suffix();
+    return first.path() + QLatin1Char('/') + first.completeBaseName() + QStringLiteral("-%1").arg(n) + suffix;
+}
+
+int TextCharacters(const QString &fontName, const QString &text) {
+    if (oneCharacterEach(text) && fixedPitch(fontName))
+        return int(text.size());
+    return drawnCharacters(fontName, text);
+}
+
+QString TextCharactersLeft(const QString &fontName, const QString &text, int characters) {
+    if (characters <= 0)
+        return QString();
+    if (oneCharacterEach(text) && fixedPitch(fontName))
+        return text.left(characters);
+    // The ends of the grapheme clusters; the longest start within the
+    // characters, found by halving (a longer start never draws narrower).
+    QList<qsizetype> ends;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
+        ends << at;
+    qsizetype low = 0, high = ends.size(); // ends[low - 1] fits, ends[high] does not
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (drawnCharacters(fontName, text.left(ends[mid - 1])) <= characters)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return low == 0 ? QString() : text.left(ends[low - 1]);
 }
 
 PrinterObject &Printer() {
@@ -464,7 +569,7 @@ QStringList PrintedDocument::lines() const {
             out.push_back(t.text);
             line = t.line;
         } else {
-            out.last() += QLatin1Char('\t') + t.text;
+            out.last() += t.cell ? t.text : QLatin1Char('\t') + t.text;
         }
     }
     return out;

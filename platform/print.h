@@ -57,12 +57,13 @@ constexpr double PdfPageWidthMm = 210.0;
 constexpr double PdfPageHeightMm = 297.0;
 constexpr double PdfMarginMm = 6.35;
 
-// One item of a Print statement: a text, or a move to a tab column.
+// One item of a Print statement: a text, a cell, or a move to a tab column.
 struct PrintItem {
     PrintItem(const QString &t) : text(t) {}
     PrintItem(const char *t) : text(QString::fromUtf8(t)) {}
     QString text;
-    int tab = 0; // a column, 1 at the left margin, when above 0 (and no text)
+    int tab = 0;   // a column, 1 at the left margin, when above 0 (and no text)
+    int cell = -1; // a cell of this many characters when 0 or more (Cell)
 };
 // Tab(n): the n-th column in the average character width of the current
 // font. When the current position is already past it, the next line's.
@@ -71,7 +72,26 @@ inline PrintItem Tab(int column) {
     item.tab = column < 1 ? 1 : column;
     return item;
 }
+// Cell(text, n): text drawn on its own at the current position, left to
+// right (a right-to-left run in it still reads right to left), after which
+// the position moves on by n characters of the current font (the width of n
+// spaces) whatever the text drew: no cell's text can move or reorder
+// another's. The text is one line: a line break in it starts none.
+inline PrintItem Cell(const QString &text, int characters) {
+    PrintItem item{text};
+    item.cell = characters < 0 ? 0 : characters;
+    return item;
+}
 
+// Text laid out in the characters of a fixed-pitch font (the body of the
+// printouts): the characters a text takes when drawn, its drawn advance in
+// widths of a space rounded up, so a letter with its combining marks takes
+// one and a symbol drawn wider from another font takes as many as it
+// covers; and the longest start of a text, ending between grapheme
+// clusters, that takes at most characters. Texts of the letters the font
+// draws one to a character (Latin, Cyrillic) are counted without drawing.
+int TextCharacters(const QString &fontName, const QString &text);
+QString TextCharactersLeft(const QString &fontName, const QString &text, int characters);
 // Where a Print statement leaves the position: at the start of the next line
 // (the usual), or after its last item on the same line (a trailing ";").
 enum class PrintEnd { NewLine, Continue };
@@ -85,8 +105,8 @@ public:
 
     // The device of the next document: a path ending in ".pdf" is a PDF file
     // (the second and later documents until the next SetDevice go to
-    // "<name>-2.pdf", "<name>-3.pdf", ..., so that copies do not overwrite one
-    // another); any other text names a printer of the system, "" the
+    // "<name>-2.pdf", "<name>-3.pdf", ... (PdfDocumentFile), so that copies
+    // do not overwrite one another); any other text names a printer of the system, "" the
     // system's default printer. A printer the system does not know raises
     // 484 and leaves no device: reading the page then raises 484 and printing
     // 482. A document still open is abandoned first (KillDoc). While a
@@ -170,7 +190,7 @@ private:
     void beginDocument();          // at the first text of a document
     void finishDocument(bool send); // EndDoc, or KillDoc when not sent
     void newLine();
-    void text(const QString &segment);
+    void text(const QString &segment, int cell = -1); // cell: its characters, when a Cell
     void tabTo(int column);
     void checkRoom();              // a new page when the next line does not fit
 
@@ -196,7 +216,9 @@ private:
 PrinterObject &Printer();
 
 // The file of the n-th document (from 1) printed to the PDF file pdf:
-// pdf itself, then "<name>-2.pdf", "<name>-3.pdf", ...
+// pdf itself, then "<name>-2.pdf", "<name>-3.pdf", ... beside the file pdf
+// reaches (a link's target, see ResolvedTarget) and named after it; raises
+// as ResolvedTarget for a name that reaches no file that may be written.
 QString PdfDocumentFile(const QString &pdf, int n);
 
 // What a PrintRecorder keeps of each text a document draws.
@@ -208,6 +230,7 @@ struct PrintedText {
     QString fontName;
     double fontSize = 0;
     bool fontBold = false;
+    bool cell = false;    // drawn as a Cell
 };
 struct PrintedDocument {
     QString device;       // as SetDevice named it
@@ -216,7 +239,8 @@ struct PrintedDocument {
     int pages = 1;
     bool ended = false;   // EndDoc sent it; false when it was killed or is still open
     QList<PrintedText> texts;
-    // The text of each line, its items joined by "\t".
+    // The text of each line, its items joined by "\t" (a cell to what is
+    // before it directly, as the cells of a line stand side by side).
     QStringList lines() const;
 };
 

@@ -9,7 +9,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -149,30 +151,79 @@ QStringList ExistingFiles(const QStringList &files) {
     return out;
 }
 
+namespace {
+
+// The most links one resolution follows, as the system's own limit.
+constexpr int MostLinks = 40;
+
+// The folder part and the last name of a path, as text.
+std::pair<QString, QString> splitLast(const QString &path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash <= 0 ? QStringLiteral("/") : path.left(slash);
+    return {folder, path.mid(slash + 1)};
+}
+
+[[noreturn]] void raiseNotAFile(const QString &chosen, const QString &reason) {
+    Raise(errPathFileAccess, ErrorText(errPathFileAccess) + QStringLiteral(": ") + QDir::toNativeSeparators(chosen) +
+                                 QStringLiteral(" (") + reason + QLatin1Char(')'));
+}
+
+} // namespace
+
+QString ChosenPath(const QString &path) {
+    if (path.startsWith(QLatin1Char('/')))
+        return path;
+    return QDir::currentPath() + QLatin1Char('/') + path;
+}
+
 QString ResolvedTarget(const QString &path) {
-    QString at = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    // As the system follows links: a bounded number of them.
-    for (int hops = 0; hops < 40; ++hops) {
-        const QByteArray name = encoded(at);
+    const QString chosen = ChosenPath(path);
+    QString at = chosen;
+    for (int hops = 0; hops <= MostLinks; ++hops) {
+        // The folder as the system reaches it, its links and ".." followed.
+        const auto [folder, name] = splitLast(at);
+        char *real = ::realpath(encoded(folder).constData(), nullptr);
+        if (!real)
+            RaiseFileError(errno, chosen, folder);
+        const QString reached = QFile::decodeName(real);
+        std::free(real);
+        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+            raiseNotAFile(chosen, QString::fromLocal8Bit(std::strerror(EISDIR)));
+        at = (reached == QLatin1String("/") ? QString() : reached) + QLatin1Char('/') + name;
+        const QByteArray file = encoded(at);
         struct stat st;
-        if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        if (::lstat(file.constData(), &st) != 0) {
+            if (errno == ENOENT)
+                return at; // a new file in a folder that is there
+            RaiseFileError(errno, chosen, reached);
+        }
+        if (S_ISREG(st.st_mode))
             return at;
-        QByteArray link(qsizetype(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        const ssize_t n = ::readlink(name.constData(), link.data(), size_t(link.size()));
-        if (n < 0 || n >= link.size())
-            return at;
+        if (S_ISDIR(st.st_mode))
+            raiseNotAFile(chosen, QString::fromLocal8Bit(std::strerror(EISDIR)));
+        if (!S_ISLNK(st.st_mode))
+            raiseNotAFile(chosen, QStringLiteral("not a regular file"));
+        // The link's text is taken from the folder it lies in.
+        QByteArray link(qsizetype(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+        const ssize_t n = ::readlink(file.constData(), link.data(), size_t(link.size()));
+        if (n < 0)
+            RaiseFileError(errno, chosen, reached);
+        if (n >= link.size())
+            RaiseFileError(ENAMETOOLONG, chosen, reached);
         link.truncate(n);
         const QString next = QFile::decodeName(link);
-        at = QDir::cleanPath(QFileInfo(next).isAbsolute() ? next : QFileInfo(at).absolutePath() + QLatin1Char('/') + next);
+        if (next.isEmpty())
+            RaiseFileError(ENOENT, chosen, reached);
+        at = next.startsWith(QLatin1Char('/')) ? next : reached + QLatin1Char('/') + next;
     }
-    return at;
+    RaiseFileError(ELOOP, chosen, QString());
 }
 
 WholeFile::WholeFile(const QString &folder, const QString &prefix, const QString &suffix, const QString &target)
     : folder_(QDir::cleanPath(QFileInfo(folder).absoluteFilePath())),
-      target_(target.isEmpty() ? QString() : QFileInfo(target).absoluteFilePath()), prefix_(prefix), suffix_(suffix) {
+      target_(target.isEmpty() ? QString() : ChosenPath(target)), prefix_(prefix), suffix_(suffix) {
     if (!QFileInfo(folder_).isDir())
-        RaiseFileError(ENOENT, folder_, folder_);
+        RaiseFileError(ENOENT, named(), folder_);
     RemoveLeftovers(folder_, prefix, suffix);
     for (int attempt = 0; attempt < 100; ++attempt) {
         QByteArray name = encoded(folder_ + QLatin1Char('/') + prefix + QString(RandomLetters, QLatin1Char('X')) + suffix);
@@ -218,7 +269,7 @@ void WholeFile::Commit(const QString &target, bool replace) {
     if (fd_ < 0)
         Raise(errInvalidCall);
     // Messages name the file as chosen; the content goes to the file it names.
-    const QString chosen = QFileInfo(target).absoluteFilePath();
+    const QString chosen = ChosenPath(target);
     target_ = chosen;
     const QString to = ResolvedTarget(chosen);
     const QString toFolder = QFileInfo(to).absolutePath();

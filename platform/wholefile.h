@@ -45,9 +45,19 @@ void SyncFolder(const QString &file);
 // The files of a set that exist now, in order.
 QStringList ExistingFiles(const QStringList &files);
 
-// The file a path names, its symbolic links followed (also a link to a file
-// not yet there): the file whose content a replacement changes. The path
-// itself (absolute) when it is no link.
+// A path as the user chose it, made absolute (the current folder before a
+// relative one) with nothing folded: "x/.." stays, for x may be a link.
+QString ChosenPath(const QString &path);
+
+// The file a path names as the system reaches it: its folder part resolved
+// with realpath, then each symbolic link read and taken from the folder the
+// system reached (never ".." folded as text), so the answer is what
+// `readlink -f` names (also for a link to a file not yet there). That file's
+// content is what a replacement changes. Refused with the chosen path in the
+// message: a loop or more than 40 links (75), a name that is there and is no
+// regular file, a FIFO, a device, a socket or a folder (75), a folder that
+// is not there (76, also for a link into one), and a folder that may not be
+// searched (70).
 QString ResolvedTarget(const QString &path);
 
 class WholeFile {

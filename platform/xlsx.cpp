@@ -58,6 +58,24 @@ int writeFailure(int err, const QString &folder) {
     return 0;
 }
 
+// A text as a cell can hold it: a NUL (which would end it) a space, and a
+// text longer than a cell takes cut to the limit, its last character the
+// cut mark (never half a surrogate pair).
+QString CellText(const QString &text) {
+    if (text.size() <= Workbook::MaxCellText && !text.contains(QChar(0)))
+        return text;
+    QString t = text;
+    t.replace(QChar(0), QLatin1Char(' '));
+    if (t.size() > Workbook::MaxCellText) {
+        qsizetype keep = Workbook::MaxCellText - 1;
+        if (t[keep - 1].isHighSurrogate())
+            --keep;
+        t.truncate(keep);
+        t += Workbook::CutMark;
+    }
+    return t;
+}
+
 using FormatKey = std::tuple<bool, int, QString, double>;
 
 struct ColumnState {
@@ -155,7 +173,7 @@ struct Workbook::Impl {
 
 Workbook::Workbook(const QString &folder, const QString &target) : d(std::make_unique<Impl>()) {
     d->folder = QDir::cleanPath(folder.isEmpty() ? QDir::tempPath() : folder);
-    d->target = target.isEmpty() ? QString() : QFileInfo(target).absoluteFilePath();
+    d->target = target.isEmpty() ? QString() : ChosenPath(target);
     d->file = std::make_unique<WholeFile>(d->folder, QStringLiteral(".workbook-"), QStringLiteral(".xlsx"), d->target);
     d->tempPath = d->file->tempPath();
 
@@ -185,7 +203,7 @@ void Workbook::Write(int row, int column, const QString &text, const CellFormat 
     ColumnState &col = d->column(column);
     lxw_format *f = d->format(format.bold, format.alignment != General ? format.alignment : col.alignment,
                               format.fontName, format.fontSize);
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = CellText(text).toUtf8();
     const lxw_error e = worksheet_write_string(d->sheet, lxw_row_t(row - 1), lxw_col_t(column - 1), utf8.constData(), f);
     if (e != LXW_NO_ERROR)
         raiseWriterError(e, d->named());
@@ -218,7 +236,7 @@ void Workbook::SetColumnWidth(int column, double width) {
 void Workbook::SaveAs(const QString &path, bool replaceExisting) {
     if (!d->book && !d->finished)
         Raise(errInvalidCall, QStringLiteral("The workbook is already closed"));
-    const QString target = QFileInfo(path).absoluteFilePath();
+    const QString target = ChosenPath(path);
     if (!replaceExisting && !ExistingFiles({target}).isEmpty())
         Raise(58, ErrorText(58) + QStringLiteral(": ") + QDir::toNativeSeparators(target));
     d->target = target;

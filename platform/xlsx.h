@@ -48,6 +48,11 @@ public:
     // The sheet's limits.
     static constexpr int MaxRows = 1048576;
     static constexpr int MaxColumns = 16384;
+    // The most characters a cell holds (UTF-16 code units): Write cuts a
+    // longer text to it, its last character CutMark. A NUL is written as a
+    // space.
+    static constexpr int MaxCellText = 32767;
+    static constexpr char16_t CutMark = u'~';
     // The width of a column that was not given one, in characters.
     static constexpr double DefaultColumnWidth = 8.43;
 
@@ -78,7 +83,7 @@ public:
     Workbook &operator=(const Workbook &) = delete;
 
     // Writes text into cell (row, column); an empty text leaves the cell
-    // blank unless it has a format.
+    // blank unless it has a format. A text over MaxCellText is cut (above).
     void Write(int row, int column, const QString &text, const CellFormat &format);
     void Write(int row, int column, const QString &text); // a cell without a format of its own
     // The whole column's alignment (see above) and width in characters.

@@ -2,6 +2,7 @@
 
 #include "platform/format.h"
 #include "platform/forms.h"
+#include "platform/print.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,10 +16,26 @@ const QString kPriceField = QStringLiteral("Cena");
 
 // The narrowest text column: a character, the mark of a cut and a space.
 
-// A text padded to width characters, the spaces before it when right.
-QString padded(const QString &text, int width, bool right) {
-    const QString spaces(width - int(text.size()), u' ');
+// A text that takes drawn characters padded to width, the spaces before it
+// when right.
+QString padded(const QString &text, int drawn, int width, bool right) {
+    const QString spaces(std::max(0, width - drawn), u' ');
     return right ? spaces + text : text + spaces;
+}
+
+// The marks that set the direction of the text after them: printed as
+// nothing, so that no text reverses or moves what follows it.
+bool directionControl(char16_t c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+// A character OneLine prints as a space.
+bool lineBreaking(QChar c) {
+    const QChar::Category k = c.category();
+    return k == QChar::Other_Control || k == QChar::Separator_Line || k == QChar::Separator_Paragraph;
+}
+bool changedByOneLine(QChar c) {
+    const char16_t u = c.unicode();
+    return (u < 0x20 || u >= 0x7F) && (directionControl(u) || lineBreaking(c));
 }
 
 
@@ -62,38 +79,54 @@ void shareByWeight(QVector<PrintColumn *> &texts, const QVector<int> &least, con
 } // namespace
 
 QString OneLine(QString text) {
-    for (QChar &c : text)
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
-            c.category() == QChar::Separator_Paragraph)
-            c = u' ';
-    return text;
+    const QChar *p = text.constData();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && !changedByOneLine(p[i])) ++i;
+    if (i == n) return text;
+    QString out;
+    out.reserve(n);
+    out.append(p, i);
+    for (; i < n; ++i) {
+        if (directionControl(p[i].unicode())) continue;
+        out += lineBreaking(p[i]) ? QChar(u' ') : p[i];
+    }
+    return out;
 }
+
+int PrintedLength(const QString &text) { return platform::TextCharacters(kBodyFont, OneLine(text)); }
 
 QString CellText(const QString &text, int width, bool right) {
     if (width < 2) return QString();
-    if (width > text.size()) return padded(OneLine(text), width, right);
-    return CutText(text, width - 1) + u' ';
+    const QString line = OneLine(text);
+    const int drawn = platform::TextCharacters(kBodyFont, line);
+    if (width > drawn) return padded(line, drawn, width, right);
+    // The cut text may come out a character short (a wide symbol at the cut).
+    const QString cut = CutText(line, width - 1);
+    return padded(cut, platform::TextCharacters(kBodyFont, cut), width, false);
 }
 
 QString CutText(const QString &text, int width) {
-    if (text.size() <= width) return OneLine(text);
+    const QString line = OneLine(text);
+    if (platform::TextCharacters(kBodyFont, line) <= width) return line;
     if (width <= 0) return QString();
-    return OneLine(text.left(width - 1)) + kCutMark;
+    return platform::TextCharactersLeft(kBodyFont, line, width - 1) + kCutMark;
 }
 
 int HeadingWidth(const QString &title) {
-    int best = int(title.size());
+    int best = PrintedLength(title);
     for (int i = 0; i < title.size(); ++i)
-        if (title[i] == u' ') best = std::min(best, std::max(i, int(title.size()) - i - 1));
+        if (title[i] == u' ') best = std::min(best, std::max(PrintedLength(title.left(i)), PrintedLength(title.mid(i + 1))));
     return best;
 }
 
 QStringList HeadingLines(const QString &title, int width) {
     const int room = width - 1;
-    if (title.size() <= room) return {title};
+    if (PrintedLength(title) <= room) return {title};
     // The break that leaves the longest first line within the room.
-    for (int i = std::min(room, int(title.size()) - 1); i > 0; --i)
-        if (title[i] == u' ' && title.size() - i - 1 <= room) return {title.left(i), title.mid(i + 1)};
+    for (int i = int(title.size()) - 1; i > 0; --i)
+        if (title[i] == u' ' && PrintedLength(title.left(i)) <= room && PrintedLength(title.mid(i + 1)) <= room)
+            return {title.left(i), title.mid(i + 1)};
     return {CutText(title, room)};
 }
 

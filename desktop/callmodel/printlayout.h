@@ -23,19 +23,29 @@ namespace kolvex {
 // printableWidth.
 int CharactersPerLine(const std::function<double(const QString &)> &textWidth, double printableWidth);
 
+// The printouts' body font: fixed pitch, laid out in characters.
+inline const QString kBodyFont = QStringLiteral("Courier New");
+
 // A stored text as one printed line: each line break, tab or other control
-// character a space, so that a value never starts a line of its own or
-// moves what follows it under another heading. The length stays.
+// character a space, and each mark that sets the direction of what follows
+// (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) nothing, so
+// that a value never starts a line of its own, nor reverses or moves what
+// follows it under another heading.
 QString OneLine(QString text);
+// The characters a text takes printed as one line in the body font
+// (platform::TextCharacters): a letter with its combining marks one, a
+// symbol drawn wider as many as it covers. Every width below counts so.
+int PrintedLength(const QString &text);
 
 // The mark that ends a cut text; the printer's fonts all have it.
 inline constexpr char16_t kCutMark = u'~';
 // A text in at most width characters (as one line: OneLine): as it is when
-// it fits, else its first width - 1 characters and the cut mark.
+// it fits, else as many of its first grapheme clusters as take at most
+// width - 1 characters, and the cut mark.
 QString CutText(const QString &text, int width);
 // A cell of width characters: the text and at least one space (the spaces
-// before it when right), or the text cut to width - 1 characters and a
-// space; nothing below 2.
+// before it when right), or the text cut to width - 1 characters and
+// spaces to the width; nothing below 2.
 QString CellText(const QString &text, int width, bool right = false);
 // The narrowest text column: a character, the cut mark and a space.
 inline constexpr int kNarrowestText = 3;

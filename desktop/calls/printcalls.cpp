@@ -43,7 +43,7 @@ void MeasurePrintedRows(const CallsPrintout &p, QVector<PrintColumn> &columns) {
     for (; !rs.Eof(); rs.MoveNext())
         for (int i = 0; i < columns.size(); ++i)
             if (cells[i] >= 0)
-                columns[i].Widest = std::max(columns[i].Widest, int(PrintedValue(columns[i], rs.Fields(cells[i]).Value()).size()));
+                columns[i].Widest = std::max(columns[i].Widest, PrintedLength(PrintedValue(columns[i], rs.Fields(cells[i]).Value())));
     rs.Close();
 }
 
@@ -133,8 +133,10 @@ void PrintCalls(const CallsPrintout &p) {
         CallStatistics figures = p.Sides;
         if (!job.Rows(rs, [&] {
                 if (rows) {
-                    QString line = QStringLiteral(" ");
-                    for (int i = 0; i < columns.size(); ++i) line += PrintCell(columns[i], fieldValue(rs, cells[i]));
+                    // Each cell on its own: no value can move another.
+                    QList<platform::PrintItem> line{QStringLiteral(" ")};
+                    for (int i = 0; i < columns.size(); ++i)
+                        line << platform::Cell(PrintCell(columns[i], fieldValue(rs, cells[i])), columns[i].WidthTwips);
                     P.Print(line);
                 }
                 total += PriceInTotal(rs, prices, pulsePrice, PricingErrors::Shown);

@@ -23,7 +23,7 @@ bool PrintJob::Begin() {
 
 bool PrintJob::FitBody(const std::function<bool(int perLine, bool textsGiveWay)> &fits) {
     if (!Step([&] {
-            P.setFontName(QStringLiteral("Courier New"));
+            P.setFontName(kBodyFont);
             P.setFontBold(false);
             BodySize = FittingBodySize(BodySize, [&](double size) {
                 P.setFontSize(size);
@@ -45,7 +45,7 @@ void PrintJob::TitleFont(double size) {
 }
 
 void PrintJob::BodyFont() {
-    P.setFontName(QStringLiteral("Courier New"));
+    P.setFontName(kBodyFont);
     P.setFontBold(false);
     P.setFontSize(BodySize);
 }

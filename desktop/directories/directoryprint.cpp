@@ -49,13 +49,13 @@ PrintedHeader DirectoryHeader(const QStringList &captions, const QVector<bool> &
     return h;
 }
 
-QString DirectoryRow(const QStringList &values, const QVector<int> &widths) {
-    QString line;
+QStringList DirectoryRow(const QStringList &values, const QVector<int> &widths) {
+    QStringList cells;
     for (int i = 0; i < values.size() && i < widths.size(); ++i) {
         const int w = std::max(0, widths[i]);
-        line += i + 1 < widths.size() ? CellText(values[i], w) : CutText(values[i], w);
+        cells << (i + 1 < widths.size() ? CellText(values[i], w) : CutText(values[i], w));
     }
-    return line;
+    return cells;
 }
 
 void PrintDirectory(const Printout &printout, dao::Recordset rs, const std::function<bool()> &alive) {
@@ -79,7 +79,7 @@ void PrintDirectory(const Printout &printout, dao::Recordset rs, const std::func
             if (rs.BOF() && rs.Eof()) return;
             for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
                 for (int i = 0; i < printout.columns.size(); ++i)
-                    widest[i] = std::max(widest[i], int(text(printout.columns[i]).size()));
+                    widest[i] = std::max(widest[i], PrintedLength(text(printout.columns[i])));
         }))
         return;
     // The body size steps down until every column shows its values whole,
@@ -108,7 +108,11 @@ void PrintDirectory(const Printout &printout, dao::Recordset rs, const std::func
         if (!job.Rows(rs, [&] {
                 QStringList values;
                 for (const PrintedColumn &c : printout.columns) values << text(c);
-                P.Print(QStringLiteral(" ") + DirectoryRow(values, header.widths));
+                // Each cell on its own: no value can move another.
+                const QStringList cells = DirectoryRow(values, header.widths);
+                QList<platform::PrintItem> line{QStringLiteral(" ")};
+                for (int i = 0; i < cells.size(); ++i) line << platform::Cell(cells[i], header.widths[i]);
+                P.Print(line);
             }) ||
             !job.EndRows() || !job.Footer())
             return;

@@ -44,9 +44,10 @@ struct PrintedHeader {
 };
 PrintedHeader DirectoryHeader(const QStringList &captions, const QVector<bool> &figures, const QVector<int> &widest,
                               double share, int charactersPerLine, bool textsGiveWay = true);
-// One row: each leading value padded to its width after at least one space,
-// the last one as it is; a value too long is cut and ends with the cut mark.
-QString DirectoryRow(const QStringList &values, const QVector<int> &widths);
+// The cells of one row: each leading value padded to its width after at
+// least one space, the last one as it is; a value too long is cut and ends
+// with the cut mark. Each is printed on its own (platform::Cell).
+QStringList DirectoryRow(const QStringList &values, const QVector<int> &widths);
 
 // Asks for the printer and prints the rows of rs from its first; rs is left
 // past its last row. Every failure is handled inside. alive, when given,

@@ -9,14 +9,21 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QDirIterator>
+#include <QMap>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
 #include <csignal>
+#include <cstring>
 #include <optional>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace file_faults {
@@ -170,5 +177,113 @@ inline const FaultCase kFaultCases[] = {
     {"a full file system", FullDisk, platform::errDiskFull},
     {"a read-only folder", ReadOnly, platform::errPermissionDenied},
 };
+
+// What `readlink -f` names for path: the file the system reaches.
+inline QString readlinkF(const QString &path) {
+    QProcess p;
+    p.start(QStringLiteral("readlink"), {QStringLiteral("-f"), QStringLiteral("--"), path});
+    p.waitForFinished(-1);
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+// Every regular file under folder (links not followed) with its content, and
+// every link with its text: what a write may change.
+inline QMap<QString, QByteArray> treeOf(const QString &folder) {
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        if (info.isSymLink()) out.insert(path, "-> " + QFile::encodeName(info.symLinkTarget()));
+        else if (info.isFile()) out.insert(path, contentOf(path));
+    }
+    return out;
+}
+
+inline bool link(const QString &target, const QString &name) {
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(name).constData()) == 0;
+}
+
+// The two ways a link reaches a file through a folder link and "..":
+// home/reports links to srv/share/reports, where current.<suffix> links to
+// ../archive/2026.<suffix>; and l.<suffix> links to sub/../report.<suffix>
+// with sub a link to deep/inner. A file beside each wrong answer (the
+// text folded as text) holds "unrelated". Each case's chosen name and the
+// file that holds "old".
+struct LinkCase {
+    const char *what;
+    QString chosen;
+};
+inline QList<LinkCase> makeLinkTree(const QString &root, const QString &suffix) {
+    QDir().mkpath(root + "/srv/share/reports");
+    QDir().mkpath(root + "/srv/share/archive");
+    QDir().mkpath(root + "/home/archive");
+    QDir().mkpath(root + "/deep/inner");
+    writeFile(root + "/srv/share/archive/2026" + suffix, "old");
+    writeFile(root + "/home/archive/2026" + suffix, "unrelated");
+    link("../srv/share/reports", root + "/home/reports");
+    link("../archive/2026" + suffix, root + "/srv/share/reports/current" + suffix);
+    writeFile(root + "/deep/report" + suffix, "old");
+    writeFile(root + "/report" + suffix, "unrelated");
+    link(root + "/deep/inner", root + "/sub");
+    link("sub/../report" + suffix, root + "/l" + suffix);
+    // A chosen name with ".." after a folder link, and a link to a file not
+    // yet there in a folder reached through one.
+    link("../../home/reports/../archive/new" + suffix, root + "/deep/inner/fresh" + suffix);
+    return {{"a link holding .. under a folder link", root + "/home/reports/current" + suffix},
+            {"a link through a folder link and ..", root + "/l" + suffix},
+            {"a chosen name with .. after a folder link", root + "/sub/../report" + suffix},
+            {"a link to a new file", root + "/sub/fresh" + suffix}};
+}
+
+// Names that reach no file that may be replaced, each made in folder as
+// name: a loop of links, a FIFO, a socket, a device (root only), a folder,
+// and a link into a folder that is not there; with the error each is
+// refused with. make answers false where the thing cannot be made here.
+struct NotAFileCase {
+    const char *what;
+    long number;
+    bool (*make)(const QString &folder, const QString &name);
+};
+inline const NotAFileCase kNotAFileCases[] = {
+    {"a loop of links", platform::errPathFileAccess,
+     [](const QString &folder, const QString &name) {
+         return link("b-" + name, folder + "/" + name) && link(name, folder + "/b-" + name);
+     }},
+    {"a FIFO", platform::errPathFileAccess,
+     [](const QString &folder, const QString &name) {
+         return ::mkfifo(QFile::encodeName(folder + "/" + name).constData(), 0644) == 0;
+     }},
+    {"a socket", platform::errPathFileAccess,
+     [](const QString &folder, const QString &name) {
+         sockaddr_un a{};
+         a.sun_family = AF_UNIX;
+         const QByteArray path = QFile::encodeName(folder + "/" + name);
+         if (size_t(path.size()) >= sizeof a.sun_path) return false;
+         std::memcpy(a.sun_path, path.constData(), size_t(path.size()));
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         const bool made = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+         if (fd >= 0) ::close(fd);
+         return made;
+     }},
+    {"a device", platform::errPathFileAccess,
+     [](const QString &folder, const QString &name) {
+         // A character device with the numbers of /dev/null.
+         return ::geteuid() == 0 &&
+                ::mknod(QFile::encodeName(folder + "/" + name).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+     }},
+    {"a folder", platform::errPathFileAccess,
+     [](const QString &folder, const QString &name) { return QDir().mkpath(folder + "/" + name); }},
+    {"a link into a folder that is not there", platform::errPathNotFound,
+     [](const QString &folder, const QString &name) { return link("gone/" + name, folder + "/" + name); }},
+};
+
+// What a name is: its file type and a link's text.
+inline QString kindOf(const QString &path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return QStringLiteral("missing");
+    return QString::number(st.st_mode & S_IFMT, 8) + QLatin1Char(' ') + QFileInfo(path).symLinkTarget();
+}
 
 } // namespace file_faults

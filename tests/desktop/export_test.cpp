@@ -2,13 +2,15 @@
 // sees it: the report's layout, every row and the exact total; the save
 // dialog asked before the rows, and no file left by a cancel there, by the
 // progress window's cancel or by the list closing; the columns of a Print
-// mask that selects none; the row limit; a second export refused.
+// mask that selects none; the row limit; a second export refused; a text
+// too long for a cell and a NUL.
 #include "calllist_fixture.h"
 #include "common/workbook_reader.h"
 #include "desktop/callmodel/reprice.h"
 #include "desktop/calls/export.h"
 #include "desktop/common/form14.h"
 #include "platform/format.h"
+#include "platform/xlsx.h"
 #include "shared/config.h"
 
 #include <QApplication>
@@ -127,6 +129,34 @@ TEST_F(Export, TheReportsLayoutEveryRowAndTheExactTotal) {
     EXPECT_EQ(s->cells.size(), 2 + 3 + 6 * 3 - 3 + 5);
     // The list's grid and full result did not move.
     EXPECT_TRUE(f->Data2->Recordset().isValid());
+}
+
+// A stored text longer than a cell holds and one with a NUL do not stop
+// the export: every call is in the workbook, the long text cut to the
+// cell's limit with the cut mark, the NUL a space as the printout prints it.
+TEST_F(Export, ATextTooLongForACellAndANulStillExportEveryCall) {
+    if (!workbook_reader::haveOpenpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+    calls_db().Execute(QStringLiteral("UPDATE Razgovori SET Centrala = '%1' WHERE Indeks = 2").arg(QString(40000, 'x')));
+    calls_db().Execute("UPDATE Razgovori SET Centrala = 'SMDR' || char(0) || 'Fixed' WHERE Indeks = 6");
+    print("8193"); // date, exchange
+    QPointer<Form2> f = all();
+    ASSERT_TRUE(f);
+    platform::ScriptedResponder ui;
+    ui.thenText(out());
+    kolvex::ExportCallView(f->Source());
+    ASSERT_EQ(ui.prompts().size(), 1) << ui.texts().join(" | ").toStdString();
+    const auto s = readBack(out());
+    ASSERT_TRUE(s);
+    // In date and time order: 4, 2, 6, 1, 3, 5.
+    const QString cut = QString(platform::Workbook::MaxCellText - 1, 'x') + platform::Workbook::CutMark;
+    const QStringList exchanges = {"SMDR Fixed", cut, "SMDR Fixed", "SMDR Fixed", "SMDR Fixed", "SMDR Fixed"};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(text(*s, QStringLiteral("B%1").arg(7 + i)).isEmpty());
+        EXPECT_EQ(text(*s, QStringLiteral("C%1").arg(7 + i)), exchanges[i]);
+    }
+    EXPECT_FALSE(s->cells.contains("B13"));
+    EXPECT_EQ(text(*s, "B20"), msg(411));
 }
 
 TEST_F(Export, OnlyThePriceColumnRightAlignsTheWholeColumnB) {

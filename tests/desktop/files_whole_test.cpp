@@ -4,7 +4,10 @@
 // read), a full disk or a folder that refuses files is reported by its
 // cause (naming the file chosen) and leaves the old file as it was, a
 // replaced file keeps its mode, owner and links, and a temporary file that
-// a killed run left is removed by the next run in that folder.
+// a killed run left is removed by the next run in that folder. A name is
+// followed to the file the system reaches (folder links and ".." as the
+// system takes them), and one that is no regular file is refused by its
+// name and left as it was.
 #include "calllist_fixture.h"
 #include "common/file_faults.h"
 #include "desktop/calls/export.h"
@@ -13,6 +16,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -241,6 +245,84 @@ TEST_F(FilesWhole, AReplacedFileKeepsItsModeOwnerAndLinks) {
         EXPECT_EQ(entries(shared), QStringList{command.name});
         QFile::remove(target);
         QFile::remove(report);
+    }
+}
+
+// Through a folder link to a link holding "..": the printout (both copies)
+// and the export write exactly the file `readlink -f` names (the second
+// copy beside it, named after it), and no other file changes.
+TEST_F(FilesWhole, ALinkThroughAFolderLinkAndDotDotWritesTheFileTheSystemReaches) {
+    const QPointer<Form2> f = all();
+    ASSERT_TRUE(f);
+    const QString root = QFileInfo(dir.path()).canonicalFilePath() + "/tree";
+    for (const bool print : {true, false}) {
+        const QString suffix = print ? ".pdf" : ".xlsx";
+        const file_faults::LinkCase c = file_faults::makeLinkTree(root + suffix, suffix).first();
+        SCOPED_TRACE(c.what);
+        const QString reached = file_faults::readlinkF(c.chosen);
+        ASSERT_TRUE(reached.endsWith("/srv/share/archive/2026" + suffix)) << reached.toStdString();
+        QMap<QString, QByteArray> before = file_faults::treeOf(root + suffix);
+        platform::ScriptedResponder ui;
+        if (print) {
+            platform::Answer dialog = pdfDialog(c.chosen, 2);
+            dialog.text = c.chosen; // the dialog agreed to the replacement
+            ui.then(dialog);
+            f->Pecati();
+        } else {
+            ui.thenText(c.chosen);
+            kolvex::ExportCallView(f->Source());
+        }
+        EXPECT_EQ(ui.prompts().size(), 1) << ui.texts().join(" | ").toStdString();
+        QMap<QString, QByteArray> after = file_faults::treeOf(root + suffix);
+        EXPECT_TRUE(after.take(reached).startsWith(print ? "%PDF" : "PK"));
+        before.remove(reached);
+        if (print) {
+            EXPECT_TRUE(after.take(QFileInfo(reached).path() + "/2026-2.pdf").startsWith("%PDF"));
+        }
+        EXPECT_EQ(after.keys(), before.keys());
+        EXPECT_TRUE(after == before);
+    }
+}
+
+// A chosen name that is a loop of links, a FIFO, a socket, a device or a
+// folder, or a link into a folder that is not there: the command reports
+// it in its form naming the chosen file, and the name stays as it was.
+TEST_F(FilesWhole, ANameThatIsNoRegularFileIsReportedByItsNameAndLeftAsItWas) {
+    const QPointer<Form2> f = all();
+    ASSERT_TRUE(f);
+    int n = 0;
+    for (const bool print : {true, false}) {
+        for (const file_faults::NotAFileCase &c : file_faults::kNotAFileCases) {
+            SCOPED_TRACE(std::string(print ? "print, " : "export, ") + c.what);
+            const QString where = QFileInfo(dir.path()).canonicalFilePath() + QStringLiteral("/case%1").arg(++n);
+            ASSERT_TRUE(QDir().mkpath(where));
+            const QString name = print ? "calls.pdf" : "calls.xlsx";
+            if (!c.make(where, name)) {
+                std::cout << "skipped: " << c.what << " cannot be made here" << std::endl;
+                continue;
+            }
+            const QString target = where + "/" + name;
+            const QString kind = file_faults::kindOf(target);
+            const QStringList there = entries(where);
+            platform::ScriptedResponder ui;
+            if (print) {
+                platform::Answer dialog = pdfDialog(target, 1);
+                dialog.text = target;
+                ui.then(dialog).thenOk();
+                f->Pecati();
+            } else {
+                ui.thenText(target).thenOk();
+                kolvex::ExportCallView(f->Source());
+            }
+            ASSERT_EQ(ui.prompts().size(), 2) << ui.texts().join(" | ").toStdString();
+            EXPECT_TRUE(ui.texts()[1].startsWith(QStringLiteral("%1. Error number %2. ")
+                                                     .arg(print ? "Pregled.Pecati" : "Export_View")
+                                                     .arg(c.number)))
+                << ui.texts()[1].toStdString();
+            EXPECT_TRUE(ui.texts()[1].contains(target)) << ui.texts()[1].toStdString();
+            EXPECT_EQ(file_faults::kindOf(target), kind);
+            EXPECT_EQ(entries(where), there);
+        }
     }
 }
 

@@ -277,8 +277,8 @@ TEST(DirectoryPrintLayout, ColumnsAsWideAsTheirValuesTextsGiveWayOnlyWhenAsked) 
     EXPECT_EQ(h.lines, QStringList({"Phone     Name" + QString(26, ' '), "number    " + QString(30, ' ')}));
     // Values cut to their columns with the mark, a space after each leading
     // one; an empty leading value is spaces, an empty last one nothing.
-    EXPECT_EQ(kolvex::DirectoryRow({"123456789", "", "Name"}, {5, 3, 2}), "123~    N~");
-    EXPECT_EQ(kolvex::DirectoryRow({"1", "x", ""}, {2, 2, 10}), "1 x ");
+    EXPECT_EQ(kolvex::DirectoryRow({"123456789", "", "Name"}, {5, 3, 2}), QStringList({"123~ ", "   ", "N~"}));
+    EXPECT_EQ(kolvex::DirectoryRow({"1", "x", ""}, {2, 2, 10}), QStringList({"1 ", "x ", ""}));
 }
 
 QString run(const QString &program, const QStringList &args) {

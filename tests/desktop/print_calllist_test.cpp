@@ -126,6 +126,13 @@ TEST(PrintLayout, HeaderAndRowCellsFitTheirWidths) {
         {column(1, 1, 9, {}, "Charge"), 6, QVariant(true), "True  "},
         {column(1, 1, 9, {}, "Data", "Short Date"), 10, QDate(2026, 3, 1), "3/1/2026  "},
         {column(1, 1, 9, {}, "Traenje"), 4, 95, "95  "},
+        // Widths count what is drawn: a combining mark nothing, an emoji
+        // the characters it covers; a direction mark prints as nothing.
+        {column(1, 1, 9, {}, "Opis"), 8, QString::fromUtf8("Ame\u0301lie"), QString::fromUtf8("Ame\u0301lie  ")},
+        {column(1, 1, 9, {}, "Opis"), 6, QString::fromUtf8("Ame\u0301lie"), QString::fromUtf8("Ame\u0301l~ ")},
+        {column(1, 1, 9, {}, "Opis"), 5, QString::fromUtf8("a\U0001F600\U0001F600b"), QString::fromUtf8("a\U0001F600~ ")},
+        {column(1, 1, 9, {}, "Centrala"), 6, QString::fromUtf8("\u202E1234\u202C"), "1234  "},
+        {column(1, 1, 9, {}, "Centrala"), 7, QString::fromUtf8("\u2067ab\u2069\u200F\tc"), "ab c   "},
     };
     for (Case &c : cases) {
         SCOPED_TRACE(c.cell.toStdString());

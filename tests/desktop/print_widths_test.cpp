@@ -399,6 +399,132 @@ TEST_F(PrintWidths, AStoredLineBreakKeepsEachCallOnOneRowAndItsPriceUnderItsHead
     EXPECT_EQ(rows.size(), 7);
 }
 
+// Names that would reorder or move a line drawn as one text: a
+// right-to-left override and isolates, Arabic, Hebrew, combining marks and
+// emoji in phone-book and exchange names. Each cell is drawn on its own in
+// its width of characters counted as drawn, so on A4 landscape and portrait
+// every date, time, duration and price reads as the layout laid it out
+// (the recorder's cells), digits in order, inside its own column.
+TEST_F(PrintWidths, RightToLeftNamesMarksAndEmojiLeaveEveryFigureInOrderInItsColumn) {
+    dao::Database db = calls();
+    const struct {
+        int call;
+        const char *exchange;
+    } exchanges[] = {{2, "SMDR \u202Eexchange 42"},
+                     {3, "\u05DE\u05E8\u05DB\u05D6\u05D9\u05D9\u05D4 \u05E8\u05D0\u05E9\u05D9\u05EA 12"},
+                     {4, "\u0645\u0642\u0633\u0645 \u0627\u0644\u0625\u062F\u0627\u0631\u0629 3"},
+                     {6, "\U0001F600\U0001F600 PBX\u0301 \U0001F4DE"},
+                     {1, "\u2067left\u2069 \u202Bembedded\u202C \u200F"}};
+    for (const auto &e : exchanges)
+        db.Execute(QStringLiteral("UPDATE Razgovori SET Centrala = '%1' WHERE Indeks = %2").arg(QString::fromUtf8(e.exchange)).arg(e.call));
+    db.Close();
+    dao::Database main = kvshared::OpenMainDatabase(false);
+    const struct {
+        const char *number, *name;
+    } names[] = {{"0038923", "\u202EAhmed 77 \u200E"},
+                 {"2123456", "\u0645\u062D\u0645\u062F \u0627\u0644\u0623\u062D\u0645\u062F 5"},
+                 {"070123", "\u05E9\u05DC\u05D5\u05DD \u05DB\u05D4\u05DF"},
+                 {"021234", "Zoe\u0301 Ame\u0301lie \U0001F600\U0001F600\U0001F600\U0001F600"}};
+    for (const auto &n : names)
+        main.Execute(QStringLiteral("INSERT INTO Telefonski_imenik (Broj, Opis) VALUES ('%1', '%2')").arg(n.number, QString::fromUtf8(n.name)));
+    main.Close();
+    const QPointer<Form2> f = all();
+    ASSERT_TRUE(f);
+    QTemporaryDir dir;
+    int readRightToLeft = 0;
+    for (const int orientation : {platform::vbPRORLandscape, platform::vbPRORPortrait}) {
+        SCOPED_TRACE(orientation == platform::vbPRORLandscape ? "landscape" : "portrait");
+        // The cells as laid out: each call line's cells in column order.
+        QList<QStringList> laidOut;
+        {
+            platform::PrintRecorder recorder;
+            platform::ScriptedResponder ui;
+            platform::Answer a = pdfDialog(dir.filePath("recorded.pdf"));
+            a.orientation = orientation;
+            ui.then(a);
+            g->meniPregledPecati_Click();
+            ASSERT_EQ(recorder.documents().size(), 1);
+            int line = -1;
+            for (const platform::PrintedText &t : recorder.documents()[0].texts) {
+                if (!t.cell) continue;
+                if (t.line != line) laidOut << QStringList();
+                line = t.line;
+                laidOut.last() << t.text;
+            }
+        }
+        const QVector<kolvex::PrintColumn> columns = kolvex::state().Koloni.Vidlivi_Koloni_Pecatenje;
+        ASSERT_EQ(laidOut.size(), 7);
+        const QString pdf = dir.filePath(QStringLiteral("names-%1.pdf").arg(orientation));
+        platform::ScriptedResponder ui;
+        platform::Answer a = pdfDialog(pdf);
+        a.orientation = orientation;
+        ui.then(a);
+        g->meniPregledPecati_Click();
+        EXPECT_EQ(ui.prompts().size(), 1) << ui.texts().join(" | ").toStdString();
+        const QList<Page> pages = readBoxes(pdf);
+        ASSERT_EQ(pages.size(), 1);
+        EXPECT_EQ(pages[0].width > pages[0].height, orientation == platform::vbPRORLandscape);
+        // The rules above and below the calls give the line's characters.
+        QList<Word> rules;
+        for (const Word &w : pages[0].words)
+            if (QRegularExpression("^-+$").match(w.text).hasMatch()) rules << w;
+        ASSERT_EQ(rules.size(), 2);
+        const double character = (rules[0].x1 - rules[0].x0) / rules[0].text.size();
+        // The call lines between them (words whose middles are within a
+        // third of a line), each its words left to right.
+        auto middle = [](const Word &w) { return (w.y0 + w.y1) / 2; };
+        QList<Word> between;
+        for (const Word &w : pages[0].words)
+            if (middle(w) > middle(rules[0]) && middle(w) < middle(rules[1])) between << w;
+        std::sort(between.begin(), between.end(), [&](const Word &x, const Word &y) { return middle(x) < middle(y); });
+        const double pitch = (rules[1].y0 - rules[0].y0) / 8;
+        QList<QList<Word>> lines;
+        for (const Word &w : between) {
+            if (lines.isEmpty() || middle(w) - middle(lines.last().first()) > pitch / 3) lines << QList<Word>();
+            lines.last() << w;
+        }
+        ASSERT_EQ(lines.size(), 7);
+        int row = 0;
+        for (QList<Word> words : lines) {
+            std::sort(words.begin(), words.end(), [](const Word &x, const Word &y) { return x.x0 < y.x0; });
+            const QStringList &cells = laidOut[row++];
+            ASSERT_EQ(cells.size(), columns.size());
+            double start = rules[0].x0;
+            for (int k = 0; k < columns.size(); ++k) {
+                const double end = start + columns[k].WidthTwips * character;
+                QStringList inside;
+                for (const Word &w : words) {
+                    // No word runs across the edge of a column.
+                    if (w.x0 < end - 0.5 && w.x1 > start + 0.5) {
+                        EXPECT_TRUE(w.x0 >= start - 0.5 && w.x1 <= end + 0.5)
+                            << "\"" << w.text.toStdString() << "\" across column " << k << " of row " << row;
+                    }
+                    if (w.x0 >= start - 0.5 && w.x1 <= end + 0.5) inside << w.text;
+                }
+                if (columns[k].Figure) {
+                    EXPECT_EQ(inside.join(' '), cells[k].simplified()) << "column " << k << " of row " << row;
+                }
+                start = end;
+            }
+            // The Hebrew exchange name, where its column shows it whole
+            // enough, still reads right to left in its cell: its first
+            // letters stand right of the ones after them.
+            auto xOf = [&](const char *letter) {
+                for (const Word &w : words)
+                    if (w.text == QString::fromUtf8(letter)) return w.x0;
+                return -1.0;
+            };
+            const double mem = xOf("\u05DE"), kaf = xOf("\u05DB"), zayin = xOf("\u05D6");
+            if (zayin > 0) {
+                ++readRightToLeft;
+                EXPECT_GT(mem, kaf);
+                EXPECT_GT(kaf, zayin);
+            }
+        }
+    }
+    EXPECT_GT(readRightToLeft, 0);
+}
+
 TEST_F(PrintWidths, TenThousandCallsPrintIntoAPdfWithinTenSeconds) {
     dao::Database db = calls();
     // 7 calls doubled eleven times, then cut to 10,000.

@@ -168,6 +168,82 @@ TEST(Print, RecordsEachTextWithItsPositionFontAndLine) {
     EXPECT_EQ(t[7].y, t[6].y);
 }
 
+// Widths in characters of the body font count what is drawn: a letter
+// with its combining marks one, a symbol drawn wider from another font as
+// many as it covers; a cut never splits a grapheme cluster. Every
+// character counted without drawing is drawn one character wide.
+TEST(Print, TextCharactersCountWhatIsDrawn) {
+    const QString mono = QStringLiteral("Courier New");
+    const QString emoji = QString::fromUtf8("\U0001F600");
+    const QString hebrew = QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD");
+    const struct {
+        QString text;
+        int characters;
+    } cases[] = {
+        {"0038923", 7},
+        {QString::fromUtf8("Љубљана Ѓорѓе"), 13},
+        {QString::fromUtf8("Ame\u0301lie"), 6},
+        {QString::fromUtf8("x\u0308\u0323y"), 2},
+        {hebrew, 4},
+        {emoji, 2},
+        {emoji + emoji, 4},
+        {QString(), 0},
+    };
+    for (const auto &c : cases) EXPECT_EQ(TextCharacters(mono, c.text), c.characters) << c.text.toStdString();
+    const struct {
+        QString text;
+        int characters;
+        QString left;
+    } cuts[] = {
+        {QString::fromUtf8("Ame\u0301lie"), 3, QString::fromUtf8("Ame\u0301")},
+        {"a" + emoji + "b", 2, "a"},
+        {"a" + emoji + "b", 3, "a" + emoji},
+        {hebrew, 2, hebrew.left(2)},
+        {"0038923", 3, "003"},
+        {"0038923", 0, ""},
+    };
+    for (const auto &c : cuts) EXPECT_EQ(TextCharactersLeft(mono, c.text, c.characters), c.left) << c.text.toStdString();
+
+    PrinterObject &p = Printer();
+    p.Reset();
+    p.setFontName(mono);
+    p.setFontSize(10);
+    const double one = p.TextWidth(QStringLiteral(" "));
+    for (const auto &[from, to] : {std::pair{0x20, 0x7E}, {0xA0, 0x17F}, {0x400, 0x4FF}}) {
+        for (char16_t c = char16_t(from); c <= char16_t(to); ++c) {
+            const QString text(QChar{c});
+            if (TextCharacters(mono, text) != 1) continue; // drawn and counted
+            EXPECT_NEAR(p.TextWidth(text), one, 1e-9) << "U+" << std::hex << int(c);
+        }
+    }
+    p.Reset();
+}
+
+// A cell is drawn on its own at the current position, which then moves on
+// by its width in characters whatever its text drew; the recorder's line
+// joins the cells of a line as they stand.
+TEST(Print, ACellMovesOnByItsWidthWhateverItsTextDraws) {
+    PrintRecorder recorder;
+    PrinterObject &p = Printer();
+    p.setFontName(QStringLiteral("Courier New"));
+    p.setFontSize(10);
+    const QString arabic = QString::fromUtf8("\u0645\u062D\u0645\u062F");
+    const QString emoji = QString::fromUtf8("\U0001F600\U0001F600");
+    p.Print({" ", Cell(emoji, 6), Cell(arabic + "  ", 7), Cell("", 2), Cell("12.5", 5)});
+    p.EndDoc();
+    ASSERT_EQ(recorder.documents().size(), 1);
+    const PrintedDocument &d = recorder.documents()[0];
+    ASSERT_EQ(d.texts.size(), 5);
+    const double character = 10 * 20 * MonoAdvance; // twips
+    const int starts[] = {0, 1, 7, 14, 16};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_NEAR(d.texts[i].x, starts[i] * character, 1e-6) << i;
+        EXPECT_EQ(d.texts[i].cell, i > 0) << i;
+    }
+    EXPECT_EQ(d.lines(), QStringList{" " + emoji + arabic + "  12.5"});
+    p.Reset();
+}
+
 TEST(Print, TabColumnsCountTheAverageCharacterWidth) {
     PrintRecorder recorder;
     PrinterObject &p = Printer();

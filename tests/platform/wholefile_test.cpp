@@ -3,7 +3,11 @@
 // folder) name their cause and leave the old file as it was with no
 // temporary file beside it; a temporary file a killed run left is removed
 // by the next run in its folder, and nothing else is; several copies of a
-// printout ask once about every file of theirs that exists.
+// printout ask once about every file of theirs that exists. A chosen name
+// reaches the file `readlink -f` names (folder links and ".." taken as the
+// system takes them), and a name that reaches no file to replace (a loop, a
+// FIFO, a socket, a device, a folder, a link into no folder) is refused by
+// its name and left as it was.
 #include "common/file_faults.h"
 #include "platform/forms.h"
 #include "platform/print.h"
@@ -89,6 +93,73 @@ TEST(WholeFile, AFileThatCannotBeWrittenNamesItsCauseAndLeavesTheOldFileAlone) {
             EXPECT_EQ(contentOf(folder + "/" + w.target), old);
             const QStringList left = refusing ? refusing->entries() : entries(folder);
             EXPECT_EQ(left, QStringList{w.target});
+        }
+    }
+}
+
+// A name through folder links and "..": the file `readlink -f` names gets
+// the report (a second copy of a printout beside it, named after it), the
+// chosen link stays a link, and no other file changes.
+TEST(WholeFile, AChosenNameReachesTheFileReadlinkNames) {
+    for (const Writer &w : writers) {
+        const QString suffix = QFileInfo(w.target).suffix().prepend('.');
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString root = QFileInfo(dir.path()).canonicalFilePath();
+        for (const file_faults::LinkCase &c : file_faults::makeLinkTree(root, suffix)) {
+            SCOPED_TRACE(std::string(w.what) + ", " + c.what);
+            const QString reached = file_faults::readlinkF(c.chosen);
+            ASSERT_FALSE(reached.isEmpty());
+            EXPECT_EQ(platform::ResolvedTarget(c.chosen), reached);
+            const QString chosenKind = file_faults::kindOf(c.chosen);
+            const bool existed = QFileInfo::exists(reached);
+            QMap<QString, QByteArray> before = file_faults::treeOf(root);
+            const bool pdf = QString(w.what) == "pdf";
+            if (pdf) printTo(c.chosen, 2);
+            else w.write(c.chosen);
+            platform::Printer().Reset();
+            QMap<QString, QByteArray> after = file_faults::treeOf(root);
+            EXPECT_TRUE(after.take(reached).startsWith(pdf ? "%PDF" : "PK"));
+            before.remove(reached);
+            if (pdf) {
+                const QFileInfo first(reached);
+                const QString second = first.path() + "/" + first.completeBaseName() + "-2" + suffix;
+                EXPECT_TRUE(after.take(second).startsWith("%PDF")) << second.toStdString();
+            }
+            EXPECT_EQ(after.keys(), before.keys());
+            EXPECT_TRUE(after == before);
+            EXPECT_EQ(file_faults::kindOf(c.chosen), chosenKind);
+            // The next case starts from the tree as it was.
+            if (!existed) QFile::remove(reached);
+            else file_faults::writeFile(reached, "old");
+            if (pdf) QFile::remove(QFileInfo(reached).path() + "/" + QFileInfo(reached).completeBaseName() + "-2" + suffix);
+        }
+    }
+}
+
+// A name that reaches no file to replace is refused, naming the chosen
+// name; it stays what it was and nothing is left beside it.
+TEST(WholeFile, ANameThatIsNoRegularFileIsRefusedAndLeftAsItWas) {
+    for (const Writer &w : writers) {
+        for (const file_faults::NotAFileCase &c : file_faults::kNotAFileCases) {
+            SCOPED_TRACE(std::string(w.what) + ", " + c.what);
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            const QString folder = QFileInfo(dir.path()).canonicalFilePath();
+            if (!c.make(folder, w.target)) {
+                std::cout << "skipped: " << c.what << " cannot be made here" << std::endl;
+                continue;
+            }
+            const QString chosen = folder + "/" + w.target;
+            const QString kind = file_faults::kindOf(chosen);
+            const QStringList there = entries(folder);
+            const auto e = errorOf([&] { w.write(chosen); });
+            platform::Printer().Reset();
+            ASSERT_TRUE(e);
+            EXPECT_EQ(e->Number, c.number) << e->Description.toStdString();
+            EXPECT_TRUE(e->Description.contains(chosen)) << e->Description.toStdString();
+            EXPECT_EQ(file_faults::kindOf(chosen), kind);
+            EXPECT_EQ(entries(folder), there);
         }
     }
 }

@@ -202,6 +202,36 @@ TEST(Workbook, FilesThatCannotBeWrittenAreErrors) {
     EXPECT_EQ(entries(dir.path()), QStringList{"calls.xlsx"});
 }
 
+// A text longer than a cell holds is cut to the limit, its last character
+// the cut mark (never half a surrogate pair); a NUL is a space.
+TEST(Workbook, CutsATextTooLongForACellAndWritesANulAsASpace) {
+    if (!workbook_reader::haveOpenpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const int limit = Workbook::MaxCellText;
+    const QString emoji = QString::fromUtf8("\U0001F600");
+    const struct {
+        QString text, read;
+    } cases[] = {
+        {QString(40000, 'a'), QString(limit - 1, 'a') + Workbook::CutMark},
+        {QString(limit, 'b'), QString(limit, 'b')},
+        {QString(limit - 2, 'c') + emoji + "c", QString(limit - 2, 'c') + Workbook::CutMark},
+        {QStringLiteral("ab") + QChar(0) + QStringLiteral("cd"), QStringLiteral("ab cd")},
+    };
+    Workbook book(dir.path());
+    int row = 0;
+    for (const auto &c : cases) book.Write(++row, 1, c.text);
+    book.SaveAs(dir.filePath("long.xlsx"), false);
+    const auto s = workbook_reader::readBack(dir.filePath("long.xlsx"));
+    ASSERT_TRUE(s);
+    row = 0;
+    for (const auto &c : cases) {
+        const QString read = s->cell(QStringLiteral("A%1").arg(++row)).value("value").toString();
+        EXPECT_EQ(read.size(), c.read.size()) << row;
+        EXPECT_EQ(read, c.read) << row;
+    }
+}
+
 TEST(Workbook, RefusesCellsOutOfTheSheetOrOutOfOrder) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
