@@ -60,6 +60,10 @@ struct State {
     // none yet), where the next export starts.
     QList<QPointer<QObject>> Exports;
     QString ExportFolder;
+    // The widths in twips a person gave the tree of the interactive view
+    // and that of the extensions window by dragging the edge beside it (0:
+    // none given; the tree is as wide as its nodes need).
+    int InteractiveTreeWidth = 0, ExtensionsTreeWidth = 0;
 
     void reset() { *this = State(); }
 };

@@ -6,10 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -343,6 +340,7 @@ void BoundModel::moveTo(int r) {
 // The grid
 
 DBGrid::DBGrid(QWidget *parent) : QTableView(parent) {
+    setHorizontalHeader(new GridHeader(this));
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -474,6 +472,16 @@ int DBGrid::NaturalWidth() const {
     for (const ColumnNeed &k : needs()) total += k.natural;
     return total;
 }
+
+int DBGrid::LeastWidth() {
+    if (!model_) return 0;
+    readScreen();
+    int total = 0;
+    for (const ColumnNeed &k : needs()) total += k.least;
+    return total;
+}
+
+void DBGrid::setHeadingsBreak(bool breaks) { static_cast<GridHeader *>(horizontalHeader())->setBreaks(breaks); }
 
 int DBGrid::LayoutWidth() const {
     if (layoutBudget_ >= 0) return layoutBudget_;
@@ -668,7 +676,7 @@ void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
 }
 
 // ---------------------------------------------------------------------------
-// Column widths
+// Keys
 
 void GridKeys(QAbstractItemView *grid) { grid->setTabKeyNavigation(false); }
 
@@ -676,198 +684,6 @@ QTableWidget *FlexGrid(int rows, int columns, QWidget *parent) {
     auto *grid = new QTableWidget(rows, columns, parent);
     GridKeys(grid);
     return grid;
-}
-
-QString LeastShown(const QString &text) {
-    return text.size() > kLeastTextCharacters ? text.left(kLeastTextCharacters) + QChar(0x2026) : text;
-}
-
-int CellWidth(const QTableView *view, const QFont &font, const QString &text) {
-    // The cell as the view's delegate sizes it (the text between its
-    // margins), and the grid line beside it.
-    QStyleOptionViewItem option;
-    option.initFrom(view);
-    option.font = font;
-    option.fontMetrics = QFontMetrics(font);
-    option.features = QStyleOptionViewItem::HasDisplay;
-    option.text = text;
-    return view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view).width() +
-           (view->showGrid() ? 1 : 0);
-}
-
-ColumnNeed NeedOf(const QTableView *view, int column, bool figure, const QFont &font, const QString &widest,
-                  const QString &widestLeast) {
-    ColumnNeed need;
-    const QHeaderView *header = view->horizontalHeader();
-    const bool headed = header->model() && !header->model()->headerData(column, Qt::Horizontal).toString().isEmpty();
-    // A column without a heading (a margin) keeps the width it has.
-    if (!headed) {
-        need.natural = need.least = header->sectionSize(column);
-        need.figure = true;
-        return need;
-    }
-    const int heading = header->sectionSizeHint(column);
-    need.figure = figure;
-    need.natural = std::max(heading, widest.isEmpty() ? 0 : CellWidth(view, font, widest));
-    // A cut text is drawn on fractional advances: two pixels more keep
-    // its twelfth character.
-    const int cutSlack = widestLeast.endsWith(QChar(0x2026)) ? 2 : 0;
-    need.least = figure ? need.natural
-                        : std::max(heading, widestLeast.isEmpty() ? 0 : CellWidth(view, font, widestLeast) + cutSlack);
-    need.least = std::min(need.least, need.natural);
-    return need;
-}
-
-namespace {
-
-// Shares room among columns in proportion to their weights, each between
-// its least and its most; returns the widths (what the limits leave over
-// or lack stays so).
-QVector<int> shareBetween(long long room, const QVector<long long> &weights, const QVector<int> &least,
-                          const QVector<int> &most) {
-    const int n = int(weights.size());
-    QVector<int> widths(n, 0);
-    QVector<bool> fixed(n, false);
-    for (;;) {
-        long long left = room, weight = 0;
-        for (int i = 0; i < n; ++i) {
-            if (fixed[i]) left -= widths[i];
-            else weight += weights[i];
-        }
-        bool changed = false;
-        for (int i = 0; i < n; ++i) {
-            if (fixed[i]) continue;
-            const double share = weight > 0 ? double(left) * double(weights[i]) / double(weight) : 0;
-            if (share < least[i] || share > most[i]) {
-                widths[i] = share < least[i] ? least[i] : most[i];
-                fixed[i] = true;
-                changed = true;
-            }
-        }
-        if (changed) continue;
-        // What rounding leaves goes to the last free column.
-        int last = -1;
-        long long given = 0;
-        for (int i = 0; i < n; ++i) {
-            if (fixed[i]) continue;
-            widths[i] = int(double(left) * double(weights[i]) / double(weight));
-            given += widths[i];
-            last = i;
-        }
-        if (last >= 0) widths[last] += int(left - given);
-        return widths;
-    }
-}
-
-} // namespace
-
-QVector<int> FitWidths(const QVector<int> &given, const QVector<ColumnNeed> &needs, int budget) {
-    const int n = int(given.size());
-    QVector<int> widths(n);
-    long long natural = 0, figures = 0, givenTotal = 0;
-    int texts = 0;
-    for (int i = 0; i < n; ++i) {
-        natural += needs[i].natural;
-        givenTotal += given[i];
-        if (needs[i].figure) figures += needs[i].natural;
-        else ++texts;
-        widths[i] = needs[i].natural;
-    }
-    if (natural <= budget) {
-        // Every column whole; what is left goes to the text columns (every
-        // column when there is none) in proportion to what they were given.
-        const long long left = std::max(0LL, std::min<long long>(budget, givenTotal) - natural);
-        long long weight = 0;
-        for (int i = 0; i < n; ++i)
-            if (!needs[i].figure || texts == 0) weight += std::max(0, given[i]);
-        if (left == 0 || weight == 0) return widths;
-        long long handed = 0;
-        int last = -1;
-        for (int i = 0; i < n; ++i) {
-            if (needs[i].figure && texts > 0) continue;
-            const int extra = int(left * std::max(0, given[i]) / weight);
-            widths[i] += extra;
-            handed += extra;
-            if (given[i] > 0) last = i;
-        }
-        if (last >= 0) widths[last] += int(left - handed);
-        return widths;
-    }
-    // The figures whole; the text columns share the rest, none below its least.
-    QVector<int> idx, least, most;
-    QVector<long long> weights;
-    for (int i = 0; i < n; ++i) {
-        if (needs[i].figure) continue;
-        idx << i;
-        least << needs[i].least;
-        most << needs[i].natural;
-        weights << std::max(1, given[i]);
-    }
-    const QVector<int> shared = shareBetween(std::max(0LL, budget - figures), weights, least, most);
-    for (int t = 0; t < idx.size(); ++t) widths[idx[t]] = shared[t];
-    return widths;
-}
-
-int ColumnsRoom(const QTableView *view) {
-    const int bar =
-        view->verticalScrollBar()->isVisible() ? 0 : view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
-    return view->viewport()->width() - bar;
-}
-
-int WidenForColumns(QTableView *view) {
-    const QHeaderView *header = view->horizontalHeader();
-    int need = 0;
-    for (int c = 0; c < header->count(); ++c)
-        if (!header->isSectionHidden(c)) need += header->sectionSize(c);
-    QWidget *dialog = view->window();
-    const QScreen *screen = dialog->screen();
-    const int room = screen ? screen->availableGeometry().width() - dialog->frameGeometry().width() : 0;
-    const int wider = std::min(need - ColumnsRoom(view), room);
-    if (wider <= 0) return 0;
-    view->resize(view->width() + wider, view->height());
-    const QSize size(dialog->width() + wider, dialog->height());
-    if (dialog->minimumSize() == dialog->maximumSize()) dialog->setFixedSize(size);
-    else dialog->resize(size);
-    return wider;
-}
-
-void FitColumns(QTableView *view, const std::function<Figure(int column)> &figureOf, int budget,
-                const std::function<QFont(int column)> &fontOf) {
-    QHeaderView *header = view->horizontalHeader();
-    const QAbstractItemModel *model = view->model();
-    // A cut text shows its first characters, not only its first words.
-    view->setWordWrap(false);
-    QVector<int> columns, given;
-    QVector<ColumnNeed> needs;
-    for (int c = 0; c < header->count(); ++c) {
-        if (header->isSectionHidden(c)) continue;
-        const bool figure = figureOf(c).isFigure();
-        const QFont font = fontOf ? fontOf(c) : view->font();
-        const QFontMetrics fm(font);
-        // The widest value of every row, and the widest as shown at the least.
-        QString widest, widestLeast;
-        int widestAdvance = -1, leastAdvance = -1;
-        for (int r = 0; model && r < model->rowCount(view->rootIndex()); ++r) {
-            const QString text = model->index(r, c, view->rootIndex()).data(Qt::DisplayRole).toString();
-            if (text.isEmpty()) continue;
-            if (const int a = fm.horizontalAdvance(text); a > widestAdvance) {
-                widestAdvance = a;
-                widest = text;
-            }
-            const QString least = LeastShown(text);
-            if (const int a = fm.horizontalAdvance(least); a > leastAdvance) {
-                leastAdvance = a;
-                widestLeast = least;
-            }
-        }
-        columns << c;
-        given << header->sectionSize(c);
-        needs << NeedOf(view, c, figure, font, widest, widestLeast);
-    }
-    if (budget < 0) budget = std::accumulate(given.cbegin(), given.cend(), 0);
-    const QVector<int> widths = FitWidths(given, needs, budget);
-    for (int i = 0; i < columns.size(); ++i)
-        if (widths[i] != given[i]) header->resizeSection(columns[i], widths[i]);
 }
 
 // ---------------------------------------------------------------------------

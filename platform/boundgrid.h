@@ -4,6 +4,7 @@
 // first screen at once and memory stays flat while it is scrolled.
 #pragma once
 
+#include "platform/columnwidths.h"
 #include "platform/dao.h"
 #include "platform/format.h"
 
@@ -40,13 +41,6 @@ signals:
 
 private:
     dao::Recordset rs_;
-};
-
-// What a grid column needs to show what it shows (platform::NeedOf below).
-inline constexpr int kLeastTextCharacters = 12;
-struct ColumnNeed {
-    int natural = 0, least = 0;
-    bool figure = false;
 };
 
 // Column alignment, by the grid's run-time values.
@@ -203,6 +197,12 @@ public:
     // them (FitColumns' budget).
     int NaturalWidth() const;
     int LayoutWidth() const;
+    // The width in pixels the visible columns take at their least (the
+    // figures whole, the texts given way), over the rows the grid has read
+    // and those on the screen.
+    int LeastWidth();
+    // Whether a heading wider than its column takes a second line (GridHeader).
+    void setHeadingsBreak(bool breaks);
 
     // The current row, counted from the first visible row, and column.
     int Row() const;
@@ -262,52 +262,6 @@ private:
     bool allowUpdate_ = false, allowAddNew_ = false, allowDelete_ = false;
     bool sizing_ = false; // widths set by the program raise no ColResize
 };
-
-// Column widths as wide as what the columns show. A column's natural
-// width shows its heading and the widest value among the rows measured
-// whole; a text column may give way down to its least: the heading whole
-// and each value down to its first kLeastTextCharacters characters and the
-// view's cut mark. A figure column's least is its natural width. A column
-// without a heading (a margin) keeps the width it has.
-// A value as a text column shows it at its least: whole up to
-// kLeastTextCharacters characters, else those and the cut mark "…".
-QString LeastShown(const QString &text);
-// The width a cell of a view needs to show a text whole in a font: the text
-// between the delegate's margins, and the grid line beside it.
-int CellWidth(const QTableView *view, const QFont &font, const QString &text);
-// What a column of a view needs, from the widest value and the widest least
-// shown (LeastShown) among its rows, in the cells' font.
-ColumnNeed NeedOf(const QTableView *view, int column, bool figure, const QFont &font, const QString &widest,
-                  const QString &widestLeast);
-
-// Widths from the widths a layout gave the columns (given: its shares),
-// what each needs and the room (budget). When the natural widths fit every
-// column gets its own and what is left of min(budget, sum of given) goes to
-// the text columns in proportion to what they were given (to every column
-// when there is no text column). When they do not fit the figures keep
-// their natural widths and the text columns share what is left in
-// proportion to what they were given, each between its least and its
-// natural width; what still lacks makes the columns wider than the budget,
-// and the view scrolls sideways.
-QVector<int> FitWidths(const QVector<int> &given, const QVector<ColumnNeed> &needs, int budget);
-
-// The width a view's columns have without a sideways scroll: the view's
-// less its frame, its row headers and a vertical scroll bar.
-int ColumnsRoom(const QTableView *view);
-
-// Widens a view, and the dialog it stands in by as much, by what its
-// visible columns take beyond its room, as far as the dialog's screen
-// allows; returns the pixels added (the columns' room grows by as much;
-// the caller moves what stands beside).
-int WidenForColumns(QTableView *view);
-
-// Fits the visible columns of a view whose rows are all in its model (a
-// flex grid), whose widths a layout has just set, to every row: the budget
-// is what the layout shared among them (the sum of their widths) unless one
-// is given; figureOf tells which columns hold figures, fontOf (when given)
-// the font a column's cells take (else the view's).
-void FitColumns(QTableView *view, const std::function<Figure(int column)> &figureOf, int budget = -1,
-                const std::function<QFont(int column)> &fontOf = {});
 
 // The keys of every grid, as in any desktop program: the arrow keys move
 // within it, Tab and Shift+Tab leave it for the next or previous control.

@@ -1,5 +1,6 @@
 #include "desktop/callmodel/printlayout.h"
 
+#include "platform/columnwidths.h"
 #include "platform/format.h"
 #include "platform/forms.h"
 #include "platform/print.h"
@@ -47,36 +48,6 @@ int CharactersPerLine(const std::function<double(const QString &)> &textWidth, d
         if (textWidth(QString(n, u' ')) > printableWidth) break;
     return n - 2;
 }
-
-namespace {
-
-// Shares room among text columns by their weights, each from its least
-// width up to its most; what they cannot take goes to the last of them.
-void shareByWeight(QVector<PrintColumn *> &texts, const QVector<int> &least, const QVector<int> &most, int room) {
-    const int n = int(texts.size());
-    if (n == 0) return;
-    QVector<int> w = least;
-    int left = room;
-    for (int x : least) left -= x;
-    while (left > 0) {
-        long long weight = 0;
-        for (int i = 0; i < n; ++i)
-            if (w[i] < most[i]) weight += std::max(1, texts[i]->Weight);
-        if (weight == 0) break;
-        const int pool = left;
-        for (int i = 0; i < n && left > 0; ++i) {
-            if (w[i] >= most[i]) continue;
-            const int add = std::min<long long>({std::max<long long>(1, pool * std::max(1, texts[i]->Weight) / weight),
-                                                 (long long)(most[i] - w[i]), (long long)left});
-            w[i] += add;
-            left -= add;
-        }
-    }
-    w[n - 1] += std::max(0, left);
-    for (int i = 0; i < n; ++i) texts[i]->WidthTwips = w[i];
-}
-
-} // namespace
 
 QString OneLine(QString text) {
     const QChar *p = text.constData();
@@ -153,7 +124,10 @@ bool Rasporedi_Sirini_na_Koloni(QVector<PrintColumn> &columns, int charactersPer
     if (figures + leastTexts > charactersPerLine) return false;
     for (PrintColumn &k : columns)
         if (k.Figure) k.WidthTwips = NaturalWidth(k);
-    shareByWeight(texts, least, most, charactersPerLine - figures);
+    QVector<int> weights;
+    for (const PrintColumn *k : texts) weights << k->Weight;
+    const QVector<int> widths = platform::ShareRoom(charactersPerLine - figures, weights, least, most);
+    for (int i = 0; i < texts.size(); ++i) texts[i]->WidthTwips = widths[i];
     // Without texts the last column takes the rest of the line.
     if (texts.isEmpty() && !columns.isEmpty()) columns.last().WidthTwips += charactersPerLine - figures;
     return true;

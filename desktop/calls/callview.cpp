@@ -27,6 +27,8 @@ void CallView::CreateCallGrid() {
     DBGrid1 = new platform::DBGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     SetUpCallGrid(*DBGrid1, Data1);
+    // Headings wider than their values take a second line, as printed.
+    DBGrid1->setHeadingsBreak(true);
 }
 
 void CallView::SetFigureLabels(QLabel *outCount, QLabel *inCount, QLabel *count, QLabel *outDuration,

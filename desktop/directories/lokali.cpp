@@ -226,6 +226,12 @@ Lokali::Lokali(QWidget *parent)
     DBGrid1->setDataSource(Data1);
     DBGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                              QAbstractItemView::AnyKeyPressed);
+    TreeEdge = new platform::SplitHandle(this);
+    TreeEdge->setObjectName(QStringLiteral("TreeEdge"));
+    connect(TreeEdge, &platform::SplitHandle::Moved, this, [this](int left) {
+        state().ExtensionsTreeWidth = std::max(1, platform::toTwips(left));
+        platform::RunEventProcedure(QStringLiteral("Lokali_Form_Resize"), [this] { Form_Resize(); });
+    });
     Timer1 = new QTimer(this);
     connect(DBGrid1, &platform::DBGrid::BeforeUpdate, this,
             platform::EventProcedure("Lokali_DBGrid1_BeforeUpdate", [this](int *cancel) { DBGrid1_BeforeUpdate(cancel); }));
@@ -308,7 +314,10 @@ void Lokali::FillTree() {
         Napolni_Drvo_so_Lokali(nodes_, QString(), db);
         db.Close();
     }
-    if (self) Drvo1->setUpdatesEnabled(true);
+    if (!self) return;
+    Drvo1->setUpdatesEnabled(true);
+    // The tree as wide as its nodes now need.
+    Form_Resize();
 }
 
 bool Lokali::refuseWhileBusy() {
@@ -373,13 +382,23 @@ void Lokali::Form_Activate() {
 
 void Lokali::Form_Resize() {
     // Sizes from the window's outer size; a step that would give no size
-    // is skipped.
+    // is skipped. The extension and its code are figures, whole as wide as
+    // the rows read: the description gives them room, and the grid's least
+    // width bounds the tree's.
+    if (DBGrid1->ColumnCount() >= 3) {
+        DBGrid1->Columns(0).setFigure(platform::Figure::OfDigits(MaxLokal));
+        DBGrid1->Columns(1).setFigure(platform::Figure::OfDigits(ExtensionCodeSize));
+    }
     const QSize pane = platform::OuterSize(this);
     const int W = platform::toTwips(pane.width()), H = platform::toTwips(pane.height());
-    const int treeW = W / 3, heightValue = H - 400;
+    const int treeW = TreeWidth(W), heightValue = H - 400;
     if (heightValue > 0 && treeW > 0) Drvo1->setGeometry(0, 0, platform::twips(treeW), platform::twips(heightValue));
-    const int gridW = W - treeW - 135;
-    if (heightValue > 0 && gridW > 0) DBGrid1->setGeometry(platform::twips(treeW), 0, platform::twips(gridW), platform::twips(heightValue));
+    // The edge between the tree and the grid, and the grid beside it.
+    const int gridLeft = treeW + platform::SplitHandle::WidthTwips;
+    const int gridW = W - gridLeft - 135;
+    if (heightValue > 0 && treeW > 0)
+        TreeEdge->setGeometry(platform::twips(treeW), 0, platform::twips(platform::SplitHandle::WidthTwips), platform::twips(heightValue));
+    if (heightValue > 0 && gridW > 0) DBGrid1->setGeometry(platform::twips(gridLeft), 0, platform::twips(gridW), platform::twips(heightValue));
     platform::KeepInside(Drvo1);
     platform::KeepInside(DBGrid1);
     if (DBGrid1->ColumnCount() < 3 || gridW <= 0) return;
@@ -387,11 +406,13 @@ void Lokali::Form_Resize() {
     DBGrid1->Columns(0).setWidth(k);
     DBGrid1->Columns(1).setWidth(k);
     if (gridW - 2 * k - 500 > 0) DBGrid1->Columns(2).setWidth(gridW - 2 * k - 500);
-    // The extension and its code whole, as wide as the rows read: the
-    // description gives them room.
-    DBGrid1->Columns(0).setFigure(platform::Figure::OfDigits(MaxLokal));
-    DBGrid1->Columns(1).setFigure(platform::Figure::OfDigits(ExtensionCodeSize));
     DBGrid1->FitColumns();
+}
+
+int Lokali::TreeWidth(int W) {
+    // Beside the tree: the edge and the grid's margin.
+    const int beside = platform::SplitHandle::WidthTwips + 135;
+    return platform::TreeWidthBeside(Drvo1, DBGrid1, W, beside, 500, W / 3, state().ExtensionsTreeWidth);
 }
 
 void Lokali::Form_KeyUp(int keyCode) {

@@ -38,6 +38,7 @@ public:
     ~Lokali() override;
 
     QTreeWidget *Drvo1;
+    platform::SplitHandle *TreeEdge; // between the tree and the grid: gives the tree more room or less
     platform::DataControl *Data1;
     platform::DBGrid *DBGrid1;
     QTimer *Timer1;
@@ -64,6 +65,11 @@ public:
     bool Lokali_Load();
     void Form_Activate();
     void Form_Resize();
+    // The tree's width (twips) in a window W twips wide: the width a person
+    // gave it by its edge, else as wide as its widest node needs; from a
+    // third of the window up to what the grid leaves while its columns keep
+    // their least widths (or a person's width allows).
+    int TreeWidth(int W);
     void Form_KeyUp(int keyCode);
     void Form_Unload();
     // A drag over the window's own surface.

@@ -133,6 +133,12 @@ Interaktiven_Pregled::Interaktiven_Pregled(QWidget *parent) : CallView(parent) {
     Drvo1->setHeaderHidden(true);
     Drvo1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     nodes_ = std::make_unique<Nodes>(Drvo1, treePictures(style()));
+    TreeEdge = new platform::SplitHandle(this);
+    nameText(TreeEdge, "TreeEdge");
+    connect(TreeEdge, &platform::SplitHandle::Moved, this, [this](int left) {
+        state().InteractiveTreeWidth = std::max(1, platform::toTwips(left));
+        platform::RunEventProcedure(QStringLiteral("Interaktiven_Pregled_Resize"), [this] { Form_Resize(); });
+    });
 
     CreateCallGrid();
     DBGrid1->hide();
@@ -602,6 +608,8 @@ void Interaktiven_Pregled::Osvezi_Drvo() {
         return;
     showMessage(504);
     if (QTreeWidgetItem *root = tree.Item(kRoot)) Drvo1->scrollToItem(root);
+    // The tree as wide as its nodes now need.
+    Form_Resize();
 }
 
 void Interaktiven_Pregled::Drvo1_NodeClick(QTreeWidgetItem *Node) {
@@ -1079,7 +1087,21 @@ void Interaktiven_Pregled::Form_Resize() {
     const int stripContentW = std::max(stripW, need.width());
     int frame1H = need.height();
     if (stripContentW > stripW) frame1H += platform::toTwips(FilterScroll->horizontalScrollBar()->sizeHint().height());
-    int treeW = stripW, treeH = H / 20 * 11;
+    // The columns shown and their kinds before the widths: the grid's least
+    // width bounds the tree's.
+    double T = 0;
+    for (const ViewColumn &k : Koloni) T += k.WidthTwips;
+    const bool shares = !DBGrid1->isHidden() && T > 0;
+    for (int i = 0; shares && i < Koloni.size() && i < DBGrid1->ColumnCount(); ++i)
+        on([&] {
+            platform::DBGrid::ColumnRef column = DBGrid1->Columns(i);
+            column.setVisible(Koloni[i].WidthTwips > 0);
+            if (Koloni[i].WidthTwips <= 0) column.setWidth(0);
+            if (!Koloni[i].Format.isEmpty()) column.setNumberFormat(Koloni[i].Format);
+            column.setFigure(Koloni[i].FigureKind);
+        });
+    const int treeW = TreeWidth(W, stripW);
+    int treeH = H / 20 * 11;
     if (H - frame1H - 450 > 0) treeH = H - frame1H - 450;
     // A title bar higher than the window's measure allows must not push the
     // strip out of sight.
@@ -1100,13 +1122,16 @@ void Interaktiven_Pregled::Form_Resize() {
             const int h = positiveOr(kTabTop + tabH - 110 - top, platform::toTwips(Frame2[i]->height()));
             Frame2[i]->setGeometry(twips(kTabLeft + 100), twips(top), twips(w), twips(h));
         });
-    const int gridLeft = treeW + 20;
-    const int gridW = positiveOr(W - treeW - 150, platform::toTwips(DBGrid1->width()));
+    // The edge between the tree and the grid takes the room of the margin
+    // beside the grid.
+    const int gridLeft = treeW + platform::SplitHandle::WidthTwips;
+    const int gridW = positiveOr(W - treeW - 150 - (platform::SplitHandle::WidthTwips - 20), platform::toTwips(DBGrid1->width()));
     const int gridH = positiveOr(H - 420, platform::toTwips(DBGrid1->height()));
     on([&] {
         DBGrid1->setGeometry(twips(gridLeft), twips(20), twips(gridW), twips(gridH));
         platform::KeepInside(DBGrid1);
     });
+    on([&] { TreeEdge->setGeometry(twips(treeW), 0, twips(platform::SplitHandle::WidthTwips), twips(20 + gridH)); });
     on([&] {
         Label_Poraka->adjustSize();
         const int w = platform::toTwips(Label_Poraka->width());
@@ -1115,26 +1140,21 @@ void Interaktiven_Pregled::Form_Resize() {
     });
     if (DBGrid1->isHidden()) return;
     const long w = std::lround(double(gridW) - 500);
-    double T = 0;
-    for (const ViewColumn &k : Koloni) T += k.WidthTwips;
     // With no width to share the columns stay as they are.
     if (w <= 0 || T <= 0) return;
     for (int i = 0; i < Koloni.size() && i < DBGrid1->ColumnCount(); ++i)
         on([&] {
-            platform::DBGrid::ColumnRef column = DBGrid1->Columns(i);
             const double x = double(w) / T * Koloni[i].WidthTwips;
-            if (x > 0) {
-                column.setWidth(int(std::lround(x)));
-                column.setVisible(true);
-            } else {
-                column.setWidth(0);
-                column.setVisible(false);
-            }
-            if (!Koloni[i].Format.isEmpty()) column.setNumberFormat(Koloni[i].Format);
-            column.setFigure(Koloni[i].FigureKind);
+            if (x > 0) DBGrid1->Columns(i).setWidth(int(std::lround(x)));
         });
     // Figures and headings whole: the text columns give them room.
     on([&] { DBGrid1->FitColumns(); });
+}
+
+int Interaktiven_Pregled::TreeWidth(int W, int stripW) {
+    // Beside the tree: the edge and the grid's margin.
+    const int beside = 150 + platform::SplitHandle::WidthTwips - 20;
+    return platform::TreeWidthBeside(Drvo1, DBGrid1, W, beside, 500, stripW, state().InteractiveTreeWidth);
 }
 
 // ---------------------------------------------------------------------------

@@ -78,6 +78,7 @@ public:
 
     // Controls (the grid, Data1 and Data2 are CallView's).
     QTreeWidget *Drvo1;
+    platform::SplitHandle *TreeEdge; // between the tree and the grid: gives the tree more room or less
     QFrame *Frame1;
     QScrollArea *FilterScroll; // fills Frame1; scrolls the strip when the window is too narrow for it
     QWidget *FilterStrip;      // the scrolled content: the tab strip and the pages
@@ -148,6 +149,12 @@ public:
     // The width and height (twips) of Frame1 that show every filter page
     // and every tab caption whole.
     QSize FilterStripNeeds() const;
+    // The tree's width (twips) in a window W twips wide whose filter strip
+    // is stripW wide: the width a person gave it by its edge, else as wide
+    // as its widest node needs; from the strip's width up to what the grid
+    // leaves while its columns keep their least widths (or a person's width
+    // allows).
+    int TreeWidth(int W, int stripW);
 
     QMdiSubWindow *Frame() const override { return frame_; }
     // The current query as its parts (its condition "" before a display).

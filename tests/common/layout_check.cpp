@@ -344,8 +344,14 @@ private:
             if (text.isEmpty()) continue;
             const QVariant f = model->headerData(i, h->orientation(), Qt::FontRole);
             const QFontMetrics fm(f.canConvert<QFont>() ? f.value<QFont>() : h->font());
-            QSize need = fm.size(Qt::TextExpandTabs, text) + QSize(2 * margin, 0);
-            if (h->isSortIndicatorShown() && h->sortIndicatorSection() == i) need.rwidth() += mark + margin;
+            const int sort = h->isSortIndicatorShown() && h->sortIndicatorSection() == i ? mark + margin : 0;
+            QSize need = fm.size(Qt::TextExpandTabs, text) + QSize(2 * margin + sort, 0);
+            // A heading too wide for its column may take a second line,
+            // broken between words, where the header is high enough.
+            for (qsizetype s = text.indexOf(u' '); need.width() > h->sectionSize(i) && s > 0; s = text.indexOf(u' ', s + 1)) {
+                const QSize two = fm.size(Qt::TextExpandTabs, text.left(s) + '\n' + text.mid(s + 1)) + QSize(2 * margin + sort, 0);
+                if (two.width() <= h->sectionSize(i) && two.height() <= h->height()) need = two;
+            }
             needs(v, "heading \"" + shown(text) + "\" ", need, {h->sectionSize(i), h->height()});
         }
     }
@@ -402,7 +408,13 @@ private:
                 const QString text = figure || whole.size() <= kLeastText ? whole : whole.left(kLeastText) + QChar(0x2026);
                 const QVariant f = i.data(Qt::FontRole);
                 const QFontMetrics fm(f.canConvert<QFont>() ? f.value<QFont>() : v->font());
-                int has = header->sectionSize(c);
+                // The part of the cell the view shows: a column that
+                // crosses the view's edge is cut there (one wholly beyond it
+                // is reached by scrolling).
+                const int left = header->sectionViewportPosition(c);
+                const int right = std::min(left + header->sectionSize(c), port.width());
+                if (right <= 0 || left >= port.width()) continue;
+                int has = right - std::max(0, left);
                 if (tree && c == header->logicalIndex(0)) {
                     int depth = 0;
                     for (QModelIndex p = i.parent(); p.isValid(); p = p.parent()) ++depth;

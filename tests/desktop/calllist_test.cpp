@@ -3,6 +3,7 @@
 // column sizing and current cell, deletion, and its busy guard.
 #include "calllist_fixture.h"
 #include "common/file_faults.h"
+#include "common/layout_shares.h"
 #include "desktop/calls/commondialogopen.h"
 #include "desktop/shell/repricejob.h"
 #include "desktop/calls/form3.h"
@@ -22,6 +23,7 @@
 #include <QMdiSubWindow>
 #include <QTest>
 #include <QTimer>
+#include <map>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -289,22 +291,20 @@ TEST_F(CallList, LayoutSharesTheGridsWidthInProportion) {
     const int grid = platform::toTwips(f->DBGrid1->width());
     EXPECT_NEAR(grid, W - 135, 15);
     const int w = grid - 500;
-    double S = 0;
-    for (const auto &k : f->Koloni_na_Formata)
-        if (k.WidthTwips > 0) S += k.WidthTwips;
+    std::map<int, double> shares;
     int sum = 0;
     for (int i = 0; i < 15; ++i) {
         SCOPED_TRACE(i);
         const auto &k = f->Koloni_na_Formata[i];
-        const double share = k.WidthTwips * w / S;
-        if (f->DBGrid1->Columns(i).Figure().isFigure()) EXPECT_LT(f->DBGrid1->Columns(i).Width(), share);
-        else EXPECT_GT(f->DBGrid1->Columns(i).Width(), share);
+        shares[i] = k.WidthTwips;
         EXPECT_EQ(k.CurrentWidth, f->DBGrid1->Columns(i).Width());
         EXPECT_TRUE(k.Shown);
         EXPECT_TRUE(f->DBGrid1->Columns(i).Visible());
         sum += f->DBGrid1->Columns(i).Width();
     }
     EXPECT_NEAR(sum, w, 15 * 15);
+    layout_shares::ExpectLeftToTheTextsInProportion(f->DBGrid1, shares,
+                                                    [&](int c) { return f->DBGrid1->Columns(c).Figure().isFigure(); });
     // The index column is hidden.
     EXPECT_FALSE(f->DBGrid1->Columns(15).Visible());
     EXPECT_FALSE(f->Koloni_na_Formata[15].Shown);

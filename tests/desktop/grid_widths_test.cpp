@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QMdiArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableWidget>
 #include <QTest>
@@ -63,8 +64,16 @@ QStringList cutFigures(const Shown &s) {
     return cut;
 }
 
+// The width of a grid column that the grid shows (0 for a column beyond
+// its edge).
+int shownWidth(const QTableView *grid, int column) {
+    const int left = grid->columnViewportPosition(column);
+    const int right = std::min(left + grid->columnWidth(column), grid->viewport()->width());
+    return std::max(0, right - std::max(0, left));
+}
+
 // Cells of the rows shown in the given columns that do not show their text
-// whole (texts as well as figures).
+// whole (texts as well as figures) in the part of the column on the screen.
 QStringList cutCells(const QTableView *grid, const QList<int> &columns) {
     QStringList cut;
     const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
@@ -76,32 +85,50 @@ QStringList cutCells(const QTableView *grid, const QList<int> &columns) {
             const QVariant f = i.data(Qt::FontRole);
             const QFontMetrics fm(f.canConvert<QFont>() ? f.value<QFont>() : grid->font());
             const QString text = i.data().toString();
-            if (!text.isEmpty() && fm.horizontalAdvance(text) + 2 * margin > grid->columnWidth(c))
-                cut << QString("%1: \"%2\" in %3 px").arg(m->headerData(c, Qt::Horizontal).toString(), text).arg(grid->columnWidth(c));
+            if (!text.isEmpty() && fm.horizontalAdvance(text) + 2 * margin > shownWidth(grid, c))
+                cut << QString("%1: \"%2\" in %3 px").arg(m->headerData(c, Qt::Horizontal).toString(), text).arg(shownWidth(grid, c));
         }
     return cut;
 }
 
-// Nodes of a tree with nodes below them (its groups) that its column does
-// not show whole.
+// Nodes of a tree with nodes below them (its groups) and departments that
+// the tree does not show whole: cut by its column or by the pane's edge.
 QStringList cutGroups(const QTreeWidget *tree) {
     QStringList cut;
+    const int shown = std::min(tree->header()->sectionViewportPosition(0) + tree->columnWidth(0), tree->viewport()->width());
     for (QTreeWidgetItemIterator it(const_cast<QTreeWidget *>(tree)); *it; ++it) {
-        if ((*it)->childCount() == 0) continue;
+        if ((*it)->childCount() == 0 && !Nodes::KeyOf(*it).startsWith("Sektori_")) continue;
         const QModelIndex i = tree->indexFromItem(*it);
         const int need = tree->visualRect(i).left() + tree->sizeHintForIndex(i).width();
-        if (need > tree->header()->sectionViewportPosition(0) + tree->columnWidth(0))
-            cut << QString("\"%1\" needs %2, has %3").arg((*it)->text(0)).arg(need).arg(tree->columnWidth(0));
+        if (need > shown) cut << QString("\"%1\" needs %2, has %3").arg((*it)->text(0)).arg(need).arg(shown);
     }
     return cut;
 }
 
 // What the layout checker finds wrong with the grid itself.
+// In a grid that scrolls sideways each column is looked at scrolled into
+// sight, as a person reaches it.
 QStringList gridFaults(const Shown &s) {
-    QStringList own;
-    for (const QString &f : layout_check::Faults(s.window))
-        if (f.startsWith(s.grid->objectName() + ':')) own << f;
-    return own + cutFigures(s);
+    // The grid's own faults, only those of one column's heading and cells
+    // when it is named.
+    auto own = [&](const QString &column) {
+        QStringList f;
+        for (const QString &x : layout_check::Faults(s.window))
+            if (x.startsWith(s.grid->objectName() + ':') && (column.isNull() || x.contains('"' + column + '"'))) f << x;
+        return f;
+    };
+    QScrollBar *bar = s.grid->horizontalScrollBar();
+    if (bar->maximum() <= 0) return own(QString()) + cutFigures(s);
+    QStringList faults;
+    const QAbstractItemModel *m = s.grid->model();
+    for (int c = 0; c < m->columnCount(); ++c) {
+        if (s.grid->isColumnHidden(c) || s.grid->columnWidth(c) == 0) continue;
+        s.grid->scrollTo(m->index(std::max(0, s.grid->rowAt(0)), c));
+        for (const QString &f : own(m->headerData(c, Qt::Horizontal).toString()))
+            if (!faults.contains(f)) faults << f;
+    }
+    bar->setValue(0);
+    return faults + cutFigures(s);
 }
 
 std::function<bool(int)> boundFigures(platform::DBGrid *grid) {
@@ -291,12 +318,13 @@ TEST_F(GridWidths, FiguresAndHeadingsShowWhole) {
 }
 
 // At the delivered defaults (every column of the call list) short texts a
-// person reads are whole: the call list's headings and its types and
-// exchanges, the limit status's source kinds and periods, the tariff zones'
-// names, and the interactive view's group nodes.
+// person reads are whole on the first screen: the call list's headings, its
+// types, exchanges and prices, the limit status's source kinds and periods,
+// the tariff zones' names, and the group nodes and a 30-character department
+// of the interactive view's and the extensions window's trees.
 TEST_F(GridWidths, ShortTextsAndGroupsShowWhole) {
     const std::map<QString, QList<int>> whole = {
-        {"Form2", {11, 13}},       // type, exchange
+        {"Form2", {11, 13, 14}},   // type, exchange, price
         {"Limit_Check", {2, 4}},   // source kind, period (the check's comment)
         {"Form12", {0, 1}},        // prefix, zone name
     };
@@ -304,6 +332,9 @@ TEST_F(GridWidths, ShortTextsAndGroupsShowWhole) {
     dao::Database db = calls();
     db.Execute("DELETE FROM Tarifi WHERE Opis = '" + kLongName + "'");
     db.Execute("UPDATE Limit SET Komentar = '' WHERE Komentar = '" + kLongName + "'");
+    db.Execute("UPDATE Sektori SET Opis = 'Sales and marketing department' WHERE Sifra = 1");
+    db.Execute("DELETE FROM Razgovori WHERE Indeks IN (7, 8)");
+    db.Execute("UPDATE Izlezni_linii SET Telefonski_broj = '023117700' WHERE Izlezna_linija = 'L1'");
     db.Close();
     forEveryGrid([&](const Window &w, const Shown &s) {
         if (const auto it = whole.find(w.name); it != whole.end()) {
@@ -321,6 +352,13 @@ TEST_F(GridWidths, ShortTextsAndGroupsShowWhole) {
             v->Drvo1->expandAll();
             QApplication::processEvents();
             EXPECT_EQ(cutGroups(v->Drvo1), QStringList());
+        }
+        if (QString(w.name) == "Lokali") {
+            Lokali *f = Lokali::Opened();
+            ASSERT_TRUE(f);
+            f->Drvo1->expandAll();
+            QApplication::processEvents();
+            EXPECT_EQ(cutGroups(f->Drvo1), QStringList());
         }
     });
 }

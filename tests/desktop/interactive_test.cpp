@@ -2,6 +2,7 @@
 // keys they carry, the node clicks with their rows and statistics, the sort
 // toggle, F5, deletion with the neighbour restored, the filter pages'
 // switches, the main window's states and the printout.
+#include "common/layout_shares.h"
 #include "common/workbook_reader.h"
 #include "desktop/calls/export.h"
 #include "desktop/calls/form13.h"
@@ -19,7 +20,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QTimeEdit>
 #include <QLineEdit>
 #include <QMap>
@@ -33,6 +36,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -587,31 +591,89 @@ TEST_F(Interactive, LayoutFromTheWindowsOuterSize) {
         const int frame1 = need.height() + (strip < need.width() ? tw(v->FilterScroll->horizontalScrollBar()->sizeHint().height()) : 0);
         EXPECT_GE(need.height(), 2493);
         const int tree = c.tall ? H - frame1 - 450 : H / 20 * 11;
-        EXPECT_NEAR(tw(v->Drvo1->width()), strip, 15);
+        // The tree as wide as its nodes need, at least as the strip, as far
+        // as the grid keeps its columns' least widths or up to a third of
+        // the window; the edge beside it.
+        const int treeW = tw(v->Drvo1->width());
+        EXPECT_GE(treeW, strip - 15);
+        const int needs = tw(platform::TreeNeed(v->Drvo1));
+        const int gridLeast = tw(v->DBGrid1->LeastWidth()) + 500;
+        const int room = std::max(W - 220 - gridLeast, W / 3);
+        if (treeW > strip + 15) {
+            EXPECT_NEAR(treeW, std::min(needs, room), 15);
+        }
+        if (needs <= room) {
+            EXPECT_GE(treeW, needs - 15);
+        }
         EXPECT_NEAR(tw(v->Drvo1->height()), tree, 15);
         EXPECT_NEAR(tw(v->Frame1->y()), tree, 15);
         EXPECT_NEAR(tw(v->Frame1->height()), frame1, 15);
-        EXPECT_NEAR(tw(v->DBGrid1->x()), strip + 20, 15);
-        EXPECT_NEAR(tw(v->DBGrid1->width()), W - strip - 150, 15);
+        EXPECT_NEAR(tw(v->TreeEdge->x()), treeW, 15);
+        EXPECT_NEAR(tw(v->DBGrid1->x()), treeW + 90, 15);
+        EXPECT_NEAR(tw(v->DBGrid1->width()), W - treeW - 220, 30); // the tree's width measured in pixels
         EXPECT_NEAR(tw(v->DBGrid1->height()), H - 420, 15);
         // The columns share the grid's width less 500 by their relative
-        // widths, the figures as wide as what they show and the text
-        // columns taking the rest where there is room; the index column
-        // (width 0) is hidden.
-        double T = 0;
-        for (const auto &k : v->Koloni) T += k.WidthTwips;
-        const int w = tw(v->DBGrid1->width()) - 500;
+        // widths, the figures as wide as what they show and what is left to
+        // the text columns in those proportions where there is room; the
+        // index column (width 0) is hidden.
+        std::map<int, double> shares;
         for (int i = 0; i < v->Koloni.size(); ++i) {
-            const double share = w / T * v->Koloni[i].WidthTwips;
-            if (v->Koloni[i].WidthTwips <= 0) {
-                EXPECT_FALSE(v->DBGrid1->Columns(i).Visible()) << i;
-            } else if (c.shares && v->DBGrid1->Columns(i).Figure().isFigure()) {
-                EXPECT_LT(v->DBGrid1->Columns(i).Width(), share) << i;
-            } else if (c.shares) {
-                EXPECT_GT(v->DBGrid1->Columns(i).Width(), share) << i;
-            }
+            if (v->Koloni[i].WidthTwips <= 0) EXPECT_FALSE(v->DBGrid1->Columns(i).Visible()) << i;
+            else shares[i] = v->Koloni[i].WidthTwips;
         }
+        if (c.shares)
+            layout_shares::ExpectLeftToTheTextsInProportion(v->DBGrid1, shares,
+                                                            [&](int i) { return v->DBGrid1->Columns(i).Figure().isFigure(); });
     }
+}
+
+// The edge between the tree and the grid gives the tree more room (or
+// less, down to the filter strip's width) as a person drags it; the width
+// stays through every layout and in a view opened again while the program
+// runs, and no settings file learns it.
+TEST_F(Interactive, TheTreesEdgeGivesItRoomUntilTheProgramEnds) {
+    Interaktiven_Pregled *v = open();
+    ASSERT_TRUE(v);
+    click(*v, "Lokali_101");
+    v->Frame()->resize(1000, 700);
+    v->Form_Resize();
+    QFile ini(kvshared::state().Pateka_INI);
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray settings = ini.readAll();
+    ini.close();
+    auto drag = [&](int by) {
+        const QPoint at(2, 10);
+        auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, p, v->TreeEdge->mapToGlobal(p), button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(v->TreeEdge, &e);
+        };
+        send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, at + QPoint(by, 0), Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, at + QPoint(by, 0), Qt::LeftButton, Qt::NoButton);
+    };
+    const int before = v->Drvo1->width();
+    drag(150);
+    const int wider = v->Drvo1->width();
+    EXPECT_NEAR(wider, before + 150, 2);
+    EXPECT_EQ(v->TreeEdge->x(), wider);
+    EXPECT_EQ(v->DBGrid1->x(), v->TreeEdge->x() + v->TreeEdge->width());
+    EXPECT_LE(v->DBGrid1->x() + v->DBGrid1->width(), v->width());
+    // Kept through a layout and in a view opened again.
+    v->Frame()->resize(1010, 700);
+    v->Form_Resize();
+    EXPECT_EQ(v->Drvo1->width(), wider);
+    v->Frame()->close();
+    QApplication::processEvents();
+    v = open();
+    ASSERT_TRUE(v);
+    v->Frame()->resize(1000, 700);
+    v->Form_Resize();
+    EXPECT_EQ(v->Drvo1->width(), wider);
+    // Never narrower than the filter strip.
+    drag(-2000);
+    EXPECT_NEAR(v->Drvo1->width(), v->Frame1->width(), 1);
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ini.readAll(), settings);
 }
 
 TEST_F(Interactive, TheViewKeepsTheCallDatabaseItWasFilledFrom) {

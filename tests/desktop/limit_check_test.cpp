@@ -9,6 +9,7 @@
 #include "desktop/mainwindow/mdiforma.h"
 #include "desktop/shell/rights.h"
 #include "desktop/state.h"
+#include "common/layout_shares.h"
 #include "platform/boundgrid.h"
 #include "platform/clock.h"
 #include "platform/format.h"
@@ -18,7 +19,9 @@
 #include <QFile>
 #include <QMdiSubWindow>
 #include <QTimer>
+#include <cmath>
 #include <functional>
+#include <map>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -490,11 +493,15 @@ TEST_F(LimitCheck, TheWindowChecksOnceListsAndMarksTheSpending) {
     EXPECT_EQ(grid->columnWidth(0), platform::twips(290));
     EXPECT_GE(total, visible - 6);
     // The source's code, the amounts and the time of the check as wide as
-    // their widest value; the room left to the texts (the source kind more
-    // than its share).
-    EXPECT_GT(grid->columnWidth(2), visible / 7.9);
-    EXPECT_LT(grid->columnWidth(7), int(visible / 5.5));
-    EXPECT_GE(grid->columnWidth(7), platform::CellWidth(grid, grid->font(), grid->item(0, 7)->text()));
+    // their widest value; what is left to the texts (the source kind and the
+    // comment) in the proportions of their shares.
+    const double V = platform::toTwips(visible);
+    auto share = [&](double divisor) { return double(std::lround(V / divisor)); };
+    std::map<int, double> shares = {{2, share(7.9)}, {3, share(14.5)}, {5, share(8.5)}, {6, share(8.5)}, {7, share(5.5)}};
+    double taken = 290;
+    for (const auto &[c, share] : shares) taken += share;
+    shares[4] = V - taken;
+    layout_shares::ExpectLeftToTheTextsInProportion(grid, shares, [](int c) { return c == 3 || c >= 5; });
     // The state of a child without call statistics.
     for (int i = 1; i <= 4; ++i) EXPECT_FALSE(g->Panel(i)->isEnabled());
     EXPECT_EQ(g->Panel(4)->text(), msg(470));

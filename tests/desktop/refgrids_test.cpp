@@ -3,6 +3,7 @@
 // main window's states, a table another program holds at a save, the
 // database a grid writes to after File > Open, and re-pricing with the
 // tariff zones as the grid left them.
+#include "common/layout_shares.h"
 #include "desktop/directories/referencegrid.h"
 #include "desktop/mainwindow/mdiforma.h"
 #include "desktop/shell/repricejob.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <map>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -199,15 +201,21 @@ TEST_F(RefGrids, LayoutFollowsTheWindowAndSkipsWhatCannotBeApplied) {
     ASSERT_TRUE(frame);
     frame->setMinimumSize(0, 0);
     // Wider than its columns need: the figures as wide as what they show,
-    // the texts (prefix and name) more than their shares.
+    // what is left to the texts (prefix and name) in the proportions of
+    // their shares.
     frame->resize(platform::twips(60000), platform::twips(3000));
     double W = platform::toTwips(f->DBGrid1->width());
     EXPECT_NEAR(W, 60000 - 135, 15);
     const double divisors[] = {8, 5.2, 8, 7, 7};
+    std::map<int, double> shares;
+    int given = 0;
     for (int i = 0; i < 5; ++i) {
-        if (i < 2) EXPECT_GT(f->DBGrid1->Columns(i).Width(), W / divisors[i]) << i;
-        else EXPECT_LT(f->DBGrid1->Columns(i).Width(), W / divisors[i]) << i;
+        shares[i] = int(W / divisors[i]);
+        given += int(W / divisors[i]);
     }
+    shares[5] = W - given - 500;
+    layout_shares::ExpectLeftToTheTextsInProportion(f->DBGrid1, shares,
+                                                    [&](int i) { return f->DBGrid1->Columns(i).Figure().isFigure(); });
     frame->resize(platform::twips(1000), platform::twips(3000));
     W = platform::toTwips(f->DBGrid1->width());
     EXPECT_NEAR(W, 865, 15);

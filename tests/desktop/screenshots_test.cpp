@@ -205,7 +205,8 @@ TEST_F(Screenshots, WindowsOverTheMainWindowInBothLanguages) {
         db.Execute("DELETE FROM Periodi_na_snimanje");
         db.Execute("INSERT INTO Periodi_na_snimanje VALUES ('2026-01-01', '08:00:00', '2026-01-01', '17:00:00'), "
                    "('2026-01-02', '07:59:00', '2026-01-02', '18:30:00')");
-        db.Execute("INSERT INTO Sektori (Sifra, Opis, Sopstvenik) VALUES (1, 'Sales', 0), (2, 'Warehouse', 1), (3, Null, 0)");
+        db.Execute("INSERT INTO Sektori (Sifra, Opis, Sopstvenik) VALUES (1, 'Sales and marketing department', 0), "
+                   "(2, 'Warehouse', 1), (3, Null, 0)");
         db.Execute("INSERT INTO Lokali (Lokal, Kod, Opis, Sektor) VALUES ('101', 'Reception', 'Front desk', 1), "
                    "('102', 'R2', 'Sales office', 1), ('201', 'W1', 'Loading bay', 2), ('300', '300', Null, 0)");
     }
@@ -307,7 +308,8 @@ TEST_F(CallListScreenshots, InteractiveViewInBothLanguages) {
     if (dir.isEmpty()) GTEST_SKIP() << "KOLVEX_SHOTS is not set";
     {
         dao::Database db = calls();
-        db.Execute("INSERT INTO Sektori (Sifra, Opis, Sopstvenik) VALUES (1, 'Sales', 0), (2, 'Warehouse', 1)");
+        db.Execute("INSERT INTO Sektori (Sifra, Opis, Sopstvenik) VALUES (1, 'Sales and marketing department', 0), "
+                   "(2, 'Warehouse', 1)");
         db.Execute("INSERT INTO Korisnici (Access_code, Ime) VALUES ('11', 'Ana Petrova')");
         db.Execute("INSERT INTO Izlezni_linii (Izlezna_linija, Telefonski_broj) VALUES ('L1', '3001')");
         db.Execute("UPDATE Razgovori SET Kod = '11' WHERE Indeks IN (2, 4)");

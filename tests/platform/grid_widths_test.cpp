@@ -57,10 +57,13 @@ TEST(GridWidths, ColumnsAreAsWideAsWhatTheyShowAndTextsGiveWay) {
     } cases[] = {
         // 40 + 60 + 200 of 400: the 100 left go to the texts as given (1:3).
         {"naturals fit, the rest to the texts", {100, 100, 300}, {f40, t60, t200}, 400, {40, 85, 275}},
-        {"naturals fit, no text: the rest to every column", {100, 300}, {f40, f90}, 400, {40 + 67, 90 + 203}},
+        {"naturals fit, no text: the rest to every column", {100, 300}, {f40, f90}, 400, {40 + 68, 90 + 202}},
         {"a figure never narrower than its widest value", {10, 390}, {f90, t200}, 400, {90, 310}},
-        // 130 for the texts, shared 1:1 within 30..60 and 50..200.
-        {"no room: the texts share what the figures leave", {100, 100, 100}, {f40, t60, t200}, 170, {40, 60, 70}},
+        // 130 for the texts: each its least (30, 50), the 50 left shared 1:1.
+        {"no room: the texts share what the figures leave", {100, 100, 100}, {f40, t60, t200}, 170, {40, 55, 75}},
+        // 160 for the texts: 30 and 50, the 80 left 4:1; the first takes 30
+        // up to its natural width, the rest goes to the second.
+        {"what a text cannot take goes to the others", {100, 400, 100}, {f40, t60, t200}, 200, {40, 60, 100}},
         {"texts down to their least, then it scrolls", {100, 100, 100}, {f90, t60, t200}, 100, {90, 30, 50}},
         {"a budget beyond the layout adds nothing", {50, 50}, {f40, t60}, 10000, {40, 60}},
     };
@@ -140,6 +143,37 @@ TEST_F(FittedTable, ShortValuesMakeNarrowFiguresAndTheRoomGoesToTheText) {
     for (int c = 0; c < 6; ++c) total += view.columnWidth(c);
     EXPECT_EQ(total, 600); // what the figures leave went to the name
     EXPECT_GT(view.columnWidth(5), platform::CellWidth(&view, view.font(), "Reception"));
+}
+
+// A heading wider than its values takes a second line, broken between
+// words, rather than widen its column; the header is two lines high while
+// one is broken, and one line again once every heading has its room.
+TEST_F(FittedTable, HeadingsTakeASecondLineRatherThanWidenTheirColumns) {
+    auto *header = new platform::GridHeader(&view);
+    view.setHorizontalHeader(header);
+    header->show(); // a header set on a shown view
+    addRow({"1/2/2026", "1:00:00 AM", "1.50", "201", "12", "Reception"});
+    layOut();
+    const int oneLine = header->sizeHint().height();
+    const QFontMetrics fm(header->font());
+    header->setBreaks(true);
+    EXPECT_EQ(header->BrokenHeading(3), "Dialled\nnumber");
+    EXPECT_EQ(header->BrokenHeading(0), ""); // one word
+    layOut();
+    QApplication::processEvents();
+    // "Dialled number" on two lines: its column as wide as the wider line
+    // needs.
+    const int broken = view.columnWidth(3);
+    EXPECT_LT(broken, fm.horizontalAdvance("Dialled number"));
+    EXPECT_GE(broken, std::max(fm.horizontalAdvance("Dialled"), fm.horizontalAdvance("number")));
+    EXPECT_TRUE(header->ShownBroken(3));
+    EXPECT_GE(header->height(), oneLine + fm.lineSpacing());
+    EXPECT_EQ(layout_check::Faults(&window), QStringList());
+    // Room for the whole heading: one line again.
+    view.setColumnWidth(3, header->sectionSizeHint(3) + fm.horizontalAdvance("Dialled number"));
+    QApplication::processEvents();
+    EXPECT_FALSE(header->ShownBroken(3));
+    EXPECT_EQ(header->height(), oneLine);
 }
 
 TEST_F(FittedTable, AColumnWithoutAHeadingKeepsItsWidth) {
