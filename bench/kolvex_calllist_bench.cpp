@@ -120,7 +120,7 @@ void BM_ResortOpenList(benchmark::State &state) {
         f->DBGrid1->viewport()->repaint();
         ours += t.nsecsElapsed() / 1e6;
         state.PauseTiming();
-        const QString sql = dao::TranslateJet(f->FormQuery.Tekst(), [](const QString &, const QString &c) {
+        const QString sql = dao::TranslateJet(f->FormQuery.Text(), [](const QString &, const QString &c) {
             return c == QLatin1String("Dialed");
         });
         shell += shellMs(sql + " LIMIT 1;");

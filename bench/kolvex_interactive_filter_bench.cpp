@@ -94,7 +94,7 @@ void BM_FilterPagesOverTheYear(benchmark::State &state) {
         worst = std::max(worst, whole);
         state.PauseTiming();
         shell += shellMs(aggregate(condition));
-        shellScreen += shellMs(translated(query.Tekst()) + " LIMIT 40");
+        shellScreen += shellMs(translated(query.Text()) + " LIMIT 40");
         state.ResumeTiming();
     }
     const double n = double(state.iterations());

@@ -60,7 +60,7 @@ void BM_PrintTenThousandCallsToPdf(benchmark::State &state) {
         p.Database = [] {
             return dao::OpenDatabase(bench::GeneratedCallDatabase(), false, false, ";PWD=" + bench::GeneratedCallsPassword());
         };
-        p.Query = f->FormQuery.Tekst(kolvex::Vrati_Lista_na_Koloni(kolvex::state().Koloni, true) +
+        p.Query = f->FormQuery.Text(kolvex::Vrati_Lista_na_Koloni(kolvex::state().Koloni, true) +
                                          QStringLiteral(", Razgovori.Izvor"),
                                      kolvex::kCallViewJoin);
         QVector<kolvex::PrintColumn> columns = kolvex::state().Koloni.Vidlivi_Koloni_Pecatenje;

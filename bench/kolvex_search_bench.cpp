@@ -107,7 +107,7 @@ void BM_PrefixAndMonthFirstScreen(benchmark::State &state) {
     r.query.Order = kByDateAndTime;
     long rows = 0;
     for (auto _ : state) {
-        auto rs = db.OpenRecordset(r.query.Tekst(), dao::dbOpenDynaset);
+        auto rs = db.OpenRecordset(r.query.Text(), dao::dbOpenDynaset);
         for (int i = 0; i < 40 && !rs.Eof(); ++i, ++rows) {
             benchmark::DoNotOptimize(rs.Value("Dialed"));
             rs.MoveNext();
@@ -115,7 +115,7 @@ void BM_PrefixAndMonthFirstScreen(benchmark::State &state) {
         rs.Close();
     }
     state.counters["rows"] = double(rows) / state.iterations();
-    state.SetLabel(planOfFirstPage(r.query.Tekst()));
+    state.SetLabel(planOfFirstPage(r.query.Text()));
 }
 
 // Department 1 of the generated file: 120 extensions, 400,000 calls.
@@ -170,9 +170,9 @@ void BM_DepartmentFirstScreen(benchmark::State &state) {
     auto r = kolvex::Izgradi_SQL(s, u, kAllColumns, departments(db));
     r.query.Order = kByDateAndTime;
     long rows = 0;
-    for (auto _ : state) rows = firstScreen(db, r.query.Tekst());
+    for (auto _ : state) rows = firstScreen(db, r.query.Text());
     state.counters["rows"] = rows;
-    state.SetLabel(planOfFirstPage(r.query.Tekst()));
+    state.SetLabel(planOfFirstPage(r.query.Text()));
     auto n = db.OpenRecordset("SELECT Count(*) AS n FROM Razgovori WHERE " + r.query.Condition, dao::dbOpenSnapshot);
     state.counters["calls"] = n.Value("n").toDouble();
 }
@@ -201,11 +201,11 @@ void BM_SortByColumnFirstScreen(benchmark::State &state) {
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        benchmark::DoNotOptimize(firstScreen(db, query.Tekst()));
+        benchmark::DoNotOptimize(firstScreen(db, query.Text()));
         ours += t.nsecsElapsed() / 1e6;
         state.PauseTiming();
-        shell += shellFirstRowMs(translated(query.Tekst()));
-        shellPage += shellFirstRowMs(translated(query.Tekst()) + " LIMIT 129");
+        shell += shellFirstRowMs(translated(query.Text()));
+        shellPage += shellFirstRowMs(translated(query.Text()) + " LIMIT 129");
         ++iterations;
         state.ResumeTiming();
     }
@@ -387,7 +387,7 @@ void BM_SearchKind(benchmark::State &state) {
         // SQLite's own plan alone, as the lists ran before: the query opened
         // as it stands, the totals in one aggregate.
         t.start();
-        benchmark::DoNotOptimize(firstScreen(db, r.query.Tekst()));
+        benchmark::DoNotOptimize(firstScreen(db, r.query.Text()));
         plainFirst.push_back(t.nsecsElapsed() / 1e6);
         t.start();
         auto plain = db.OpenRecordset("SELECT Count(*) AS n, Sum(Razgovori.Charge=True) AS o, Sum(Razgovori.Traenje) AS t, "

@@ -70,13 +70,13 @@ void LoadNoticeTexts() {
         dao::Database db = dao::OpenDatabase(Pateka_Baza_na_Razgovori, false, true, connect);
         if (!IsLanguageColumn(db)) return;
         dao::Recordset rs = db.OpenRecordset(
-            QStringLiteral("select Sifra, [%1] as Tekst from Poraki where Sifra >= %2 and Sifra <= %3")
+            QStringLiteral("select Sifra, [%1] as Wording from Poraki where Sifra >= %2 and Sifra <= %3")
                 .arg(Tekoven_Jazik)
                 .arg(long(NoticeQueued))
                 .arg(long(NoticeStopRefused)),
             dao::dbOpenSnapshot);
         for (; !rs.Eof(); rs.MoveNext()) {
-            const QVariant text = rs.Value(QStringLiteral("Tekst"));
+            const QVariant text = rs.Value(QStringLiteral("Wording"));
             if (!text.isNull()) state().noticeHeadings.insert(rs.Value(QStringLiteral("Sifra")).toLongLong(), text.toString());
         }
         rs.Close();

@@ -20,7 +20,7 @@ platform::ResumeNext::Handler Report(const QString &procedure) {
     };
 }
 
-bool JeNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
+bool IsNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
 
 // A text value as a literal of a query condition.
 QString Literal(const QString &text) {
@@ -29,21 +29,21 @@ QString Literal(const QString &text) {
     return QLatin1Char('\'') + t + QLatin1Char('\'');
 }
 
-short Broj16(const dao::Recordset &rs, const QString &name) {
+short Integer(const dao::Recordset &rs, const QString &name) {
     const QVariant v = rs.Value(name);
-    return JeNull(v) ? short(0) : platform::CInt(v.toDouble());
+    return IsNull(v) ? short(0) : platform::CInt(v.toDouble());
 }
 bool Character(const dao::Recordset &rs, const QString &name) {
     const QVariant v = rs.Value(name);
-    return JeNull(v) ? false : v.toBool();
+    return IsNull(v) ? false : v.toBool();
 }
-QString Tekst(const dao::Recordset &rs, const QString &name) {
+QString Text(const dao::Recordset &rs, const QString &name) {
     const QVariant v = rs.Value(name);
-    return JeNull(v) ? QString() : v.toString();
+    return IsNull(v) ? QString() : v.toString();
 }
 // The value as text the way the run time writes it: a flag as True/False.
-QString VoTekst(const QVariant &v) {
-    if (JeNull(v)) return QStringLiteral("False");
+QString AsText(const QVariant &v) {
+    if (IsNull(v)) return QStringLiteral("False");
     if (v.typeId() == QMetaType::Bool) return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     return v.toString();
 }
@@ -59,7 +59,7 @@ void ClearProfile() {
     Send_Init_String = Send_ACK_String = Use_Line_Limits = false;
 }
 
-int DolzinaNaKod(const Tip_na_Razgovor &row) { return JeNull(row.Kod) ? 0 : int(row.Kod.toString().size()); }
+int DolzinaNaKod(const Tip_na_Razgovor &row) { return IsNull(row.Kod) ? 0 : int(row.Kod.toString().size()); }
 
 } // namespace
 
@@ -90,31 +90,31 @@ void Centrala(const QString &name) {
     struct Par { short *first, *second; const char *name1, *name2; };
     on([&] {
         const QVariant v = rs.Value("sifra");
-        sifra = JeNull(v) ? 0 : platform::CLng(v.toDouble());
+        sifra = IsNull(v) ? 0 : platform::CLng(v.toDouble());
     });
     const Par pairs[] = {{&A1, &A2, "A1", "A2"}, {&B1, &B2, "B1", "B2"}, {&C1, &C2, "C1", "C2"},
                          {&D1, &D2, "D1", "D2"}, {&E1, &E2, "E1", "E2"}, {&F1, &F2, "F1", "F2"},
                          {&G1, &G2, "G1", "G2"}, {&H1, &H2, "H1", "H2"}, {&I1, &I2, "I1", "I2"},
                          {&J1, &J2, "J1", "J2"}};
     for (const Par &p : pairs) {
-        on([&] { *p.first = Broj16(rs, p.name1); });
-        on([&] { *p.second = Broj16(rs, p.name2); });
+        on([&] { *p.first = Integer(rs, p.name1); });
+        on([&] { *p.second = Integer(rs, p.name2); });
     }
     on([&] { Tab_Delimited = Character(rs, "Tab_Delimited"); });
     on([&] { Cena_od_Centrala = Character(rs, "Cena_od_Centrala"); });
     on([&] { Cena_od_Centrala_vo_Impulsi = Character(rs, "Cena_od_Centrala_vo_Impulsi"); });
-    on([&] { Time_Format = Tekst(rs, "Time_Format"); });
-    on([&] { Date_Format = Tekst(rs, "Date_Format"); });
-    on([&] { Duration_Format = Tekst(rs, "Duration_Format"); });
-    on([&] { Ring_Time_Format = Tekst(rs, "Ring_Time_Format"); });
-    on([&] { Init_String = Tekst(rs, "Init_String"); });
+    on([&] { Time_Format = Text(rs, "Time_Format"); });
+    on([&] { Date_Format = Text(rs, "Date_Format"); });
+    on([&] { Duration_Format = Text(rs, "Duration_Format"); });
+    on([&] { Ring_Time_Format = Text(rs, "Ring_Time_Format"); });
+    on([&] { Init_String = Text(rs, "Init_String"); });
     on([&] { Send_Init_String = Character(rs, "Send_Init_String"); });
-    on([&] { ENQ_String = Tekst(rs, "ENQ_String"); });
-    on([&] { Send_ENQ_String = VoTekst(rs.Value("Send_ENQ_String")); });
-    on([&] { ACK_String = Tekst(rs, "ACK_String"); });
+    on([&] { ENQ_String = Text(rs, "ENQ_String"); });
+    on([&] { Send_ENQ_String = AsText(rs.Value("Send_ENQ_String")); });
+    on([&] { ACK_String = Text(rs, "ACK_String"); });
     on([&] { Send_ACK_String = Character(rs, "Send_ACK_String"); });
-    on([&] { BOL = Tekst(rs, "BOL"); });
-    on([&] { EOL = Tekst(rs, "EOL"); });
+    on([&] { BOL = Text(rs, "BOL"); });
+    on([&] { EOL = Text(rs, "EOL"); });
     on([&] { Use_Line_Limits = Character(rs, "Use_Line_Limits"); });
 
     rs = dao::Recordset();
@@ -209,7 +209,7 @@ short Najdi_Tip_na_Razgovor(const std::vector<Tip_na_Razgovor> &table, const QSt
     }
     for (size_t i = 0; i < table.size(); ++i) {
         const QVariant &codeText = table[i].Kod;
-        if (JeNull(codeText)) continue;
+        if (IsNull(codeText)) continue;
         const QString code = codeText.toString();
         const bool match = exact ? code == text : !text.isEmpty() && text.contains(code, Qt::CaseSensitive);
         if (match) return short(i + 1);

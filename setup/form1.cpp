@@ -49,7 +49,7 @@ QString literal(QString text) {
 
 // The call database, opened for writing: money stored before it was kept in
 // ten-thousandths is rounded the first time.
-dao::Database otvori_baza() {
+dao::Database openCallDatabase() {
     dao::Database db = dao::OpenDatabase(platform::JoinPath(platform::AppPath(), QStringLiteral("log.mdb")), false, false,
                                          ";PWD=" + DeliveredCallsPassword());
     dao::RoundCurrencyColumns(db);
@@ -232,13 +232,13 @@ void Form1::Form_Load() {
         [&] {
             DefinePaths();
 
-            dao::Database db = otvori_baza();
+            dao::Database db = openCallDatabase();
             dao::Recordset rs = db.OpenRecordset(QStringLiteral("Telefonski_centrali"), dao::dbOpenTable);
             for (; !rs.Eof(); rs.MoveNext()) Combo1->addItem(rs.Value(QStringLiteral("Tip")).toString());
             rs.Close();
             db.Close();
 
-            db = otvori_baza();
+            db = openCallDatabase();
             rs = db.OpenRecordset(QStringLiteral("Poraki"), dao::dbOpenTable);
             Combo2->addItems(rs.FieldNames().mid(1));
             rs.Close();
@@ -394,7 +394,7 @@ void Form1::Prikazi_Tipovi_na_Razgovor() {
     TypeOfCallList->clear();
     platform::ReportAndReturn(
         [&] {
-            dao::Database db = otvori_baza();
+            dao::Database db = openCallDatabase();
             short sifra = 0;
             if (!findExchange(db, Combo1->currentText(), sifra)) {
                 db.Close();
@@ -444,7 +444,7 @@ void Form1::TypeOfCallList_ItemCheck(int Item) {
 // shown language's column); false after the message "Error" when there is no
 // such profile, column or row.
 bool Form1::WriteLog(const QString &nameText, bool log) {
-    dao::Database db = otvori_baza();
+    dao::Database db = openCallDatabase();
     short sifra = 0;
     const QString gridColumn = Combo2->currentIndex() < 0 ? QStringLiteral("English") : Combo2->currentText();
     bool najden = findExchange(db, Combo1->currentText(), sifra)

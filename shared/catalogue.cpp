@@ -5,7 +5,7 @@
 #include "platform/format.h"
 #include "platform/forms.h"
 #include "shared/config.h"
-#include "shared/databases.h"
+#include "shared/maindb.h"
 #include "shared/scramble.h"
 
 #include <QWidget>

@@ -16,7 +16,7 @@ namespace kvshared {
 // Where a key is looked for: only at the start of a line (the readers of the
 // desktop application and the capture service), or anywhere in the file (the
 // setup tool's, where a key named xsystem also answers for system).
-enum class KeyRequest { Na_Pocetok_na_Linija, Anywhere };
+enum class KeyRequest { AtLineStart, Anywhere };
 
 // The form of a key's value (the "form" column of the key tables).
 enum class KeyForm { Plain, Scrambled };
@@ -36,7 +36,7 @@ QString Citaj_INI(const QString &key, const QString &path, KeyForm form = KeyFor
 // Windows-1251 (or a scrambled one that is no byte string) is such a failure,
 // error 5 naming the character. A value holding CR or LF is refused silently.
 bool Snimi(const QString &key, const QString &value, const QString &path, KeyForm form = KeyForm::Plain,
-           KeyRequest request = KeyRequest::Na_Pocetok_na_Linija);
+           KeyRequest request = KeyRequest::AtLineStart);
 
 // Start-up checks: set the path and end the program with a message when the
 // file is missing from the program folder.
@@ -50,7 +50,7 @@ void Proveri_INI_Datoteka();
 // is).
 QString ReadINIFile(const QString &path);
 QString ValueFromINI(const QString &text, const QString &key,
-                     KeyRequest request = KeyRequest::Na_Pocetok_na_Linija);
+                     KeyRequest request = KeyRequest::AtLineStart);
 QString PlainValue(const QString &bytes);
 void Proveri_Glavna_Baza();
 

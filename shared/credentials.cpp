@@ -44,7 +44,7 @@ bool masterIme(const MasterSettings &m, const QString &login) {
 }
 
 // The master login's file as it is written, from the name and password.
-QByteArray masterTekst(const QString &login, const QString &password) {
+QByteArray masterFileText(const QString &login, const QString &password) {
     return "; The master login: salted slow hashes of the lower-case user name and of\r\n"
            "; the password. Written by prelin --set-master; removing the file removes\r\n"
            "; the master login.\r\n"
@@ -106,7 +106,7 @@ void WriteMaster(const QString &login, const QString &password) {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) platform::Raise(platform::errPathFileAccess);
     if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) platform::Raise(platform::errPermissionDenied);
-    const QByteArray text = masterTekst(login, password);
+    const QByteArray text = masterFileText(login, password);
     if (f.write(text) != text.size()) platform::Raise(platform::errDeviceIO);
     if (!f.commit()) platform::Raise(platform::errPathFileAccess);
 }

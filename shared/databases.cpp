@@ -87,14 +87,6 @@ dao::Database Otvori_Baza_na_Razgovori() {
     return OpenCallDatabaseAt(state().Pateka_Baza_na_Razgovori, CallDatabaseConnect());
 }
 
-QString MainDatabaseConnect() {
-    return ";PWD=" + Decode(Citaj_INI(QStringLiteral("option"), state().Pateka_INI, KeyForm::Scrambled));
-}
-
-dao::Database OpenMainDatabase(bool readOnly) {
-    return dao::OpenDatabase(state().Pateka_Glavna_Baza, false, readOnly, MainDatabaseConnect());
-}
-
 const QList<QPair<QString, QString>> &NameColumns() {
     static const QList<QPair<QString, QString>> columns{
         {QStringLiteral("Razgovori"), QStringLiteral("Tip")},

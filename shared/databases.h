@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/dao.h"
+#include "shared/maindb.h" // the main database, which the phone-book link reads
 #include "shared/state.h"
 
 #include <QString>
@@ -41,11 +42,6 @@ private:
     dao::Database db_;
     QString path_, connect_;
 };
-// The connect text of the main database (";PWD=" and its password).
-QString MainDatabaseConnect();
-// The main database, opened shared with its password: read-only for a
-// lookup, read-write for a window that edits its tables.
-dao::Database OpenMainDatabase(bool readOnly);
 void Update_Lokacija_na_Razgovori();
 void Prasaj_za_Nova_Baza();
 // Asked when a step finds a table that another program holds (error 3261):

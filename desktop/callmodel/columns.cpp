@@ -47,12 +47,12 @@ struct PrintSpec {
     int min, max; // -1 / -2: from the sample date / time
     int figure;   // what a figure column holds (kText for a text column)
 };
-constexpr int FromDate = -1, OdVreme = -2;
+constexpr int FromDate = -1, FromTime = -2;
 // A figure's kind, or for a text field of the call table its declared size.
 constexpr int kText = 0, kDate = -1, kTime = -2, kLong = -3, kMoney = -4, kYesNo = -5;
 const PrintSpec PrintRows[CallColumnCount] = {
     {"Data", 13, "Short Date", "1", FromDate, FromDate, kDate},
-    {"Vreme", 10, "Long Time", "1", OdVreme, OdVreme, kTime},
+    {"Vreme", 10, "Long Time", "1", FromTime, FromTime, kTime},
     {"Kod", 5, "", "1", 4, 19, kText},
     {"Destinacija", 5, "", "1", 3, 12, 8},
     {"Telefonski_broj", 8, "", "1", 2, 36, 32},
@@ -100,7 +100,7 @@ template <class Mark> void walkMask(long long mask, Mark mark) {
 
 } // namespace
 
-const long *PorakiNaKoloni() { return Poraki; }
+const long *ColumnCaptionMessages() { return Poraki; }
 
 long long MaskFromText(const QString &value) {
     // A number beyond a Double ("1e999", "&H1FFFFFFFFF", which Val answers
@@ -162,7 +162,7 @@ void Definiraj_Koloni_za_Pecatenje(ColumnModels &m) {
         k.Weight = p.weight;
         k.Format = QLatin1String(p.format);
         k.AlignCode = QLatin1String(p.alignment);
-        const int sample = p.min == FromDate ? D : p.min == OdVreme ? T : 0;
+        const int sample = p.min == FromDate ? D : p.min == FromTime ? T : 0;
         k.MinWidth = sample ? sample + 1 : p.min;
         k.MaxWidth = sample ? sample + 4 : p.max;
         k.Figure = figureOf(p).isFigure();

@@ -71,6 +71,6 @@ QString Vrati_Lista_na_Koloni(ColumnModels &m, bool allColumns);
 void Definiraj_Koloni_za_Pecatenje(ColumnModels &m);
 
 // The caption messages of the sixteen columns, in column order.
-const long *PorakiNaKoloni();
+const long *ColumnCaptionMessages();
 
 } // namespace kolvex

@@ -113,7 +113,7 @@ PulsesResult PulsesPerLine(dao::Database &db, const CallQuery &query, double pul
     order.Condition = andCondition(query.Condition, QStringLiteral("Razgovori.Charge=True AND (Razgovori.Cena Is Null OR "
                                                                    "Razgovori.Cena <> 0)"));
     dao::Recordset rs = db.OpenRecordset(
-        order.Tekst(QStringLiteral("Razgovori.Indeks, Razgovori.Destinacija, Razgovori.Cena"), kCallViewJoin),
+        order.Text(QStringLiteral("Razgovori.Indeks, Razgovori.Destinacija, Razgovori.Cena"), kCallViewJoin),
         dao::dbOpenForwardOnly);
     r.linii.reserve(size_t(linii.size()));
     QSet<QString> set;

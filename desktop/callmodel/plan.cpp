@@ -158,15 +158,15 @@ bool RunWithinBudget(dao::Database &db, int units, const std::function<void()> &
 }
 
 dao::Recordset OpenCallView(dao::Database &db, const CallQuery &query, int type) {
-    if (query.Condition.isEmpty() || !sortedByDate(query.Order)) return db.OpenRecordset(query.Tekst(), type);
+    if (query.Condition.isEmpty() || !sortedByDate(query.Order)) return db.OpenRecordset(query.Text(), type);
     CallQuery walk = query;
     walk.Condition = ConditionOffIndexes(query.Condition, true);
-    if (walk.Condition == query.Condition) return db.OpenRecordset(query.Tekst(), type);
+    if (walk.Condition == query.Condition) return db.OpenRecordset(query.Text(), type);
     // A first page read within the budget; the recordset stays open.
     auto within = [&](const CallQuery &u, int units) {
         dao::Recordset rs;
         const bool done = RunWithinBudget(db, units, [&] {
-            rs = db.OpenRecordset(u.Tekst(), type);
+            rs = db.OpenRecordset(u.Text(), type);
             rs.Eof(); // the first page is read here
         });
         if (!done && rs.isValid()) rs.Close();
@@ -174,7 +174,7 @@ dao::Recordset OpenCallView(dao::Database &db, const CallQuery &query, int type)
     };
     dao::Recordset rs = within(query, kListOwnPlanTry);
     if (!rs.isValid()) rs = within(walk, kListWalkBudget);
-    return rs.isValid() ? rs : db.OpenRecordset(query.Tekst(), type);
+    return rs.isValid() ? rs : db.OpenRecordset(query.Text(), type);
 }
 
 } // namespace kolvex

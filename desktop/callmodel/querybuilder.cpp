@@ -86,9 +86,9 @@ QString ClassTerms(const DialledClasses &c) {
     return t;
 }
 
-QString CallQuery::Tekst() const { return Tekst(Koloni, kCallViewJoin); }
+QString CallQuery::Text() const { return Text(Koloni, kCallViewJoin); }
 
-QString CallQuery::Tekst(const QString &columns, const QString &sources) const {
+QString CallQuery::Text(const QString &columns, const QString &sources) const {
     QString t = QStringLiteral("SELECT ") + columns + sources;
     if (!Condition.isEmpty()) t += QStringLiteral(" WHERE ") + Condition;
     if (!Order.isEmpty()) t += QStringLiteral(" ORDER BY ") + Order;

@@ -50,11 +50,11 @@ struct CallQuery {
     QString Koloni;    // the SELECT list
     QString Condition; // the condition, "" for every call
     QString Order;     // the sort expression, "" for none
-    QString Tekst() const;
+    QString Text() const;
     // No query at all (an empty hand-over).
     bool Empty() const { return Koloni.isEmpty(); }
     // The same condition and sort over other columns and sources.
-    QString Tekst(const QString &columns, const QString &sources) const;
+    QString Text(const QString &columns, const QString &sources) const;
 };
 
 // The sort a heading click asks for: the heading's sort text, its first key

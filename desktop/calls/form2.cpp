@@ -132,7 +132,7 @@ void Form2::Form_Load() {
             FormQuery = CallQuery();
             FormQuery.Koloni = Vrati_Lista_na_Koloni(state().Koloni, false);
         }
-        SQL_String->setText(FormQuery.Tekst());
+        SQL_String->setText(FormQuery.Text());
     });
     on([&] { SQL_String_Klot->setText(SQL_String->text()); });
     on([&] {
@@ -229,7 +229,7 @@ void Form2::renewStatistics(dao::Database &db, const QString &condition, qint64 
 QString Form2::wholeResultText() const {
     // The sixteen columns hold the extension's code; the find window matches
     // its number, carried after them.
-    return FormQuery.Tekst(Vrati_Lista_na_Koloni(state().Koloni, true) + QStringLiteral(", Razgovori.Izvor"), kCallViewJoin);
+    return FormQuery.Text(Vrati_Lista_na_Koloni(state().Koloni, true) + QStringLiteral(", Razgovori.Izvor"), kCallViewJoin);
 }
 
 void Form2::openWholeResult() {
@@ -402,7 +402,7 @@ void Form2::DBGrid1_HeadClick(int ColIndex) {
     });
     if (newOne.isEmpty()) return;
     FormQuery.Order = NextSortOrder(current, newOne);
-    SQL_String->setText(FormQuery.Tekst());
+    SQL_String->setText(FormQuery.Text());
     // The grid stays on its call in the new order.
     const CallPlace highlighted = HighlightedCall(*DBGrid1);
     on([&] { run(); });

@@ -56,8 +56,8 @@ const QString kNoCall = QStringLiteral("False");
 
 QString initialDuration() { return QStringLiteral("0:00'00\""); }
 
-// A procedure's handler as the window's Parts have it: 3021 passed over,
-// the rest reported in a box without a title.
+// A procedure's handler of this window: "no current record" (3021) passed
+// over, any other error reported in a box without a title.
 platform::ResumeNext::Handler reporter(const QString &procedure) {
     return [procedure](const platform::RuntimeError &e) {
         if (e.Number == dao::errNoCurrentRecord) return;
@@ -398,12 +398,12 @@ void Interaktiven_Pregled::Form_Load() {
     query_ = CallQuery();
     query_.Koloni = Vrati_Lista_na_Koloni(state().Koloni, false);
     on([&] {
-        SQL_String_Global_Full = query_.Tekst(Vrati_Lista_na_Koloni(state().Koloni, true), kCallViewJoin);
+        SQL_String_Global_Full = query_.Text(Vrati_Lista_na_Koloni(state().Koloni, true), kCallViewJoin);
         SQL_String_Klot->setText(SQL_String_Global_Full);
     });
     if (!advance()) return;
     on([&] {
-        SQL_String_Global = query_.Tekst();
+        SQL_String_Global = query_.Text();
         SQL_String->setText(SQL_String_Global);
         Kopiraj_Koloni();
     });
@@ -765,13 +765,13 @@ void Interaktiven_Pregled::openResults() {
     dao::Database db = CallDatabase();
     // The rows are of the file as it is now.
     StampRows(db.DataVersion());
-    SQL_String_Global = query_.Tekst();
+    SQL_String_Global = query_.Text();
     SQL_String->setText(SQL_String_Global);
     // The sixteen columns hold the extension's code; find matches its
     // number, carried after them.
     CallQuery full = query_;
     full.Koloni = Vrati_Lista_na_Koloni(state().Koloni, true) + QStringLiteral(", Razgovori.Izvor");
-    SQL_String_Global_Full = full.Tekst();
+    SQL_String_Global_Full = full.Text();
     SQL_String_Klot->setText(SQL_String_Global_Full);
     // Both opened with the plan that suits the condition on this file.
     Data2->Database = db;

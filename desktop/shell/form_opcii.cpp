@@ -22,7 +22,7 @@ namespace kolvex {
 
 namespace {
 
-QString formatGolemina(double v) { return QString::number(v, 'f', 1); }
+QString formatSize(double v) { return QString::number(v, 'f', 1); }
 
 } // namespace
 
@@ -306,16 +306,16 @@ void Form_Opcii::TabStrip1_Click() {
     page_ = chosenEntry;
 }
 
-double Form_Opcii::GoleminaOdTekst(const QString &text) { return BodySizeFromText(text); }
+double Form_Opcii::SizeFromText(const QString &text) { return BodySizeFromText(text); }
 
 void Form_Opcii::Text4_Change() {
-    if (GoleminaOdTekst(Text4->text()) < 4) Text4->setText(formatGolemina(4));
-    if (GoleminaOdTekst(Text4->text()) > 12) Text4->setText(formatGolemina(12));
+    if (SizeFromText(Text4->text()) < 4) Text4->setText(formatSize(4));
+    if (SizeFromText(Text4->text()) > 12) Text4->setText(formatSize(12));
 }
 
 void Form_Opcii::step(double d) {
-    const double v = std::round((GoleminaOdTekst(Text4->text()) + d) * 10) / 10;
-    Text4->setText(formatGolemina(v));
+    const double v = std::round((SizeFromText(Text4->text()) + d) * 10) / 10;
+    Text4->setText(formatSize(v));
 }
 
 void Form_Opcii::cmdOK_Click() {
@@ -380,7 +380,7 @@ void Form_Opcii::Snimi_Vrednosti() {
     on([&] { kvshared::Snimi_Poraka(411, Text2->toPlainText()); });
     on([&] { kvshared::Snimi_Poraka(412, Text3->text()); });
     // Written with a point whatever the locale; read with a point or a comma.
-    on([&] { kvshared::Snimi_Poraka(533, formatGolemina(GoleminaOdTekst(Text4->text()))); });
+    on([&] { kvshared::Snimi_Poraka(533, formatSize(SizeFromText(Text4->text()))); });
 }
 
 } // namespace kolvex

@@ -58,7 +58,7 @@ public:
     static long long Mask(const QListWidget *list);
     static void SetMask(QListWidget *list, long long mask);
     // The font-size text read with "." or "," as the decimal separator.
-    static double GoleminaOdTekst(const QString &text);
+    static double SizeFromText(const QString &text);
 
 
 private:

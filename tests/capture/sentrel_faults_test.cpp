@@ -291,7 +291,7 @@ TEST_F(Faults, AHalfLineBeforeACablePullKeepsTheNextCall) {
     Pty second;
     link(second);
     // Written once the port is open again (it is tried every 5 seconds).
-    QTest::qWait(6500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holdsOpen(second.slavePath); }, 60000)) << "the port was not opened again";
     second.write(record(2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return count(" where Dialed = '" + dialedOf(2) + "'") == 1; }, 20000));
     auto db = dao::OpenDatabase(calls, false, true, ";PWD=" + fixture::CallsPassword());

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
@@ -132,6 +133,12 @@ protected:
         return values;
     }
     bool logHas(const QString &text) { return QString::fromUtf8(pf.readFile("LOG.TXT")).contains(text); }
+    // Whether the running service holds a device (a path under /dev) open.
+    bool holdsOpen(const QString &device) {
+        const QDir fds(QString("/proc/%1/fd").arg(service.processId()));
+        const QFileInfoList open = fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        return std::any_of(open.begin(), open.end(), [&](const QFileInfo &f) { return f.symLinkTarget() == device; });
+    }
 };
 
 } // namespace sentrel_fixture

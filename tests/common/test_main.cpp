@@ -1,6 +1,12 @@
 // Test main: a QApplication on the offscreen platform, a fixed locale and
 // time zone, and an end-of-program hook that throws instead of exiting.
 //
+// Settings: whatever Qt or a program writes as a user's setting (the file
+// dialogs' history in QtProject.conf, for one) goes into a temporary folder
+// of this run, removed at its end, never into the user's own: the XDG
+// configuration, data and state folders point there, for the test program
+// and every program it starts.
+//
 // Prompts: a message box or dialog that no script answers fails the test at
 // once (it is answered OK / cancelled so nothing waits), and so does a
 // scripted responder asked for an answer it does not have or left with
@@ -11,7 +17,11 @@
 #include "platform/program.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLocale>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <utility>
 #include <gtest/gtest.h>
 
 namespace {
@@ -38,6 +48,14 @@ class StateResetter : public ::testing::EmptyTestEventListener {
 } // namespace
 
 int main(int argc, char **argv) {
+    const QTemporaryDir settings(QDir::tempPath() + QStringLiteral("/suite-settings-XXXXXX"));
+    if (!settings.isValid()) {
+        fprintf(stderr, "No folder for the tests' settings could be made in %s\n", qPrintable(QDir::tempPath()));
+        return 1;
+    }
+    const std::pair<const char *, const char *> folders[] = {
+        {"XDG_CONFIG_HOME", "/config"}, {"XDG_DATA_HOME", "/data"}, {"XDG_STATE_HOME", "/state"}};
+    for (const auto &[variable, folder] : folders) qputenv(variable, (settings.path() + QLatin1String(folder)).toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     qputenv("TZ", "UTC");
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

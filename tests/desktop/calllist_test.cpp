@@ -436,7 +436,7 @@ TEST_F(CallList, DoubleClickOnTheDialledNumberOpensAPresetSearch) {
     QPointer<Form2> f = all();
     ASSERT_TRUE(f);
     const int dialed = 5; // every column shown: date, time, code, line, line number, dialled ...
-    ASSERT_EQ(f->DBGrid1->Columns(dialed).Caption(), msg(kolvex::PorakiNaKoloni()[dialed]));
+    ASSERT_EQ(f->DBGrid1->Columns(dialed).Caption(), msg(kolvex::ColumnCaptionMessages()[dialed]));
     struct Case {
         int row;           // call 4 (070123), then call 1 (no number)
         bool byNumber;

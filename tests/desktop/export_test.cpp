@@ -186,7 +186,7 @@ TEST_F(Export, AMaskWithoutAPrintableColumnExportsEveryPrintableOne) {
     kolvex::ExportCallView(f->Source());
     const auto s = readBack(out());
     ASSERT_TRUE(s);
-    const long *messages = kolvex::PorakiNaKoloni();
+    const long *messages = kolvex::ColumnCaptionMessages();
     for (int j = 0; j < 15; ++j) {
         const QString cell = QString(QChar('B' + j)) + "6";
         EXPECT_EQ(text(*s, cell), msg(messages[j])) << cell.toStdString();

@@ -324,7 +324,7 @@ protected:
     // the view selects them; the view's aggregate must count the same.
     QList<int> rows(const QString &condition) {
         const kolvex::CallQuery query{QStringLiteral("Razgovori.Indeks, Razgovori.Data, Razgovori.Vreme"), condition, {}};
-        auto rs = db.OpenRecordset(query.Tekst(), dao::dbOpenSnapshot);
+        auto rs = db.OpenRecordset(query.Text(), dao::dbOpenSnapshot);
         QList<int> out;
         for (; !rs.Eof(); rs.MoveNext()) out << rs.Value("Indeks").toInt();
         std::sort(out.begin(), out.end());

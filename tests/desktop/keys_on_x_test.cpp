@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -18,11 +19,16 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
 
 using kolvex::Form2;
+
+// How long a state is waited for at most: a bound for a machine whose every
+// core is busy, not a pace (each wait ends as soon as its state holds).
+constexpr int kStateMs = 60000;
 
 class OnX : public calllist_fixture::CallList {
 protected:
@@ -31,8 +37,7 @@ protected:
             GTEST_SKIP() << "needs an X server (ctest's keys_on_x_desktop runs these on one)";
         CallList::SetUp();
         g->show();
-        g->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(g));
+        ASSERT_TRUE(activate(g));
     }
     void TearDown() override {
         if (g) g->MdiArea->closeAllSubWindows();
@@ -43,6 +48,35 @@ protected:
     // the focus there.
     static void press(const QString &keys) {
         ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}), 0) << keys.toStdString();
+    }
+    // The window the manager has made active on the server, 0 for none.
+    static WId activeOnServer() {
+        QProcess p;
+        p.start(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
+        if (!p.waitForFinished(kStateMs) || p.exitCode() != 0) return 0;
+        return WId(p.readAllStandardOutput().trimmed().toULongLong());
+    }
+    // Waits until w is the active window both for the program and on the
+    // server (where the keys go), no other window of the program shown (a
+    // progress window that a loaded manager maps late takes the focus);
+    // the request is repeated while the manager has not followed it.
+    static bool activate(QWidget *w) {
+        QElapsedTimer asked;
+        return QTest::qWaitFor([&] {
+            const QWidgetList shown = QApplication::topLevelWidgets();
+            const bool alone = std::none_of(shown.begin(), shown.end(), [&](QWidget *o) { return o != w && o->isVisible(); });
+            if (alone && QApplication::activeWindow() == w && activeOnServer() == w->winId()) return true;
+            if (!asked.isValid() || asked.hasExpired(1000)) {
+                w->activateWindow();
+                asked.start();
+            }
+            return false;
+        }, kStateMs);
+    }
+    // Waits until w has the keyboard focus.
+    static bool focus(QWidget *w) {
+        w->setFocus();
+        return QTest::qWaitFor([&] { return w->hasFocus(); }, kStateMs);
     }
     QWidget *activeChild() const {
         QMdiSubWindow *w = g->MdiArea->activeSubWindow();
@@ -56,21 +90,22 @@ TEST_F(OnX, CtrlTabActivatesTheNextChildAndCtrlF4ClosesTheActiveOne) {
     ASSERT_TRUE(first && second);
     QApplication::processEvents();
     ASSERT_EQ(activeChild(), second.data());
-    second->DBGrid1->setFocus();
+    ASSERT_TRUE(activate(g));
+    ASSERT_TRUE(focus(second->DBGrid1));
 
     press("ctrl+Tab");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return activeChild() == first.data(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activeChild() == first.data(); }, kStateMs));
     press("ctrl+Tab");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return activeChild() == second.data(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activeChild() == second.data(); }, kStateMs));
 
     press("ctrl+F4");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !second; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !second; }, kStateMs));
     ASSERT_TRUE(first);
     EXPECT_EQ(g->MdiArea->subWindowList().size(), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return activeChild() == first.data(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activeChild() == first.data(); }, kStateMs));
     // Closed as by its close box: the main window's commands follow.
     press("ctrl+F4");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return g->MdiArea->subWindowList().isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return g->MdiArea->subWindowList().isEmpty(); }, kStateMs));
     EXPECT_TRUE(g->meniDatotekaOtvori->isEnabled());
     EXPECT_TRUE(g->isVisible());
 }
@@ -79,18 +114,18 @@ TEST_F(OnX, TabLeavesTheCallGridAndTheArrowsMoveInIt) {
     QPointer<Form2> f = all();
     ASSERT_TRUE(f);
     QApplication::processEvents();
-    f->DBGrid1->setFocus();
     f->DBGrid1->setCurrentIndex(f->DBGrid1->boundModel()->index(0, 0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f->DBGrid1->hasFocus(); }, 5000));
+    ASSERT_TRUE(activate(g));
+    ASSERT_TRUE(focus(f->DBGrid1));
     press("Down");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f->DBGrid1->currentIndex().row() == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f->DBGrid1->currentIndex().row() == 1; }, kStateMs));
     press("Right");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f->DBGrid1->currentIndex().column() == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f->DBGrid1->currentIndex().column() == 1; }, kStateMs));
     // Tab walks no cells: it goes on to the next control (the list holds
     // no other, so the focus comes round to the grid again).
     press("Tab");
     press("Down");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f->DBGrid1->currentIndex().row() == 2; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f->DBGrid1->currentIndex().row() == 2; }, kStateMs));
     EXPECT_EQ(f->DBGrid1->currentIndex().column(), 1);
 }
 
@@ -100,21 +135,20 @@ TEST_F(OnX, SpaceTicksTheInteractiveViewsBoxesAndTabLeavesItsGrid) {
     QApplication::processEvents();
     Interaktiven_Pregled *v = Interaktiven_Pregled::Opened();
     ASSERT_TRUE(v);
+    ASSERT_TRUE(activate(g));
     QCheckBox *switches[] = {v->Check10, v->Check20, v->Check30};
     for (int page = 1; page <= 3; ++page) {
         SCOPED_TRACE(page);
         v->TabStrip1->setCurrentIndex(page - 1);
         QCheckBox *box = switches[page - 1];
-        box->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }, 5000));
+        ASSERT_TRUE(focus(box));
         press("space");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return box->isChecked(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return box->isChecked(); }, kStateMs));
         EXPECT_FALSE(box->isDown());
     }
-    v->Check[1]->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return v->Check[1]->hasFocus(); }, 5000));
+    ASSERT_TRUE(focus(v->Check[1]));
     press("space");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return v->Check[1]->isChecked(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return v->Check[1]->isChecked(); }, kStateMs));
 
     for (QCheckBox *box : switches) box->click(); // the pages off: every call of the node
     QTreeWidgetItem *extension = nullptr;
@@ -123,13 +157,10 @@ TEST_F(OnX, SpaceTicksTheInteractiveViewsBoxesAndTabLeavesItsGrid) {
     ASSERT_TRUE(extension);
     v->Drvo1_NodeClick(extension);
     ASSERT_TRUE(v->DBGrid1->isVisible());
-    QApplication::processEvents();
-    g->activateWindow(); // the progress window of the display had the focus
-    ASSERT_TRUE(QTest::qWaitForWindowActive(g));
-    v->DBGrid1->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return v->DBGrid1->hasFocus(); }, 5000));
+    ASSERT_TRUE(activate(g)); // the progress window of the display had the focus
+    ASSERT_TRUE(focus(v->DBGrid1));
     press("Tab");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !v->DBGrid1->hasFocus(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !v->DBGrid1->hasFocus(); }, kStateMs));
     EXPECT_TRUE(v->isAncestorOf(QApplication::focusWidget()));
 }
 

@@ -147,7 +147,7 @@ TEST_F(CallPlans, EveryRoadGivesTheCallsAndFiguresOfAPlainQuery) {
         query.Order = QStringLiteral("Razgovori.Data, Razgovori.Vreme");
         const auto planned = indexes(kolvex::OpenCallView(db, query));
         EXPECT_EQ(long(planned.size()), n);
-        EXPECT_EQ(planned, indexes(db.OpenRecordset(query.Tekst(), dao::dbOpenSnapshot)));
+        EXPECT_EQ(planned, indexes(db.OpenRecordset(query.Text(), dao::dbOpenSnapshot)));
 
         // The totals against one plain aggregate.
         auto plain = db.OpenRecordset(

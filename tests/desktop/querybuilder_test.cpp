@@ -46,7 +46,7 @@ protected:
         CallDatabase::TearDown();
     }
     QList<int> rows(const kolvex::CallQuery &u) {
-        auto rs = db.OpenRecordset(u.Tekst(), dao::dbOpenSnapshot);
+        auto rs = db.OpenRecordset(u.Text(), dao::dbOpenSnapshot);
         QList<int> out;
         for (; !rs.Eof(); rs.MoveNext()) out << rs.Value("Indeks").toInt();
         std::sort(out.begin(), out.end());
@@ -169,7 +169,7 @@ TEST_F(QueryBuilder, ConditionSetsSelectTheirRows) {
         const auto r = kolvex::Izgradi_SQL(s, u, kColumns, kDepartments);
         ASSERT_TRUE(r.success) << c.name << ": " << r.message.toStdString();
         EXPECT_TRUE(r.query.Order.isEmpty());
-        EXPECT_EQ(rows(r.query), c.expected) << c.name << "\n" << r.query.Tekst().toStdString();
+        EXPECT_EQ(rows(r.query), c.expected) << c.name << "\n" << r.query.Text().toStdString();
     }
 }
 

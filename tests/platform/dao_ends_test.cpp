@@ -14,7 +14,7 @@ namespace {
 
 using sample::errorOf;
 
-const char *kSchema = "CREATE TABLE Zapisi (Indeks INTEGER PRIMARY KEY AUTOINCREMENT, Tekst TEXT);";
+const char *kSchema = "CREATE TABLE Zapisi (Indeks INTEGER PRIMARY KEY AUTOINCREMENT, Body TEXT);";
 
 class Ends : public ::testing::Test {
 protected:
@@ -27,7 +27,7 @@ protected:
     }
     static dao::Database open(const QString &file) { return dao::OpenDatabase(file, false, false, ";PWD=secret"); }
     static void add(dao::Database &db, int n) {
-        for (int i = 0; i < n; ++i) db.Execute(QStringLiteral("INSERT INTO Zapisi (Tekst) VALUES ('row %1')").arg(i));
+        for (int i = 0; i < n; ++i) db.Execute(QStringLiteral("INSERT INTO Zapisi (Body) VALUES ('row %1')").arg(i));
     }
     static bool logsGone(const QString &file) {
         return !QFile::exists(file + "-wal") && !QFile::exists(file + "-shm");
@@ -80,7 +80,7 @@ TEST_F(Ends, ClosingEveryConnectionWritesEachLogBackAndRemovesIt) {
     }
     dao::Recordset list = first.OpenRecordset("SELECT * FROM Zapisi ORDER BY Indeks", dao::dbOpenDynaset);
     list.MoveNext();
-    dao::Command insert = first.Prepare("INSERT INTO Zapisi (Tekst) VALUES (?)");
+    dao::Command insert = first.Prepare("INSERT INTO Zapisi (Body) VALUES (?)");
     insert.Execute({QStringLiteral("prepared")});
     second.BeginTrans();
     add(second, 7);

@@ -11,7 +11,7 @@
 namespace {
 
 const char *kSchema = "CREATE TABLE Zapisi (Indeks INTEGER PRIMARY KEY AUTOINCREMENT, Grupa INTEGER, Vid INTEGER, "
-                      "Tekst TEXT(20));"
+                      "Body TEXT(20));"
                       "CREATE TABLE Grupi (Grupa INTEGER PRIMARY KEY, Ime TEXT(20));";
 
 class DaoListParams : public ::testing::Test {
@@ -25,7 +25,7 @@ protected:
         // 299 rows of kind 3 among 600, over more pages than one.
         db.BeginTrans();
         for (int i = 1; i <= 600; ++i)
-            db.Execute(QStringLiteral("INSERT INTO Zapisi (Grupa, Vid, Tekst) VALUES (%1, %2, 'row %3')")
+            db.Execute(QStringLiteral("INSERT INTO Zapisi (Grupa, Vid, Body) VALUES (%1, %2, 'row %3')")
                            .arg(1 + i % 2)
                            .arg(i <= 299 * 2 && i % 2 == 0 ? 3 : 4)
                            .arg(i));
@@ -36,7 +36,7 @@ protected:
 
 TEST_F(DaoListParams, ACommaJoinWithAParameterReadsAllItsRowsAndEditsThem) {
     dao::Recordset rs = db.OpenRecordset(
-        "SELECT Zapisi.Indeks, Zapisi.Tekst, Grupi.Ime FROM Zapisi, Grupi WHERE Zapisi.Grupa = Grupi.Grupa AND "
+        "SELECT Zapisi.Indeks, Zapisi.Body, Grupi.Ime FROM Zapisi, Grupi WHERE Zapisi.Grupa = Grupi.Grupa AND "
         "Zapisi.Vid = ? ORDER BY Zapisi.Indeks",
         {3}, dao::dbOpenDynaset);
     long walked = 0;
@@ -56,14 +56,14 @@ TEST_F(DaoListParams, ACommaJoinWithAParameterReadsAllItsRowsAndEditsThem) {
     rs.Move(250);
     const qint64 k = rs.Value("Indeks").toLongLong();
     rs.Edit();
-    rs.Fields("Tekst") = QStringLiteral("edited");
+    rs.Fields("Body") = QStringLiteral("edited");
     rs.Update();
-    EXPECT_EQ(rs.Value("Tekst").toString(), "edited");
+    EXPECT_EQ(rs.Value("Body").toString(), "edited");
     dao::Recordset check =
-        db.OpenRecordset("SELECT Tekst FROM Zapisi WHERE Indeks = " + QString::number(k), dao::dbOpenSnapshot);
-    EXPECT_EQ(check.Value("Tekst").toString(), "edited");
+        db.OpenRecordset("SELECT Body FROM Zapisi WHERE Indeks = " + QString::number(k), dao::dbOpenSnapshot);
+    EXPECT_EQ(check.Value("Body").toString(), "edited");
     // Found again among its rows.
-    rs.FindFirst("Tekst = 'edited'");
+    rs.FindFirst("Body = 'edited'");
     EXPECT_FALSE(rs.NoMatch());
     EXPECT_EQ(rs.Value("Indeks").toLongLong(), k);
 }

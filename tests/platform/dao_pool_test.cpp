@@ -19,7 +19,7 @@ namespace {
 
 using sample::errorOf;
 
-const char *kSchema = "CREATE TABLE Zapisi (Indeks INTEGER PRIMARY KEY AUTOINCREMENT, Tekst TEXT(20));";
+const char *kSchema = "CREATE TABLE Zapisi (Indeks INTEGER PRIMARY KEY AUTOINCREMENT, Body TEXT(20));";
 
 class DaoPool : public ::testing::Test {
 protected:
@@ -57,7 +57,7 @@ protected:
 TEST_F(DaoPool, AClosedConnectionServesTheNextOpening) {
     for (int i = 0; i < 5; ++i) {
         dao::Database db = open(file);
-        db.Execute("INSERT INTO Zapisi (Tekst) VALUES ('x')");
+        db.Execute("INSERT INTO Zapisi (Body) VALUES ('x')");
         db.Close();
         EXPECT_EQ(handlesTo(file), 1) << i;
     }
@@ -83,12 +83,12 @@ TEST_F(DaoPool, ReadOnlyAndWritingOpeningsKeepTheirOwnConnections) {
     {
         dao::Database writer = open(file);
         EXPECT_TRUE(writer.Updatable());
-        EXPECT_EQ(errorOf([&] { writer.Execute("INSERT INTO Zapisi (Tekst) VALUES ('w')"); }), 0);
+        EXPECT_EQ(errorOf([&] { writer.Execute("INSERT INTO Zapisi (Body) VALUES ('w')"); }), 0);
     }
     {
         dao::Database reader = open(file, true);
         EXPECT_FALSE(reader.Updatable());
-        EXPECT_EQ(errorOf([&] { reader.Execute("INSERT INTO Zapisi (Tekst) VALUES ('r')"); }), dao::errReadOnly);
+        EXPECT_EQ(errorOf([&] { reader.Execute("INSERT INTO Zapisi (Body) VALUES ('r')"); }), dao::errReadOnly);
         EXPECT_EQ(rows(reader), 1);
     }
     EXPECT_EQ(handlesTo(file), 2);
@@ -111,7 +111,7 @@ TEST_F(DaoPool, EveryOpeningOfAPooledConnectionChecksItsPassword) {
     EXPECT_EQ(errorOf([&] { open(file, false, "wrong"); }), dao::errNotValidPassword);
     EXPECT_EQ(handlesTo(file), 0);
     dao::Database db = open(file);
-    db.Execute("INSERT INTO Zapisi (Tekst) VALUES ('after')");
+    db.Execute("INSERT INTO Zapisi (Body) VALUES ('after')");
     EXPECT_EQ(rows(db), 1);
 }
 
@@ -121,15 +121,15 @@ TEST_F(DaoPool, EveryOpeningOfAPooledConnectionChecksItsPassword) {
 TEST_F(DaoPool, ATransactionLeftOpenIsRolledBackAtTheClose) {
     {
         dao::Database db = open(file);
-        db.Execute("INSERT INTO Zapisi (Tekst) VALUES ('kept')");
+        db.Execute("INSERT INTO Zapisi (Body) VALUES ('kept')");
         db.BeginTrans();
-        db.Execute("INSERT INTO Zapisi (Tekst) VALUES ('dropped')");
+        db.Execute("INSERT INTO Zapisi (Body) VALUES ('dropped')");
     }
     dao::Database next = open(file);
     EXPECT_EQ(rows(next), 1);
     sqlite3 *other = nullptr;
     ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(file).constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(other, "INSERT INTO Zapisi (Tekst) VALUES ('other')", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other, "INSERT INTO Zapisi (Body) VALUES ('other')", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(other);
     EXPECT_EQ(rows(next), 2);
 }
@@ -139,9 +139,9 @@ TEST_F(DaoPool, ATransactionLeftOpenIsRolledBackAtTheClose) {
 // is stored, and the database goes on writing.
 TEST_F(DaoPool, AFailedCommitLeavesItsTransactionToRollback) {
     dao::Database db = open(file);
-    db.Execute("INSERT INTO Zapisi (Tekst) VALUES ('kept')");
+    db.Execute("INSERT INTO Zapisi (Body) VALUES ('kept')");
     db.BeginTrans();
-    for (int i = 0; i < 200; ++i) db.Execute("INSERT INTO Zapisi (Tekst) VALUES ('dropped')");
+    for (int i = 0; i < 200; ++i) db.Execute("INSERT INTO Zapisi (Body) VALUES ('dropped')");
     long number = 0;
     {
         file_faults::FileLimit full(1);
@@ -155,7 +155,7 @@ TEST_F(DaoPool, AFailedCommitLeavesItsTransactionToRollback) {
     EXPECT_NE(number, 3034);
     EXPECT_NO_THROW(db.Rollback());
     EXPECT_EQ(rows(db), 1);
-    db.Execute("INSERT INTO Zapisi (Tekst) VALUES ('after')");
+    db.Execute("INSERT INTO Zapisi (Body) VALUES ('after')");
     EXPECT_EQ(rows(db), 2);
 }
 
@@ -175,14 +175,14 @@ TEST_F(DaoPool, APasswordChangedWhileAConnectionIsInUseHoldsForItsNextOpening) {
 TEST_F(DaoPool, AReplacedFileIsOpenedAnew) {
     {
         dao::Database db = open(file);
-        db.Execute("INSERT INTO Zapisi (Tekst) VALUES ('old')");
+        db.Execute("INSERT INTO Zapisi (Body) VALUES ('old')");
     }
     dao::CloseEveryConnection();
     QTemporaryDir other;
     const QString replacement = sample::CreateFromSchema(other.path(), kSchema);
     {
         dao::Database db = open(replacement);
-        for (int i = 0; i < 3; ++i) db.Execute("INSERT INTO Zapisi (Tekst) VALUES ('new')");
+        for (int i = 0; i < 3; ++i) db.Execute("INSERT INTO Zapisi (Body) VALUES ('new')");
     }
     dao::CloseEveryConnection();
     open(file).Close();
@@ -206,7 +206,7 @@ TEST_F(DaoPool, AReusedConnectionTakesTheCurrentBusyTimeout) {
     dao::Database db = open(file);
     EXPECT_EQ(handlesTo(file), 2);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(errorOf([&] { db.Execute("INSERT INTO Zapisi (Tekst) VALUES ('x')"); }), dao::errTableLocked);
+    EXPECT_EQ(errorOf([&] { db.Execute("INSERT INTO Zapisi (Body) VALUES ('x')"); }), dao::errTableLocked);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);

@@ -5,7 +5,11 @@
 #include "platform/paths.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QKeyEvent>
@@ -254,6 +258,15 @@ TEST_F(Dialogs, OpenDialogTakesTheFilterAndFolderAndRaisesCancel) {
         static_cast<QDialog *>(dialog)->accept();
     });
     EXPECT_EQ(ShowOpen("Locate", "", "*.MDB", dir.path()), dir.filePath("log.mdb"));
+
+    // The dialog keeps its history among the settings of the test run's own
+    // folder (the test main's), never in the user's ~/.config.
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    EXPECT_FALSE(QDir(config).canonicalPath().startsWith(QDir(QDir::homePath()).canonicalPath() + "/.config"))
+        << config.toStdString();
+    const QSettings history(QSettings::UserScope, QStringLiteral("QtProject"));
+    EXPECT_TRUE(history.fileName().startsWith(config)) << history.fileName().toStdString();
+    EXPECT_EQ(history.value("FileDialog/lastVisited").toUrl().toLocalFile(), dir.path());
 }
 
 // ---- error handlers ---------------------------------------------------------

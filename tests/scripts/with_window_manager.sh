@@ -2,15 +2,35 @@
 # Runs a program on the X server of DISPLAY under a window manager (openbox),
 # as on a desktop: starts the manager, waits until it manages the screen,
 # runs the program and ends the manager; the program's exit code is its own.
+# A manager that ends, or has not taken the screen after WM_WAIT_SECONDS
+# (120 unless set: a loaded machine starts it slowly), fails the run with
+# exit code 125 and says so; the program is not run without one.
 set -u
+limit=${WM_WAIT_SECONDS:-120}
 openbox --sm-disable >/dev/null 2>&1 &
 manager=$!
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+end() {
+  kill "$manager" 2>/dev/null
+  wait "$manager" 2>/dev/null
+}
+start=$SECONDS
+# The manager has taken the screen once the root window names its check
+# window and that window names the manager.
+until check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -o '0x[0-9a-f]*') &&
+  xprop -id "$check" _NET_WM_NAME 2>/dev/null | grep -q '"'; do
+  if ! kill -0 "$manager" 2>/dev/null; then
+    echo "with_window_manager.sh: openbox ended before it managed the screen of DISPLAY=${DISPLAY:-}" >&2
+    wait "$manager" 2>/dev/null
+    exit 125
+  fi
+  if ((SECONDS - start >= limit)); then
+    echo "with_window_manager.sh: no window manager on DISPLAY=${DISPLAY:-} after ${limit} s (openbox did not take the screen)" >&2
+    end
+    exit 125
+  fi
   sleep 0.1
 done
 "$@"
 status=$?
-kill "$manager" 2>/dev/null
-wait "$manager" 2>/dev/null
+end
 exit $status

@@ -48,8 +48,8 @@ void commitRows(const QString &file, int n) {
     sqlite3 *h = nullptr;
     ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(file).constData(), &h, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     sqlite3_busy_timeout(h, 5000);
-    QByteArray sql = "BEGIN; CREATE TABLE IF NOT EXISTS Probe (Tekst TEXT);";
-    for (int i = 0; i < n; ++i) sql += "INSERT INTO Probe (Tekst) VALUES ('row " + QByteArray::number(i) + "');";
+    QByteArray sql = "BEGIN; CREATE TABLE IF NOT EXISTS Probe (Body TEXT);";
+    for (int i = 0; i < n; ++i) sql += "INSERT INTO Probe (Body) VALUES ('row " + QByteArray::number(i) + "');";
     sql += "COMMIT;";
     EXPECT_EQ(sqlite3_exec(h, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
     sqlite3_close(h);
@@ -175,11 +175,11 @@ using PrelinExit = settings_fixture::SettingsWindow;
 TEST_F(PrelinExit, ClosesTheCallDatabaseWhole) {
     prelin::Form1 &w = load();
     const QString file = pf.file("log.mdb");
-    execute("CREATE TABLE Probe (Tekst TEXT)");
+    execute("CREATE TABLE Probe (Body TEXT)");
     {
         dao::Database db = calls();
         db.BeginTrans();
-        for (int i = 0; i < 50; ++i) db.Execute(QStringLiteral("INSERT INTO Probe (Tekst) VALUES ('row %1')").arg(i));
+        for (int i = 0; i < 50; ++i) db.Execute(QStringLiteral("INSERT INTO Probe (Body) VALUES ('row %1')").arg(i));
         db.CommitTrans();
         ASSERT_TRUE(QFile::exists(file + "-wal"));
         EXPECT_EQ(fixture::EndCode([&] { w.Command3_Click(); }), platform::ExitNormal);

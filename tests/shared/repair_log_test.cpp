@@ -34,8 +34,8 @@ TEST_F(CallDatabase, TheRepairsBackupAndCopyHoldTheRowsOfTheLog) {
         sqlite3 *h = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(calls).constData(), &h), SQLITE_OK);
         sqlite3_db_config(h, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        QByteArray sql = "BEGIN; CREATE TABLE Probe (Tekst TEXT);";
-        for (int i = 0; i < 300; ++i) sql += "INSERT INTO Probe (Tekst) VALUES ('row " + QByteArray::number(i) + "');";
+        QByteArray sql = "BEGIN; CREATE TABLE Probe (Body TEXT);";
+        for (int i = 0; i < 300; ++i) sql += "INSERT INTO Probe (Body) VALUES ('row " + QByteArray::number(i) + "');";
         ASSERT_EQ(sqlite3_exec(h, (sql + "COMMIT;").constData(), nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(h);
     }
