@@ -18,9 +18,8 @@
 #include <QPrinterInfo>
 #include <QTextBoundaryFinder>
 
-#include <cmath>
-
 #include <cerrno>
+#include <cmath>
 #include <unistd.h>
 
 namespace platform {

@@ -279,6 +279,9 @@ TEST(DirectoryPrintLayout, ColumnsAsWideAsTheirValuesTextsGiveWayOnlyWhenAsked) 
     // one; an empty leading value is spaces, an empty last one nothing.
     EXPECT_EQ(kolvex::DirectoryRow({"123456789", "", "Name"}, {5, 3, 2}), QStringList({"123~ ", "   ", "N~"}));
     EXPECT_EQ(kolvex::DirectoryRow({"1", "x", ""}, {2, 2, 10}), QStringList({"1 ", "x ", ""}));
+    // Direction marks print as nothing; widths count what is drawn.
+    EXPECT_EQ(kolvex::DirectoryRow({"123", QString::fromUtf8("\u202EAna 12\u202C")}, {5, 10}), QStringList({"123  ", "Ana 12"}));
+    EXPECT_EQ(kolvex::DirectoryRow({QString::fromUtf8("Zoe\u0301"), "x"}, {5, 3}), QStringList({QString::fromUtf8("Zoe\u0301  "), "x"}));
 }
 
 QString run(const QString &program, const QStringList &args) {
