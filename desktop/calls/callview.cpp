@@ -189,15 +189,18 @@ void CallView::Pecati() {
         platform::MsgBox(kvshared::Citaj_Poraka(190));
         return;
     }
-    // The window shows what the printout prints, in one state of the file.
-    const std::shared_ptr<void> job = StartReadingJob(objectName() + QStringLiteral("_Pecati"));
+    // The window shows what the printout prints, in one state of the file;
+    // a failure to begin is reported under the printout's procedure.
+    CallsPrintout p;
+    FillPrintout(p);
+    const std::shared_ptr<void> job = StartReadingJob(p.Procedure);
     if (!job) return;
     QPointer<CallView> self(this);
-    CallsPrintout p;
     p.Database = [this] { return CallDatabase(); };
     p.Conditions = *this;
     p.Sides = NoCalls();
     p.Alive = [self] { return self && !self->closed_; };
+    // Its parts again: the re-read may have changed what the view shows.
     FillPrintout(p);
     PrintCalls(p);
 }
