@@ -18,9 +18,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <optional>
 #include <utility>
 #include <gtest/gtest.h>
 
@@ -48,14 +50,22 @@ class StateResetter : public ::testing::EmptyTestEventListener {
 } // namespace
 
 int main(int argc, char **argv) {
-    const QTemporaryDir settings(QDir::tempPath() + QStringLiteral("/suite-settings-XXXXXX"));
-    if (!settings.isValid()) {
-        fprintf(stderr, "No folder for the tests' settings could be made in %s\n", qPrintable(QDir::tempPath()));
-        return 1;
+    // A test program that another started (a death test's child, which ends
+    // without removing anything) keeps to its parent's folder.
+    std::optional<QTemporaryDir> settings;
+    QString folder = qEnvironmentVariable("SUITE_SETTINGS_FOLDER");
+    if (!QFileInfo(folder).isDir()) {
+        settings.emplace(QDir::tempPath() + QStringLiteral("/suite-settings-XXXXXX"));
+        if (!settings->isValid()) {
+            fprintf(stderr, "No folder for the tests' settings could be made in %s\n", qPrintable(QDir::tempPath()));
+            return 1;
+        }
+        folder = settings->path();
+        qputenv("SUITE_SETTINGS_FOLDER", folder.toLocal8Bit());
     }
-    const std::pair<const char *, const char *> folders[] = {
+    const std::pair<const char *, const char *> kinds[] = {
         {"XDG_CONFIG_HOME", "/config"}, {"XDG_DATA_HOME", "/data"}, {"XDG_STATE_HOME", "/state"}};
-    for (const auto &[variable, folder] : folders) qputenv(variable, (settings.path() + QLatin1String(folder)).toLocal8Bit());
+    for (const auto &[variable, kind] : kinds) qputenv(variable, (folder + QLatin1String(kind)).toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     qputenv("TZ", "UTC");
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
