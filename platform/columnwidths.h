@@ -88,9 +88,9 @@ int TreeNeed(const QTreeView *tree);
 // width a person gave it (given > 0), from `least` up to what leaves the
 // grid SplitHandle::LeastBesideTwips; else as wide as its nodes need
 // (TreeNeed), from `least` up to what leaves the grid its columns' least
-// widths (DBGrid::LeastWidth; nothing for a grid not shown) and the margin
-// the layout leaves them (`margin`) or the grid's frame, bar and row heads,
-// or up to a third of the window where the grid's least leaves less.
+// widths (DBGrid::LeastWidth) and the margin the layout leaves them
+// (`margin`) or the grid's frame, bar and row heads, or up to a third of the
+// window where the grid's least leaves less or the grid is not shown.
 int TreeWidthBeside(const QTreeView *tree, DBGrid *grid, int W, int beside, int margin, int least, int given);
 
 // The column headings of a grid. While Breaks is on, a heading with a

@@ -327,6 +327,7 @@ TEST_F(GridWidths, ShortTextsAndGroupsShowWhole) {
         {"Form2", {11, 13, 14}},   // type, exchange, price
         {"Limit_Check", {2, 4}},   // source kind, period (the check's comment)
         {"Form12", {0, 1}},        // prefix, zone name
+        {"Interaktiven_Pregled", {0, 1, 2, 3}}, // date, time, extension, line
     };
     // The realistic values alone where they are checked.
     dao::Database db = calls();
