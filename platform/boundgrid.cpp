@@ -523,7 +523,9 @@ void DBGrid::fitAgain() {
 void DBGrid::measure(const QVector<QVariant> &values) {
     const int n = int(std::min<qsizetype>(values.size(), model_ ? model_->columnCount() : 0));
     if (widest_.size() < n) widest_.resize(n);
-    const QFontMetrics fm(font());
+    // Fractional advances: the text drawn, and its cell, may need a pixel
+    // more than a rounded advance tells.
+    const QFontMetricsF fm(font());
     const QHeaderView *header = horizontalHeader();
     bool lacks = false;
     for (int c = 0; c < n; ++c) {
@@ -531,7 +533,7 @@ void DBGrid::measure(const QVector<QVariant> &values) {
         if (text.isEmpty()) continue;
         Widest &w = widest_[c];
         bool wider = false;
-        const int advance = fm.horizontalAdvance(text);
+        const qreal advance = fm.horizontalAdvance(text);
         if (advance > w.wholeAdvance) {
             w.whole = text;
             w.wholeAdvance = advance;
@@ -541,7 +543,7 @@ void DBGrid::measure(const QVector<QVariant> &values) {
         if (!figure) {
             const bool cut = text.size() > kLeastTextCharacters;
             const QString least = cut ? LeastShown(text) : text;
-            const int leastAdvance = cut ? fm.horizontalAdvance(least) : advance;
+            const qreal leastAdvance = cut ? fm.horizontalAdvance(least) : advance;
             if (leastAdvance > w.leastAdvance) {
                 w.least = least;
                 w.leastAdvance = leastAdvance;

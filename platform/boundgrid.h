@@ -250,7 +250,7 @@ private:
     QVector<ColumnNeed> needs() const;
     struct Widest {
         QString whole, least; // the widest value read, and the widest as a text column shows it at its least
-        int wholeAdvance = -1, leastAdvance = -1;
+        qreal wholeAdvance = -1, leastAdvance = -1;
     };
     QVector<Widest> widest_;   // by column, over the rows read since the recordset was set
     QVector<int> layout_;      // the widths of the last layout, by column

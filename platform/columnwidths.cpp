@@ -142,19 +142,19 @@ void FitColumns(QTableView *view, const std::function<Figure(int column)> &figur
         if (header->isSectionHidden(c)) continue;
         const bool figure = figureOf(c).isFigure();
         const QFont font = fontOf ? fontOf(c) : view->font();
-        const QFontMetrics fm(font);
+        const QFontMetricsF fm(font); // fractional: a rounded advance may hide a pixel
         // The widest value of every row, and the widest as shown at the least.
         QString widest, widestLeast;
-        int widestAdvance = -1, leastAdvance = -1;
+        qreal widestAdvance = -1, leastAdvance = -1;
         for (int r = 0; model && r < model->rowCount(view->rootIndex()); ++r) {
             const QString text = model->index(r, c, view->rootIndex()).data(Qt::DisplayRole).toString();
             if (text.isEmpty()) continue;
-            if (const int a = fm.horizontalAdvance(text); a > widestAdvance) {
+            if (const qreal a = fm.horizontalAdvance(text); a > widestAdvance) {
                 widestAdvance = a;
                 widest = text;
             }
             const QString least = LeastShown(text);
-            if (const int a = fm.horizontalAdvance(least); a > leastAdvance) {
+            if (const qreal a = fm.horizontalAdvance(least); a > leastAdvance) {
                 leastAdvance = a;
                 widestLeast = least;
             }
@@ -187,7 +187,9 @@ int TreeNeed(const QTreeView *tree) {
 
 int TreeWidthBeside(const QTreeView *tree, DBGrid *grid, int W, int beside, int margin, int least, int given) {
     if (given > 0) return std::max(least, std::min(given, W - beside - SplitHandle::LeastBesideTwips));
-    int columns = 0;
+    // A grid not shown yet leaves the tree its third: its columns are not
+    // known, and the tree does not narrow when they come.
+    int columns = W;
     if (grid && !grid->isHidden()) {
         // Its frame, row heads and vertical scroll bar, whatever its size now.
         const QHeaderView *rows = grid->verticalHeader();

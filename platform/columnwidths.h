@@ -88,12 +88,12 @@ int TreeNeed(const QTreeView *tree);
 // width a person gave it (given > 0), from `least` up to what leaves the
 // grid SplitHandle::LeastBesideTwips; else as wide as its nodes need
 // (TreeNeed), from `least` up to what leaves the grid its columns' least
-// widths (DBGrid::LeastWidth; nothing for a grid not shown) and the margin
-// the layout leaves them (`margin`) or the grid's frame, bar and row heads,
-// or up to a third of the window where the grid's least leaves less.
+// widths (DBGrid::LeastWidth) and the margin the layout leaves them
+// (`margin`) or the grid's frame, bar and row heads, or up to a third of the
+// window where the grid's least leaves less or the grid is not shown.
 int TreeWidthBeside(const QTreeView *tree, DBGrid *grid, int W, int beside, int margin, int least, int given);
 
-// The column headings of a grid. While Breaks is on, a heading with a
+// The column headings of a grid. While it breaks (setBreaks), a heading with a
 // space needs only the wider line of its best break between words
 // (sectionSizeHint), and a heading wider than its column is shown on two
 // lines so broken, as a printed heading is; the header is then two lines
@@ -101,7 +101,6 @@ int TreeWidthBeside(const QTreeView *tree, DBGrid *grid, int W, int beside, int 
 class GridHeader : public QHeaderView {
 public:
     explicit GridHeader(QWidget *parent = nullptr);
-    bool Breaks() const { return breaks_; }
     void setBreaks(bool breaks);
     // The heading of a column broken onto two lines where that makes it
     // narrower ("" when no break does), and whether it is shown so.

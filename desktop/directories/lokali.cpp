@@ -396,11 +396,11 @@ void Lokali::Form_Resize() {
     // The edge between the tree and the grid, and the grid beside it.
     const int gridLeft = treeW + platform::SplitHandle::WidthTwips;
     const int gridW = W - gridLeft - 135;
-    if (heightValue > 0 && treeW > 0)
-        TreeEdge->setGeometry(platform::twips(treeW), 0, platform::twips(platform::SplitHandle::WidthTwips), platform::twips(heightValue));
     if (heightValue > 0 && gridW > 0) DBGrid1->setGeometry(platform::twips(gridLeft), 0, platform::twips(gridW), platform::twips(heightValue));
     platform::KeepInside(Drvo1);
     platform::KeepInside(DBGrid1);
+    if (heightValue > 0 && treeW > 0)
+        TreeEdge->setGeometry(platform::twips(treeW), 0, platform::twips(platform::SplitHandle::WidthTwips), Drvo1->height());
     if (DBGrid1->ColumnCount() < 3 || gridW <= 0) return;
     const int k = gridW / 7;
     DBGrid1->Columns(0).setWidth(k);

@@ -1131,7 +1131,9 @@ void Interaktiven_Pregled::Form_Resize() {
         DBGrid1->setGeometry(twips(gridLeft), twips(20), twips(gridW), twips(gridH));
         platform::KeepInside(DBGrid1);
     });
-    on([&] { TreeEdge->setGeometry(twips(treeW), 0, twips(platform::SplitHandle::WidthTwips), twips(20 + gridH)); });
+    on([&] {
+        TreeEdge->setGeometry(twips(treeW), 0, twips(platform::SplitHandle::WidthTwips), DBGrid1->geometry().bottom() + 1);
+    });
     on([&] {
         Label_Poraka->adjustSize();
         const int w = platform::toTwips(Label_Poraka->width());

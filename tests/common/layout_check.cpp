@@ -393,9 +393,20 @@ private:
                 rows << i;
             }
         }
-        for (const QModelIndex &row : rows) {
-            for (int c = 0; c < header->count(); ++c) {
-                if (header->isSectionHidden(c) || header->sectionSize(c) == 0) continue;
+        // A table that scrolls sideways is looked at column by column as
+        // scrolling brings each into sight.
+        auto *table = tree ? nullptr : qobject_cast<QTableView *>(v);
+        QScrollBar *sideways = table && table->horizontalScrollBar()->maximum() > 0 ? table->horizontalScrollBar() : nullptr;
+        const int scrolled = sideways ? sideways->value() : 0;
+        for (int c = 0; c < header->count(); ++c) {
+            if (header->isSectionHidden(c) || header->sectionSize(c) == 0) continue;
+            if (sideways && !rows.isEmpty()) table->scrollTo(rows.first().siblingAtColumn(c));
+            // The part of the column the view shows: one that crosses the
+            // view's edge is cut there.
+            const int left = header->sectionViewportPosition(c);
+            const int right = std::min(left + header->sectionSize(c), port.width());
+            if (right <= 0 || left >= port.width()) continue;
+            for (const QModelIndex &row : rows) {
                 const QModelIndex i = row.siblingAtColumn(c);
                 const QVariant value = i.data(Qt::DisplayRole);
                 if (!value.isValid()) continue;
@@ -408,12 +419,6 @@ private:
                 const QString text = figure || whole.size() <= kLeastText ? whole : whole.left(kLeastText) + QChar(0x2026);
                 const QVariant f = i.data(Qt::FontRole);
                 const QFontMetrics fm(f.canConvert<QFont>() ? f.value<QFont>() : v->font());
-                // The part of the cell the view shows: a column that
-                // crosses the view's edge is cut there (one wholly beyond it
-                // is reached by scrolling).
-                const int left = header->sectionViewportPosition(c);
-                const int right = std::min(left + header->sectionSize(c), port.width());
-                if (right <= 0 || left >= port.width()) continue;
                 int has = right - std::max(0, left);
                 if (tree && c == header->logicalIndex(0)) {
                     int depth = 0;
@@ -450,6 +455,7 @@ private:
                                  .arg(shown(model->headerData(c, Qt::Horizontal).toString()), wrong));
             }
         }
+        if (sideways) sideways->setValue(scrolled);
     }
 
     // ---- overlaps ----

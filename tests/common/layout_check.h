@@ -17,8 +17,9 @@ namespace layout_check {
 // separators, which takes in codes and numbers) narrower than its text; a
 // text cell there narrower than its first 12 characters and the cut mark
 // (its whole text when shorter; a picture before it counted); a cell's
-// width is the part the view shows, cut at the view's edge (a column wholly
-// beyond the edge is reached by scrolling and not looked at); two visible leaf
+// width is the part the view shows, cut at the view's edge (a table that
+// scrolls sideways is looked at with each column scrolled into sight); two
+// visible leaf
 // controls overlapping; a visible control outside what its window shows
 // (content of a scroll area counts where scrolling reaches it). Empty when
 // all is well. The children of an MDI area are looked at as windows of

@@ -27,13 +27,13 @@ inline void ExpectLeftToTheTextsInProportion(const QTableView *view, const std::
         // The widest value, in its cell's font.
         QString widest;
         QFont font = view->font();
-        int widestAdvance = -1;
+        qreal widestAdvance = -1;
         for (int r = 0; r < model->rowCount(); ++r) {
             const QModelIndex i = model->index(r, c);
             const QString text = i.data().toString();
             const QVariant f = i.data(Qt::FontRole);
             const QFont cellFont = f.canConvert<QFont>() ? f.value<QFont>() : view->font();
-            if (const int a = QFontMetrics(cellFont).horizontalAdvance(text); a > widestAdvance) {
+            if (const qreal a = QFontMetricsF(cellFont).horizontalAdvance(text); a > widestAdvance) {
                 widestAdvance = a;
                 widest = text;
                 font = cellFont;

@@ -22,7 +22,6 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QFileInfo>
-#include <QMouseEvent>
 #include <QTimeEdit>
 #include <QLineEdit>
 #include <QMap>
@@ -641,18 +640,8 @@ TEST_F(Interactive, TheTreesEdgeGivesItRoomUntilTheProgramEnds) {
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     const QByteArray settings = ini.readAll();
     ini.close();
-    auto drag = [&](int by) {
-        const QPoint at(2, 10);
-        auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
-            QMouseEvent e(type, p, v->TreeEdge->mapToGlobal(p), button, buttons, Qt::NoModifier);
-            QApplication::sendEvent(v->TreeEdge, &e);
-        };
-        send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-        send(QEvent::MouseMove, at + QPoint(by, 0), Qt::NoButton, Qt::LeftButton);
-        send(QEvent::MouseButtonRelease, at + QPoint(by, 0), Qt::LeftButton, Qt::NoButton);
-    };
     const int before = v->Drvo1->width();
-    drag(150);
+    shell_fixture::DragEdge(v->TreeEdge, 150);
     const int wider = v->Drvo1->width();
     EXPECT_NEAR(wider, before + 150, 2);
     EXPECT_EQ(v->TreeEdge->x(), wider);
@@ -670,7 +659,7 @@ TEST_F(Interactive, TheTreesEdgeGivesItRoomUntilTheProgramEnds) {
     v->Form_Resize();
     EXPECT_EQ(v->Drvo1->width(), wider);
     // Never narrower than the filter strip.
-    drag(-2000);
+    shell_fixture::DragEdge(v->TreeEdge, -2000);
     EXPECT_NEAR(v->Drvo1->width(), v->Frame1->width(), 1);
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     EXPECT_EQ(ini.readAll(), settings);

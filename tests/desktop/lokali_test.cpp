@@ -138,6 +138,36 @@ TEST_F(LokaliWindow, LoadsTheGridAndTheTreeWithTheMainWindowStates) {
 // typed number stored trimmed, an emptied number keeps the old one, an
 // empty code takes the number; a number too long or another extension's
 // (also once trimmed) is refused with its value named, as the tree does.
+// The tree is as wide as its longest department needs; its edge gives it
+// more room (or less, down to a third of the window), kept in a window
+// opened again while the program runs.
+TEST_F(LokaliWindow, TheTreeShowsItsNodesAndItsEdgeGivesItRoom) {
+    {
+        dao::Database db = calls();
+        db.Execute("UPDATE Sektori SET Opis = 'Sales and marketing department' WHERE Sifra = 3");
+    }
+    Lokali *f = open();
+    ASSERT_TRUE(f);
+    f->Drvo1->expandAll();
+    QApplication::processEvents();
+    QTreeWidgetItem *n = node(f, "Sektori_3");
+    ASSERT_TRUE(n);
+    const QRect shown = f->Drvo1->visualItemRect(n);
+    EXPECT_LE(shown.left() + f->Drvo1->sizeHintForIndex(f->Drvo1->indexFromItem(n)).width(), f->Drvo1->viewport()->width());
+    EXPECT_GE(f->DBGrid1->x(), f->TreeEdge->x() + f->TreeEdge->width());
+    const int before = f->Drvo1->width();
+    shell_fixture::DragEdge(f->TreeEdge, 60);
+    EXPECT_NEAR(f->Drvo1->width(), before + 60, 2);
+    EXPECT_EQ(f->DBGrid1->x(), f->TreeEdge->x() + f->TreeEdge->width());
+    f->parentWidget()->close();
+    QApplication::processEvents();
+    f = open();
+    ASSERT_TRUE(f);
+    EXPECT_NEAR(f->Drvo1->width(), before + 60, 2);
+    shell_fixture::DragEdge(f->TreeEdge, -2000);
+    EXPECT_NEAR(platform::toTwips(f->Drvo1->width()), platform::toTwips(platform::OuterSize(f).width()) / 3, 15);
+}
+
 TEST_F(LokaliWindow, GridSaveRules) {
     struct Case {
         const char *name;

@@ -8,6 +8,7 @@
 #include "desktop/shell/form_passcheck.h"
 #include "desktop/mainwindow/mdiforma.h"
 #include "desktop/state.h"
+#include "platform/columnwidths.h"
 #include "platform/crypto.h"
 #include "platform/dao.h"
 #include "platform/forms.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QTimer>
 #include <functional>
 
@@ -99,6 +101,19 @@ inline kolvex::MDIForma *ShowMainWindow(short level, SearchForms::Step step = {}
     kolvex::state().Prvo_Aktiviranje = true;
     SearchForms answer(std::move(step));
     return kolvex::MDIForma::ShowWindow();
+}
+
+// Drags the edge between two controls (a tree and a grid) by `by` pixels
+// with the left mouse button.
+inline void DragEdge(platform::SplitHandle *edge, int by) {
+    const QPoint at(2, 10);
+    auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, p, edge->mapToGlobal(p), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(edge, &e);
+    };
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, at + QPoint(by, 0), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at + QPoint(by, 0), Qt::LeftButton, Qt::NoButton);
 }
 
 inline QString quoted(const QString &s) { return '\'' + QString(s).replace('\'', "''") + '\''; }

@@ -11,7 +11,9 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QHeaderView>
 #include <QStandardItemModel>
+#include <QTreeWidget>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -150,11 +152,34 @@ TEST(LayoutCheck, FigureCellsAreMeasuredAndTextCellsMayBeCutDownToTwelveCharacte
     });
     const QStringList faults = layout_check::Faults(w.get());
     ASSERT_EQ(faults.size(), 5) << joined(faults).toStdString();
+    // Column by column.
     EXPECT_TRUE(faults[0].startsWith("DBGrid1: cell \"9,876,543.21\" (row 1, \"P\") needs")) << faults[0].toStdString();
-    EXPECT_TRUE(faults[1].startsWith("DBGrid1: cell \"USD 9,876,543.21\" (row 1, \"Q\") needs")) << faults[1].toStdString();
-    EXPECT_TRUE(faults[2].startsWith("DBGrid1: cell \"Outgoing\" (row 1, \"T\") shows")) << faults[2].toStdString();
-    EXPECT_TRUE(faults[3].startsWith("DBGrid1: cell \"12,345,678\" (row 2, \"P\") needs")) << faults[3].toStdString();
-    EXPECT_TRUE(faults[4].startsWith("DBGrid1: cell \"11:00:00 PM\" (row 2, \"R\") needs")) << faults[4].toStdString();
+    EXPECT_TRUE(faults[1].startsWith("DBGrid1: cell \"12,345,678\" (row 2, \"P\") needs")) << faults[1].toStdString();
+    EXPECT_TRUE(faults[2].startsWith("DBGrid1: cell \"USD 9,876,543.21\" (row 1, \"Q\") needs")) << faults[2].toStdString();
+    EXPECT_TRUE(faults[3].startsWith("DBGrid1: cell \"11:00:00 PM\" (row 2, \"R\") needs")) << faults[3].toStdString();
+    EXPECT_TRUE(faults[4].startsWith("DBGrid1: cell \"Outgoing\" (row 1, \"T\") shows")) << faults[4].toStdString();
+}
+
+// What the view shows counts: a tree's node wider than its pane is cut at
+// the pane's edge, however wide its column; a table that scrolls sideways
+// shows each column whole as scrolling brings it into sight.
+TEST(LayoutCheck, CellsAreMeasuredByWhatTheViewShows) {
+    auto w = window([](QWidget *w) {
+        auto *tree = at<QTreeWidget>(w, "Drvo1", 0, 0, 120, 150);
+        tree->setHeaderHidden(true);
+        tree->header()->setStretchLastSection(false);
+        tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+        tree->addTopLevelItem(new QTreeWidgetItem(QStringList{"Sales and marketing department"}));
+        auto *model = new QStandardItemModel(1, 6, w);
+        model->setHorizontalHeaderLabels({"A", "B", "C", "D", "E", "F"});
+        for (int c = 0; c < 6; ++c) model->setData(model->index(0, c), "12,345.67");
+        auto *t = at<QTableView>(w, "DBGrid1", 130, 0, 160, 150);
+        t->setModel(model);
+        for (int c = 0; c < 6; ++c) t->setColumnWidth(c, 90);
+    });
+    const QStringList faults = layout_check::Faults(w.get());
+    ASSERT_EQ(faults.size(), 1) << joined(faults).toStdString();
+    EXPECT_TRUE(faults[0].startsWith("Drvo1: cell \"Sales and ma")) << faults[0].toStdString();
 }
 
 TEST(LayoutCheck, MdiChildrenAreWindowsInsideTheArea) {
