@@ -382,7 +382,9 @@ TEST_F(HeldStop, AKillAtAnyMomentOfAStopStoringHeldLinesCostsNoLaterLine) {
         bool killed = false;
         {
             ASSERT_TRUE(disk.fill(0));
-            ASSERT_FALSE(receive(chunk(k, 1).mid(40) + chunk(k + 1, held) + chunk(cut, 1).left(30)));
+            // Two chunks: the file refuses the first, the second joins memory.
+            ASSERT_FALSE(receive(chunk(k, 1).mid(40) + chunk(k + 1, 100)));
+            ASSERT_FALSE(receive(chunk(k + 101, held - 100) + chunk(cut, 1).left(30)));
             ASSERT_EQ(HeldCount(), size_t(held + 1));
             ASSERT_TRUE(disk.fill(0)); // what the file system freed since
             dao::ReleaseConnections();
