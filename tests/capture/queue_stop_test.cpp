@@ -360,7 +360,12 @@ TEST_F(HeldStop, AKillAtAnyMomentOfAStopStoringHeldLinesCostsNoLaterLine) {
     qint64 wholeStop = 0;
     // Steps of the stop's storing, a stop that runs through (0), then kills
     // at random moments of it.
-    std::vector<int> steps = {1, 2, 3, 4, 5, 6, 101, 102, 103, 104, 0};
+    std::vector<int> steps = {0, 1, 2, 3, 4, 5, 6, 101, 102, 103, 104};
+    // The first store writes the file anew (its numbering checked): the
+    // space of the old one returns later.
+    ASSERT_TRUE(receive(chunk(next, 5)));
+    StoreQueued();
+    next += 5;
     for (int seed = 1; seed <= 6; ++seed) steps.push_back(-seed);
     for (const int step : steps) {
         SCOPED_TRACE(step);
@@ -377,7 +382,9 @@ TEST_F(HeldStop, AKillAtAnyMomentOfAStopStoringHeldLinesCostsNoLaterLine) {
         bool killed = false;
         {
             ASSERT_TRUE(disk.fill(0));
-            ASSERT_FALSE(receive(chunk(k, 1).mid(40) + chunk(k + 1, held) + chunk(cut, 1).left(30)));
+            // Two chunks: the file refuses the first, the second joins memory.
+            ASSERT_FALSE(receive(chunk(k, 1).mid(40) + chunk(k + 1, 100)));
+            ASSERT_FALSE(receive(chunk(k + 101, held - 100) + chunk(cut, 1).left(30)));
             ASSERT_EQ(HeldCount(), size_t(held + 1));
             ASSERT_TRUE(disk.fill(0)); // what the file system freed since
             dao::ReleaseConnections();
@@ -399,7 +406,7 @@ TEST_F(HeldStop, AKillAtAnyMomentOfAStopStoringHeldLinesCostsNoLaterLine) {
             }
             if (step < 0) {
                 // Somewhere in the stop, as long as the whole one took.
-                const qint64 at = QRandomGenerator(quint32(-step)).bounded(qMax<qint64>(wholeStop, 10) * 700);
+                const qint64 at = QRandomGenerator(quint32(-step)).bounded(qMax<qint64>(wholeStop, 10) * 1000);
                 std::this_thread::sleep_for(std::chrono::microseconds(at));
                 ::kill(child, SIGKILL);
             }

@@ -180,7 +180,7 @@ TEST_F(FullDisk, FillingMidStreamWithTheDatabaseWhatMemoryHeldGoesToStderr) { dr
 // rows).
 TEST_F(FullDisk, AKillDuringTheStopsStoringCostsNoLaterLine) {
     ASSERT_NO_FATAL_FAILURE(settings(false));
-    for (const quint32 seed : {1u, 2u}) {
+    for (const quint32 seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
         Pty pty;
         ASSERT_NO_FATAL_FAILURE(startAndProbe(pty));
@@ -191,7 +191,9 @@ TEST_F(FullDisk, AKillDuringTheStopsStoringCostsNoLaterLine) {
         ASSERT_GT(pid, 0);
         ::kill(pid, SIGTERM);
         // A stop that ended first is not killed (its pid is not ours then).
-        if (!service.waitForFinished(int(QRandomGenerator(seed).bounded(100, 900)))) {
+        // Within the first 300 ms: the reading, then the storing of what
+        // memory held (about 0.1 to 0.5 s for 3,000 lines).
+        if (!service.waitForFinished(int(QRandomGenerator(seed).bounded(20, 300)))) {
             ::kill(pid, SIGKILL);
             EXPECT_TRUE(service.waitForFinished(30000));
         }
