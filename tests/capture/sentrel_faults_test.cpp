@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QStandardPaths>
 #include <limits>
 #include <cerrno>
 #include <poll.h>
@@ -304,6 +305,67 @@ TEST_F(Faults, AHalfLineBeforeACablePullKeepsTheNextCall) {
     EXPECT_EQ(count(" where Izvor = '201'"), 0);
     EXPECT_TRUE(pf.readFile("REJECTED.TXT").contains(cut.left(25).replace('\t', "\\t")));
     EXPECT_EQ(count(), base + 2);
+}
+
+// The README's stand-in for the cable: socat links COM1 of the program
+// folder to one pseudo-terminal and the "exchange" to another, and removes
+// both links when it ends. While COM1 is missing the service keeps trying
+// it and opens no other device (the fallback /dev/ttyS0 exists here); once
+// socat is back, a line written to the exchange becomes a row without a
+// restart of the service.
+TEST_F(Faults, SocatEndedAndStartedAgainTheNextLineIsARowAndNoOtherDeviceIsOpened) {
+    const QString socatExe = QStandardPaths::findExecutable(QStringLiteral("socat"));
+    if (socatExe.isEmpty()) GTEST_SKIP() << "socat is not installed";
+    quiet();
+    const QString com1 = pf.file("COM1"), exchange = pf.file("exchange");
+    auto socat = std::make_unique<QProcess>();
+    const auto startSocat = [&] {
+        socat = std::make_unique<QProcess>();
+        socat->start(socatExe, {"pty,raw,echo=0,link=" + com1, "pty,raw,echo=0,link=" + exchange});
+        ASSERT_TRUE(socat->waitForStarted(10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(com1).isSymLink() && QFileInfo(exchange).isSymLink(); }, 30000))
+            << "socat made no links";
+    };
+    const auto send = [&](int i) {
+        QFile line(exchange);
+        if (!line.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+        return line.write(record(i)) == record(i).size();
+    };
+    const auto stored = [&](int i) { return count(" where Dialed = '" + dialedOf(i) + "'") == 1; };
+    const QString fallback = QStringLiteral("/dev/ttyS0");
+
+    ASSERT_NO_FATAL_FAILURE(startSocat());
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return send(1) && QTest::qWaitFor([&] { return stored(1); }, 1000); }, 30000))
+        << "the first line was not stored";
+    const QString firstDevice = QFileInfo(com1).symLinkTarget();
+
+    // The cable is pulled: socat ends and takes COM1 with it.
+    socat->terminate();
+    ASSERT_TRUE(socat->waitForFinished(10000));
+    ASSERT_FALSE(QFileInfo(com1).isSymLink() || QFileInfo(com1).exists()) << "socat left COM1 behind";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !holdsOpen(firstDevice); }, 30000)) << "the lost device stays open";
+    // Two retries' time (they come every 5 seconds) with COM1 missing: no
+    // other device is opened meanwhile.
+    bool other = false;
+    QElapsedTimer missing;
+    missing.start();
+    while (missing.elapsed() < 11000 && !other) {
+        other = holdsOpen(fallback);
+        QTest::qWait(100);
+    }
+    EXPECT_FALSE(other) << "the service opened " << fallback.toStdString() << " while COM1 was missing";
+
+    ASSERT_NO_FATAL_FAILURE(startSocat());
+    ASSERT_TRUE(send(2));
+    QElapsedTimer toRow;
+    toRow.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored(2); }, 60000)) << "the line after socat came back is no row";
+    std::printf("[ figures  ] socat started again: the next line a row after %lld ms\n", (long long)toRow.elapsed());
+    EXPECT_FALSE(holdsOpen(fallback));
+    EXPECT_TRUE(holdsOpen(QFileInfo(com1).symLinkTarget()));
+    socat->terminate();
+    socat->waitForFinished(10000);
 }
 
 // The cable pulled in the middle of a full-speed stream: everything sent
