@@ -41,17 +41,32 @@ TEST(WriteAheadLog, ShrinksUnderItsLimitOnceTheLongReaderHasGone) {
     dao::ReleaseConnections();
 }
 
-TEST(ReadTransaction, KeepsOneStateOfTheFileAndItsLinksWhileOthersWrite) {
+// A call file whose table Imenik_linked links to a main file's Imenik.
+struct LinkedFiles {
     QTemporaryDir dir;
-    ASSERT_TRUE(QDir(dir.path()).mkpath("main") && QDir(dir.path()).mkpath("calls"));
-    const QString mainFile = sample::CreateFromSchema(dir.filePath("main"), "CREATE TABLE Imenik (Broj TEXT(32), Opis TEXT(50));");
-    const QString file = sample::CreateFromSchema(dir.filePath("calls"), kSchema);
-    {
-        auto db = dao::OpenDatabase(file, false, false, ";PWD=secret");
+    QString main, calls;
+    LinkedFiles() {
+        QDir(dir.path()).mkpath("main");
+        QDir(dir.path()).mkpath("calls");
+        main = sample::CreateFromSchema(dir.filePath("main"), "CREATE TABLE Imenik (Broj TEXT(32), Opis TEXT(50));");
+        calls = sample::CreateFromSchema(dir.filePath("calls"), kSchema);
+    }
+    // The call file, opened with its link attached.
+    dao::Database open() const {
+        auto db = dao::OpenDatabase(calls, false, false, ";PWD=secret");
         dao::TableDef link = db.CreateTableDef("Imenik_linked");
-        link.Connect = ";DATABASE=" + mainFile + ";PWD=secret";
+        link.Connect = ";DATABASE=" + main + ";PWD=secret";
         link.SourceTableName = "Imenik";
         db.TableDefs_().Append(link);
+        return db;
+    }
+};
+
+TEST(ReadTransaction, KeepsOneStateOfTheFileAndItsLinksWhileOthersWrite) {
+    LinkedFiles files;
+    const QString &file = files.calls, &mainFile = files.main;
+    {
+        auto db = files.open();
         auto other = dao::OpenDatabase(file, false, false, ";PWD=secret");
         auto otherMain = dao::OpenDatabase(mainFile, false, false, ";PWD=secret");
         other.BeginTrans();
@@ -116,19 +131,12 @@ TEST(ReadTransaction, KeepsOneStateOfTheFileAndItsLinksWhileOthersWrite) {
 }
 
 TEST(ReadTransaction, DataVersionMovesWithTheFilesLinksToo) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(QDir(dir.path()).mkpath("main") && QDir(dir.path()).mkpath("calls"));
-    const QString mainFile = sample::CreateFromSchema(dir.filePath("main"), "CREATE TABLE Imenik (Broj TEXT(32), Opis TEXT(50));");
-    const QString file = sample::CreateFromSchema(dir.filePath("calls"), kSchema);
+    LinkedFiles files;
     {
-        auto db = dao::OpenDatabase(file, false, false, ";PWD=secret");
-        dao::TableDef link = db.CreateTableDef("Imenik_linked");
-        link.Connect = ";DATABASE=" + mainFile + ";PWD=secret";
-        link.SourceTableName = "Imenik";
-        db.TableDefs_().Append(link);
+        auto db = files.open();
         const qint64 v0 = db.DataVersion();
         EXPECT_EQ(db.DataVersion(), v0);
-        auto otherMain = dao::OpenDatabase(mainFile, false, false, ";PWD=secret");
+        auto otherMain = dao::OpenDatabase(files.main, false, false, ";PWD=secret");
         otherMain.Execute("INSERT INTO Imenik VALUES ('1', 'Ana')");
         EXPECT_NE(db.DataVersion(), v0);
     }
