@@ -14,7 +14,9 @@
 #include <QString>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -115,22 +117,31 @@ inline int unread(int slave) {
     return n;
 }
 
-// What the service left unread on the device after a stop: read off by the
-// test's own descriptor until nothing comes for a quarter of a second. The
-// service has ended and every byte was written to the master before the
-// stop, so all that can still arrive is the kernel handing bytes it already
-// holds on to the reading side, a matter of milliseconds even on a busy
-// machine.
+// What the service left unread on the device after a stop, read off by the
+// test's own descriptor. Bytes written to the master may still wait in the
+// kernel's buffer between the two ends, handed over by a kernel worker that
+// a busy machine may run late; a read that finds nothing waits for that
+// worker first. So reading until a read finds nothing takes every byte the
+// service did not, however late the worker runs; the quarter of a second of
+// silence on top is for a far end still writing.
 inline QByteArray readOffUnread(int slave) {
+    const int flags = ::fcntl(slave, F_GETFL);
+    ::fcntl(slave, F_SETFL, flags | O_NONBLOCK);
     QByteArray left;
+    char buf[65536];
     for (;;) {
-        pollfd p{slave, POLLIN, 0};
-        if (::poll(&p, 1, 250) <= 0) return left;
-        char buf[65536];
         const ssize_t n = ::read(slave, buf, sizeof buf);
-        if (n <= 0) return left;
-        left.append(buf, int(n));
+        if (n > 0) {
+            left.append(buf, int(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || errno != EAGAIN) break; // nothing (no minimum set), or the far end gone
+        pollfd p{slave, POLLIN, 0};
+        if (::poll(&p, 1, 250) <= 0 || !(p.revents & POLLIN)) break;
     }
+    ::fcntl(slave, F_SETFL, flags);
+    return left;
 }
 
 } // namespace burst_drill
