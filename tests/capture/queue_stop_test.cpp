@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QFile>
 #include <QTimer>
@@ -332,6 +333,30 @@ class HeldStop : public QueueStop {
 protected:
     full_disk::Disk disk;
     QTemporaryDir elsewhere;
+    // Line i of the exchange's format; its dialled number is dialedOf(i).
+    std::function<QString(int)> lineOf = line;
+
+    QByteArray chunkOf(int from, int n) const {
+        QByteArray all;
+        for (int i = from; i < from + n; ++i) all += lineOf(i).toLatin1();
+        return all;
+    }
+    // The other delivered exchange format: fixed columns, 73 characters.
+    void useFixedColumns() {
+        Tip_Centrala = "SMDR Fixed";
+        Centrala(Tip_Centrala);
+        ASSERT_FALSE(Centrala_ne_Postoi);
+        lineOf = [](int i) {
+            return QString("12/03/26 09:%1:%2  2%3 03 07%4           00:03:27 O 0'05 4711      \r\n")
+                .arg(i / 60 % 60, 2, 10, QChar('0'))
+                .arg(i % 60, 2, 10, QChar('0'))
+                .arg(i % 100, 2, 10, QChar('0'))
+                .arg(i, 8, 10, QChar('0'));
+        };
+    }
+    // A stop storing held lines, killed at each of its steps and at random
+    // moments; see the tests below.
+    void killDrill();
 
     void SetUp() override {
         std::string why;
@@ -346,16 +371,11 @@ protected:
     }
 };
 
-// A stop on a full disk stores the lines held in memory straight into the
-// database and writes the queue file anew; a kill (SIGKILL) at any step of
-// that, or at a random moment, then space back, a start and new lines:
-// every new line is one row, every line stored before is still one row,
-// and no held line is there twice (a row, or on standard error). The line
-// whose head reached the file before the disk filled is never joined to
-// other bytes, and the rest of the line the stop cut is in REJECTED.TXT.
-TEST_F(HeldStop, AKillAtAnyMomentOfAStopStoringHeldLinesCostsNoLaterLine) {
+void HeldStop::killDrill() {
     const int held = 1000; // three batches
     int next = 0, absent = 0; // lines that are no row
+    // A line handed on names itself by its dialled number.
+    static const QRegularExpression dialledNumber(QStringLiteral("07[0-9]{8}"));
     QElapsedTimer clock;
     qint64 wholeStop = 0;
     // Steps of the stop's storing, a stop that runs through (0), then kills
@@ -363,28 +383,28 @@ TEST_F(HeldStop, AKillAtAnyMomentOfAStopStoringHeldLinesCostsNoLaterLine) {
     std::vector<int> steps = {0, 1, 2, 3, 4, 5, 6, 101, 102, 103, 104};
     // The first store writes the file anew (its numbering checked): the
     // space of the old one returns later.
-    ASSERT_TRUE(receive(chunk(next, 5)));
+    ASSERT_TRUE(receive(chunkOf(next, 5)));
     StoreQueued();
     next += 5;
     for (int seed = 1; seed <= 6; ++seed) steps.push_back(-seed);
     for (const int step : steps) {
         SCOPED_TRACE(step);
         const int before = next;
-        ASSERT_TRUE(receive(chunk(next, 5)));
+        ASSERT_TRUE(receive(chunkOf(next, 5)));
         StoreQueued();
         ASSERT_TRUE(QueueEmpty());
         next += 5;
         // The head of line k reaches the file, then the disk is full.
         const int k = next;
-        ASSERT_TRUE(receive(chunk(k, 1).left(40)));
+        ASSERT_TRUE(receive(chunkOf(k, 1).left(40)));
         const int cut = k + 1 + held; // the line the stop cuts
         const QString errFile = pf.file(QString("stderr-%1").arg(step));
         bool killed = false;
         {
             ASSERT_TRUE(disk.fill(0));
             // Two chunks: the file refuses the first, the second joins memory.
-            ASSERT_FALSE(receive(chunk(k, 1).mid(40) + chunk(k + 1, 100)));
-            ASSERT_FALSE(receive(chunk(k + 101, held - 100) + chunk(cut, 1).left(30)));
+            ASSERT_FALSE(receive(chunkOf(k, 1).mid(40) + chunkOf(k + 1, 100)));
+            ASSERT_FALSE(receive(chunkOf(k + 101, held - 100) + chunkOf(cut, 1).left(30)));
             ASSERT_EQ(HeldCount(), size_t(held + 1));
             ASSERT_TRUE(disk.fill(0)); // what the file system freed since
             dao::ReleaseConnections();
@@ -422,7 +442,7 @@ TEST_F(HeldStop, AKillAtAnyMomentOfAStopStoringHeldLinesCostsNoLaterLine) {
         // Space back, a start, the rest of the cut line and new lines.
         start();
         const int fresh = cut + 1;
-        receive(chunk(cut, 1).mid(30) + chunk(fresh, 20));
+        receive(chunkOf(cut, 1).mid(30) + chunkOf(fresh, 20));
         Obraboti_Redica();
         ASSERT_TRUE(QueueEmpty());
         next = fresh + 20;
@@ -430,7 +450,7 @@ TEST_F(HeldStop, AKillAtAnyMomentOfAStopStoringHeldLinesCostsNoLaterLine) {
         const QHash<QString, int> rows = rowCounts();
         QHash<QString, int> handed;
         for (const QByteArray &l : pf.readFile(QString("stderr-%1").arg(step)).split('\n'))
-            if (const QString d = QString::fromLatin1(l.split('\t').value(4)); d.size() == 10) ++handed[d];
+            if (const auto m = dialledNumber.match(QString::fromLatin1(l)); m.hasMatch()) ++handed[m.captured()];
         for (int i = before; i < k; ++i) ASSERT_EQ(rows.value(dialedOf(i)), 1) << "stored before, line " << i;
         for (int i = fresh; i < next; ++i) ASSERT_EQ(rows.value(dialedOf(i)), 1) << "new line " << i;
         int lost = 0;
@@ -447,7 +467,7 @@ TEST_F(HeldStop, AKillAtAnyMomentOfAStopStoringHeldLinesCostsNoLaterLine) {
         // is kept beside the head.
         ASSERT_LE(rows.value(dialedOf(cut)), 1);
         if (rows.value(dialedOf(cut)) == 0) {
-            EXPECT_TRUE(pf.readFile("REJECTED.TXT").contains(EscapeLine(QString::fromLatin1(chunk(cut, 1).mid(30))).toUtf8())) << "the rest of line " << cut;
+            EXPECT_TRUE(pf.readFile("REJECTED.TXT").contains(EscapeLine(QString::fromLatin1(chunkOf(cut, 1).mid(30))).toUtf8())) << "the rest of line " << cut;
         }
         absent += lost + int(handed.size()) + (rows.value(dialedOf(cut)) ? 0 : 1);
         int total = 0;
@@ -457,7 +477,24 @@ TEST_F(HeldStop, AKillAtAnyMomentOfAStopStoringHeldLinesCostsNoLaterLine) {
                     killed ? "killed" : "ran through", int(held + 1 - lost - handed.size()), held + 1,
                     qlonglong(handed.size()), lost);
     }
-    std::printf("[ figures  ] the stop storing %d held lines took %lld ms\n", held + 1, qlonglong(wholeStop));
+    std::printf("[ figures  ] %s: the stop storing %d held lines took %lld ms\n", qPrintable(Tip_Centrala), held + 1,
+                qlonglong(wholeStop));
+}
+
+// A stop on a full disk stores the lines held in memory straight into the
+// database and writes the queue file anew; a kill (SIGKILL) at any step of
+// that, or at a random moment, then space back, a start and new lines:
+// every new line is one row, every line stored before is still one row,
+// and no held line is there twice (a row, or on standard error). The line
+// whose head reached the file before the disk filled is never joined to
+// other bytes, and the rest of the line the stop cut is in REJECTED.TXT.
+TEST_F(HeldStop, AKillAtAnyMomentOfAStopStoringHeldLinesCostsNoLaterLine) { killDrill(); }
+
+// The same in the exchange format of fixed columns, where a spliced line
+// would read as a call of another type and duration.
+TEST_F(HeldStop, InFixedColumnsAKillAtAnyMomentOfAStopCostsNoLaterLine) {
+    useFixedColumns();
+    killDrill();
 }
 
 // A stop that hands held lines on (here the call database is out of reach)
