@@ -40,6 +40,16 @@ int rowsInCopyAlone(const QString &file, const char *table) {
     return n;
 }
 
+// Whether a running process has a handler of its own for a signal (its
+// mask of caught signals in /proc).
+bool catchesSignal(qint64 pid, int signal) {
+    QFile status(QString("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:")) return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
+
 bool logsGone(const QString &file) { return !QFile::exists(file + "-wal") && !QFile::exists(file + "-shm"); }
 
 // Another program's rows, committed into the log of a file while a program
@@ -163,7 +173,11 @@ TEST_F(SentrelEnds, OnSigtermAndSigint) {
 // there), and its Exit closes the call database it opened.
 TEST_F(ProgramEnds, PrelinOnSigtermAtItsLogin) {
     start(PRELIN_EXE);
-    QTest::qWait(500);
+    // Signalled once it has its handler (a loaded machine may take seconds
+    // to get there); the login window comes up right after.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return catchesSignal(program.processId(), SIGTERM); }, 30000))
+        << program.readAllStandardError().toStdString();
+    QTest::qWait(300);
     ::kill(pid_t(program.processId()), SIGTERM);
     ASSERT_TRUE(program.waitForFinished(15000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
