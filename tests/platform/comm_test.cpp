@@ -6,6 +6,7 @@
 
 #include "common/fixture.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -368,12 +369,12 @@ TEST_F(CommTest, ASinkTakesBytesIntoItsOwnMemoryAndCanHoldThePort) {
     room = false;
     pty->send(QByteArray(3000, 'x'));
     ASSERT_TRUE(QTest::qWaitFor([&] { return comm.InputHeld(); }, Wait));
-    QTest::qWait(200);
+    // All of it reaches the reading side of the device (the kernel hands it
+    // over in pieces) and stays there.
     const int device = ::open(pty->slave.toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
     int waiting = 0;
-    ::ioctl(device, FIONREAD, &waiting);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ::ioctl(device, FIONREAD, &waiting) == 0 && waiting == 3000; }, Wait)) << waiting;
     ::close(device);
-    EXPECT_EQ(waiting, 3000); // all of it still on the device
     EXPECT_EQ(sunk.size(), 7);
     room = true;
     comm.HoldInput(false);
@@ -385,7 +386,7 @@ TEST_F(CommTest, ASinkTakesBytesIntoItsOwnMemoryAndCanHoldThePort) {
     // their receive event.
     events.clear();
     pty->send("late");
-    for (int i = 0; i < 200 && comm.Received() == 7 + 3000; ++i) {
+    for (const QDeadlineTimer deadline(Wait); !deadline.hasExpired() && comm.Received() == 7 + 3000;) {
         comm.InBufferCount();
         QThread::msleep(5);
     }
