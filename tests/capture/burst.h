@@ -40,10 +40,11 @@ inline QByteArray record(int i) { return recordText(i).toLatin1(); }
 // The dialled number of record i, as stored.
 inline QString dialedOf(int i) { return QString("07%1").arg(i, 8, 10, QChar('0')); }
 
-// Records from to from + n - 1, one after another.
-inline QByteArray burst(int n, int from = 0) {
+// Records from to from + n - 1, one after another; in another format when
+// lineOf is given (record i's dialled number still dialedOf(i)).
+inline QByteArray burst(int n, int from = 0, const std::function<QString(int)> &lineOf = {}) {
     QByteArray all;
-    for (int i = from; i < from + n; ++i) all += record(i);
+    for (int i = from; i < from + n; ++i) all += lineOf ? lineOf(i).toLatin1() : record(i);
     return all;
 }
 

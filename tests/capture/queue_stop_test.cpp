@@ -336,11 +336,7 @@ protected:
     // Line i of the exchange's format; its dialled number is dialedOf(i).
     std::function<QString(int)> lineOf = line;
 
-    QByteArray chunkOf(int from, int n) const {
-        QByteArray all;
-        for (int i = from; i < from + n; ++i) all += lineOf(i).toLatin1();
-        return all;
-    }
+    QByteArray chunkOf(int from, int n) const { return burst_drill::burst(n, from, lineOf); }
     // The other delivered exchange format: fixed columns, 73 characters.
     void useFixedColumns() {
         Tip_Centrala = "SMDR Fixed";
