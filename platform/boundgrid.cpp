@@ -1,7 +1,9 @@
 #include "platform/boundgrid.h"
 #include "platform/format.h"
 #include "platform/forms.h"
+#include "platform/gridheader.h"
 #include "platform/keys.h"
+#include "platform/viewwidths.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

@@ -4,7 +4,7 @@
 // first screen at once and memory stays flat while it is scrolled.
 #pragma once
 
-#include "platform/columnwidths.h"
+#include "platform/widthrule.h"
 #include "platform/dao.h"
 #include "platform/format.h"
 

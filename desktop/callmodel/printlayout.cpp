@@ -1,9 +1,8 @@
 #include "desktop/callmodel/printlayout.h"
 
-#include "platform/columnwidths.h"
 #include "platform/format.h"
-#include "platform/forms.h"
 #include "platform/print.h"
+#include "platform/widthrule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -164,21 +163,6 @@ double FittingBodySize(double size, const std::function<bool(double)> &fitsAt) {
         s = std::max(s, kSmallestBodySize);
         if (fitsAt(s)) return s;
         if (s <= kSmallestBodySize) return 0;
-    }
-}
-
-bool PrintoutEndsAt(const QString &procedure, const platform::RuntimeError &e) {
-    if (e.Number == platform::errCancel) return true;
-    if (e.Number == platform::errPrinter) {
-        platform::MsgBox(procedure + QStringLiteral(". Critical Error number ") + QString::number(e.Number) +
-                         QStringLiteral(". ") + e.Description);
-        return true;
-    }
-    if (e.Number != platform::errPrinterInfo) platform::ReportError(procedure, e);
-    switch (e.Number) {
-    case platform::errDiskFull: case platform::errPermissionDenied: case platform::errPathFileAccess:
-    case platform::errPathNotFound: return true;
-    default: return false;
     }
 }
 

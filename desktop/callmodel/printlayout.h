@@ -2,12 +2,11 @@
 // body font a line holds, how they are shared among the printed columns
 // (Rasporedi_Sirini_na_Koloni, also used by the interactive view's
 // printout), and the header and row cells laid out in those widths. Pure
-// functions over the print column model (desktop/callmodel/columns.h).
+// functions over the print column model (desktop/callmodel/columns.h): they
+// show nothing and draw nothing.
 #pragma once
 
 #include "desktop/callmodel/columns.h"
-
-#include "platform/errors.h"
 
 #include <QString>
 #include <QStringList>
@@ -102,14 +101,5 @@ inline constexpr long kMsgFiguresDoNotFit = 603;
 // which fitsAt (which sets the size and lays out the columns) answers true;
 // 0 when there is none.
 double FittingBodySize(double size, const std::function<bool(double)> &fitsAt);
-
-// A printout's answer to an error in one of its steps: true when the
-// printout ends there. A cancelled dialog ends it silently, a printer that
-// gives no information lets it go on, a printer error ends it after a
-// "Critical Error" box; a file that cannot be written (a full disk, no
-// permission, no folder) ends it after the procedure's report of its cause;
-// any other error is reported as the procedure's and the printout goes on
-// with its next step.
-bool PrintoutEndsAt(const QString &procedure, const platform::RuntimeError &e);
 
 } // namespace kolvex

@@ -7,6 +7,7 @@
 #include "platform/errors.h"
 #include "platform/format.h"
 #include "platform/forms.h"
+#include "platform/viewwidths.h"
 #include "shared/catalogue.h"
 #include "shared/databases.h"
 #include "shared/tariffs.h"

@@ -8,6 +8,21 @@
 
 namespace kolvex {
 
+bool PrintoutEndsAt(const QString &procedure, const platform::RuntimeError &e) {
+    if (e.Number == platform::errCancel) return true;
+    if (e.Number == platform::errPrinter) {
+        platform::MsgBox(procedure + QStringLiteral(". Critical Error number ") + QString::number(e.Number) +
+                         QStringLiteral(". ") + e.Description);
+        return true;
+    }
+    if (e.Number != platform::errPrinterInfo) platform::ReportError(procedure, e);
+    switch (e.Number) {
+    case platform::errDiskFull: case platform::errPermissionDenied: case platform::errPathFileAccess:
+    case platform::errPathNotFound: return true;
+    default: return false;
+    }
+}
+
 PrintJob::PrintJob(const QString &procedure, std::function<bool()> alive)
     : P(platform::Printer()), alive_(std::move(alive)),
       on_([this, procedure](const platform::RuntimeError &e) { ended_ = ended_ || PrintoutEndsAt(procedure, e); }) {}

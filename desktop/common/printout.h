@@ -27,6 +27,15 @@ public:
     virtual void Print() = 0;
 };
 
+// A printout's answer to an error in one of its steps: true when the
+// printout ends there. A cancelled dialog ends it silently, a printer that
+// gives no information lets it go on, a printer error ends it after a
+// "Critical Error" box; a file that cannot be written (a full disk, no
+// permission, no folder) ends it after the procedure's report of its cause;
+// any other error is reported as the procedure's and the printout goes on
+// with its next step.
+bool PrintoutEndsAt(const QString &procedure, const platform::RuntimeError &e);
+
 // One printout on the program's printer. Each step runs under the
 // printout's handler (PrintoutEndsAt under the procedure's name); a step
 // answers false when the printout ends there (the step ended it, or the

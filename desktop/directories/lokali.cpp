@@ -11,6 +11,7 @@
 #include "desktop/state.h"
 #include "platform/forms.h"
 #include "platform/keys.h"
+#include "platform/treebeside.h"
 #include "shared/catalogue.h"
 #include "shared/databases.h"
 

@@ -20,6 +20,7 @@
 #include "desktop/common/departments.h"
 #include "desktop/common/printout.h"
 #include "platform/boundgrid.h"
+#include "platform/splithandle.h"
 
 #include <functional>
 #include <QTimer>

@@ -15,6 +15,7 @@
 #include "platform/forms.h"
 #include "platform/pickers.h"
 #include "platform/keys.h"
+#include "platform/treebeside.h"
 #include "shared/catalogue.h"
 #include "shared/databases.h"
 

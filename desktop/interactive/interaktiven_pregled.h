@@ -31,6 +31,7 @@
 #include "desktop/interactive/filterbuilder.h"
 #include "desktop/common/departments.h"
 #include "platform/boundgrid.h"
+#include "platform/splithandle.h"
 
 #include <QMdiSubWindow>
 #include <QPointer>

@@ -6,6 +6,7 @@
 #include "platform/format.h"
 #include "platform/boundgrid.h"
 #include "platform/forms.h"
+#include "platform/viewwidths.h"
 #include "shared/catalogue.h"
 #include "shared/databases.h"
 #include "shared/state.h"

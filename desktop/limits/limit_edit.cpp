@@ -7,6 +7,7 @@
 #include "platform/format.h"
 #include "platform/forms.h"
 #include "platform/updown.h"
+#include "platform/viewwidths.h"
 #include "shared/catalogue.h"
 #include "shared/databases.h"
 #include "shared/state.h"

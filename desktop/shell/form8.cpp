@@ -2,6 +2,7 @@
 
 #include "desktop/shell/pictures.h"
 #include "platform/forms.h"
+#include "platform/viewwidths.h"
 #include "shared/catalogue.h"
 #include "shared/config.h"
 #include "shared/credentials.h"

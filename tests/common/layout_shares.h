@@ -3,7 +3,7 @@
 // proportions of the layout's shares.
 #pragma once
 
-#include "platform/columnwidths.h"
+#include "platform/viewwidths.h"
 
 #include <QAbstractItemModel>
 #include <QTableView>

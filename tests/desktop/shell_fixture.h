@@ -8,7 +8,7 @@
 #include "desktop/shell/form_passcheck.h"
 #include "desktop/mainwindow/mdiforma.h"
 #include "desktop/state.h"
-#include "platform/columnwidths.h"
+#include "platform/splithandle.h"
 #include "platform/crypto.h"
 #include "platform/dao.h"
 #include "platform/forms.h"

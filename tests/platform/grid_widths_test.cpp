@@ -4,6 +4,8 @@
 #include "common/layout_check.h"
 #include "platform/boundgrid.h"
 #include "platform/format.h"
+#include "platform/gridheader.h"
+#include "platform/viewwidths.h"
 
 #include <QApplication>
 #include <QHeaderView>
