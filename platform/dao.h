@@ -195,7 +195,12 @@ public:
     // process ends. Append of the same name replaces it.
     void AppendForSession(const TableDef &def);
     void Delete(const QString &name);  // 3265 when absent
-    void Refresh() {}
+    // Whether this connection reads a link now (attached at its opening or
+    // since); asks nothing of the file.
+    bool Attached(const QString &name) const;
+    // Reads the file's links again on this connection: a link another
+    // program made since is attached, one it removed is no longer read.
+    void Refresh();
 private:
     friend class Database;
     explicit TableDefs(std::shared_ptr<DatabaseImpl> db) : db_(std::move(db)) {}

@@ -200,6 +200,11 @@ void LinksChangedHere(Conn &c) {
     if (current) c.linksGeneration = generation;
 }
 
+void ReadLinksAgain(Conn &c) {
+    c.linksGeneration = 0;
+    attachLinks(c);
+}
+
 void ForgetSessionLink(const QString &file, const QString &name) {
     std::lock_guard<std::mutex> lock(gMutex);
     forgetSessionLink(file, name);

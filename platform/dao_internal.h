@@ -194,6 +194,8 @@ void SetMetaValue(sqlite3 *db, const QString &key, const QString &value);
 // A link appended or deleted through a connection: the others look at the
 // file's links again.
 void LinksChangedHere(Conn &c);
+// Reads the file's links again on a connection, whatever it attached before.
+void ReadLinksAgain(Conn &c);
 // The links this process attaches for a session only (by the file's
 // canonical path): one forgotten, or one kept in place of any of its name.
 void ForgetSessionLink(const QString &file, const QString &name);

@@ -50,6 +50,13 @@ TableDef TableDefs::Item(const QString &name) const {
     itemNotFound();
 }
 
+bool TableDefs::Attached(const QString &name) const { return db_->conn && db_->conn->attached.contains(name.toLower()); }
+
+void TableDefs::Refresh() {
+    db_->db(); // 3420 when closed
+    ReadLinksAgain(*db_->conn);
+}
+
 bool TableDefs::Contains(const QString &name) const {
     for (const TableDef &t : listDefs(*db_))
         if (t.Name.compare(name, Qt::CaseInsensitive) == 0) return true;

@@ -140,6 +140,7 @@ dao::Database OpenCallDatabaseAt(const QString &filePath, const QString &connect
         UseJetTextOrder(db);
         UseCurrencySpending(db);
         db.Optimize();
+        KeepPhoneBookLink(db);
         return db;
     } catch (const dao::Error &e) {
         if (e.Number == dao::errUnrecognizedFormat) return RepairCallDatabase(filePath, connection, state().Broj_Popravki);
@@ -213,6 +214,12 @@ void Definiraj_Linkovi_kon_Tabeli(const LockedTableQuestion &tryAgain) {
         if (e.Number == dao::errObjectExists && e.Description == "Object '" + LinkName + "' already exists.") return;
         platform::ReportError(QStringLiteral("Definiraj_Linkovi_kon_Tabeli"), e, platform::ReportForm::ErrorNumber);
     });
+    // Its own openings leave the link to it; from here on every opening of
+    // the program keeps it.
+    state().KeepPhoneBookLink = false;
+    struct KeptFromHereOn {
+        ~KeptFromHereOn() { state().KeepPhoneBookLink = true; }
+    } keep;
     dao::Database db;
     bool deleted = true;
     // The link keeps the main database's path; its password is given here,
@@ -247,6 +254,38 @@ void Definiraj_Linkovi_kon_Tabeli(const LockedTableQuestion &tryAgain) {
     on([&] { db = Otvori_Baza_na_Razgovori(); });
     on([&] { WhileLocked(tryAgain, link); });
     on([&] { db.Close(); });
+}
+
+bool KeepPhoneBookLink(dao::Database &db) {
+    if (!state().KeepPhoneBookLink || !db.isValid()) return true;
+    dao::TableDefs defs = db.TableDefs_();
+    if (defs.Attached(LinkName)) return true;
+    try {
+        // Made again by another desk meanwhile: read as the file defines it.
+        defs.Refresh();
+        if (defs.Attached(LinkName)) return true;
+        // The file defines the name itself (a table, or a link whose file
+        // cannot be read now): left as it is.
+        if (defs.Contains(LinkName)) return false;
+        try {
+            Kreiraj_Link_kon_Tabela(db, LinkName, ";DATABASE=" + state().Pateka_Glavna_Baza + MainDatabaseConnect(),
+                                    QStringLiteral("Telefonski_imenik"));
+        } catch (const platform::RuntimeError &e) {
+            // Another desk made it first.
+            if (e.Number != dao::errObjectExists) throw;
+            defs.Refresh();
+        }
+    } catch (const platform::RuntimeError &) {
+        // Not made now (the file held by another program, the main database
+        // gone): a query that needs it reports that, and the next opening
+        // tries again.
+    }
+    return defs.Attached(LinkName);
+}
+
+bool PhoneBookLinkRestored(dao::Database &db, const platform::RuntimeError &e) {
+    return e.Number == dao::errNoSuchTable && e.Description.contains(LinkName) && state().KeepPhoneBookLink &&
+           db.isValid() && !db.TableDefs_().Attached(LinkName) && KeepPhoneBookLink(db);
 }
 
 void Kreiraj_Link_kon_Tabela(dao::Database &db, const QString &nameText, const QString &connection, const QString &source) {

@@ -52,6 +52,17 @@ using LockedTableQuestion = std::function<bool(const platform::RuntimeError &)>;
 // so; false when the question gave it up. Other errors are thrown.
 bool WhileLocked(const LockedTableQuestion &tryAgain, const std::function<void()> &step);
 
+// The phone-book link on a database this program opened, while it keeps
+// the link (state().KeepPhoneBookLink): when the connection does not read
+// it (another desk's end removed it), the file's links are read again and,
+// when the link is still missing, it is made again from this program's main
+// database, without a box. Costs nothing when the connection reads it.
+// True when the connection reads the link afterwards.
+bool KeepPhoneBookLink(dao::Database &db);
+// An error that is 3078 for the phone-book link, after which the link was
+// made again (KeepPhoneBookLink): the step that failed may run again.
+bool PhoneBookLinkRestored(dao::Database &db, const platform::RuntimeError &e);
+
 // Re-creates the phone-book link. A link that could not be deleted (given
 // up at a lock) stays as the file defines it, and is not created again.
 void Definiraj_Linkovi_kon_Tabeli(const LockedTableQuestion &tryAgain = {});

@@ -1,5 +1,7 @@
 #include "desktop/callmodel/plan.h"
 
+#include "shared/databases.h"
+
 #include <QDate>
 #include <QRegularExpression>
 #include <QSet>
@@ -157,7 +159,9 @@ bool RunWithinBudget(dao::Database &db, int units, const std::function<void()> &
     return within;
 }
 
-dao::Recordset OpenCallView(dao::Database &db, const CallQuery &query, int type) {
+namespace {
+
+dao::Recordset openCallView(dao::Database &db, const CallQuery &query, int type) {
     if (query.Condition.isEmpty() || !sortedByDate(query.Order)) return db.OpenRecordset(query.Text(), type);
     CallQuery walk = query;
     walk.Condition = ConditionOffIndexes(query.Condition, true);
@@ -175,6 +179,18 @@ dao::Recordset OpenCallView(dao::Database &db, const CallQuery &query, int type)
     dao::Recordset rs = within(query, kListOwnPlanTry);
     if (!rs.isValid()) rs = within(walk, kListWalkBudget);
     return rs.isValid() ? rs : db.OpenRecordset(query.Text(), type);
+}
+
+} // namespace
+
+dao::Recordset OpenCallView(dao::Database &db, const CallQuery &query, int type) {
+    try {
+        return openCallView(db, query, type);
+    } catch (const dao::Error &e) {
+        // The phone-book link removed by another desk's end: made again.
+        if (!kvshared::PhoneBookLinkRestored(db, e)) throw;
+    }
+    return openCallView(db, query, type);
 }
 
 } // namespace kolvex
