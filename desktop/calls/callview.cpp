@@ -96,6 +96,12 @@ struct ReadingHold {
 
 std::shared_ptr<void> CallView::StartReadingJob(const QString &procedure) {
     if (closed_ || IsBusy()) return nullptr;
+    // This program's re-pricing writes between its batches: a job begun in
+    // one of its yields would read calls of both prices.
+    if (state().Repricing) {
+        platform::MsgBox(kvshared::Citaj_Poraka(190));
+        return nullptr;
+    }
     QPointer<CallView> self(this);
     std::shared_ptr<ReadingHold> hold;
     if (!platform::ReportAndReturn([&] { hold = std::make_shared<ReadingHold>(CallDatabase()); },

@@ -90,8 +90,9 @@ public:
     // writes meanwhile (its writes go on, and show at the next activation).
     // While it lives the view is busy and this program's re-pricing and
     // deletions are refused (ReadingJobRefuses). nullptr when the view is
-    // busy or closed, or its database cannot be read (reported under
-    // procedure).
+    // busy or closed, while this program re-prices (message 190, also
+    // between the batches, where the re-pricing yields), or when its
+    // database cannot be read (reported under procedure).
     std::shared_ptr<void> StartReadingJob(const QString &procedure);
     // A print, an export or a meter count of a view runs: true after
     // message 190 (a deletion or re-pricing waits for its end).
