@@ -1,6 +1,7 @@
 #include "desktop/calls/form13.h"
 
 #include "desktop/callmodel/querybuilder.h"
+#include "desktop/calls/callview.h"
 #include "desktop/common/callgrid.h"
 #include "desktop/shell/mainwindow.h"
 #include "desktop/common/users.h"
@@ -132,19 +133,33 @@ namespace {
 // Jet's "Invalid argument.": a position past the last row.
 constexpr long kInvalidArgument = 3001;
 
-// The full result on the grid's current row (it runs in the list's order),
-// or its first row when the grid has none; false when there is no such row.
-bool ofRow(dao::Recordset &rs, const platform::DBGrid *grid) {
-    if (!grid) return true;
-    const int red = grid->currentIndex().row();
+// The full result on a row; false when it has no such row.
+bool onRow(dao::Recordset &rs, long position) {
+    if (position < 0) return false;
     try {
-        if (red >= 0) rs.setAbsolutePosition(red);
-        else rs.MoveFirst();
+        rs.setAbsolutePosition(position);
         return true;
     } catch (const dao::Error &e) {
         if (e.Number != kInvalidArgument && e.Number != dao::errNoCurrentRecord) throw;
         return false;
     }
+}
+
+// The full result (it runs in the grid's order) on the call the grid
+// highlights, by its key: at the grid's row when it is there, else where
+// the result holds it. Without a highlighted call, or one the result no
+// longer holds, on the row before the grid's row, so that the search goes on
+// from the call that took its place. False when the search starts from the
+// first row.
+bool onHighlightedCall(dao::Recordset &rs, const platform::DBGrid *grid) {
+    if (!grid) return true;
+    const CallPlace place = HighlightedCall(*grid);
+    if (place.rowIndex) {
+        if (onRow(rs, place.position) && rs.Value(QStringLiteral("Indeks")).toLongLong() == place.rowIndex) return true;
+        rs.FindFirst(QStringLiteral("[Indeks]=") + QString::number(place.rowIndex));
+        if (!rs.NoMatch()) return true;
+    }
+    return onRow(rs, place.position - 1);
 }
 
 } // namespace
@@ -154,7 +169,10 @@ void Form13::Command1_Click() {
     platform::ReportAndReturn(
         [&] {
             const QString criterion = Criterion();
-            QWidget *target = Target;
+            QPointer<QWidget> target = Target;
+            // The list as the file holds it now, on the call it highlighted.
+            if (auto *view = qobject_cast<CallView *>(target.data()); view && !criterion.isEmpty()) view->BringUpToDate();
+            if (!self || !target) return;
             auto *source = target ? target->findChild<platform::DataControl *>(QStringLiteral("Data2"), Qt::FindDirectChildrenOnly)
                                : nullptr;
             // No list to search (none active, or it went meanwhile).
@@ -167,9 +185,9 @@ void Form13::Command1_Click() {
             if (!criterion.isEmpty()) {
                 if (Command1->text() == kvshared::Citaj_Poraka(159)) {
                     rs.FindFirst(criterion);
-                } else if (!ofRow(rs, grid)) {
-                    // No such row any more (the list has become empty or
-                    // shorter): from the first row.
+                } else if (!onHighlightedCall(rs, grid)) {
+                    // No call before where it searches from (none
+                    // highlighted, or the first went): from the first row.
                     rs.FindFirst(criterion);
                 } else {
                     rs.FindNext(criterion);
