@@ -219,6 +219,9 @@ double PrinterObject::TwipsPerUnit(int scaleMode) {
 }
 
 void PrinterObject::SetDevice(const QString &device) {
+    // A file's name (a printer's never holds a separator) that names a
+    // folder: nothing is written.
+    if (device.contains(QLatin1Char('/'))) RefuseFolderName(device);
     KillDoc();
     device_ = device;
     documents_ = 0;

@@ -311,4 +311,9 @@ void WholeFile::Commit(const QString &target, bool replace) {
         SyncFolder(folder_ + QStringLiteral("/."));
 }
 
+void RefuseFolderName(const QString &path) {
+    if (path.endsWith(QLatin1Char('/')) || QFileInfo(path).isDir())
+        raiseNotAFile(ChosenPath(path), QString::fromLocal8Bit(std::strerror(EISDIR)));
+}
+
 } // namespace platform

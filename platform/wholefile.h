@@ -60,6 +60,11 @@ QString ChosenPath(const QString &path);
 // searched (70).
 QString ResolvedTarget(const QString &path);
 
+// Refuses a name under which no file can be written because it names a
+// folder: one that ends in a separator, or names a folder that is there
+// (75, the chosen path in the message, as ResolvedTarget says it).
+void RefuseFolderName(const QString &path);
+
 class WholeFile {
 public:
     // Removes leftovers of the same pattern in folder and makes the

@@ -160,6 +160,8 @@ void ExportCallView(const ExportSource &source, int maxRows) {
             return;
         }
         if (cancelled()) return;
+        // A folder's name: no workbook named ".xlsx" inside it.
+        if (!platform::ReportAndReturn([&] { platform::RefuseFolderName(filePath); }, report)) return;
         // The dialog asked before replacing the name it gave; a suffix
         // added here names a file it did not ask about.
         if (filePath.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) break;
