@@ -84,8 +84,8 @@ void PrintCalls(const CallsPrintout &p) {
             }) ||
             !step([&] {
                 // Each condition stands on a line of its own (a CR starts one).
-                P.Print(conditions.isEmpty() ? Citaj_Poraka(581) : Citaj_Poraka(563));
-                if (!conditions.isEmpty()) P.Print(conditions);
+                P.Print(job.WithinPage(conditions.isEmpty() ? Citaj_Poraka(581) : Citaj_Poraka(563)));
+                if (!conditions.isEmpty()) P.Print(job.WithinPage(conditions));
                 P.Print();
             }) ||
             !step([&] { job.BodyFont(); }) || (rows && !step([&] {

@@ -6,6 +6,8 @@
 #include "shared/catalogue.h"
 #include "shared/state.h"
 
+#include <QTextBoundaryFinder>
+
 namespace kolvex {
 
 bool PrintoutEndsAt(const QString &procedure, const platform::RuntimeError &e) {
@@ -69,12 +71,46 @@ bool PrintJob::Titles(long message, bool spacesBefore) {
     return Step([&] {
                TitleFont(14);
                const QString spaces = QStringLiteral("   ");
-               P.Print(spacesBefore ? spaces + kvshared::Citaj_Poraka(message) : kvshared::Citaj_Poraka(message) + spaces);
+               P.Print(WithinPage(spacesBefore ? spaces + kvshared::Citaj_Poraka(message) : kvshared::Citaj_Poraka(message) + spaces));
            }) &&
            Step([&] {
                TitleFont(10);
-               P.Print(kvshared::Citaj_Poraka(410));
+               P.Print(WithinPage(kvshared::Citaj_Poraka(410)));
            });
+}
+
+QString PrintJob::WithinPage(const QString &text) const {
+    const double room = P.ScaleWidth();
+    if (room <= 0) return text;
+    // Each line of the text (a CR or LF starts one) as a cell of the page's
+    // width: whole when it fits, else its first grapheme clusters that fit
+    // with the cut mark.
+    auto within = [&](const QString &line) -> QString {
+        if (P.TextWidth(line) <= room) return line;
+        QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, line);
+        QVector<qsizetype> ends;
+        for (qsizetype b = clusters.toNextBoundary(); b > 0; b = clusters.toNextBoundary()) ends << b;
+        qsizetype fit = 0;
+        for (int lo = 0, hi = int(ends.size()) - 1; lo <= hi;) {
+            const int mid = (lo + hi) / 2;
+            if (P.TextWidth(line.left(ends[mid]) + kCutMark) <= room) {
+                fit = ends[mid];
+                lo = mid + 1;
+            } else {
+                hi = mid - 1;
+            }
+        }
+        return line.left(fit) + kCutMark;
+    };
+    QString out;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != u'\r' && text[i] != u'\n') continue;
+        out += within(text.mid(start, i - start));
+        if (i < text.size()) out += text[i];
+        start = i + 1;
+    }
+    return out;
 }
 
 QString PrintJob::Rule() const { return QStringLiteral(" ") + QString(std::max(0, PerLine), u'-'); }
@@ -89,7 +125,7 @@ bool PrintJob::EndRows() {
 bool PrintJob::Footer() {
     return Step([&] {
                TitleFont(10);
-               P.Print(kvshared::Citaj_Poraka(411));
+               P.Print(WithinPage(kvshared::Citaj_Poraka(411)));
            }) &&
            Step([&] { P.EndDoc(); });
 }

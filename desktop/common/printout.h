@@ -89,6 +89,10 @@ public:
         }
         return true;
     }
+    // A text as one cell of the page's width in the current font: each of
+    // its lines (a CR or LF starts one) whole when it fits, else cut as a
+    // cell is, its first grapheme clusters that fit with the cut mark "~".
+    QString WithinPage(const QString &text) const;
     // A dash rule as wide as the line, after a space.
     QString Rule() const;
     // The rule under the rows and an empty line.
