@@ -1,0 +1,231 @@
+// Several desks on one call database, and the jobs of this one: another
+// desk's end removes the phone-book link and this desk's new lists and
+// interactive view still open with the phone book's names; a print and an
+// export begun inside the re-pricing's yield are refused; find next goes on
+// from the highlighted call after calls stored or deleted before it; an
+// export to a folder's name writes nothing; a conditions line wider than the
+// page is cut at its edge.
+#include "calllist_fixture.h"
+#include "desktop/calls/form13.h"
+#include "desktop/common/callgrid.h"
+#include "desktop/common/departments.h"
+#include "desktop/interactive/interaktiven_pregled.h"
+#include "desktop/shell/repricejob.h"
+#include "shared/databases.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTreeWidgetItemIterator>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+using kolvex::Form2;
+
+class AnotherDesk : public calllist_fixture::CallList {
+protected:
+    void SetUp() override {
+        CallList::SetUp();
+        dao::Database main = kvshared::OpenMainDatabase(false);
+        main.Execute("INSERT INTO Telefonski_imenik (Broj, Opis) VALUES ('0038923', 'Mila Petrova')");
+        main.Close();
+    }
+    // What another desk's end runs on the shared file, through a connection
+    // of another program: the link's definition goes.
+    void otherDeskEnds() {
+        sqlite3 *raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(kvshared::state().Pateka_Baza_na_Razgovori).constData(), &raw), SQLITE_OK);
+        sqlite3_busy_timeout(raw, 5000);
+        const std::string sql = "DELETE FROM dao_links WHERE name = '" + kvshared::LinkName.toStdString() + "'";
+        EXPECT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_changes(raw), 1);
+        sqlite3_close(raw);
+        // No idle connection of this desk remembers the link: the next
+        // opening reads the file's links, as a new connection does.
+        dao::ReleaseConnections();
+    }
+    // Every value a grid shows.
+    static QStringList cells(const platform::DBGrid *grid) {
+        QStringList out;
+        auto *m = grid->boundModel();
+        m->fetchAll();
+        for (int c = 0; c < m->columnCount(); ++c)
+            for (int r = 0; r < m->records(); ++r) out << m->index(r, c).data().toString();
+        return out;
+    }
+};
+
+TEST_F(AnotherDesk, EndRemovingThePhoneBookLinkBreaksNoListHere) {
+    // A list open here while the other desk ends, then new ones.
+    QPointer<Form2> before = all();
+    ASSERT_TRUE(before);
+    otherDeskEnds();
+    for (int i = 0; i < 2; ++i) {
+        platform::ScriptedResponder ui; // any box fails the test
+        QPointer<Form2> list = all();
+        ASSERT_TRUE(list) << ui.texts().join('|').toStdString();
+        EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join('|').toStdString();
+        EXPECT_EQ(list->Label9->text(), "6");
+        EXPECT_TRUE(cells(list->DBGrid1).contains("Mila Petrova"));
+        if (i == 0) otherDeskEnds(); // ends again: the next list makes it again too
+    }
+    EXPECT_TRUE(linkPresent());
+    // The interactive view: no box, the calls and their names.
+    otherDeskEnds();
+    {
+        platform::ScriptedResponder ui;
+        g->meniPregledRazgovoriInteraktivno_Click();
+        kolvex::Interaktiven_Pregled *v = kolvex::Interaktiven_Pregled::Opened();
+        ASSERT_TRUE(v);
+        // Extension 102: its call to a number of the phone book.
+        QTreeWidgetItem *node = nullptr;
+        for (QTreeWidgetItemIterator it(v->Drvo1); *it && !node; ++it)
+            if (kolvex::Nodes::KeyOf(*it) == "Lokali_102") node = *it;
+        ASSERT_TRUE(node);
+        v->Drvo1_NodeClick(node);
+        EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join('|').toStdString();
+        dao::Recordset rs = v->Data2->Recordset();
+        ASSERT_TRUE(rs.isValid());
+        int calls = 0;
+        bool named = false;
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext(), ++calls)
+            for (int f = 0; f < rs.FieldCount(); ++f) named = named || rs.Fields(f).Value().toString() == "Mila Petrova";
+        EXPECT_EQ(calls, 1);
+        EXPECT_TRUE(named);
+    }
+}
+
+TEST_F(AnotherDesk, ThisDesksEndRemovesTheLinkForGood) {
+    // After this desk's end no opening makes the link again.
+    g->MDIForm_Terminate();
+    EXPECT_FALSE(linkPresent());
+    dao::Database db = kvshared::Otvori_Baza_na_Razgovori();
+    ASSERT_TRUE(db.isValid());
+    EXPECT_FALSE(db.TableDefs_().Contains(kvshared::LinkName));
+    db.Close();
+}
+
+TEST_F(AnotherDesk, PrintAndExportInsideTheRepricingsYieldAreRefused) {
+    QPointer<Form2> list = all();
+    ASSERT_TRUE(list);
+    QTemporaryDir folder;
+    const QString workbook = folder.filePath("calls.xlsx");
+    platform::PrintRecorder recorder;
+    platform::ScriptedResponder ui;
+    ui.thenOk().thenOk(); // message 190 twice: nothing else is asked
+    bool ranInside = false;
+    // At the first yield of the re-pricing, between its batches.
+    QMetaObject::invokeMethod(
+        g,
+        [&] {
+            ranInside = kolvex::state().Repricing;
+            g->meniPregledPecati_Click();
+            g->meniPregledExport_Click();
+        },
+        Qt::QueuedConnection);
+    kolvex::Recalculate_Ceni_na_Razgovori(list->Repricing(), 2);
+    EXPECT_TRUE(ranInside);
+    EXPECT_EQ(ui.texts(), QStringList({msg(190), msg(190)}));
+    EXPECT_TRUE(recorder.documents().isEmpty());
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(workbook));
+    // Once it has ended both run.
+    EXPECT_FALSE(kolvex::state().Repricing);
+    EXPECT_EQ(printed().size() > 0, true);
+}
+
+TEST_F(AnotherDesk, ExportToAFoldersNameWritesNothing) {
+    QPointer<Form2> list = all();
+    ASSERT_TRUE(list);
+    QTemporaryDir folder;
+    QDir(folder.path()).mkdir("sub");
+    for (const QString &name : {folder.path() + "/", folder.filePath("sub")}) {
+        platform::ScriptedResponder ui;
+        ui.thenText(name).thenOk();
+        g->meniPregledExport_Click();
+        ASSERT_EQ(ui.texts().size(), 2) << name.toStdString();
+        EXPECT_TRUE(ui.texts()[1].contains("Error number 75")) << ui.texts()[1].toStdString();
+        EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << name.toStdString();
+        EXPECT_TRUE(QDir(folder.filePath("sub")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+}
+
+TEST_F(AnotherDesk, ConditionsLineWiderThanThePageIsCutAtItsEdge) {
+    // An extension written by another program, longer than its field.
+    const QString longNumber = QString(400, u'7');
+    QPointer<Form2> list = all([&](Form2 &f) {
+        f.UslovLokal = true;
+        f.UslovLokalBroj = longNumber;
+    });
+    ASSERT_TRUE(list);
+    platform::PrintRecorder recorder;
+    {
+        platform::ScriptedResponder ui;
+        ui.then(shell_fixture::PrintDialog());
+        g->meniPregledPecati_Click();
+    }
+    ASSERT_EQ(recorder.documents().size(), 1);
+    const platform::PrintedDocument &d = recorder.documents()[0];
+    bool seen = false;
+    for (const platform::PrintedText &t : d.texts) {
+        if (!t.text.contains("7777777777")) continue;
+        seen = true;
+        EXPECT_TRUE(t.text.endsWith(u'~')) << t.text.toStdString();
+        EXPECT_LT(t.text.size(), longNumber.size());
+    }
+    EXPECT_TRUE(seen);
+}
+
+// Calls in the list's order: 4, 2, 6, 1, 3, 5; on line L1: 4, 2, 3, 5.
+class FindAfterChanges : public AnotherDesk {
+protected:
+    QPointer<Form2> list;
+    QPointer<kolvex::Form13> find;
+    void SetUp() override {
+        AnotherDesk::SetUp();
+        list = all();
+        ASSERT_TRUE(list);
+        find = kolvex::Form13::ShowWindow(g);
+        find->Text3->setText("L1");
+        // From call 4 the next on L1 is call 2.
+        ASSERT_EQ(press(), 2);
+    }
+    void TearDown() override {
+        delete find.data();
+        AnotherDesk::TearDown();
+    }
+    int press() {
+        platform::ScriptedResponder ui;
+        find->Command1->click();
+        if (!ui.texts().isEmpty()) return 0;
+        return int(kolvex::HighlightedCall(*list->DBGrid1).rowIndex);
+    }
+    void elsewhere(const QString &sql) {
+        dao::Database db = calls();
+        db.Execute(sql);
+        db.Close();
+    }
+};
+
+TEST_F(FindAfterChanges, MatchingCallStoredBeforeTheHighlightedOne) {
+    elsewhere("INSERT INTO Razgovori (Indeks, Data, Vreme, Izvor, Destinacija, Dialed, Traenje, Charge, Cena, Tip, "
+              "Centrala) VALUES (7, '2026-03-01', '08:30:00', '101', 'L1', '070999', 10, True, 1, 'Outgoing', "
+              "'SMDR Fixed')");
+    EXPECT_EQ(press(), 3);
+    EXPECT_EQ(press(), 5);
+}
+
+TEST_F(FindAfterChanges, CallDeletedBeforeTheHighlightedOne) {
+    elsewhere("DELETE FROM Razgovori WHERE Indeks = 4");
+    EXPECT_EQ(press(), 3);
+    EXPECT_EQ(press(), 5);
+}
+
+TEST_F(FindAfterChanges, HighlightedCallDeletedGoesOnFromTheCallInItsPlace) {
+    // Call 2 goes: call 6 (not on L1) takes its row, and the next on L1 is 3.
+    elsewhere("DELETE FROM Razgovori WHERE Indeks = 2");
+    EXPECT_EQ(press(), 3);
+}
+
+} // namespace
