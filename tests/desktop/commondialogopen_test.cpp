@@ -187,7 +187,9 @@ TEST_F(Chooser, TheDialogShowsItsColumnsWhole) {
     const QString folder = platform::AppPath();
     for (const char *name : {"log.mdb", "RIRA_ZO.MDB", "calls-2026-archive.mdb"}) {
         QFile f(QDir(folder).filePath(QLatin1String(name)));
-        if (!f.exists()) ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        if (!f.exists()) {
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
     }
     const platform::Responder before = platform::CurrentResponder();
     platform::SetResponder(nullptr);
@@ -209,7 +211,8 @@ TEST_F(Chooser, TheDialogShowsItsColumnsWhole) {
         for (int c = 0; c < header->count(); ++c) {
             if (header->isSectionHidden(c)) continue;
             const QString heading = header->model()->headerData(c, Qt::Horizontal).toString();
-            if (header->sectionSize(c) < details->sizeHintForColumn(c))
+            const QAbstractItemView *view = details;
+            if (header->sectionSize(c) < view->sizeHintForColumn(c))
                 faults << heading + ": narrower than its values";
             if (header->sectionSize(c) < header->sectionSizeHint(c)) faults << heading + ": narrower than its heading";
             if (header->sectionViewportPosition(c) + header->sectionSize(c) > details->viewport()->width())
