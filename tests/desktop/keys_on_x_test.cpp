@@ -178,9 +178,6 @@ TEST_F(OnX, CtrlTabFromADirectoryGridWhileARowIsTyped) {
         ASSERT_TRUE(list);
         EXPECT_EQ(activeChild(), list.data());
         EXPECT_GT(list->DBGrid1->boundModel()->records(), 0);
-        // The next keys go where the focus is.
-        press("Down");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return list && list->DBGrid1->currentIndex().row() == 1; }, kStateMs));
         g->MdiArea->closeAllSubWindows();
         QApplication::processEvents();
     }

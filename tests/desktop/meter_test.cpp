@@ -118,7 +118,9 @@ TEST_F(Meter, HeadingsApartOverTheirColumnsAndNoEmptyBand) {
         for (int c = 0; c < 3; ++c) {
             const QLabel *h = headings[c];
             const int text = h->fontMetrics().horizontalAdvance(h->text());
-            if (c > 0) EXPECT_EQ(h->x(), left + f.Grid1->columnViewportPosition(c)) << c;
+            if (c > 0) {
+                EXPECT_EQ(h->x(), left + f.Grid1->columnViewportPosition(c)) << c;
+            }
             // The text ends before the next column begins, with a gap.
             const int columnEnd = left + f.Grid1->columnViewportPosition(c) + f.Grid1->columnWidth(c);
             EXPECT_LT(h->x() + text, columnEnd) << h->text().toStdString();
