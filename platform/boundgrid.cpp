@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
@@ -378,6 +379,16 @@ void DBGrid::setAllowUpdate(bool allow) {
                                                         QAbstractItemView::AnyKeyPressed
                                                   : QAbstractItemView::NoEditTriggers);
     if (model_) model_->setAllow(allowUpdate_, allowAddNew_);
+}
+
+void DBGrid::CommitEdit() {
+    if (state() != QAbstractItemView::EditingState) return;
+    QPointer<QWidget> editor = indexWidget(currentIndex());
+    if (!editor) return;
+    QPointer<DBGrid> self(this);
+    commitData(editor);
+    // A refusal's message let events in: the window may have gone.
+    if (self && editor) closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void DBGrid::setAllowAddNew(bool allow) {

@@ -215,6 +215,11 @@ public:
     int RowContaining(int yTwips) const;
     int ColContaining(int xTwips) const;
 
+    // Writes what is being typed in the open cell, as leaving the cell
+    // would (BeforeUpdate's checks, a refusal's message), and closes its
+    // editor; nothing without one. The current cell stays.
+    void CommitEdit();
+
     bool AllowUpdate() const { return allowUpdate_; }
     void setAllowUpdate(bool allow);
     bool AllowAddNew() const { return allowAddNew_; }

@@ -11,6 +11,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTimer>
+#include <QTreeView>
 #include <QInputDialog>
 #include <QComboBox>
 #include <QLineEdit>
@@ -125,14 +129,62 @@ QString qtFilter(const QString &filter) {
     return filter;
 }
 
+// The file dialog's list of files in detail: every column (name, size,
+// type, date) as wide as what it shows, the dialog widened for them as far
+// as its screen allows; the name gives way last.
+void showColumnsWhole(QFileDialog &dialog) {
+    auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!details || !details->isVisible())
+        return;
+    QHeaderView *header = details->header();
+    int need = 2 * details->frameWidth() + details->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, details);
+    for (int c = header->count() - 1; c >= 0; --c) {
+        if (header->isSectionHidden(c))
+            continue;
+        details->resizeColumnToContents(c);
+        need += header->sectionSize(c);
+    }
+    const int lack = need - details->width();
+    if (lack <= 0)
+        return;
+    const QRect room = dialog.screen() ? dialog.screen()->availableGeometry() : QRect();
+    const int frame = dialog.frameGeometry().width() - dialog.width();
+    const int most = room.isEmpty() ? dialog.width() + lack : room.width() - frame;
+    const int wider = std::min(dialog.width() + lack, most);
+    if (wider <= dialog.width())
+        return;
+    dialog.resize(wider, dialog.height());
+    // Kept on the screen.
+    if (!room.isEmpty() && dialog.frameGeometry().right() > room.right())
+        dialog.move(std::max(room.left(), room.right() - dialog.frameGeometry().width() + 1), dialog.y());
+}
+
 Answer showFileDialog(const Prompt &p) {
     QString start = p.directory;
     if (!p.defaultText.isEmpty())
         start = start.isEmpty() ? p.defaultText : JoinPath(start, p.defaultText);
-    QWidget *parent = QApplication::activeWindow();
-    const QString path = p.kind == Prompt::OpenFile
-                             ? QFileDialog::getOpenFileName(parent, p.title, start, qtFilter(p.filter))
-                             : QFileDialog::getSaveFileName(parent, p.title, start, qtFilter(p.filter));
+    const bool open = p.kind == Prompt::OpenFile;
+    QFileDialog dialog(QApplication::activeWindow(), p.title, QString(), qtFilter(p.filter));
+    dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    // A folder opens as itself; a file name opens its folder with the name
+    // offered.
+    const QFileInfo at(start);
+    if (!start.isEmpty() && at.isDir()) {
+        dialog.setDirectory(start);
+    } else if (!start.isEmpty()) {
+        dialog.setDirectory(at.absolutePath());
+        dialog.selectFile(at.fileName());
+    }
+    // The files are listed after the dialog shows: each folder read fits
+    // the columns again.
+    if (auto *files = dialog.findChild<QFileSystemModel *>())
+        QObject::connect(files, &QFileSystemModel::directoryLoaded, &dialog,
+                         [&dialog] { QTimer::singleShot(0, &dialog, [&dialog] { showColumnsWhole(dialog); }); });
+    QTimer::singleShot(0, &dialog, [&dialog] { showColumnsWhole(dialog); });
+    if (dialog.exec() != QDialog::Accepted)
+        return Answer::Cancel();
+    const QString path = dialog.selectedFiles().value(0);
     if (path.isEmpty())
         return Answer::Cancel();
     return Answer::Text(path);

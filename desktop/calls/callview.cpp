@@ -67,13 +67,38 @@ void CallView::BringUpToDate() {
         return;
     }
     rereadDue_ = false;
+    if (!outdated()) return;
+    BusyJob z(this);
+    Reread();
+}
+
+bool CallView::outdated() {
     qint64 version = 0;
     const QString procedure = objectName() + QStringLiteral("_Form_Activate");
     auto report = [procedure](const platform::RuntimeError &e) { platform::ReportError(procedure, e); };
-    if (!platform::ReportAndReturn([&] { version = CallDatabase().DataVersion(); }, report)) return;
-    if (version == rowsVersion_ && rowsRepricings_ == state().RepricingJobs) return;
-    BusyJob z(this);
-    Reread();
+    if (!platform::ReportAndReturn([&] { version = CallDatabase().DataVersion(); }, report)) return false;
+    return version != rowsVersion_ || rowsRepricings_ != state().RepricingJobs;
+}
+
+void CallView::FrameActivated() {
+    ShowActivation();
+    if (closed_ || !ShowsRows() || (!IsBusy() && !outdated())) return;
+    // Queued: it runs from the event loop, after the activating event.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QMdiSubWindow *frame = Frame();
+            const bool active = frame && frame->mdiArea() && frame->mdiArea()->activeSubWindow() == frame;
+            // Another child was activated meanwhile: this view reads
+            // again when it is activated again.
+            if (closed_ || !active) return;
+            platform::RunEventProcedure(objectName() + QStringLiteral("_Form_Activate"), [this] {
+                QPointer<CallView> self(this);
+                BringUpToDate();
+                if (self && !closed_) ShowActivation();
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 namespace {

@@ -81,6 +81,15 @@ public:
     // well. A busy view does it when its job ends. Activation asks for it,
     // and a print, an export and the meter count begin with it.
     void BringUpToDate();
+    // The frame's activation (by a click, Ctrl+Tab, the Windows menu, a
+    // sibling's close): the main window's panels and commands for the view
+    // at once (ShowActivation), and a re-read that is due (BringUpToDate,
+    // then the panels again) once the event that activated the frame has
+    // been delivered. The re-read yields; inside that event the yield would
+    // let Qt delete widgets the event is still on its way to (the cell
+    // editor of a grid the focus just left, scheduled for deletion when it
+    // wrote its row), and the event would reach a deleted widget.
+    void FrameActivated();
 
     // A job that reads the view's calls in one state of the file: a print,
     // an export, the meter count. It begins with a read transaction on the
@@ -186,6 +195,9 @@ protected:
     // The view's own parts of its printout: the procedure, the query, and
     // the statistics and title choices.
     virtual void FillPrintout(CallsPrintout &p) const = 0;
+    // The main window's panels and commands for the view as its figures
+    // stand, nothing read (the activation's part after BringUpToDate).
+    virtual void ShowActivation() = 0;
 
     int busy_ = 0;        // jobs under way
     int reading_ = 0;     // prints, exports and meter counts under way
@@ -194,6 +206,10 @@ protected:
 
 private:
     void jobsEnding();
+    // The rows shown are older than the file (its data version moved, or a
+    // re-pricing job ran since they were read); false, after the report,
+    // when the file cannot be asked.
+    bool outdated();
 
     std::array<QLabel *, 7> figures_{};
     qint64 rowsVersion_ = -1;

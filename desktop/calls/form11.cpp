@@ -71,6 +71,9 @@ Form11::Form11(MainWindow *mainWindow, QWidget *parent) : QDialog(parent), main_
     Command2->setObjectName(QStringLiteral("Command2"));
     platform::Place(Command2, 4080, 3720, 2100, 420);
     Command2->setAutoDefault(false);
+    // The design's height counts the frame and the caption: the window's
+    // own area ends a margin below its lowest control.
+    setFixedSize(width(), Command2->geometry().bottom() + 1 + platform::twips(120));
     connect(Command2, &QPushButton::clicked, this,
             platform::EventProcedure("Form11_Command2_Click", this, &Form11::Command2_Click));
     connect(Text1, &QLineEdit::textChanged, this,
@@ -103,6 +106,10 @@ void Form11::Form_Load() {
     message135_ = Citaj_Poraka(135);
     message136_ = Citaj_Poraka(136);
     applyLanguageFont();
+    // The grid's (hidden) headings carry the captions in their font, so
+    // that each column is as wide as its caption too.
+    Grid1->setHorizontalHeaderLabels({Label1->text(), Label2->text(), Label3->text()});
+    Grid1->horizontalHeader()->setFont(Label2->font());
     // The price of one pulse, from the tariff row "-" of the list's call
     // database; without one (no row, no tariffs, no number) the box reads 0
     // and the count waits for a price.

@@ -96,7 +96,7 @@ void Form2::ShowWindow(MainWindow *mainWindow) {
         pane_ = mainWindow->AddChild(this, true);
         connect(mainWindow, &MainWindow::ChildFrameActivated, this,
                 platform::EventProcedure("Form2_Form_Activate", [this](QMdiSubWindow *w) {
-                    if (w && w == pane_ && shown_) Form_Activate();
+                    if (w && w == pane_ && shown_) FrameActivated();
                 }));
     }
     Form_Load();
@@ -156,10 +156,14 @@ void Form2::Form_Load() {
 void Form2::Form_Activate() {
     // Rows and figures of before a write of another connection (a
     // re-pricing job, another program) give way to what is stored.
+    QPointer<Form2> self(this);
     BringUpToDate();
-    MainWindow *g = MainWindowOf(main_);
+    if (self) ShowActivation();
+}
+
+void Form2::ShowActivation() {
     ++activations_;
-    if (g) g->ChildActivated(ChildKind::CallList, PanelTexts(), this);
+    if (MainWindow *g = MainWindowOf(main_)) g->ChildActivated(ChildKind::CallList, PanelTexts(), this);
 }
 
 bool Form2::active() const {

@@ -108,6 +108,7 @@ public:
     // The window's procedures and reactions.
     void Form_Load();
     void Form_Activate();
+    void ShowActivation() override;
     void Form_Resize();
     void Form_KeyUp(int KeyCode, int Shift);
     void Prikazi_Podatoci();

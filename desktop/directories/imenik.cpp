@@ -8,10 +8,12 @@
 #include "desktop/state.h"
 #include "platform/errors.h"
 #include "platform/forms.h"
+#include "platform/keys.h"
 #include "shared/catalogue.h"
 #include "shared/databases.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -156,6 +158,10 @@ void Imenik::Form_Activate() {
 
 void Imenik::Form_Resize() { Namesti_Data_Grid(); }
 
+void Imenik::Form_KeyUp(int keyCode) {
+    if (keyCode == platform::vbKeyF5) DBGrid1->CommitEdit();
+}
+
 void Imenik::Namesti_Data_Grid() {
     const QSize pane = platform::OuterSize(this);
     const int W = platform::toTwips(pane.width()), H = platform::toTwips(pane.height());
@@ -259,6 +265,11 @@ void Imenik::closeEvent(QCloseEvent *e) {
     Data1->Database = dao::Database();
     baza_ = dao::Database();
     QWidget::closeEvent(e);
+}
+
+void Imenik::keyReleaseEvent(QKeyEvent *e) {
+    const int code = platform::KeyCode(e->key(), e->modifiers());
+    platform::RunEventProcedure(QStringLiteral("Imenik_Form_KeyUp"), [&] { Form_KeyUp(code); });
 }
 
 void Imenik::resizeEvent(QResizeEvent *e) {

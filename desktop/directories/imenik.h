@@ -43,6 +43,8 @@ public:
     bool Form_Load();
     void Form_Activate();
     void Form_Resize();
+    // A key released in the window: F5 saves the row being typed.
+    void Form_KeyUp(int keyCode);
 
     // The search with the text of Text1: the rows whose number or name
     // matches it with Jet's wildcards, anywhere in the value.
@@ -74,6 +76,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    void keyReleaseEvent(QKeyEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:

@@ -197,7 +197,10 @@ public:
         int cancel = 0;
         platform::RunEventProcedure(QStringLiteral("Lokali_Drvo1_AfterLabelEdit"),
                                     [&] { owner_->Drvo1_AfterLabelEdit(cancel, v); });
-        if (!cancel) model->setData(index, v);
+        if (cancel) return;
+        model->setData(index, v);
+        // The tree as wide as the node's new text needs.
+        platform::RunEventProcedure(QStringLiteral("Lokali_Form_Resize"), [this] { owner_->Form_Resize(); });
     }
 
 private:
@@ -420,6 +423,9 @@ void Lokali::Form_KeyUp(int keyCode) {
     if (keyCode == platform::vbKeyF5) {
         if (refuseWhileBusy()) return;
         QPointer<Lokali> self(this);
+        // What is being typed is saved first, so that the tree shows it.
+        DBGrid1->CommitEdit();
+        if (!self || refuseWhileBusy()) return;
         FillTree();
         if (self) DBGrid1->viewport()->update();
     } else if (keyCode == platform::vbKeyDelete && focusWidget() == Drvo1) {
@@ -518,6 +524,7 @@ void Lokali::Kreiraj_Nov_Sektor() {
     if (!written) return;
     platform::ReportAndReturn([&] { nodes_.Add(key, "Sektori_" + QString::number(sifra), description, 2, 3); },
                               [&](const platform::RuntimeError &e) { platform::ReportError(procedure, e); });
+    Form_Resize();
 }
 
 void Lokali::Brisi_Sektor() {
@@ -727,8 +734,10 @@ void Lokali::moveExtension(const QString &ks, const QString &kd, const QString &
         rs.Close();
         return {};
     };
-    if (editInTransaction(QStringLiteral("Lokali_Drvo1_DragDrop"), dao::errRecordDeleted, check))
-        nodes_.MoveTo(treeNode(ks), treeNode(kd));
+    if (!editInTransaction(QStringLiteral("Lokali_Drvo1_DragDrop"), dao::errRecordDeleted, check)) return;
+    nodes_.MoveTo(treeNode(ks), treeNode(kd));
+    // One level deeper or higher: the tree as wide as it now needs.
+    Form_Resize();
 }
 
 void Lokali::moveDepartment(const QString &ks, const QString &kd, long ns, long nd) {
@@ -790,6 +799,7 @@ void Lokali::moveDepartment(const QString &ks, const QString &kd, long ns, long 
         if (chosenItem) Drvo1->setCurrentItem(clicked);
     }
     Drvo1->setUpdatesEnabled(true);
+    Form_Resize();
 }
 
 // Events.

@@ -3,12 +3,14 @@
 #include "desktop/shell/lockedtable.h"
 #include "desktop/shell/mainwindow.h"
 #include "platform/forms.h"
+#include "platform/keys.h"
 #include "shared/catalogue.h"
 #include "shared/databases.h"
 
 #include <QCloseEvent>
 #include <QHash>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -193,6 +195,15 @@ void ReferenceGrid::closeEvent(QCloseEvent *e) {
     if (MainWindow *g = MainWindowOf(main_))
         platform::RunEventProcedure(procedure("Form_Unload"), [g] { g->ChildClosed(ChildKind::Grid); });
     QWidget::closeEvent(e);
+}
+
+void ReferenceGrid::Form_KeyUp(int keyCode) {
+    if (keyCode == platform::vbKeyF5) DBGrid1->CommitEdit();
+}
+
+void ReferenceGrid::keyReleaseEvent(QKeyEvent *e) {
+    const int code = platform::KeyCode(e->key(), e->modifiers());
+    platform::RunEventProcedure(procedure("Form_KeyUp"), [&] { Form_KeyUp(code); });
 }
 
 void ReferenceGrid::resizeEvent(QResizeEvent *e) {

@@ -51,6 +51,8 @@ public:
     bool Form_Load();
     void Form_Activate();
     void Form_Resize();
+    // A key released in the window: F5 saves the row being typed.
+    void Form_KeyUp(int keyCode);
     void DBGrid1_BeforeUpdate(int *cancel);
     void DBGrid1_Error(const dao::Error &e, int *response);
     void Form_Unload();
@@ -64,6 +66,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    void keyReleaseEvent(QKeyEvent *e) override;
 
 private:
     QString procedure(const char *event) const;

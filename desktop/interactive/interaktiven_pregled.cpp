@@ -354,7 +354,7 @@ Interaktiven_Pregled *Interaktiven_Pregled::ShowWindow(MainWindow *mainWindow) {
     }
     // The frame fills the main window's area.
     f->frame_ = mainWindow->ShowChild(
-        f, QStringLiteral("Interaktiven_Pregled_Form_Activate"), [f] { f->Form_Activate(); }, true);
+        f, QStringLiteral("Interaktiven_Pregled_Form_Activate"), [f] { f->FrameActivated(); }, true);
     if (self) f->Form_Activate();
     return self;
 }
@@ -430,7 +430,12 @@ void Interaktiven_Pregled::Form_Activate() {
     // Rows and figures of before a write of another connection (a
     // re-pricing job, another program) give way to what is stored; the grid
     // stays on its call.
+    QPointer<Interaktiven_Pregled> self(this);
     BringUpToDate();
+    if (self) ShowActivation();
+}
+
+void Interaktiven_Pregled::ShowActivation() {
     // A node without calls shows the panels of none.
     const bool none = !hasRows_ && !query_.Condition.isEmpty();
     if (MainWindow *g = MainWindowOf(mainWindow_))

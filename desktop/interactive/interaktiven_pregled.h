@@ -139,6 +139,7 @@ public:
     void Pozicija_na_Zapis_Vrati() override;
     void Form_Resize();
     void Form_Activate();
+    void ShowActivation() override;
     void Form_Unload();
 
     // Shows a node chosen in the tree, by click or keyboard; while a job

@@ -960,6 +960,8 @@ TEST_F(CallList, OpenListsShowTheFiguresOfARepricing) {
     EXPECT_EQ(second.aggregates, 2);
     EXPECT_EQ(every->Label15->text(), platform::Format(sum, "#,###,###,##0.00"));
     g->MdiArea->setActiveSubWindow(mobile->Frame());
+    // The re-read follows once the activation's event is delivered.
+    QApplication::processEvents();
     EXPECT_EQ(first.aggregates, 2);
     EXPECT_EQ(mobile->Label15->text(), platform::Format(mobileSum, "#,###,###,##0.00"));
     EXPECT_EQ(g->Panel(4)->text(), msg(471) + " " + mobile->Label15->text() + " ");

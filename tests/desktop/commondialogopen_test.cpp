@@ -5,9 +5,18 @@
 #include "desktop/calls/commondialogopen.h"
 #include "platform/codepage.h"
 #include "platform/dao.h"
+#include "platform/errors.h"
+#include "platform/forms.h"
+#include "platform/paths.h"
 #include "shared/databases.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QTimer>
+#include <QTreeView>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -165,6 +174,60 @@ TEST_F(Chooser, APathTheFileCannotHoldIsToldAndNotPassedOn) {
         << ui.texts()[1].toStdString();
     EXPECT_EQ(baza(), calls);
     EXPECT_TRUE(told.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// The open-file dialog itself (no scripted answer): its list of files in
+// detail shows every column whole, name, size, type and date, inside the
+// part of the list a person sees, on the screen the test runs on.
+TEST_F(Chooser, TheDialogShowsItsColumnsWhole) {
+    const QString folder = platform::AppPath();
+    for (const char *name : {"log.mdb", "RIRA_ZO.MDB", "calls-2026-archive.mdb"}) {
+        QFile f(QDir(folder).filePath(QLatin1String(name)));
+        if (!f.exists()) {
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+    }
+    const platform::Responder before = platform::CurrentResponder();
+    platform::SetResponder(nullptr);
+    QStringList faults;
+    bool looked = false;
+    QTimer look;
+    look.setInterval(20);
+    QElapsedTimer since;
+    since.start();
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        auto *details = dialog ? dialog->findChild<QTreeView *>(QStringLiteral("treeView")) : nullptr;
+        if (!details) return;
+        const bool listed = details->model() && details->model()->rowCount(details->rootIndex()) >= 3;
+        // Listed, and laid out since (the fit follows the listing).
+        if (!listed && !since.hasExpired(60000)) return;
+        QApplication::processEvents();
+        const QHeaderView *header = details->header();
+        for (int c = 0; c < header->count(); ++c) {
+            if (header->isSectionHidden(c)) continue;
+            const QString heading = header->model()->headerData(c, Qt::Horizontal).toString();
+            const QAbstractItemView *view = details;
+            if (header->sectionSize(c) < view->sizeHintForColumn(c))
+                faults << heading + ": narrower than its values";
+            if (header->sectionSize(c) < header->sectionSizeHint(c)) faults << heading + ": narrower than its heading";
+            if (header->sectionViewportPosition(c) + header->sectionSize(c) > details->viewport()->width())
+                faults << heading + ": beyond the visible part";
+        }
+        looked = listed;
+        look.stop();
+        dialog->reject();
+    });
+    look.start();
+    EXPECT_THROW(platform::ShowOpen(QStringLiteral("Open"), QStringLiteral("*.MDB"), QStringLiteral("Databases (*.MDB *.mdb)"), folder),
+                 platform::RuntimeError);
+    platform::SetResponder(before);
+    EXPECT_TRUE(looked);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
 }
 
 } // namespace

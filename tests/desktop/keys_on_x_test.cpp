@@ -6,7 +6,10 @@
 // pressed and released on the server (xdotool).
 #include "calllist_fixture.h"
 #include "desktop/common/departments.h"
+#include "desktop/directories/imenik.h"
+#include "desktop/directories/lokali.h"
 #include "desktop/interactive/interaktiven_pregled.h"
+#include "shared/maindb.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -78,6 +81,12 @@ protected:
         w->setFocus();
         return QTest::qWaitFor([&] { return w->hasFocus(); }, kStateMs);
     }
+    // Several keys in one go, each pressed and released on the server, as
+    // fast as a person types them: the program reads them after the last.
+    static void pressAll(const QStringList &keys) {
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys), 0)
+            << keys.join(' ').toStdString();
+    }
     QWidget *activeChild() const {
         QMdiSubWindow *w = g->MdiArea->activeSubWindow();
         return w ? w->widget() : nullptr;
@@ -108,6 +117,70 @@ TEST_F(OnX, CtrlTabActivatesTheNextChildAndCtrlF4ClosesTheActiveOne) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return g->MdiArea->subWindowList().isEmpty(); }, kStateMs));
     EXPECT_TRUE(g->meniDatotekaOtvori->isEnabled());
     EXPECT_TRUE(g->isVisible());
+}
+
+// A new row typed on a directory grid's new-row line, then (with F5 or
+// without) Ctrl+Tab into an open call list: the row is written, which moves
+// the file's data version, so the list reads again at its activation; the
+// program lives on, the list active and the row stored.
+TEST_F(OnX, CtrlTabFromADirectoryGridWhileARowIsTyped) {
+    struct Case {
+        const char *window;
+        bool f5;
+        QString number;
+    };
+    const Case cases[] = {
+        {"Imenik", true, "5550123"}, {"Imenik", false, "5550124"},
+        {"Lokali", true, "7771"},    {"Lokali", false, "7772"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.window) + (c.f5 ? " with F5 " : " without F5 ") + c.number.toStdString());
+        QPointer<Form2> list = all();
+        ASSERT_TRUE(list);
+        const bool phoneBook = QLatin1String(c.window) == QLatin1String("Imenik");
+        platform::DBGrid *grid = nullptr;
+        if (phoneBook) {
+            g->meniAlatiTelefonskiBroevi_Click();
+            QApplication::processEvents();
+            ASSERT_TRUE(kolvex::Imenik::Opened());
+            grid = kolvex::Imenik::Opened()->DBGrid1;
+        } else {
+            g->meniAlatiLokali_Click();
+            QApplication::processEvents();
+            ASSERT_TRUE(kolvex::Lokali::Opened());
+            grid = kolvex::Lokali::Opened()->DBGrid1;
+        }
+        QPointer<QWidget> directory = grid->parentWidget();
+        ASSERT_EQ(activeChild(), directory.data());
+        ASSERT_TRUE(activate(g));
+        grid->setCurrentIndex(grid->model()->index(grid->boundModel()->records(), 0));
+        ASSERT_TRUE(focus(grid));
+
+        QStringList keys;
+        for (QChar digit : c.number) keys << QString(digit);
+        if (c.f5) keys << QStringLiteral("F5");
+        keys << QStringLiteral("ctrl+Tab");
+        pressAll(keys);
+
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list && activeChild() == list.data(); }, kStateMs));
+        const QString stored = [&] {
+            dao::Database db = phoneBook ? kvshared::OpenMainDatabase(true) : calls();
+            dao::Recordset rs = db.OpenRecordset(phoneBook ? "SELECT Broj FROM Telefonski_imenik WHERE Broj = ?"
+                                                           : "SELECT Lokal FROM Lokali WHERE Lokal = ?",
+                                                 {c.number}, dao::dbOpenSnapshot);
+            return rs.Eof() ? QString() : rs.Fields(0).Value().toString();
+        }();
+        EXPECT_EQ(stored, c.number);
+        // The list read again (its activation's re-read, once the key was
+        // delivered) and stays the active child with its calls.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list && QApplication::focusWidget() && list->isAncestorOf(QApplication::focusWidget()); },
+                                    kStateMs));
+        ASSERT_TRUE(list);
+        EXPECT_EQ(activeChild(), list.data());
+        EXPECT_GT(list->DBGrid1->boundModel()->records(), 0);
+        g->MdiArea->closeAllSubWindows();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(OnX, TabLeavesTheCallGridAndTheArrowsMoveInIt) {

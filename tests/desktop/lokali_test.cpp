@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QMdiSubWindow>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -243,6 +245,67 @@ TEST_F(LokaliWindow, NewRowLineAddsExtensionsWithoutDepartment) {
     EXPECT_EQ(parentKey(f, "Lokali_205"), "Lokali_0");
     // No row is deleted in the grid.
     EXPECT_FALSE(f->DBGrid1->AllowDelete());
+}
+
+// F5 while a number is typed on the new-row line: the row is saved first,
+// with the checks of leaving it, and the tree filled again shows it.
+TEST_F(LokaliWindow, F5SavesTheRowBeingTypedBeforeTheTreeIsFilled) {
+    struct Case {
+        const char *typed;
+        QStringList messages;
+        QString count, parent; // rows after it; the parent of its node ("" for none)
+    };
+    const Case cases[] = {
+        {"777", {}, "5", "Lokali_0"},
+        {"101", {msg(602) + " <101>"}, "5", ""}, // 777 stays
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        Lokali *f = open();
+        ASSERT_TRUE(f);
+        const QModelIndex nova = f->DBGrid1->model()->index(f->DBGrid1->boundModel()->records(), 0);
+        f->DBGrid1->setFocus();
+        f->DBGrid1->setCurrentIndex(nova);
+        f->DBGrid1->edit(nova);
+        QWidget *editor = f->DBGrid1->indexWidget(nova);
+        ASSERT_TRUE(editor);
+        QTest::keyClicks(editor, c.typed);
+        platform::ScriptedResponder answers;
+        answers.thenOk(c.messages.size());
+        f->Form_KeyUp(platform::vbKeyF5);
+        EXPECT_EQ(answers.texts(), c.messages);
+        EXPECT_EQ(value("SELECT COUNT(*) FROM Lokali"), c.count);
+        const QString key = QStringLiteral("Lokali_") + c.typed;
+        if (c.parent.isEmpty()) EXPECT_EQ(parentKey(f, key), "Sektori_1"); // 101's own node, as before
+        else EXPECT_EQ(parentKey(f, key), c.parent);
+        EXPECT_FALSE(f->DBGrid1->indexWidget(nova)); // the cell's editor closed
+        f->parentWidget()->close();
+        QApplication::processEvents();
+    }
+}
+
+// A name typed into a department's node that is wider than the tree was:
+// the tree widens as a fill would make it, and the node shows whole.
+TEST_F(LokaliWindow, ARenamedDepartmentShowsWhole) {
+    Lokali *f = open();
+    ASSERT_TRUE(f);
+    f->Drvo1->expandAll();
+    QTreeWidgetItem *n = node(f, "Sektori_4");
+    ASSERT_TRUE(n);
+    f->Drvo1->setCurrentItem(n);
+    f->Drvo1_MouseUp(2, 0, 0, 0); // the right button's release edits the label
+    auto *editor = f->Drvo1->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor);
+    editor->setText("Department of purchasing, stores and transport");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(value("SELECT Opis FROM Sektori WHERE Sifra = 4"), "Department of purchasing, stores and transport");
+    n = node(f, "Sektori_4");
+    ASSERT_TRUE(n);
+    ASSERT_EQ(n->text(0), "Department of purchasing, stores and transport");
+    const QRect shown = f->Drvo1->visualItemRect(n);
+    EXPECT_LE(shown.left() + f->Drvo1->sizeHintForIndex(f->Drvo1->indexFromItem(n)).width(), f->Drvo1->viewport()->width());
+    EXPECT_EQ(f->Drvo1->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(LokaliWindow, NodeClickFindsTheGridRowAndFollowsARenumbering) {

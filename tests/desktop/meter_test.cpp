@@ -8,9 +8,13 @@
 
 #include "platform/format.h"
 #include "platform/forms.h"
+#include "shared/catalogue.h"
+#include "shared/config.h"
+#include "shared/scramble.h"
 #include "shared/tariffs.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -91,6 +95,43 @@ TEST_F(Meter, CountsChargedCallsPerLineInTheListsOrderAtTheShownPrice) {
     EXPECT_NEAR(f.Linii()[2].pulseCount, 2.25 / shown + p8, 1e-9);
     // The list's grid is shown again.
     EXPECT_TRUE(list->DBGrid1->isVisibleTo(list));
+}
+
+// In both languages each heading stands over its column with room between
+// it and the next (Makedonski's "Импулси" and "Трошоци" are wider than the
+// figures below them), and the window ends a margin below its button.
+TEST_F(Meter, HeadingsApartOverTheirColumnsAndNoEmptyBand) {
+    for (const char *language : {"Makedonski", "English"}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(kvshared::Snimi("language", kvshared::encode(language), kvshared::state().Pateka_INI,
+                                    kvshared::KeyForm::Scrambled));
+        kvshared::Definiraj_Jazik();
+        // A list captioned in the language.
+        QPointer<kolvex::Form2> list = all();
+        ASSERT_TRUE(list);
+        Form11 f(g);
+        f.Form_Load();
+        f.show();
+        ASSERT_GT(f.Linii().size(), 0u);
+        const QLabel *headings[] = {f.Label1, f.Label2, f.Label3};
+        const int left = f.Grid1->x() + f.Grid1->frameWidth();
+        for (int c = 0; c < 3; ++c) {
+            const QLabel *h = headings[c];
+            const int text = h->fontMetrics().horizontalAdvance(h->text());
+            if (c > 0) {
+                EXPECT_EQ(h->x(), left + f.Grid1->columnViewportPosition(c)) << c;
+            }
+            // The text ends before the next column begins, with a gap.
+            const int columnEnd = left + f.Grid1->columnViewportPosition(c) + f.Grid1->columnWidth(c);
+            EXPECT_LT(h->x() + text, columnEnd) << h->text().toStdString();
+            EXPECT_GE(h->width(), text) << h->text().toStdString();
+        }
+        // No band: the lowest control ends a margin (120 twips) above the
+        // window's bottom.
+        const int lowest = std::max({f.Command2->geometry().bottom(), f.Text1->geometry().bottom(), f.Label4->geometry().bottom()});
+        EXPECT_LE(f.height() - 1 - lowest, platform::twips(120) + 1);
+        EXPECT_GE(f.height() - 1 - lowest, 0);
+    }
 }
 
 TEST_F(Meter, AnotherPriceRecomputesTheCostsAndLeavesThePulses) {

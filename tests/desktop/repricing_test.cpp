@@ -39,6 +39,7 @@ public:
 
 protected:
     void FillPrintout(kolvex::CallsPrintout &) const override {}
+    void ShowActivation() override {}
 };
 
 const double kOld = 99;

@@ -36,6 +36,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <functional>
+#include <QApplication>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -228,7 +229,13 @@ protected:
         ASSERT_EQ(currentCall(v), rowIndex);
     }
     // The frame's activation, as the main window's area tells it.
-    void activate(CallView *v) { emit g->MdiArea->subWindowActivated(v->Frame()); }
+    // The frame made the active one and its activation told; the re-read
+    // due follows once that event is done.
+    void activate(CallView *v) {
+        g->MdiArea->setActiveSubWindow(v->Frame());
+        emit g->MdiArea->subWindowActivated(v->Frame());
+        QApplication::processEvents();
+    }
     // The grid, the figures and the printout against what is stored now.
     void expectStored(CallView *v) {
         const QMap<qint64, QVariant> prices = stored(v);
