@@ -45,7 +45,7 @@ QString heading(long kind) {
 void show(const QString &text) {
     if (text == state().lastNotice) return;
     state().lastNotice = text;
-    ++state().noticesShown;
+    if (!text.isEmpty()) ++state().noticesShown;
     if (state().NoticeHook) state().NoticeHook(text);
 }
 
@@ -57,6 +57,11 @@ void Report(NoticeKind kind, const QString &procedure, const platform::RuntimeEr
 }
 
 void Notify(NoticeKind kind) { show(heading(kind)); }
+
+void Withdraw(NoticeKind kind) {
+    if (state().lastNotice.isEmpty() || state().lastNotice != heading(kind)) return;
+    show(QString());
+}
 
 QString NoticeText(NoticeKind kind) { return heading(kind); }
 
