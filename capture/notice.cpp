@@ -31,7 +31,7 @@ QString fallback(long kind) {
     case NoticeLog: return QStringLiteral("The debug log cannot be written.");
     case NoticeTariffs: return QStringLiteral("The tariffs could not be loaded; calls are stored without a price.");
     case NoticeStopRefused:
-        return QStringLiteral("Received lines wait for disk space that neither QUEUE.TXT nor the call database has now, so free "
+        return QStringLiteral("received lines wait for disk space that neither QUEUE.TXT nor the call database has now, so free "
                               "space on the disk before you stop Orvel Sentrel.");
     default: return QStringLiteral("Error in the service.");
     }

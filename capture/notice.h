@@ -28,7 +28,7 @@ enum NoticeKind : long {
     NoticeLog = 151,          // the debug log cannot be written
     NoticeTariffs = 152,      // the tariff table could not be loaded
     NoticeService = 153,      // any other failure of the service
-    NoticeStopRefused = 154,  // the authorised stop is refused: held lines wait for disk space
+    NoticeStopRefused = 154,  // the authorised stop is refused: (the count of) held lines wait for disk space
 };
 
 // Notices are shown through state().NoticeHook (set by the main
