@@ -7,6 +7,7 @@
 #include "platform/errors.h"
 #include "platform/forms.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -71,6 +72,22 @@ template <class Window> void MakeLogin(Window *w, int top) {
     QObject::connect(w->Timer1, &QTimer::timeout, w, &Window::Timer1_Timer);
     QObject::connect(w->OKButton, &QPushButton::clicked, w, &Window::OKButton_Click);
     QObject::connect(w->CancelButton, &QPushButton::clicked, w, &Window::CancelButton_Click);
+}
+
+// A key on an authorisation window that none of its controls took (a
+// focused button takes Enter itself): Enter presses OK and, where the
+// window has a cancel button, Esc presses Cancel. True when it was taken.
+template <class Window> bool LoginKey(Window *w, const QKeyEvent *e, bool escapeCancels) {
+    if (e->modifiers() != Qt::NoModifier && e->modifiers() != Qt::KeypadModifier) return false;
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        w->OKButton_Click();
+        return true;
+    }
+    if (escapeCancels && e->key() == Qt::Key_Escape) {
+        w->CancelButton_Click();
+        return true;
+    }
+    return false;
 }
 
 } // namespace sentrel

@@ -206,7 +206,7 @@ void Form1::ShowNotice(const QString &text) {
     lblNotice->setText(text);
     lblNotice->setToolTip(text);
     FitHeight();
-    Ikona_Podatoci->ShowMessage(QStringLiteral("Orvel Sentrel"), text);
+    if (!text.isEmpty()) Ikona_Podatoci->ShowMessage(QStringLiteral("Orvel Sentrel"), text);
 }
 
 void Form1::FitHeight() {
@@ -556,6 +556,10 @@ void Form1::PortOpened() {
     // Bytes after an opening may begin a new record while a line cut by the
     // loss of the device is still unfinished (see link.h).
     ReopenSeam = Bafer_Primeni.isEmpty() ? -1 : Bafer_Primeni.size();
+    // The device is there: the notice of its loss, or of a port that could
+    // not be opened, gives way.
+    Withdraw(NoticeDeviceLost);
+    Withdraw(NoticePort);
 }
 
 void Form1::Primi_Podatoci() {

@@ -88,7 +88,8 @@ public:
     // cannot be told to wait, so what the queue file cannot take is read
     // into memory rather than left to overflow the device's buffer.
     bool WithoutFlowControl() const;
-    // Marks where the bytes read after an opening of the port begin.
+    // Marks where the bytes read after an opening of the port begin; the
+    // notices of a lost or unopened port give way.
     void PortOpened();
     // The profile's answers to a received chunk (none without line limits).
     QString AnswersFor(const QString &part);
@@ -98,6 +99,8 @@ public:
     // The 3343 branch of the load: the database repaired, the service to
     // be started again.
     void RepairAtLoad();
+    // The notice line and the icon's balloon; an empty text empties the
+    // line.
     void ShowNotice(const QString &text);
     // The window ends under its last frame, and under the notice line when
     // one shows.

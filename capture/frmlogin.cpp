@@ -45,11 +45,7 @@ bool frmLogin::event(QEvent *e) {
 }
 
 void frmLogin::keyPressEvent(QKeyEvent *e) {
-    if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier) {
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return OKButton_Click();
-        if (e->key() == Qt::Key_Escape) return CancelButton_Click();
-    }
-    QWidget::keyPressEvent(e);
+    if (!LoginKey(this, e, true)) QWidget::keyPressEvent(e);
 }
 
 void frmLogin::Form_Activate() { Text16->setFocus(); }

@@ -26,9 +26,11 @@ Izlez::Izlez(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::CustomizeWindow
     Label2 = new QLabel(this);
     platform::Place(Label2, 720, 660, 4560, 495);
     Label2->setWordWrap(true);
-    // No default and no cancel button: Enter presses only a focused button,
-    // Esc does nothing.
+    // OK is the default button: a focused button takes Enter itself,
+    // elsewhere Enter is OK (keyPressEvent). There is no cancel button: Esc
+    // does nothing.
     MakeLogin(this, 1245);
+    OKButton->setDefault(true);
 
     Form_Load();
     Timer1->start();
@@ -49,6 +51,10 @@ void Izlez::Form_Load() {
 bool Izlez::event(QEvent *e) {
     if (e->type() == QEvent::WindowActivate) Form_Activate();
     return QWidget::event(e);
+}
+
+void Izlez::keyPressEvent(QKeyEvent *e) {
+    if (!LoginKey(this, e, false)) QWidget::keyPressEvent(e);
 }
 
 void Izlez::Form_Activate() { Text16->setFocus(); }

@@ -11,7 +11,8 @@ namespace sentrel {
 
 // The window that asks for a level-5 user (or the master login) before the
 // service stops. Not modal; it closes itself 30 seconds after it was loaded
-// unless an attempt was made. It is deleted when it closes.
+// unless an attempt was made. Enter presses OK. It is deleted when it
+// closes.
 class Izlez : public QWidget {
     Q_OBJECT
 public:
@@ -20,7 +21,7 @@ public:
     QLabel *Label1, *Label2, *Label10, *Label11;
     QLineEdit *Text16; // user name
     QLineEdit *Text1;  // password, shown as '*'
-    QPushButton *OKButton, *CancelButton;
+    QPushButton *OKButton, *CancelButton; // OK is the default button
     QLabel *Image1;
     QTimer *Timer1;
 
@@ -32,6 +33,7 @@ public:
 
 protected:
     bool event(QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
 };
 
 } // namespace sentrel

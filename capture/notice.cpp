@@ -31,7 +31,7 @@ QString fallback(long kind) {
     case NoticeLog: return QStringLiteral("The debug log cannot be written.");
     case NoticeTariffs: return QStringLiteral("The tariffs could not be loaded; calls are stored without a price.");
     case NoticeStopRefused:
-        return QStringLiteral("Received lines wait for disk space that neither QUEUE.TXT nor the call database has now, so free "
+        return QStringLiteral("received lines wait for disk space that neither QUEUE.TXT nor the call database has now, so free "
                               "space on the disk before you stop Orvel Sentrel.");
     default: return QStringLiteral("Error in the service.");
     }
@@ -45,7 +45,7 @@ QString heading(long kind) {
 void show(const QString &text) {
     if (text == state().lastNotice) return;
     state().lastNotice = text;
-    ++state().noticesShown;
+    if (!text.isEmpty()) ++state().noticesShown;
     if (state().NoticeHook) state().NoticeHook(text);
 }
 
@@ -57,6 +57,11 @@ void Report(NoticeKind kind, const QString &procedure, const platform::RuntimeEr
 }
 
 void Notify(NoticeKind kind) { show(heading(kind)); }
+
+void Withdraw(NoticeKind kind) {
+    if (state().lastNotice.isEmpty() || state().lastNotice != heading(kind)) return;
+    show(QString());
+}
 
 QString NoticeText(NoticeKind kind) { return heading(kind); }
 

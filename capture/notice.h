@@ -28,11 +28,12 @@ enum NoticeKind : long {
     NoticeLog = 151,          // the debug log cannot be written
     NoticeTariffs = 152,      // the tariff table could not be loaded
     NoticeService = 153,      // any other failure of the service
-    NoticeStopRefused = 154,  // the authorised stop is refused: held lines wait for disk space
+    NoticeStopRefused = 154,  // the authorised stop is refused: (the count of) held lines wait for disk space
 };
 
 // Notices are shown through state().NoticeHook (set by the main
-// window), only when the text differs from the one shown last.
+// window), only when the text differs from the one shown last; an empty
+// text empties the notice line.
 
 // Reports a failure: the ERROR entry of the debug log (procedure, error
 // number and description), then the notice: its heading, one sentence in
@@ -40,6 +41,10 @@ enum NoticeKind : long {
 void Report(NoticeKind kind, const QString &procedure, const platform::RuntimeError &e);
 // Shows a notice without an error: its heading.
 void Notify(NoticeKind kind);
+// What a notice told is over (the device is back): when it is the notice
+// shown, the notice line gives way and empties, so the next failure is
+// shown again.
+void Withdraw(NoticeKind kind);
 // The heading of a notice in the interface language (English when the
 // catalogue could not be read).
 QString NoticeText(NoticeKind kind);

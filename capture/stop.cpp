@@ -86,9 +86,9 @@ bool ReadyToStop() {
     if (StoreHeld(QDeadlineTimer(kReadyMilliseconds), &why)) return true;
     Zapisi_Info(QStringLiteral("Izlez_Command1_Click"), "The stop was refused: " + QString::number(HeldCount()) +
                                                             " received lines wait for disk space. " + why);
-    // In the interface language, read at start: the catalogue's database
-    // may be out of reach now.
-    platform::MsgBox(NoticeText(NoticeStopRefused), platform::vbOKOnly);
+    // How many lines wait, then the text in the interface language, read at
+    // start: the catalogue's database may be out of reach now.
+    platform::MsgBox(QString::number(HeldCount()) + " " + NoticeText(NoticeStopRefused), platform::vbOKOnly);
     return false;
 }
 

@@ -45,6 +45,13 @@ QHash<QString, std::vector<Link>> gSessionLinks;
 
 constexpr int kMaxIdle = 8;
 
+// Whether this process may write a file and make its log and
+// shared-memory files beside it.
+bool writable(const QString &path) {
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0 &&
+           ::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) == 0;
+}
+
 // Canonical paths, remembered: resolving one reads every link on the way.
 QString canonical(const QString &path) {
     static std::mutex mutex;
@@ -357,6 +364,25 @@ void quieten(Conn &c) {
 
 } // namespace
 
+void CloseHandle(sqlite3 *db) {
+    if (!db) return;
+    QByteArray file;
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        const char *name = sqlite3_db_filename(db, "main");
+        if (name && *name) file = name;
+    }
+    sqlite3_close_v2(db);
+    if (file.isEmpty() || !QFile::exists(QFile::decodeName(file + "-wal")) || !writable(QFile::decodeName(file))) return;
+    sqlite3 *writer = nullptr;
+    if (sqlite3_open_v2(file.constData(), &writer, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+        RegisterJetCollation(writer);
+        // The first read opens the log; the close then writes it back and
+        // removes it when no one else holds the file.
+        sqlite3_exec(writer, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close_v2(writer);
+}
+
 ConnectionHandle OpenHandle(const QString &path, int flags, const QString &context) {
     forgetOrphans();
     sqlite3 *raw = nullptr;
@@ -424,13 +450,6 @@ void tightenFile(const QByteArray &path) {
     struct stat sb;
     if (::stat(path.constData(), &sb) != 0 || !S_ISREG(sb.st_mode) || sb.st_uid != ::geteuid()) return;
     if (sb.st_mode & (S_IRWXG | S_IRWXO)) ::chmod(path.constData(), sb.st_mode & S_IRWXU);
-}
-
-// Whether this process may write a file and make its log and
-// shared-memory files beside it.
-bool writable(const QString &path) {
-    return ::access(QFile::encodeName(path).constData(), W_OK) == 0 &&
-           ::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) == 0;
 }
 
 // A connection that reads only. SQLite reads a file in WAL mode only where

@@ -40,10 +40,18 @@ QString QuoteLiteral(const QString &text);
 // finalized it already (its owner was still alive when the program ended).
 void FinalizeOwned(sqlite3_stmt *st);
 
+// Closes a connection. SQLite writes a file's log back and removes it (with
+// the shared-memory file) when the file's last connection closes, but only
+// where that connection may write: after one that only read, a log left
+// beside a file this process may write is removed through a short writing
+// connection, which leaves it alone while any other connection (of this
+// program or another) still has the file open.
+void CloseHandle(sqlite3 *db);
+
 // Owners of SQLite's handles: a connection is closed, a statement finalized
 // when its owner goes.
 struct CloseConnection {
-    void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
+    void operator()(sqlite3 *db) const { CloseHandle(db); }
 };
 struct FinalizeStatement {
     void operator()(sqlite3_stmt *st) const { FinalizeOwned(st); }

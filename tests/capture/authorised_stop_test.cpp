@@ -105,8 +105,10 @@ TEST_F(AuthorisedExit, IsRefusedWhileNothingTakesWhatMemoryHoldsAndGoesOnceSpace
         answers.thenOk();
         EXPECT_EQ(exitByLevelFive(), -1);
         ASSERT_EQ(answers.texts().size(), 1);
-        // One sentence in the interface language, from the catalogue.
-        EXPECT_EQ(answers.texts()[0], Citaj_Poraka(154));
+        // How many lines wait, and one sentence in the interface language,
+        // from the catalogue.
+        EXPECT_EQ(answers.texts()[0], QString::number(HeldCount()) + " " + Citaj_Poraka(154));
+        EXPECT_GT(HeldCount(), 0u);
         EXPECT_FALSE(Izlez_Dozvolen);
         EXPECT_TRUE(form->RecordingActive());
     }

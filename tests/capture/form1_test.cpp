@@ -201,11 +201,58 @@ TEST_F(MainWindow, APortThatCannotBeOpenedIsToldAndTriedAgain) {
     ASSERT_TRUE(QFile::link(pty.slavePath, pf.file("COM1")));
     for (int tick = 0; tick < 6; ++tick) form->Timer1_Timer();
     EXPECT_TRUE(form->Comm1->PortOpen());
+    // What the notice told is over: it gives way.
+    EXPECT_TRUE(form->lblNotice->isHidden());
+    EXPECT_TRUE(form->lblNotice->text().isEmpty()) << qPrintable(form->lblNotice->text());
     ASSERT_TRUE(pty.write("12/03/26 09:15:42  201 03 071234567            00:03:27 O 0'05 4711      \r\n"));
     EXPECT_TRUE(QTest::qWaitFor([&] {
         form->Timer1_Timer();
         return rows("Razgovori") == 1;
     }, 10000));
+}
+
+// The cable pulled and put back, twice, on a pseudo-terminal: the notice of
+// the lost device shows while it is away and gives way once it is back and
+// its calls are counted again; the window shrinks back under its last
+// frame, and a second loss is told again.
+TEST_F(MainWindow, TheLostDeviceNoticeGivesWayWhenTheDeviceIsBack) {
+    settings("0");
+    // A device of the test's own, which it can pull.
+    auto device = std::make_unique<fixture::Pty>();
+    QFile::remove(pf.file("COM1"));
+    ASSERT_TRUE(QFile::link(device->slavePath, pf.file("COM1")));
+    load();
+    const int plainHeight = form->height();
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(form->Comm1->PortOpen());
+        device->close(); // the cable pulled
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->lblNotice->text() == msg(144); }, 10000))
+            << qPrintable(form->lblNotice->text());
+        EXPECT_FALSE(form->lblNotice->isHidden());
+        EXPECT_GT(form->height(), plainHeight);
+        EXPECT_EQ(form->lblPBXStatus->text(), msg(68));
+
+        device = std::make_unique<fixture::Pty>(); // and put back
+        QFile::remove(pf.file("COM1"));
+        ASSERT_TRUE(QFile::link(device->slavePath, pf.file("COM1")));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            form->Timer1_Timer();
+            return form->Comm1->PortOpen();
+        }, 10000));
+        const QString line = QStringLiteral("12/03/26 09:%1:42  201 03 071234567            00:03:27 O 0'05 4711      \r\n")
+                                 .arg(10 + round);
+        ASSERT_TRUE(device->write(line.toLatin1()));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            form->Timer1_Timer();
+            return form->Label13->text() == QString::number(round);
+        }, 10000)) << qPrintable(form->Label13->text());
+        EXPECT_EQ(form->lblPBXStatus->text(), msg(67));
+        EXPECT_TRUE(form->lblNotice->isHidden());
+        EXPECT_TRUE(form->lblNotice->text().isEmpty()) << qPrintable(form->lblNotice->text());
+        EXPECT_EQ(form->height(), plainHeight);
+    }
+    EXPECT_TRUE(ui.texts().isEmpty()) << qPrintable(ui.texts().join(" | "));
 }
 
 // The port the user chose, or none: a COM1 entry of the program folder,

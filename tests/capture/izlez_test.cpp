@@ -150,12 +150,42 @@ TEST_F(Stop, UnreadableUsersLeaveOnlyTheMasterLogin) {
     EXPECT_TRUE(attempt(kMasterName, kMasterPassword));
 }
 
+// Enter in either box, from the main keys or the keypad, is OK (the
+// default button): a refused attempt tells why, empties the boxes and
+// leaves the window open for the next one.
+TEST_F(Stop, EnterInTheBoxesIsOk) {
+    EXPECT_TRUE(w->OKButton->isDefault());
+    const struct {
+        const char *what;
+        QLineEdit *Izlez::*box;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } cases[] = {{"Enter in the password", &Izlez::Text1, Qt::Key_Return, Qt::NoModifier},
+                 {"Enter in the user name", &Izlez::Text16, Qt::Key_Return, Qt::NoModifier},
+                 {"the keypad's Enter", &Izlez::Text1, Qt::Key_Enter, Qt::KeypadModifier}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::ScriptedResponder ui;
+        ui.thenOk();
+        w->Text16->setText("admin");
+        w->Text1->setText("wrong");
+        QTest::keyClick(w->*c.box, c.key, c.modifiers);
+        settle();
+        ASSERT_TRUE(w);
+        EXPECT_EQ(ui.texts(), QStringList{msg(87)});
+        EXPECT_EQ(ui.titles(), QStringList{msg(88)});
+        EXPECT_TRUE(w->Text16->text().isEmpty());
+        EXPECT_TRUE(w->Text1->text().isEmpty());
+        EXPECT_FALSE(Izlez_Dozvolen);
+    }
+}
+
 TEST_F(Stop, CancelTimerAndKeysOnlyCloseTheWindow) {
-    // Enter in a text box presses nothing; on a focused button it presses it.
+    // Esc presses nothing (the window has no cancel button); Enter on a
+    // focused button presses that button.
     platform::ScriptedResponder ui;
     w->Text16->setText("admin");
     w->Text1->setText("Secret5");
-    QTest::keyClick(w->Text1, Qt::Key_Return);
     QTest::keyClick(w->Text1, Qt::Key_Escape);
     settle();
     ASSERT_TRUE(w);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -116,6 +117,64 @@ TEST_F(Ends, AnotherProgramKeepsTheLogButTheFileHoldsEveryRow) {
     EXPECT_EQ(rowsOfCopy(a), 60);
     sqlite3_close(other);
     EXPECT_TRUE(logsGone(a));
+}
+
+// A connection that only reads cannot write a log back, so when it is the
+// last to close SQLite leaves the log and the shared-memory file: a refused
+// password's opening (the check of a linked file whose password this
+// program was never given), an opening for reading alone, and one that
+// closes after the file's writing connections. None leaves them; while
+// another program holds the file, they stay for it to remove, and the rows
+// it committed are not lost.
+TEST_F(Ends, AConnectionThatOnlyReadsLeavesNoLog) {
+    struct Case {
+        const char *what;
+        std::function<void(const QString &)> run;
+    } cases[] = {
+        {"a refused password",
+         [](const QString &file) {
+             EXPECT_EQ(errorOf([&] { dao::OpenDatabase(file, false, true, ";PWD=wrong"); }), 3031);
+         }},
+        {"reading alone, closed at the end",
+         [](const QString &file) {
+             dao::Database db = dao::OpenDatabase(file, false, true, ";PWD=secret");
+             EXPECT_GE(db.OpenRecordset("SELECT count(*) AS n FROM Zapisi").Value("n").toInt(), 25);
+             ASSERT_TRUE(QFile::exists(file + "-wal"));
+             dao::CloseEveryConnection();
+         }},
+        {"reading after writing, closed at the end",
+         [](const QString &file) {
+             dao::Database writer = open(file);
+             dao::Database reader = dao::OpenDatabase(file, false, true, ";PWD=secret");
+             add(writer, 5);
+             EXPECT_GE(reader.OpenRecordset("SELECT count(*) AS n FROM Zapisi").Value("n").toInt(), 30);
+             dao::CloseEveryConnection();
+         }},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = make(QStringLiteral("r%1.mdb").arg(n++));
+        {
+            dao::Database db = open(file);
+            add(db, 25);
+        }
+        dao::CloseEveryConnection();
+        ASSERT_TRUE(logsGone(file));
+        c.run(file);
+        EXPECT_TRUE(logsGone(file));
+        EXPECT_GE(rowsOfCopy(file), 25);
+
+        // Another program's rows in the log, and its connection open.
+        sqlite3 *other = keepOpen(file);
+        sqlite3_exec(other, "INSERT INTO Zapisi (Body) VALUES ('other')", nullptr, nullptr, nullptr);
+        c.run(file);
+        EXPECT_TRUE(QFile::exists(file + "-wal"));
+        sqlite3_close(other);
+        EXPECT_TRUE(logsGone(file));
+        EXPECT_EQ(rowsOfCopy(file), rowsOf(file));
+        dao::ReleaseConnections();
+    }
 }
 
 // The compaction's copy and what it salvages hold the rows another program

@@ -202,4 +202,35 @@ TEST_F(PrelinExit, ClosesTheCallDatabaseWhole) {
     EXPECT_EQ(rowsInCopyAlone(file, "Probe"), 50);
 }
 
+// Once Kolvex has run, the call database keeps its link to the main
+// database, and every opening attaches it again: the tool, never given the
+// main database's password, only tries it there. Its End and its Prelin
+// button leave no log beside either database.
+TEST_F(PrelinExit, EndAndPrelinLeaveNoLogBesideEitherDatabase) {
+    const QString main = pf.makeMainDb();
+    const QString file = pf.file("log.mdb");
+    sqlite3 *h = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &h), SQLITE_OK);
+    const QByteArray link = "CREATE TABLE IF NOT EXISTS dao_links (name TEXT PRIMARY KEY COLLATE NOCASE, dbpath TEXT NOT NULL, "
+                            "source TEXT NOT NULL); INSERT INTO dao_links VALUES ('Telefonski_imenik_linked', '" +
+                            QFile::encodeName(main) + "', 'Telefonski_imenik');";
+    EXPECT_EQ(sqlite3_exec(h, link.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
+    sqlite3_close(h);
+    writeScrambled("KVL.INI", {{"system", "1"}, {"system1", "9600"}, {"system2", "N"}, {"system3", "8"}, {"system4", "1"},
+                               {"PBX", "SMDR Tab"}, {"language", "English"}, {"font", "1"}});
+    const struct {
+        const char *button;
+        void (prelin::Form1::*click)();
+    } cases[] = {{"End", &prelin::Form1::Command3_Click}, {"Prelin", &prelin::Form1::Command2_Click}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.button);
+        prelin::Form1 &w = load();
+        ASSERT_EQ(w.Combo1->currentText(), "SMDR Tab"); // the settings are there
+        EXPECT_EQ(fixture::EndCode([&] { (w.*c.click)(); }), platform::ExitNormal);
+        EXPECT_TRUE(logsGone(file));
+        EXPECT_TRUE(logsGone(main));
+        EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(" | ").toStdString();
+    }
+}
+
 } // namespace
