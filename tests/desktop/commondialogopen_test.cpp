@@ -219,6 +219,9 @@ TEST_F(Chooser, TheDialogShowsItsColumnsWhole) {
                 faults << heading + ": beyond the visible part";
         }
         looked = listed;
+        // KOLVEX_SHOTS, set to a folder, asks for a picture of the dialog.
+        if (const QString shots = qEnvironmentVariable("KOLVEX_SHOTS"); !shots.isEmpty())
+            dialog->grab().save(QDir(shots).filePath(QStringLiteral("CommonDialogOpen.png")));
         look.stop();
         dialog->reject();
     });
