@@ -121,11 +121,20 @@ void RemoveUntil(qint64 broj);
 // stored: a new file beside it, synced, renamed over it, the folder synced.
 // Raises a run-time error when it cannot; the old file then stays whole.
 void CompactQueue();
-// The numbering must follow what the database has stored: a file made
-// while the database's last number was unknown (the file and its number
-// file lost) is numbered anew after last. New lines are numbered after
-// last in any case. Returns true when the file's lines were numbered anew.
+// The numbering must follow what the database has stored (last, its last
+// stored number). Every start numbers new lines after the largest of
+// QUEUE.NUM, the queue file and its lines until the database is asked;
+// lines numbered so that are not above last (QUEUE.NUM or the file lost or
+// old), and numbers out of range, are numbered anew after last, and new
+// lines are numbered after last in any case. Raises a run-time error when
+// the file cannot be written with the new numbers (nothing may be stored
+// then). Returns true when lines were numbered anew.
 bool CheckNumbering(qint64 last);
+// A line number in the range the service gives out: far beyond any life
+// of a service (a thousand lines a second for thirty thousand years), far
+// below where a 64-bit number wraps.
+inline constexpr qint64 kMostNumber = 1'000'000'000'000'000;
+inline bool SaneNumber(qint64 n) { return n >= 0 && n <= kMostNumber; }
 // The last number given out.
 qint64 LastNumber();
 
