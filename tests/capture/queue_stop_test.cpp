@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QTimer>
 #include <csignal>
+#include <memory>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -527,6 +528,79 @@ TEST_F(HeldStop, AStopThatHandsLinesOnLeavesNoneOfTheirBytesInTheFile) {
     for (int i = 0; i < next; ++i) EXPECT_EQ(rows.value(dialedOf(i)), 1) << i;
     for (int i = next; i < next + m; ++i) EXPECT_EQ(rows.value(dialedOf(i)), 0) << "handed on and a row: " << i;
     for (int i = 1000; i < 1003; ++i) EXPECT_EQ(rows.value(dialedOf(i)), 1) << i;
+}
+
+} // namespace
+
+namespace {
+
+// A stop on a full disk in two ways the file's own steps guard: killed
+// after the first batch of held lines was stored straight into the
+// database while the file still held their bytes (written before it
+// refused their entries), and a file that took held lines again while the
+// database refused them. Every line is one row after a start.
+class HeldStopGuards : public HeldStop {};
+
+TEST_F(HeldStopGuards, AKillAfterHeldLinesWereStoredStraightNeverStoresTheirBytesAgain) {
+    const qint64 recordSize = chunk(0, 1).size();
+    auto room = [&] { return 4096 - QFileInfo(pf.file("QUEUE.TXT")).size() % 4096; };
+    // Stored lines until the last page of the file has room for the bytes
+    // of a few lines, not for their entries as well.
+    int next = 0;
+    do {
+        ASSERT_TRUE(receive(chunk(next++, 1)));
+        StoreQueued();
+    } while (room() < 16 + 3 * recordSize || room() > 16 + 6 * recordSize);
+    ASSERT_TRUE(disk.fill(0));
+    const int m = int((room() - 16) / recordSize);
+    const qint64 size = QFileInfo(pf.file("QUEUE.TXT")).size();
+    ASSERT_FALSE(receive(chunk(next, m)));
+    ASSERT_GT(QFileInfo(pf.file("QUEUE.TXT")).size(), size) << "the bytes of the lines reached the file";
+    ASSERT_EQ(HeldCount(), size_t(m));
+    dao::ReleaseConnections();
+    ASSERT_TRUE(disk.fill(0)); // what the file system freed since
+    // Killed once the held lines are rows, before the file is written anew.
+    state().heldStep = [](int n) {
+        if (n == 2) throw Killed{};
+    };
+    EXPECT_THROW(StoreBeforeEnd(QDeadlineTimer(20000)), Killed);
+    state().heldStep = nullptr;
+    for (int i = next; i < next + m; ++i) ASSERT_EQ(rowCounts().value(dialedOf(i)), 1) << "stored straight: " << i;
+    disk.free();
+    start();
+    ASSERT_TRUE(receive(chunk(1000, 3)));
+    Obraboti_Redica();
+    const QHash<QString, int> rows = rowCounts();
+    for (int i = 0; i < next + m; ++i) EXPECT_EQ(rows.value(dialedOf(i)), 1) << i;
+    for (int i = 1000; i < 1003; ++i) EXPECT_EQ(rows.value(dialedOf(i)), 1) << i;
+}
+
+TEST_F(HeldStopGuards, LinesTheFileTookAgainDuringTheStopStayInIt) {
+    ASSERT_TRUE(receive(chunk(0, 5)));
+    StoreQueued();
+    ASSERT_TRUE(disk.fill(0));
+    const int held = 1000; // three batches
+    ASSERT_FALSE(receive(chunk(5, held)));
+    ASSERT_EQ(HeldCount(), size_t(held));
+    dao::ReleaseConnections();
+    ASSERT_TRUE(disk.fill(0));
+    // After the first batch stored straight: room again, and the database
+    // refuses from then on. The file takes the other held lines.
+    std::unique_ptr<WriteLock> lock;
+    state().heldStep = [&](int n) {
+        if (n != 2 || lock) return;
+        disk.free();
+        lock = std::make_unique<WriteLock>(calls);
+    };
+    QString why;
+    StoreBeforeEnd(QDeadlineTimer(6000), &why);
+    state().heldStep = nullptr;
+    EXPECT_GT(inFile(), 0) << "the lines the file took are kept in it";
+    lock.reset();
+    restart();
+    Obraboti_Redica();
+    EXPECT_TRUE(QueueEmpty());
+    ASSERT_NO_FATAL_FAILURE(expectRows(5 + held));
 }
 
 } // namespace
