@@ -343,13 +343,7 @@ protected:
         Tip_Centrala = "SMDR Fixed";
         Centrala(Tip_Centrala);
         ASSERT_FALSE(Centrala_ne_Postoi);
-        lineOf = [](int i) {
-            return QString("12/03/26 09:%1:%2  2%3 03 07%4           00:03:27 O 0'05 4711      \r\n")
-                .arg(i / 60 % 60, 2, 10, QChar('0'))
-                .arg(i % 60, 2, 10, QChar('0'))
-                .arg(i % 100, 2, 10, QChar('0'))
-                .arg(i, 8, 10, QChar('0'));
-        };
+        lineOf = burst_drill::fixedRecordText;
     }
     // A stop storing held lines, killed at each of its steps and at random
     // moments; see the tests below.
