@@ -110,6 +110,7 @@ protected:
     // line the last run cut kept aside, the port opened.
     void start() {
         restart();
+        CheckNumberingAtStart();
         RejectCutHead();
         AwaitingRecord = true;
         Bafer_Primeni = SavedTail();
@@ -284,6 +285,66 @@ TEST_F(QueueStop, TheStopStoresWhatADrainYieldingLeftWithinItsLimit) {
     ASSERT_NO_FATAL_FAILURE(expectRows(n + 20));
 }
 
+// QUEUE.NUM old, damaged or near the top of its range, with QUEUE.TXT gone
+// or not, and the call database reachable at the start or not: every new
+// line is one row, none doubled, and a QUEUE.NUM that cannot be read or
+// written is told (the notice line and LOG.TXT).
+TEST_F(QueueStop, AnOldOrDamagedQueueNumCostsNoLineAndDoublesNone) {
+    Debug_Mod = "1";
+    const QString number = pf.file("QUEUE.NUM");
+    struct Case {
+        const char *name;
+        std::function<void()> damage;
+        bool told = false;
+        bool lockedAtStart = false;
+    };
+    auto behind = [&] { pf.writeFile("QUEUE.NUM", "5\n"); };
+    const std::vector<Case> cases = {
+        {"behind the database, QUEUE.TXT gone", [&] { behind(); QFile::remove(pf.file("QUEUE.TXT")); }},
+        {"behind the database, QUEUE.TXT empty", [&] { behind(); pf.writeFile("QUEUE.TXT", ""); }},
+        {"behind, QUEUE.TXT gone, the database locked at the start",
+         [&] { behind(); QFile::remove(pf.file("QUEUE.TXT")); }, false, true},
+        {"near the top of its range", [&] { pf.writeFile("QUEUE.NUM", "9223372036854775806\n"); }, true},
+        {"missing", [&] { QFile::remove(number); }},
+        {"cut to its first line", [&] { pf.writeFile("QUEUE.NUM", pf.readFile("QUEUE.NUM").split('\n').value(0)); }},
+        {"garbage", [&] { pf.writeFile("QUEUE.NUM", "\x01zz 12\n"); }, true},
+        {"empty", [&] { pf.writeFile("QUEUE.NUM", ""); }, true},
+        {"a folder", [&] { QFile::remove(number); QDir().mkdir(number); }, true},
+    };
+    int next = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(TakeLines(lines(next, 50), nullptr));
+        next += 50;
+        StoreQueued();
+        ASSERT_TRUE(QueueEmpty());
+        c.damage();
+        QFile::remove(pf.file("LOG.TXT"));
+        state().lastNotice.clear();
+        {
+            std::unique_ptr<WriteLock> lock;
+            if (c.lockedAtStart) {
+                dao::SetBusyTimeout(50);
+                lock = std::make_unique<WriteLock>(calls);
+            }
+            start();
+            ASSERT_TRUE(TakeLines(lines(next, 30), nullptr));
+            next += 30;
+            StoreQueued();
+        }
+        dao::SetBusyTimeout(3000);
+        Obraboti_Redica();
+        EXPECT_TRUE(QueueEmpty());
+        ASSERT_NO_FATAL_FAILURE(expectRows(next));
+        EXPECT_LT(LastNumber(), kMostNumber);
+        if (c.told) {
+            EXPECT_EQ(LastNotice(), NoticeText(NoticeService));
+            EXPECT_TRUE(pf.readFile("LOG.TXT").contains("QUEUE.NUM")) << pf.readFile("LOG.TXT").toStdString();
+        }
+        QDir().rmdir(number);
+    }
+}
+
 using file_faults::FileLimit;
 
 TEST_F(QueueStop, ALineWithoutFlowControlReadsOnIntoBoundedMemoryWhileTheFileRefuses) {
@@ -346,8 +407,9 @@ protected:
         lineOf = burst_drill::fixedRecordText;
     }
     // A stop storing held lines, killed at each of its steps and at random
-    // moments; see the tests below.
-    void killDrill();
+    // moments; see the tests below. damage(k), when given, is done to the
+    // files after the k-th kill.
+    void killDrill(const std::function<void(int)> &damage = {});
 
     void SetUp() override {
         std::string why;
@@ -362,7 +424,7 @@ protected:
     }
 };
 
-void HeldStop::killDrill() {
+void HeldStop::killDrill(const std::function<void(int)> &damage) {
     const int held = 1000; // three batches
     int next = 0, absent = 0; // lines that are no row
     // A line handed on names itself by its dialled number.
@@ -430,6 +492,7 @@ void HeldStop::killDrill() {
             }
             disk.free();
         }
+        if (damage) damage(step);
         // Space back, a start, the rest of the cut line and new lines.
         start();
         const int fresh = cut + 1;
@@ -486,6 +549,20 @@ TEST_F(HeldStop, AKillAtAnyMomentOfAStopStoringHeldLinesCostsNoLaterLine) { kill
 TEST_F(HeldStop, InFixedColumnsAKillAtAnyMomentOfAStopCostsNoLaterLine) {
     useFixedColumns();
     killDrill();
+}
+
+// The same with QUEUE.NUM, which also keeps that the file's unfinished
+// line was disowned, lost or damaged after each kill: the queue file's own
+// header keeps it too, so the head is never joined to other bytes.
+TEST_F(HeldStop, AKillWithQueueNumLostOrDamagedAfterItNeverSplices) {
+    killDrill([&](int step) {
+        const QString number = pf.file("QUEUE.NUM");
+        switch ((step + 20) % 3) {
+        case 0: QFile::remove(number); break;
+        case 1: pf.writeFile("QUEUE.NUM", pf.readFile("QUEUE.NUM").split('\n').value(0) + "\n"); break;
+        default: pf.writeFile("QUEUE.NUM", "\x01garbage\n-7\n"); break;
+        }
+    });
 }
 
 // A stop that hands held lines on (here the call database is out of reach)
