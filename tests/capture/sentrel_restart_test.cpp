@@ -10,6 +10,7 @@
 #include "capture/queue.h"
 #include "sentrel_fixture.h"
 
+#include <QDir>
 #include <QSet>
 #include <csignal>
 
@@ -139,6 +140,49 @@ protected:
         EXPECT_TRUE(service.waitForFinished(30000));
     }
 };
+
+// QUEUE.NUM behind the database with QUEUE.TXT gone, near the top of its
+// range, cut to its first line, garbage or a folder at a start: every new
+// line is one row, none doubled.
+TEST_F(Restart, AnOldOrDamagedQueueNumCostsNoLine) {
+    for (const char *pbx : {"SMDR Tab", "SMDR Fixed"}) {
+        format(pbx);
+        Pty pty;
+        link(pty);
+        const QString number = pf.file("QUEUE.NUM");
+        const std::vector<std::pair<const char *, std::function<void()>>> damages = {
+            {"behind, QUEUE.TXT gone", [&] { pf.writeFile("QUEUE.NUM", "3\n"); QFile::remove(pf.file("QUEUE.TXT")); }},
+            {"near the top of its range", [&] { pf.writeFile("QUEUE.NUM", "9223372036854775806\n"); }},
+            {"cut to its first line", [&] { pf.writeFile("QUEUE.NUM", pf.readFile("QUEUE.NUM").split('\n').value(0)); }},
+            {"garbage", [&] { pf.writeFile("QUEUE.NUM", "\x01zz\n"); }},
+            {"a folder", [&] { QFile::remove(number); QDir().mkdir(number); }},
+        };
+        int base = QByteArray(pbx) == "SMDR Tab" ? 100000 : 200000;
+        ASSERT_NO_FATAL_FAILURE(startAndWaitForThePort(pty));
+        for (const auto &[name, damage] : damages) {
+            SCOPED_TRACE(std::string(pbx) + ", " + name);
+            QByteArray lines;
+            for (int i = base; i < base + 20; ++i) lines += lineOf(i).toLatin1();
+            ASSERT_TRUE(pty.write(lines));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return stored(base, 20); }, 30000));
+            ::kill(pid_t(service.processId()), SIGTERM);
+            ASSERT_TRUE(service.waitForFinished(30000));
+            pty.read();
+            damage();
+            ASSERT_NO_FATAL_FAILURE(startAndWaitForThePort(pty));
+            lines.clear();
+            for (int i = base + 20; i < base + 40; ++i) lines += lineOf(i).toLatin1();
+            ASSERT_TRUE(pty.write(lines));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return stored(base + 20, 20); }, 30000)) << "the new lines";
+            settledColumn("Dialed", 500, 10000);
+            for (int i = base; i < base + 40; ++i) EXPECT_EQ(rowsOf(i), 1) << "line " << i;
+            base += 1000;
+        }
+        ::kill(pid_t(service.processId()), SIGTERM);
+        EXPECT_TRUE(service.waitForFinished(30000));
+        QDir().rmdir(number);
+    }
+}
 
 TEST_F(Restart, InsideALineInTheTabFormat) { drill("SMDR Tab"); }
 TEST_F(Restart, InsideALineInFixedColumns) { drill("SMDR Fixed"); }
