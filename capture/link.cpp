@@ -4,6 +4,7 @@
 #include "capture/fields.h"
 #include "capture/globals.h"
 #include "capture/notice.h"
+#include "capture/queue.h"
 #include "capture/record.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
@@ -142,6 +143,19 @@ bool Obraboti_Bafer(const QString &part) {
         }
     }
     return TakeLines(lines, &Bafer_Primeni);
+}
+
+void BeginAfterStart() {
+    RejectCutHead();
+    Bafer_Primeni = SavedTail();
+    if (SavedStartSeam() >= 0) {
+        AwaitingRecord = true;
+        ReopenSeam = SavedStartSeam();
+        Obraboti_Bafer(QString());
+        ReopenSeam = -1;
+    }
+    AwaitingRecord = true;
+    MarkStartSeam();
 }
 
 void AddForTerminal(const QString &part) {

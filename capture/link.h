@@ -34,6 +34,13 @@ inline auto &AwaitingRecord = state().awaitingRecord;
 // handed on as one line, so memory stays bounded.
 inline constexpr int BufferBoundary = 64 * 1024;
 
+// At start, before the port is opened: the head of a line the last run cut
+// off goes to REJECTED.TXT (RejectCutHead), the unfinished line the queue
+// file holds becomes the buffer, a line that ran over an earlier start and
+// was not judged before a kill is judged now, and the file marks where the
+// bytes of this start will begin (MarkStartSeam).
+void BeginAfterStart();
+
 // Appends a received chunk, cuts off every complete line and makes them
 // durable in the queue. True when everything received so far is durable, so
 // that the chunk may be acknowledged. Storing is left to the caller

@@ -48,9 +48,7 @@ void Main() {
     CheckNumberingAtStart();
     // The head of a line the last run could not keep whole goes to
     // REJECTED.TXT; so does what arrives before the first record.
-    RejectCutHead();
-    AwaitingRecord = true;
-    Bafer_Primeni = SavedTail();
+    BeginAfterStart();
     auto *form = new Form1;
     form->Form_Load();
     form->show();

@@ -29,6 +29,8 @@ namespace {
 //   M <TAB> number <TAB> time received <TAB> length a received line: the next
 //                                                   length characters of the
 //                                                   unfinished line
+//   S                                               a start: what follows was
+//                                                   read after it
 // Text is escaped so that an entry is one line; the bytes of a C entry are
 // written as they came (length-counted, then a line end). Read in order,
 // a C entry adds its bytes to the unfinished line, an L entry takes its
@@ -397,6 +399,7 @@ void LoadQueue() {
     q().fileSize = 0;
     q().syncedSize = 0;
     q().syncedTail.clear();
+    q().startSeam = -1;
     // A compaction cut short by a stop left its new file: the old one is
     // whole (the new one replaces it only once it is).
     QFile::remove(tempPath());
@@ -464,6 +467,11 @@ void LoadQueue() {
         const QString line = QString::fromUtf8(raw);
         if (line.startsWith(QLatin1String("T\t"))) {
             q().tail = unescape(line.mid(2));
+            q().startSeam = -1; // the line over the start was judged
+            continue;
+        }
+        if (line == QLatin1String("S")) {
+            q().startSeam = q().tail.isEmpty() ? -1 : q().tail.size();
             continue;
         }
         QStringList parts = line.split('\t');
@@ -485,7 +493,10 @@ void LoadQueue() {
         // A number out of range is numbered anew (CheckNumbering).
         if (SaneNumber(z.broj)) q().next = std::max(q().next, z.broj + 1);
         // A line cut from received bytes leaves the unfinished text.
-        if (q().tail.startsWith(z.lineText)) q().tail.remove(0, z.lineText.size());
+        if (q().tail.startsWith(z.lineText)) {
+            q().tail.remove(0, z.lineText.size());
+            q().startSeam = q().startSeam > z.lineText.size() ? q().startSeam - z.lineText.size() : -1;
+        }
         q().lines.push_back(z);
     }
     // What follows the last whole entry is cut off, so that the entries
@@ -512,6 +523,19 @@ void LoadQueue() {
     } else if (q().disownedAt >= 0) {
         ownTail(); // the file was written anew since
     }
+}
+
+qsizetype SavedStartSeam() {
+    ensureLoaded();
+    return q().startSeam >= 0 && q().startSeam < q().pendingTail.size() ? q().startSeam : -1;
+}
+
+void MarkStartSeam() {
+    ensureLoaded();
+    // Only an unfinished line the file holds as it stands has a head.
+    if (q().pendingTail.isEmpty() || q().tailDirty || !AllDurable()) return;
+    const int fd = appendHandle();
+    if (fd >= 0 && appendAll(fd, "S\n")) q().startSeam = q().pendingTail.size();
 }
 
 QString CutHead() {

@@ -35,6 +35,13 @@ QString NumberFilePath();
 // whole lines in it stay and the head of a cut line after them is given by
 // CutHead instead: new bytes never continue it.
 void LoadQueue();
+// At start, once the port is to be read: the file notes that the bytes
+// read from here on came after the start, so that a kill before the line
+// running over it is judged (see AwaitingRecord) leaves it judged the same
+// way at the next start. SavedStartSeam is where in SavedTail such a mark
+// of an earlier start lies, -1 when none does.
+void MarkStartSeam();
+qsizetype SavedStartSeam();
 // The head of a line cut off before the start (see LoadQueue), empty when
 // none; DropCutHead forgets it once it is kept elsewhere, and writes the
 // file's unfinished line without it.

@@ -173,6 +173,10 @@ struct State {
         qint64 disownedAt = -1;
         // What a start found disowned: the head of a line cut off.
         QString cutHead;
+        // Where the bytes read after a start begin in the unfinished line
+        // the file holds (an S entry; -1 none): a kill before that line was
+        // judged leaves the two pieces one text.
+        qsizetype startSeam = -1;
     } queue;
     // Tests: called at each step of a compaction of the queue file.
     std::function<void(int)> compactionStep;

@@ -111,9 +111,7 @@ protected:
     void start() {
         restart();
         CheckNumberingAtStart();
-        RejectCutHead();
-        AwaitingRecord = true;
-        Bafer_Primeni = SavedTail();
+        BeginAfterStart();
         ReopenSeam = Bafer_Primeni.isEmpty() ? -1 : Bafer_Primeni.size();
     }
     // Bytes off a line without flow control: into the queue file, or into
@@ -343,6 +341,31 @@ TEST_F(QueueStop, AnOldOrDamagedQueueNumCostsNoLineAndDoublesNone) {
         }
         QDir().rmdir(number);
     }
+}
+
+// A kill after the bytes of a start were journalled, before the line that
+// runs over the start was judged: the next start judges it as the first
+// would have (the file marks where the start's bytes begin). Here they are
+// another line from inside it: the head and they go to REJECTED.TXT, and
+// no row is made of them.
+TEST_F(QueueStop, AKillBeforeTheLineOverAStartWasJudgedLeavesItJudgedTheSame) {
+    const QString head = line(5).left(30);
+    ASSERT_TRUE(receive(chunk(0, 5) + head.toLatin1()));
+    StoreQueued();
+    start();
+    const QByteArray rest = chunk(20, 1).mid(42);
+    QByteArray got;
+    ASSERT_TRUE(JournalRead(rest.size(), device(rest), &got, true));
+    ASSERT_EQ(got, rest);
+    start(); // killed before the bytes were cut into lines
+    ASSERT_TRUE(receive(chunk(100, 3)));
+    Obraboti_Redica();
+    const QHash<QString, int> rows = rowCounts();
+    for (int i : {0, 1, 2, 3, 4, 100, 101, 102}) EXPECT_EQ(rows.value(dialedOf(i)), 1) << i;
+    EXPECT_EQ(dialed().size(), 8) << "a row of two lines";
+    const QByteArray rejected = pf.readFile("REJECTED.TXT");
+    EXPECT_TRUE(rejected.contains(EscapeLine(head).toUtf8()));
+    EXPECT_TRUE(rejected.contains(EscapeLine(QString::fromLatin1(rest)).toUtf8()));
 }
 
 using file_faults::FileLimit;
