@@ -2,6 +2,7 @@
 
 #include "capture/debuglog.h"
 #include "capture/globals.h"
+#include "capture/notice.h"
 #include "platform/errors.h"
 #include "platform/format.h"
 #include "platform/forms.h"
@@ -68,6 +69,13 @@ dao::Database Otvori_Baza_na_Razgovori() {
         Zapisi_Greska(QStringLiteral("Otvori_Baza_na_Razgovori"), e.Number, e.Description);
         if (e.Number == dao::errUnrecognizedFormat)
             return kvshared::RepairCallDatabase(Pateka_Baza_na_Razgovori, connect, Broj_Popravki);
+        // A full disk, or a disk or network error, passes: told in the
+        // notice line, never a box that would hold up the service (at its
+        // start, before the port is open).
+        if (e.Number == dao::errDiskFull || e.Number == dao::errDiskIO) {
+            Notify(NoticeService);
+            return dao::Database();
+        }
         platform::MsgBox(errorText(QStringLiteral("Otvori_Baza_na_Razgovori"), e));
     }
     return dao::Database();

@@ -4,6 +4,8 @@
 #include "platform/errors.h"
 #include "platform/format.h"
 
+#include <algorithm>
+
 namespace sentrel {
 
 namespace {
@@ -189,6 +191,72 @@ long SecondsFromField(const QString &value, const QString &mask) {
     if ((hours && m >= 60) || ((hours || minutes) && s >= 60))
         platform::Raise(platform::errInvalidCall, QStringLiteral("A duration or ring time has 60 minutes or seconds or more."));
     return platform::CLng(s + 60.0 * m + 3600.0 * h);
+}
+
+QString WithoutLeadingControl(const QString &line) {
+    qsizetype b = 0;
+    while (b < line.size() && (line[b].unicode() < 32 || line[b].unicode() == 127) && line[b] != QLatin1Char('\t')) ++b;
+    return b == 0 ? line : line.mid(b);
+}
+
+bool BeginsRecord(const QString &text) {
+    const QString date = CutFields(WithoutLeadingControl(text)).A;
+    if (!CheckDate(date, Date_Format)) return false;
+    try {
+        DateFromField(date, Date_Format);
+        return true;
+    } catch (const platform::RuntimeError &) {
+        return false; // its parts name no day
+    }
+}
+
+namespace {
+
+// Two letters one after the other: a word, as page headers are made of.
+bool HoldsWord(const QString &value) {
+    for (qsizetype i = 1; i < value.size(); ++i)
+        if (value[i - 1].isLetter() && value[i].isLetter()) return true;
+    return false;
+}
+
+} // namespace
+
+bool IsWholeRecord(const QString &line) {
+    QString text = WithoutLeadingControl(line);
+    while (!text.isEmpty() && (text.back() == QLatin1Char('\r') || text.back() == QLatin1Char('\n'))) text.chop(1);
+    if (text.isEmpty()) return false;
+    for (QChar c : text)
+        if ((c.unicode() < 32 && c != QLatin1Char('\t')) || c.unicode() == 127) return false;
+    if (Tab_Delimited) {
+        short fields = 0;
+        for (const Position &x : kPositions)
+            if (*x.firstKey >= 1 && *x.firstKey <= kMostFields) fields = std::max(fields, *x.firstKey);
+        if (qsizetype(SplitLine(text).size()) != fields) return false;
+    } else {
+        // The profile's length, and nothing but blanks outside its fields.
+        QString outside = text;
+        qsizetype length = 0;
+        for (const Position &x : kPositions) {
+            const short start = *x.firstKey, width = *x.secondValue;
+            if (start <= 0 || width <= 0) continue;
+            length = std::max<qsizetype>(length, start - 1 + width);
+            for (qsizetype i = start - 1; i < start - 1 + width && i < outside.size(); ++i) outside[i] = QLatin1Char(' ');
+        }
+        if (text.size() != length || !outside.trimmed().isEmpty()) return false;
+    }
+    const FieldSet f = CutFields(text);
+    if (!f.Errors.empty() || !BeginsRecord(text) || !CheckTime(f.B, Time_Format)) return false;
+    try {
+        FieldTime(f.B, Time_Format);
+        SecondsFromField(f.F, Duration_Format);
+        SecondsFromField(f.J, Ring_Time_Format);
+    } catch (const platform::RuntimeError &) {
+        return false;
+    }
+    if (HoldsWord(f.C) || HoldsWord(f.D) || HoldsWord(f.E)) return false;
+    for (qsizetype p = 1; p < text.size(); ++p)
+        if (BeginsRecord(text.mid(p))) return false;
+    return true;
 }
 
 QString Format_Traenje(long seconds) { return platform::DurationText(seconds, true); }

@@ -89,6 +89,23 @@ QString FieldTime(const QString &value, const QString &mask);
 // range, 6 when the sum does not fit 32 bits.
 long SecondsFromField(const QString &value, const QString &mask);
 
+// The line without the control characters before its first character (a
+// form feed, a line end left over from the line before): they are no part
+// of the record. A Tab is a separator, not control text, and stays.
+QString WithoutLeadingControl(const QString &line);
+
+// Whether a text begins a record of the profile: control text before it
+// left aside, its field A, cut as the profile cuts a line, is a valid date.
+bool BeginsRecord(const QString &text);
+
+// Whether a line is exactly one record of the profile's form: with control
+// text before it and its line end left aside, it has the profile's length
+// (fixed columns, blanks between the fields) or its number of fields
+// (separated layout), holds no other control character, every field that
+// is read by a mask parses, the source, line and dialled number hold no
+// words (page-header text), and no second record begins inside it.
+bool IsWholeRecord(const QString &line);
+
 // A duration as hours:minutes'seconds" (3725 gives 01:02'05").
 QString Format_Traenje(long seconds);
 

@@ -281,17 +281,15 @@ void Form1::Form_Load() {
             Skrij_po_Start = true;
         });
         step([&] {
-            dao::Database db = Otvori_Baza_na_Razgovori();
-            if (!db.isValid()) platform::Raise(91);
-            dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Periodi_na_snimanje"));
-            rs.AddNew();
-            rs.Fields("Data_start") = now.date();
-            rs.Fields("Data_end") = now.date();
-            rs.Fields("Vreme_start") = Pocetno_Vreme;
-            rs.Fields("Vreme_end") = Pocetno_Vreme;
-            rs.Update();
-            rs.Close();
-            db.Close();
+            // A row the database cannot take now (a full disk) is told and
+            // written on a later tick: the port opens all the same.
+            try {
+                AddPeriodRow();
+            } catch (const platform::RuntimeError &e) {
+                if (e.Number != dao::errDiskFull && e.Number != dao::errDiskIO && e.Number != dao::errReadOnly) throw;
+                PeriodPending = true;
+                Report(NoticePeriod, QStringLiteral("Form1_Load"), e);
+            }
         });
 
         step([&] {
@@ -366,6 +364,21 @@ void Form1::Form_Load() {
         Zatvori();
         platform::EndProgram(platform::ExitFatal);
     }
+}
+
+void Form1::AddPeriodRow() {
+    // Opened without the opener's boxes: its failure is the caller's.
+    dao::Database db = dao::OpenDatabase(Pateka_Baza_na_Razgovori, false, false, CallsConnect());
+    dao::Recordset rs = db.OpenRecordset(QStringLiteral("select * from Periodi_na_snimanje"));
+    const QDate start = QDate::fromString(Pocetna_Data, QStringLiteral("dd/MM/yyyy"));
+    rs.AddNew();
+    rs.Fields("Data_start") = start;
+    rs.Fields("Data_end") = start;
+    rs.Fields("Vreme_start") = Pocetno_Vreme;
+    rs.Fields("Vreme_end") = Pocetno_Vreme;
+    rs.Update();
+    rs.Close();
+    db.Close();
 }
 
 void Form1::RepairAtLoad() {
@@ -656,6 +669,13 @@ void Form1::Timer1_Timer() {
         if (AllDurable()) AnswerExchange();
         Comm1->HoldInput(!MayRead(WithoutFlowControl()));
     });
+    if (PeriodPending) {
+        platform::ResumeNext period([](const platform::RuntimeError &) {});
+        period([&] {
+            AddPeriodRow();
+            PeriodPending = false;
+        });
+    }
     if (++Brojac_Period >= 60) {
         Brojac_Period = 0;
         platform::ResumeNext period([](const platform::RuntimeError &e) { Report(NoticePeriod, QStringLiteral("Timer1_Timer"), e); });

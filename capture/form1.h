@@ -99,6 +99,9 @@ public:
     // The 3343 branch of the load: the database repaired, the service to
     // be started again.
     void RepairAtLoad();
+    // Adds this run's recording-period row (at load, and on the ticks after
+    // a load that found no room for it).
+    void AddPeriodRow();
     // The notice line and the icon's balloon; an empty text empties the
     // line.
     void ShowNotice(const QString &text);
@@ -135,6 +138,7 @@ public:
     // the timer every so many ticks while recording is on.
     int RetryCounter = 0;
     bool PortLost = false;
+    bool PeriodPending = false; // the recording-period row waits for room
     // When a failed reopening was last written to the debug log.
     QElapsedTimer retryLogged;
     // Switch-offs begun, and whether one is closing the port (its last

@@ -44,11 +44,11 @@ void Main() {
     // What the last run received and had not stored yet comes first: the
     // queue's lines, and the unfinished line the next bytes complete.
     LoadQueue();
+    // New lines are numbered after what the database has stored.
+    CheckNumberingAtStart();
     // The head of a line the last run could not keep whole goes to
     // REJECTED.TXT; so does what arrives before the first record.
-    RejectCutHead();
-    AwaitingRecord = true;
-    Bafer_Primeni = SavedTail();
+    BeginAfterStart();
     auto *form = new Form1;
     form->Form_Load();
     form->show();

@@ -1,5 +1,6 @@
 #include "capture/queue.h"
 
+#include "capture/notice.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "platform/wholefile.h"
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -18,22 +20,36 @@ namespace sentrel {
 
 namespace {
 
-// The file: a header line "SENTREL-QUEUE 2 <next number> <checked>", then
-// entries, one a line:
+// The file: a header line "SENTREL-QUEUE 3 <next> <unchecked> <disowned>",
+// each number written with 20 digits so that it can be written again in
+// place (a full disk has room for that), then entries, one a line:
 //   L <TAB> number <TAB> time received <TAB> line   a received line
 //   T <TAB> text                                    the unfinished line as of then
 //   C <TAB> length <TAB> bytes                      bytes as they came off the port
 //   M <TAB> number <TAB> time received <TAB> length a received line: the next
 //                                                   length characters of the
 //                                                   unfinished line
+//   S                                               a start: what follows was
+//                                                   read after it
 // Text is escaped so that an entry is one line; the bytes of a C entry are
 // written as they came (length-counted, then a line end). Read in order,
 // a C entry adds its bytes to the unfinished line, an L entry takes its
 // line off the front of it (an M entry its length), and a T entry sets it;
-// what is unfinished at the end is the assembler's buffer. Files of the first version hold header
-// "SENTREL-QUEUE 1 <next>" and entries "number <TAB> time <TAB> line".
-const QByteArray kHeader = "SENTREL-QUEUE 2 ";
+// what is unfinished at the end is the assembler's buffer. <unchecked> is
+// the first number given out before the database told its last stored
+// number (0: none), <disowned> one more than the length from which the
+// unfinished line is not the file's own (0: it is; see LoadQueue). Files of
+// the second version hold the header "SENTREL-QUEUE 2 <next> <checked>",
+// of the first "SENTREL-QUEUE 1 <next>" and entries "number <TAB> time
+// <TAB> line".
+const QByteArray kHeader = "SENTREL-QUEUE 3 ";
+const QByteArray kHeaderV2 = "SENTREL-QUEUE 2 ";
 const QByteArray kHeaderV1 = "SENTREL-QUEUE 1 ";
+constexpr int kFieldWidth = 20;
+// Where the header's numbers are.
+constexpr qint64 kUncheckedAt = 16 + kFieldWidth + 1;
+constexpr qint64 kDisownedAt = kUncheckedAt + kFieldWidth + 1;
+constexpr qint64 kHeaderSize = kDisownedAt + kFieldWidth + 1;
 
 // Lines held in memory go to the file in pieces of about this many bytes.
 constexpr qsizetype kHeldPiece = 256 * 1024;
@@ -106,6 +122,12 @@ QByteArray madeLine(const QueuedRecord &z, TimeText &times) {
 }
 
 QByteArray tailLine(const QString &tail) { return "T\t" + EscapeLine(tail).toUtf8() + '\n'; }
+
+QByteArray headerField(qint64 value) { return QByteArray::number(value).rightJustified(kFieldWidth, '0'); }
+
+QByteArray headerLine() {
+    return kHeader + headerField(q().next) + ' ' + headerField(q().uncheckedFrom) + ' ' + headerField(q().disownedAt + 1) + '\n';
+}
 
 // A line joins what memory holds, as its bytes.
 void hold(const QueuedRecord &z) {
@@ -190,46 +212,92 @@ bool appendAll(int fd, const QByteArray &bytes, bool sync = true) {
     return true;
 }
 
+// A failing QUEUE.NUM is told once (until it is written again): the
+// numbering goes on from the queue file and the database.
+void tellNumberFile(const QString &why) {
+    if (q().numberFileTold) return;
+    q().numberFileTold = true;
+    Report(NoticeService, QStringLiteral("QUEUE.NUM"), platform::RuntimeError(platform::errPathFileAccess, why));
+}
+
 // The last number given out, kept beside the queue file: a queue file lost
 // (by hand, or with its disk) must not start its numbering again below
-// what the database has stored. A second line tells the length of the
-// queue file from which its unfinished line is disowned (see LoadQueue).
-// The file is small and rewritten in place: it needs no new room on a full
-// disk. False when it could not be written (or synced).
-bool writeNumber(bool sync) {
-    const int fd = ::open(fileName(NumberFilePath()).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
+// what the database has stored while the database cannot be asked. A
+// second line tells the length of the queue file from which its
+// unfinished line is disowned (see LoadQueue). Written whole: a new file
+// beside it, synced, renamed over it, the folder synced, so a kill leaves
+// the old one or the new one. False (and told) when it could not be.
+bool writeNumber() {
+    const QString path = NumberFilePath();
+    const QString temp = path + QStringLiteral(".new");
     QByteArray text = QByteArray::number(q().next - 1) + '\n';
     if (q().disownedAt >= 0) text += QByteArray::number(q().disownedAt) + '\n';
-    const bool ok = ::pwrite(fd, text.constData(), size_t(text.size()), 0) == text.size() &&
-                    ::ftruncate(fd, text.size()) == 0 && (!sync || ::fdatasync(fd) == 0);
+    const int fd = ::open(fileName(temp).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool ok = fd >= 0 && writeAll(fd, text) && ::fdatasync(fd) == 0;
+    const int err = errno;
+    if (fd >= 0) ::close(fd);
+    ok = ok && ::rename(fileName(temp).constData(), fileName(path).constData()) == 0;
+    if (!ok) {
+        const QString why = "QUEUE.NUM cannot be written: " + systemError(ok ? errno : err);
+        QFile::remove(temp);
+        tellNumberFile(why);
+        return false;
+    }
+    platform::SyncFolder(path);
+    q().numberFileTold = false;
+    return true;
+}
+
+// The kept number, -1 when there is none; *disownedAt the length told on
+// its second line, else -1. A file that is there but cannot be read, or
+// holds no number in range, is told and counts as none.
+qint64 readNumber(qint64 *disownedAt) {
+    *disownedAt = -1;
+    const QFileInfo info(NumberFilePath());
+    if (!info.exists() && !info.isSymLink()) return -1;
+    QFile f(NumberFilePath());
+    if (info.isDir() || !f.open(QIODevice::ReadOnly)) {
+        tellNumberFile("QUEUE.NUM cannot be read: " + (info.isDir() ? QStringLiteral("it is a folder") : f.errorString()));
+        return -1;
+    }
+    const QByteArray all = f.read(4096);
+    const QList<QByteArray> lines = all.split('\n');
+    bool ok = false;
+    const qint64 n = lines.value(0).trimmed().toLongLong(&ok);
+    if (!ok || !SaneNumber(n)) {
+        tellNumberFile("QUEUE.NUM holds no number in range: \"" + EscapeLine(QString::fromLatin1(all.left(40))) + "\"");
+        return -1;
+    }
+    bool marked = false;
+    const qint64 at = lines.value(1).trimmed().toLongLong(&marked);
+    if (marked && at >= 0) *disownedAt = at;
+    return n;
+}
+
+// Writes one of the header's numbers in place, synced: it needs no new
+// room. False when the file has no header of this version or the write
+// failed.
+bool writeHeaderField(qint64 at, qint64 value) {
+    if (!q().fixedHeader) return false;
+    const int fd = ::open(fileName(QueuePath()).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const QByteArray text = headerField(value);
+    const bool ok = ::pwrite(fd, text.constData(), size_t(text.size()), at) == text.size() && ::fdatasync(fd) == 0;
     ::close(fd);
     return ok;
 }
 
-// The kept number, -1 when there is none; *disownedAt the length told on
-// its second line, else -1.
-qint64 readNumber(qint64 *disownedAt) {
-    *disownedAt = -1;
-    QFile f(NumberFilePath());
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    bool ok = false;
-    const qint64 n = lines.value(0).trimmed().toLongLong(&ok);
-    bool marked = false;
-    const qint64 at = lines.value(1).trimmed().toLongLong(&marked);
-    if (ok && marked && at >= 0) *disownedAt = at;
-    return ok ? n : -1;
-}
-
 // Lines are being held in memory: the file's unfinished line (synced so
 // far) begins a line that the file does not hold, and what the file holds
-// beyond its last sync may go with that line. Kept in QUEUE.NUM, synced, so
-// that a start after a kill never joins it to new bytes.
-void disown() {
-    if (q().disownedAt == q().syncedSize) return;
+// beyond its last sync may go with that line. Kept in the file's header
+// and in QUEUE.NUM, both synced, so that a start after a kill never joins
+// it to new bytes, whichever of them is lost. False when neither took it.
+bool disown() {
+    if (q().disownedAt == q().syncedSize) return true;
     q().disownedAt = q().syncedSize;
-    writeNumber(true);
+    const bool inFile = writeHeaderField(kDisownedAt, q().disownedAt + 1);
+    const bool inNumber = writeNumber();
+    return inFile || inNumber;
 }
 
 // The file's unfinished line is its own again (written anew, or followed by
@@ -237,7 +305,8 @@ void disown() {
 void ownTail() {
     if (q().disownedAt < 0) return;
     q().disownedAt = -1;
-    writeNumber(true);
+    writeHeaderField(kDisownedAt, 0);
+    writeNumber();
 }
 
 QString tempPath() { return QueuePath() + QStringLiteral(".new"); }
@@ -255,7 +324,10 @@ void compactionStep(int n) {
 void rewrite() {
     const QString path = QueuePath();
     const QString temp = tempPath();
-    QByteArray bytes = kHeader + QByteArray::number(q().next) + ' ' + (q().checked ? '1' : '0') + '\n';
+    // The new file holds every line, its own.
+    const qint64 disowned = std::exchange(q().disownedAt, -1);
+    QByteArray bytes = headerLine();
+    q().disownedAt = disowned;
     TimeText times;
     for (const QueuedRecord &z : q().lines) bytes += entryLine(z, times);
     for (const HeldLine &h : q().heldLines) bytes += entryLine(heldRecord(h), times);
@@ -285,9 +357,10 @@ void rewrite() {
     if (::rename(fileName(temp).constData(), fileName(path).constData()) != 0) fail(errno, platform::errPathFileAccess);
     compactionStep(5); // in place, the folder not synced
     platform::SyncFolder(path);
+    q().fixedHeader = true;
     compactionStep(6); // the number file not written
     q().disownedAt = -1; // the new file holds every line, its own
-    writeNumber(true);
+    writeNumber();
     compactionStep(7);
     q().file.close(); // the next entry goes to the new file
     q().unsynced = false;
@@ -326,16 +399,24 @@ void LoadQueue() {
     q().fileSize = 0;
     q().syncedSize = 0;
     q().syncedTail.clear();
+    q().startSeam = -1;
     // A compaction cut short by a stop left its new file: the old one is
     // whole (the new one replaces it only once it is).
     QFile::remove(tempPath());
+    q().uncheckedFrom = 0;
+    q().fixedHeader = false;
     qint64 disownedAt = -1;
     const qint64 kept = readNumber(&disownedAt);
-    q().checked = kept >= 0; // a new file continues after the kept number
     if (kept >= 0) q().next = kept + 1;
     q().disownedAt = disownedAt;
+    // Until the database tells its last stored number, every number given
+    // out from here on is unchecked (see CheckNumbering).
+    auto uncheckNew = [] { q().uncheckedFrom = q().uncheckedFrom > 0 ? q().uncheckedFrom : q().next; };
     QFile f(QueuePath());
-    if (!f.open(QIODevice::ReadOnly)) return;
+    if (!f.open(QIODevice::ReadOnly)) {
+        uncheckNew();
+        return;
+    }
     const QByteArray all = f.readAll();
     f.close();
     q().fileSize = all.size();
@@ -364,15 +445,33 @@ void LoadQueue() {
         if (end < 0) break;
         const QByteArray raw = all.mid(at, end - at);
         at = end + 1;
-        if (first && (raw.startsWith(kHeader) || raw.startsWith(kHeaderV1))) {
+        if (first && (raw.startsWith(kHeader) || raw.startsWith(kHeaderV2) || raw.startsWith(kHeaderV1))) {
             const QList<QByteArray> h = raw.mid(kHeader.size()).split(' ');
-            q().next = std::max(q().next, h.value(0).toLongLong());
-            q().checked = raw.startsWith(kHeaderV1) || h.value(1) == "1" || q().checked;
+            bool ok = false;
+            const qint64 next = h.value(0).toLongLong(&ok);
+            if (ok && SaneNumber(next)) q().next = std::max(q().next, next);
+            if (raw.startsWith(kHeader)) {
+                // Lines numbered unchecked stay so; a number out of range
+                // has every line numbered anew.
+                const qint64 unchecked = h.value(1).toLongLong(&ok);
+                q().uncheckedFrom = ok && SaneNumber(unchecked) ? unchecked : 1;
+                const qint64 mark = h.value(2).toLongLong(&ok) - 1;
+                // Either file's mark disowns the unfinished line.
+                if (ok && mark >= 0) q().disownedAt = q().disownedAt >= 0 ? std::min(q().disownedAt, mark) : mark;
+                q().fixedHeader = raw.size() + 1 == kHeaderSize;
+            } else if (raw.startsWith(kHeaderV2) && h.value(1) != "1") {
+                q().uncheckedFrom = 1; // made while the database's number was unknown
+            }
             continue;
         }
         const QString line = QString::fromUtf8(raw);
         if (line.startsWith(QLatin1String("T\t"))) {
             q().tail = unescape(line.mid(2));
+            q().startSeam = -1; // the line over the start was judged
+            continue;
+        }
+        if (line == QLatin1String("S")) {
+            q().startSeam = q().tail.isEmpty() ? -1 : q().tail.size();
             continue;
         }
         QStringList parts = line.split('\t');
@@ -391,9 +490,13 @@ void LoadQueue() {
         } else {
             z.lineText = unescape(parts.mid(2).join('\t'));
         }
-        q().next = std::max(q().next, z.broj + 1);
+        // A number out of range is numbered anew (CheckNumbering).
+        if (SaneNumber(z.broj)) q().next = std::max(q().next, z.broj + 1);
         // A line cut from received bytes leaves the unfinished text.
-        if (q().tail.startsWith(z.lineText)) q().tail.remove(0, z.lineText.size());
+        if (q().tail.startsWith(z.lineText)) {
+            q().tail.remove(0, z.lineText.size());
+            q().startSeam = q().startSeam > z.lineText.size() ? q().startSeam - z.lineText.size() : -1;
+        }
         q().lines.push_back(z);
     }
     // What follows the last whole entry is cut off, so that the entries
@@ -402,6 +505,11 @@ void LoadQueue() {
     q().pendingTail = q().tail;
     q().syncedSize = q().fileSize;
     q().syncedTail = q().tail;
+    // The header says so before a new line is numbered, so that a kill
+    // before the database is reached keeps it.
+    const qint64 unchecked = q().uncheckedFrom;
+    uncheckNew();
+    if (q().uncheckedFrom != unchecked) writeHeaderField(kUncheckedAt, q().uncheckedFrom);
     // An unfinished line the file disowned (lines were held in memory when
     // the run ended) is never continued by new bytes: the whole lines read
     // after it stay (they are durable and none of them was stored), the
@@ -415,6 +523,19 @@ void LoadQueue() {
     } else if (q().disownedAt >= 0) {
         ownTail(); // the file was written anew since
     }
+}
+
+qsizetype SavedStartSeam() {
+    ensureLoaded();
+    return q().startSeam >= 0 && q().startSeam < q().pendingTail.size() ? q().startSeam : -1;
+}
+
+void MarkStartSeam() {
+    ensureLoaded();
+    // Only an unfinished line the file holds as it stands has a head.
+    if (q().pendingTail.isEmpty() || q().tailDirty || !AllDurable()) return;
+    const int fd = appendHandle();
+    if (fd >= 0 && appendAll(fd, "S\n")) q().startSeam = q().pendingTail.size();
 }
 
 QString CutHead() {
@@ -508,7 +629,6 @@ bool AddToQueue(const std::vector<std::pair<QString, QDateTime>> &linii, const Q
             q().held -= q().heldLines.front().size;
             q().heldLines.pop_front();
         }
-        writeNumber(false);
     }
     q().heldText.clear();
     q().held = 0;
@@ -534,7 +654,6 @@ bool AddToQueue(const std::vector<std::pair<QString, QDateTime>> &linii, const Q
     q().tail = q().pendingTail;
     q().tailDirty = false;
     q().syncedTail = q().tail;
-    writeNumber(false);
     ownTail();
     return true;
 }
@@ -572,15 +691,15 @@ bool ReadyToStoreHeld(QString *error) {
         if (error) *error = systemError(errno);
         return false;
     }
-    disown();
-    // The one rule that keeps numbers from going back: QUEUE.NUM is synced
-    // at or above the number of every held line before any of them is
-    // stored straight into the database, so a start after a kill at any
-    // later moment numbers new lines above them.
-    if (!writeNumber(true)) {
-        if (error) *error = QStringLiteral("QUEUE.NUM: ") + systemError(errno);
+    // The unfinished line must never be joined to new bytes after a kill.
+    if (!disown() && !q().syncedTail.isEmpty()) {
+        if (error) *error = QStringLiteral("QUEUE.TXT and QUEUE.NUM: ") + systemError(errno);
         return false;
     }
+    // The numbers of the held lines are kept beside the file too; the
+    // database keeps them once they are stored, and every start numbers
+    // new lines after its last (CheckNumbering).
+    writeNumber();
     heldStep(1); // the numbering safe, nothing stored yet
     return true;
 }
@@ -600,6 +719,7 @@ bool ResetQueueFile(QString *error) {
     q().file.close();
     q().file.fd = ::open(fileName(QueuePath()).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     const int fd = q().file.fd;
+    q().fixedHeader = false;
     if (fd < 0 || ::ftruncate(fd, 0) != 0) return fail();
     heldStep(101); // cut to nothing
     // Nothing of the file waits now: the header and the unfinished line are
@@ -613,9 +733,10 @@ bool ResetQueueFile(QString *error) {
     q().spent = false;
     q().startCompaction = 0;
     q().disownedAt = -1;
-    writeNumber(true);
+    writeNumber();
     heldStep(102); // the mark gone
-    if (!appendAll(fd, kHeader + QByteArray::number(q().next) + ' ' + (q().checked ? '1' : '0') + '\n')) return fail();
+    if (!appendAll(fd, headerLine())) return fail();
+    q().fixedHeader = true;
     heldStep(103); // the header written
     if (q().tailDirty) {
         if (!appendAll(fd, tailLine(q().pendingTail))) return fail();
@@ -775,18 +896,41 @@ bool CheckNumbering(qint64 last) {
     // Lines stored straight from memory at a stop were never in the file:
     // new lines are numbered after them.
     q().next = std::max(q().next, last + 1);
-    if (q().checked) return false;
-    bool renumbered = false;
-    if (!q().lines.empty() && q().lines.front().broj <= last) {
-        qint64 n = last;
-        for (QueuedRecord &z : q().lines) z.broj = ++n;
-        renumbered = true;
+    const qint64 from = q().uncheckedFrom;
+    // A line numbered before the database was asked, not above its last
+    // stored number, was never stored (the database is asked before any
+    // line is stored): it would be taken for a stored one. So would a
+    // number out of range. Such a line and every one after it are
+    // numbered anew after the database's last, in order.
+    auto needs = [&](qint64 broj) { return !SaneNumber(broj) || (from > 0 && broj >= from && broj <= last); };
+    std::vector<qint64 *> numbers;
+    for (QueuedRecord &z : q().lines) numbers.push_back(&z.broj);
+    for (HeldLine &h : q().heldLines) numbers.push_back(&h.broj);
+    const auto first = std::find_if(numbers.begin(), numbers.end(), [&](qint64 *n) { return needs(*n); });
+    if (from == 0 && first == numbers.end()) return false;
+    std::vector<qint64> before;
+    for (qint64 *n : numbers) before.push_back(*n);
+    const qint64 nextBefore = q().next;
+    if (first != numbers.end()) {
+        qint64 n = first == numbers.begin() ? last : std::max(last, **(first - 1));
+        for (auto it = first; it != numbers.end(); ++it) **it = ++n;
+        q().next = std::max(q().next, n + 1);
     }
-    q().next = std::max(q().next, (q().lines.empty() ? last : q().lines.back().broj) + 1);
-    q().checked = true;
-    // Written at once: the lines must not be numbered anew after they are
-    // stored.
-    rewrite();
+    q().uncheckedFrom = 0;
+    // Written before any line is stored: a start must not number them anew
+    // after they are stored.
+    const bool renumbered = first != numbers.end();
+    const bool fileThere = q().fileSize > 0 || QFile::exists(QueuePath());
+    if (fileThere && (renumbered || !writeHeaderField(kUncheckedAt, 0))) {
+        try {
+            rewrite();
+        } catch (const platform::RuntimeError &) {
+            for (size_t i = 0; i < numbers.size(); ++i) *numbers[i] = before[i];
+            q().next = nextBefore;
+            q().uncheckedFrom = from;
+            throw;
+        }
+    }
     return renumbered;
 }
 

@@ -35,6 +35,13 @@ QString NumberFilePath();
 // whole lines in it stay and the head of a cut line after them is given by
 // CutHead instead: new bytes never continue it.
 void LoadQueue();
+// At start, once the port is to be read: the file notes that the bytes
+// read from here on came after the start, so that a kill before the line
+// running over it is judged (see AwaitingRecord) leaves it judged the same
+// way at the next start. SavedStartSeam is where in SavedTail such a mark
+// of an earlier start lies, -1 when none does.
+void MarkStartSeam();
+qsizetype SavedStartSeam();
 // The head of a line cut off before the start (see LoadQueue), empty when
 // none; DropCutHead forgets it once it is kept elsewhere, and writes the
 // file's unfinished line without it.
@@ -121,11 +128,20 @@ void RemoveUntil(qint64 broj);
 // stored: a new file beside it, synced, renamed over it, the folder synced.
 // Raises a run-time error when it cannot; the old file then stays whole.
 void CompactQueue();
-// The numbering must follow what the database has stored: a file made
-// while the database's last number was unknown (the file and its number
-// file lost) is numbered anew after last. New lines are numbered after
-// last in any case. Returns true when the file's lines were numbered anew.
+// The numbering must follow what the database has stored (last, its last
+// stored number). Every start numbers new lines after the largest of
+// QUEUE.NUM, the queue file and its lines until the database is asked;
+// lines numbered so that are not above last (QUEUE.NUM or the file lost or
+// old), and numbers out of range, are numbered anew after last, and new
+// lines are numbered after last in any case. Raises a run-time error when
+// the file cannot be written with the new numbers (nothing may be stored
+// then). Returns true when lines were numbered anew.
 bool CheckNumbering(qint64 last);
+// A line number in the range the service gives out: far beyond any life
+// of a service (a thousand lines a second for thirty thousand years), far
+// below where a 64-bit number wraps.
+inline constexpr qint64 kMostNumber = 1'000'000'000'000'000;
+inline bool SaneNumber(qint64 n) { return n >= 0 && n <= kMostNumber; }
 // The last number given out.
 qint64 LastNumber();
 

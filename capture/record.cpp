@@ -167,7 +167,9 @@ struct Decision {
 // date or time fits the masks but names no day or time of day (the line's
 // own fault: it is rejected, not dropped).
 bool decide(const QString &line, Decision &o) {
-    o.p = CutFields(line);
+    // Control text before the record's first character (a form feed) is
+    // no part of it.
+    o.p = CutFields(WithoutLeadingControl(line));
     for (const FieldError &g : o.p.Errors) reportStep(platform::RuntimeError(g.Broj, platform::ErrorText(g.Broj)));
     const bool dateOk = CheckDate(o.p.A, Date_Format);
     const bool timeOk = CheckTime(o.p.B, Time_Format);
@@ -444,6 +446,9 @@ qint64 lastStored(dao::Database &db) {
     dao::Recordset m = db.OpenRecordset(QStringLiteral("select max(Posleden) as n from Redica_na_Zapisi"), dao::dbOpenSnapshot);
     const qint64 n = m.Value(QStringLiteral("n")).toLongLong();
     m.Close();
+    // A number no run gives out: storing waits rather than wrap around.
+    if (!SaneNumber(n))
+        platform::Raise(platform::errInvalidCall, "The last stored line number of the call database is out of range: " + QString::number(n));
     return n;
 }
 
@@ -631,6 +636,19 @@ void Obraboti_Redica() {
 }
 
 bool QueueWaiting() { return state().waiting; }
+
+void CheckNumberingAtStart() {
+    // Quietly: a database that cannot be reached now is asked again before
+    // the first line is stored, and the lines numbered meanwhile are
+    // numbered anew then if they must be.
+    try {
+        openChecked().Close();
+    } catch (const Transient &t) {
+        Zapisi_Greska(QStringLiteral("Main"), t.error.Number, t.error.Description);
+    } catch (const platform::RuntimeError &e) {
+        Zapisi_Greska(QStringLiteral("Main"), e.Number, e.Description);
+    }
+}
 
 namespace {
 

@@ -44,6 +44,11 @@ void StoreQueued();
 // first what the queue file could not take before.
 void Obraboti_Redica();
 
+// At start, before the port is opened: the numbering of new lines goes on
+// after the call database's last stored line (see CheckNumbering). When
+// the database cannot be reached, storing asks it before its first line.
+void CheckNumberingAtStart();
+
 // Whether the database refused last time: lines wait for the next tick.
 bool QueueWaiting();
 

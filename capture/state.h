@@ -143,7 +143,14 @@ struct State {
         QByteArray heldText;
         qint64 next = 1;
         bool loaded = false;
-        bool checked = false;     // the numbering follows the database's
+        // Lines numbered from this number on were numbered before the
+        // database told its last stored number (0: none): the first contact
+        // numbers them anew after it when they are not above it.
+        qint64 uncheckedFrom = 0;
+        // The file's first line is a header of fixed width, whose numbers
+        // are written in place (no new room needed on a full disk).
+        bool fixedHeader = false;
+        bool numberFileTold = false; // a failing QUEUE.NUM has been told
         QString tail;             // the unfinished line as the file holds it
         QString pendingTail;      // the unfinished line to write
         bool tailDirty = false;
@@ -161,10 +168,15 @@ struct State {
         // database told what it stored), 1 due once the queue is empty.
         int startCompaction = 0;
         // The file's unfinished line is not its own from this length on: the
-        // lines it begins were held in memory (kept in QUEUE.NUM, -1 none).
+        // lines it begins were held in memory (kept in the file's header
+        // and in QUEUE.NUM, -1 none).
         qint64 disownedAt = -1;
         // What a start found disowned: the head of a line cut off.
         QString cutHead;
+        // Where the bytes read after a start begin in the unfinished line
+        // the file holds (an S entry; -1 none): a kill before that line was
+        // judged leaves the two pieces one text.
+        qsizetype startSeam = -1;
     } queue;
     // Tests: called at each step of a compaction of the queue file.
     std::function<void(int)> compactionStep;

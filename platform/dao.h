@@ -36,6 +36,8 @@ enum ErrorNumber : long {
     errCannotOpenFile = 3051,
     errFileInUse = 3045,
     errReadOnly = 3027,
+    errDiskFull = 3026,
+    errDiskIO = 3043,
     errDuplicateKey = 3022,
     errFieldTooSmall = 3163,
     errTooFewParameters = 3061,

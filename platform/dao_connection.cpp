@@ -456,11 +456,17 @@ void tightenFile(const QByteArray &path) {
 // its shared-memory file exists or can be made; a file on read-only media
 // (or in another user's folder, without one) is opened as immutable: nobody
 // can be writing it there.
+ConnectionHandle openImmutable(const QString &canon, const QString &path);
+
 ConnectionHandle openReadOnly(const QString &canon, const QString &path) {
     ConnectionHandle h = OpenHandle(canon, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, path);
     const int rc = sqlite3_exec(h.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if ((rc & 0xff) != SQLITE_CANTOPEN && (rc & 0xff) != SQLITE_READONLY) return h;
     h.reset();
+    return openImmutable(canon, path);
+}
+
+ConnectionHandle openImmutable(const QString &canon, const QString &path) {
     const QByteArray uri = "file:" + QUrl::fromLocalFile(canon).toEncoded(QUrl::FullyEncoded).mid(7) + "?immutable=1";
     sqlite3 *raw = nullptr;
     const int opened = sqlite3_open_v2(uri.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
@@ -468,6 +474,17 @@ ConnectionHandle openReadOnly(const QString &canon, const QString &path) {
     if (opened != SQLITE_OK) ThrowSqlite(nullptr, opened, path);
     RegisterJetCollation(raw);
     return immutable;
+}
+
+// Whether a first read failed only because the shared-memory file could not
+// be made or grown (its disk is full), while the file's log is empty: the
+// file then holds every committed change and nobody has it open (an open
+// connection would have made that file), so it may be read as it stands.
+bool noRoomForSharedMemory(int rc, const QString &canon) {
+    const bool shm = rc == SQLITE_IOERR_SHMSIZE || rc == SQLITE_IOERR_SHMOPEN || rc == SQLITE_IOERR_SHMMAP || (rc & 0xff) == SQLITE_FULL;
+    struct stat sb;
+    const QByteArray wal = QFile::encodeName(canon) + "-wal";
+    return shm && (::stat(wal.constData(), &sb) != 0 || sb.st_size == 0);
 }
 
 } // namespace
@@ -510,7 +527,7 @@ std::shared_ptr<Conn> OpenConnection(const QString &path, bool readOnly) {
     c->dev = dev;
     c->ino = ino;
     c->readOnly = readOnly;
-    const bool reading = readOnly || !writable(canon);
+    bool reading = readOnly || !writable(canon);
     c->handle = reading ? openReadOnly(canon, path) : OpenHandle(canon, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, path);
     // Only a database file is made owner-only, before the first read makes
     // its logs: a file that is refused keeps its mode and its bytes.
@@ -521,6 +538,15 @@ std::shared_ptr<Conn> OpenConnection(const QString &path, bool readOnly) {
     sqlite3_busy_timeout(c->db(), gBusyTimeout);
     // The first read finds a file that is no database, or a damaged one.
     rc = sqlite3_exec(c->db(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK && noRoomForSharedMemory(rc, canon)) {
+        // A full disk: the file is read as it stands; a write is refused as
+        // on read-only media until there is room again (a connection that
+        // may write is then opened anew).
+        c->handle = openImmutable(canon, path);
+        reading = true;
+        sqlite3_extended_result_codes(c->db(), 1);
+        rc = sqlite3_exec(c->db(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    }
     if (rc != SQLITE_OK) {
         Error e = SqliteError(c->db(), rc, path);
         if (e.Number == errUnrecognizedFormat)

@@ -37,6 +37,16 @@ inline QString recordText(int i) {
 }
 inline QByteArray record(int i) { return recordText(i).toLatin1(); }
 
+// Record i of the other delivered profile, "SMDR Fixed": fixed columns,
+// 73 characters; its dialled number is dialedOf(i) too.
+inline QString fixedRecordText(int i) {
+    return QString("12/03/26 09:%1:%2  2%3 03 07%4           00:03:27 O 0'05 4711      \r\n")
+        .arg(i / 60 % 60, 2, 10, QChar('0'))
+        .arg(i % 60, 2, 10, QChar('0'))
+        .arg(i % 100, 2, 10, QChar('0'))
+        .arg(i, 8, 10, QChar('0'));
+}
+
 // The dialled number of record i, as stored.
 inline QString dialedOf(int i) { return QString("07%1").arg(i, 8, 10, QChar('0')); }
 

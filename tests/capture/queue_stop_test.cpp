@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QTimer>
 #include <csignal>
+#include <memory>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -109,9 +110,8 @@ protected:
     // line the last run cut kept aside, the port opened.
     void start() {
         restart();
-        RejectCutHead();
-        AwaitingRecord = true;
-        Bafer_Primeni = SavedTail();
+        CheckNumberingAtStart();
+        BeginAfterStart();
         ReopenSeam = Bafer_Primeni.isEmpty() ? -1 : Bafer_Primeni.size();
     }
     // Bytes off a line without flow control: into the queue file, or into
@@ -283,6 +283,91 @@ TEST_F(QueueStop, TheStopStoresWhatADrainYieldingLeftWithinItsLimit) {
     ASSERT_NO_FATAL_FAILURE(expectRows(n + 20));
 }
 
+// QUEUE.NUM old, damaged or near the top of its range, with QUEUE.TXT gone
+// or not, and the call database reachable at the start or not: every new
+// line is one row, none doubled, and a QUEUE.NUM that cannot be read or
+// written is told (the notice line and LOG.TXT).
+TEST_F(QueueStop, AnOldOrDamagedQueueNumCostsNoLineAndDoublesNone) {
+    Debug_Mod = "1";
+    const QString number = pf.file("QUEUE.NUM");
+    struct Case {
+        const char *name;
+        std::function<void()> damage;
+        bool told = false;
+        bool lockedAtStart = false;
+    };
+    auto behind = [&] { pf.writeFile("QUEUE.NUM", "5\n"); };
+    const std::vector<Case> cases = {
+        {"behind the database, QUEUE.TXT gone", [&] { behind(); QFile::remove(pf.file("QUEUE.TXT")); }},
+        {"behind the database, QUEUE.TXT empty", [&] { behind(); pf.writeFile("QUEUE.TXT", ""); }},
+        {"behind, QUEUE.TXT gone, the database locked at the start",
+         [&] { behind(); QFile::remove(pf.file("QUEUE.TXT")); }, false, true},
+        {"near the top of its range", [&] { pf.writeFile("QUEUE.NUM", "9223372036854775806\n"); }, true},
+        {"missing", [&] { QFile::remove(number); }},
+        {"cut to its first line", [&] { pf.writeFile("QUEUE.NUM", pf.readFile("QUEUE.NUM").split('\n').value(0)); }},
+        {"garbage", [&] { pf.writeFile("QUEUE.NUM", "\x01zz 12\n"); }, true},
+        {"empty", [&] { pf.writeFile("QUEUE.NUM", ""); }, true},
+        {"a folder", [&] { QFile::remove(number); QDir().mkdir(number); }, true},
+    };
+    int next = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(TakeLines(lines(next, 50), nullptr));
+        next += 50;
+        StoreQueued();
+        ASSERT_TRUE(QueueEmpty());
+        c.damage();
+        QFile::remove(pf.file("LOG.TXT"));
+        state().lastNotice.clear();
+        {
+            std::unique_ptr<WriteLock> lock;
+            if (c.lockedAtStart) {
+                dao::SetBusyTimeout(50);
+                lock = std::make_unique<WriteLock>(calls);
+            }
+            start();
+            ASSERT_TRUE(TakeLines(lines(next, 30), nullptr));
+            next += 30;
+            StoreQueued();
+        }
+        dao::SetBusyTimeout(3000);
+        Obraboti_Redica();
+        EXPECT_TRUE(QueueEmpty());
+        ASSERT_NO_FATAL_FAILURE(expectRows(next));
+        EXPECT_LT(LastNumber(), kMostNumber);
+        if (c.told) {
+            EXPECT_EQ(LastNotice(), NoticeText(NoticeService));
+            EXPECT_TRUE(pf.readFile("LOG.TXT").contains("QUEUE.NUM")) << pf.readFile("LOG.TXT").toStdString();
+        }
+        QDir().rmdir(number);
+    }
+}
+
+// A kill after the bytes of a start were journalled, before the line that
+// runs over the start was judged: the next start judges it as the first
+// would have (the file marks where the start's bytes begin). Here they are
+// another line from inside it: the head and they go to REJECTED.TXT, and
+// no row is made of them.
+TEST_F(QueueStop, AKillBeforeTheLineOverAStartWasJudgedLeavesItJudgedTheSame) {
+    const QString head = line(5).left(30);
+    ASSERT_TRUE(receive(chunk(0, 5) + head.toLatin1()));
+    StoreQueued();
+    start();
+    const QByteArray rest = chunk(20, 1).mid(42);
+    QByteArray got;
+    ASSERT_TRUE(JournalRead(rest.size(), device(rest), &got, true));
+    ASSERT_EQ(got, rest);
+    start(); // killed before the bytes were cut into lines
+    ASSERT_TRUE(receive(chunk(100, 3)));
+    Obraboti_Redica();
+    const QHash<QString, int> rows = rowCounts();
+    for (int i : {0, 1, 2, 3, 4, 100, 101, 102}) EXPECT_EQ(rows.value(dialedOf(i)), 1) << i;
+    EXPECT_EQ(dialed().size(), 8) << "a row of two lines";
+    const QByteArray rejected = pf.readFile("REJECTED.TXT");
+    EXPECT_TRUE(rejected.contains(EscapeLine(head).toUtf8()));
+    EXPECT_TRUE(rejected.contains(EscapeLine(QString::fromLatin1(rest)).toUtf8()));
+}
+
 using file_faults::FileLimit;
 
 TEST_F(QueueStop, ALineWithoutFlowControlReadsOnIntoBoundedMemoryWhileTheFileRefuses) {
@@ -342,17 +427,12 @@ protected:
         Tip_Centrala = "SMDR Fixed";
         Centrala(Tip_Centrala);
         ASSERT_FALSE(Centrala_ne_Postoi);
-        lineOf = [](int i) {
-            return QString("12/03/26 09:%1:%2  2%3 03 07%4           00:03:27 O 0'05 4711      \r\n")
-                .arg(i / 60 % 60, 2, 10, QChar('0'))
-                .arg(i % 60, 2, 10, QChar('0'))
-                .arg(i % 100, 2, 10, QChar('0'))
-                .arg(i, 8, 10, QChar('0'));
-        };
+        lineOf = burst_drill::fixedRecordText;
     }
     // A stop storing held lines, killed at each of its steps and at random
-    // moments; see the tests below.
-    void killDrill();
+    // moments; see the tests below. damage(k), when given, is done to the
+    // files after the k-th kill.
+    void killDrill(const std::function<void(int)> &damage = {});
 
     void SetUp() override {
         std::string why;
@@ -367,7 +447,7 @@ protected:
     }
 };
 
-void HeldStop::killDrill() {
+void HeldStop::killDrill(const std::function<void(int)> &damage) {
     const int held = 1000; // three batches
     int next = 0, absent = 0; // lines that are no row
     // A line handed on names itself by its dialled number.
@@ -435,6 +515,7 @@ void HeldStop::killDrill() {
             }
             disk.free();
         }
+        if (damage) damage(step);
         // Space back, a start, the rest of the cut line and new lines.
         start();
         const int fresh = cut + 1;
@@ -493,6 +574,20 @@ TEST_F(HeldStop, InFixedColumnsAKillAtAnyMomentOfAStopCostsNoLaterLine) {
     killDrill();
 }
 
+// The same with QUEUE.NUM, which also keeps that the file's unfinished
+// line was disowned, lost or damaged after each kill: the queue file's own
+// header keeps it too, so the head is never joined to other bytes.
+TEST_F(HeldStop, AKillWithQueueNumLostOrDamagedAfterItNeverSplices) {
+    killDrill([&](int step) {
+        const QString number = pf.file("QUEUE.NUM");
+        switch ((step + 20) % 3) {
+        case 0: QFile::remove(number); break;
+        case 1: pf.writeFile("QUEUE.NUM", pf.readFile("QUEUE.NUM").split('\n').value(0) + "\n"); break;
+        default: pf.writeFile("QUEUE.NUM", "\x01garbage\n-7\n"); break;
+        }
+    });
+}
+
 // A stop that hands held lines on (here the call database is out of reach)
 // cuts their bytes, which the file took before it refused their entries,
 // from the file: a start never makes rows of them as well.
@@ -527,6 +622,79 @@ TEST_F(HeldStop, AStopThatHandsLinesOnLeavesNoneOfTheirBytesInTheFile) {
     for (int i = 0; i < next; ++i) EXPECT_EQ(rows.value(dialedOf(i)), 1) << i;
     for (int i = next; i < next + m; ++i) EXPECT_EQ(rows.value(dialedOf(i)), 0) << "handed on and a row: " << i;
     for (int i = 1000; i < 1003; ++i) EXPECT_EQ(rows.value(dialedOf(i)), 1) << i;
+}
+
+} // namespace
+
+namespace {
+
+// A stop on a full disk in two ways the file's own steps guard: killed
+// after the first batch of held lines was stored straight into the
+// database while the file still held their bytes (written before it
+// refused their entries), and a file that took held lines again while the
+// database refused them. Every line is one row after a start.
+class HeldStopGuards : public HeldStop {};
+
+TEST_F(HeldStopGuards, AKillAfterHeldLinesWereStoredStraightNeverStoresTheirBytesAgain) {
+    const qint64 recordSize = chunk(0, 1).size();
+    auto room = [&] { return 4096 - QFileInfo(pf.file("QUEUE.TXT")).size() % 4096; };
+    // Stored lines until the last page of the file has room for the bytes
+    // of a few lines, not for their entries as well.
+    int next = 0;
+    do {
+        ASSERT_TRUE(receive(chunk(next++, 1)));
+        StoreQueued();
+    } while (room() < 16 + 3 * recordSize || room() > 16 + 6 * recordSize);
+    ASSERT_TRUE(disk.fill(0));
+    const int m = int((room() - 16) / recordSize);
+    const qint64 size = QFileInfo(pf.file("QUEUE.TXT")).size();
+    ASSERT_FALSE(receive(chunk(next, m)));
+    ASSERT_GT(QFileInfo(pf.file("QUEUE.TXT")).size(), size) << "the bytes of the lines reached the file";
+    ASSERT_EQ(HeldCount(), size_t(m));
+    dao::ReleaseConnections();
+    ASSERT_TRUE(disk.fill(0)); // what the file system freed since
+    // Killed once the held lines are rows, before the file is written anew.
+    state().heldStep = [](int n) {
+        if (n == 2) throw Killed{};
+    };
+    EXPECT_THROW(StoreBeforeEnd(QDeadlineTimer(20000)), Killed);
+    state().heldStep = nullptr;
+    for (int i = next; i < next + m; ++i) ASSERT_EQ(rowCounts().value(dialedOf(i)), 1) << "stored straight: " << i;
+    disk.free();
+    start();
+    ASSERT_TRUE(receive(chunk(1000, 3)));
+    Obraboti_Redica();
+    const QHash<QString, int> rows = rowCounts();
+    for (int i = 0; i < next + m; ++i) EXPECT_EQ(rows.value(dialedOf(i)), 1) << i;
+    for (int i = 1000; i < 1003; ++i) EXPECT_EQ(rows.value(dialedOf(i)), 1) << i;
+}
+
+TEST_F(HeldStopGuards, LinesTheFileTookAgainDuringTheStopStayInIt) {
+    ASSERT_TRUE(receive(chunk(0, 5)));
+    StoreQueued();
+    ASSERT_TRUE(disk.fill(0));
+    const int held = 1000; // three batches
+    ASSERT_FALSE(receive(chunk(5, held)));
+    ASSERT_EQ(HeldCount(), size_t(held));
+    dao::ReleaseConnections();
+    ASSERT_TRUE(disk.fill(0));
+    // After the first batch stored straight: room again, and the database
+    // refuses from then on. The file takes the other held lines.
+    std::unique_ptr<WriteLock> lock;
+    state().heldStep = [&](int n) {
+        if (n != 2 || lock) return;
+        disk.free();
+        lock = std::make_unique<WriteLock>(calls);
+    };
+    QString why;
+    StoreBeforeEnd(QDeadlineTimer(6000), &why);
+    state().heldStep = nullptr;
+    EXPECT_GT(inFile(), 0) << "the lines the file took are kept in it";
+    lock.reset();
+    restart();
+    Obraboti_Redica();
+    EXPECT_TRUE(QueueEmpty());
+    ASSERT_NO_FATAL_FAILURE(expectRows(5 + held));
 }
 
 } // namespace

@@ -223,6 +223,46 @@ TEST_F(FullDisk, AKillDuringTheStopsStoringCostsNoLaterLine) {
     }
 }
 
+// A start while the program folder's disk (the call database on it) is
+// full: no box waits for a click, the port opens within seconds and what
+// comes is held in memory; once there is room every line is one row and
+// the run's recording period is written.
+TEST_F(FullDisk, AStartOnAFullDiskCapturesAndStoresOnceThereIsRoom) {
+    ASSERT_NO_FATAL_FAILURE(settings(true));
+    Pty pty;
+    link(pty);
+    // A run before: the folder holds what a run leaves.
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holdsOpen(pty.slavePath); }, 30000));
+    terminate();
+    ASSERT_NO_FATAL_FAILURE(emptyTheDatabaseLog());
+    auto periods = [&] {
+        try {
+            auto db = dao::OpenDatabase(calls, false, true, ";PWD=" + fixture::CallsPassword());
+            return db.OpenRecordset("select count(*) as n from Periodi_na_snimanje", dao::dbOpenSnapshot).Value("n").toInt();
+        } catch (const dao::Error &) {
+            return -1;
+        }
+    };
+    const int periodsBefore = periods();
+    ASSERT_NO_FATAL_FAILURE(fill(0));
+    start();
+    QElapsedTimer opened;
+    opened.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holdsOpen(pty.slavePath); }, 10000)) << "the port was not opened";
+    std::printf("[ figures  ] the port open %lld ms after the start on a full disk\n", qlonglong(opened.elapsed()));
+    const int n = 200;
+    ASSERT_NO_FATAL_FAILURE(feedWhileFull(pty, burst(n)));
+    EXPECT_EQ(service.state(), QProcess::Running);
+    freeSpace();
+    const QStringList rows = settledColumn("Dialed", 3000, 60000, [&](const QStringList &v) { return v.size() >= n; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return periods() == periodsBefore + 1; }, 10000)) << "the recording period";
+    terminate();
+    EXPECT_EQ(service.exitCode(), 0) << service.readAllStandardError().left(2000).toStdString();
+    expectEachLineOnce(n, column("Dialed"), {});
+    EXPECT_EQ(rows.size(), n);
+}
+
 // The whole bound of memory held while the disk is full: what it costs,
 // and a stop that hands it all on.
 TEST_F(FullDisk, TheWholeBoundHeldCostsAFewTimesItsSize) {
