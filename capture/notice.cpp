@@ -33,6 +33,8 @@ QString fallback(long kind) {
     case NoticeStopRefused:
         return QStringLiteral("received lines wait for disk space that neither QUEUE.TXT nor the call database has now, so free "
                               "space on the disk before you stop Orvel Sentrel.");
+    case NoticeQueueNumber:
+        return QStringLiteral("QUEUE.NUM cannot be read or written; calls are numbered from QUEUE.TXT and the call database.");
     default: return QStringLiteral("Error in the service.");
     }
 }
@@ -78,7 +80,7 @@ void LoadNoticeTexts() {
             QStringLiteral("select Sifra, [%1] as Wording from Poraki where Sifra >= %2 and Sifra <= %3")
                 .arg(Tekoven_Jazik)
                 .arg(long(NoticeQueued))
-                .arg(long(NoticeStopRefused)),
+                .arg(long(NoticeQueueNumber)),
             dao::dbOpenSnapshot);
         for (; !rs.Eof(); rs.MoveNext()) {
             const QVariant text = rs.Value(QStringLiteral("Wording"));

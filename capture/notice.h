@@ -29,6 +29,7 @@ enum NoticeKind : long {
     NoticeTariffs = 152,      // the tariff table could not be loaded
     NoticeService = 153,      // any other failure of the service
     NoticeStopRefused = 154,  // the authorised stop is refused: (the count of) held lines wait for disk space
+    NoticeQueueNumber = 155,  // QUEUE.NUM cannot be read or written: the numbering goes on without it
 };
 
 // Notices are shown through state().NoticeHook (set by the main

@@ -217,7 +217,7 @@ bool appendAll(int fd, const QByteArray &bytes, bool sync = true) {
 void tellNumberFile(const QString &why) {
     if (q().numberFileTold) return;
     q().numberFileTold = true;
-    Report(NoticeService, QStringLiteral("QUEUE.NUM"), platform::RuntimeError(platform::errPathFileAccess, why));
+    Report(NoticeQueueNumber, QStringLiteral("QUEUE.NUM"), platform::RuntimeError(platform::errPathFileAccess, why));
 }
 
 // The last number given out, kept beside the queue file: a queue file lost

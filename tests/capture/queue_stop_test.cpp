@@ -336,7 +336,7 @@ TEST_F(QueueStop, AnOldOrDamagedQueueNumCostsNoLineAndDoublesNone) {
         ASSERT_NO_FATAL_FAILURE(expectRows(next));
         EXPECT_LT(LastNumber(), kMostNumber);
         if (c.told) {
-            EXPECT_EQ(LastNotice(), NoticeText(NoticeService));
+            EXPECT_EQ(LastNotice(), NoticeText(NoticeQueueNumber));
             EXPECT_TRUE(pf.readFile("LOG.TXT").contains("QUEUE.NUM")) << pf.readFile("LOG.TXT").toStdString();
         }
         QDir().rmdir(number);
