@@ -433,6 +433,26 @@ protected:
     // moments; see the tests below. damage(k), when given, is done to the
     // files after the k-th kill.
     void killDrill(const std::function<void(int)> &damage = {});
+    // Lines stored until the last page of the file has room for the bytes
+    // of a few lines, not for their entries as well; then, on a full disk,
+    // that many lines received: the file takes their bytes and refuses
+    // their entries, so they are held. *next is the first held line, *held
+    // their count.
+    void holdLinesWhoseBytesTheFileTook(int *next, int *held) {
+        const qint64 recordSize = chunk(0, 1).size();
+        auto room = [&] { return 4096 - QFileInfo(pf.file("QUEUE.TXT")).size() % 4096; };
+        *next = 0;
+        do {
+            ASSERT_TRUE(receive(chunk((*next)++, 1)));
+            StoreQueued();
+        } while (room() < 16 + 3 * recordSize || room() > 16 + 6 * recordSize);
+        ASSERT_TRUE(disk.fill(0));
+        *held = int((room() - 16) / recordSize);
+        const qint64 size = QFileInfo(pf.file("QUEUE.TXT")).size();
+        ASSERT_FALSE(receive(chunk(*next, *held)));
+        ASSERT_GT(QFileInfo(pf.file("QUEUE.TXT")).size(), size) << "the bytes of the lines reached the file";
+        ASSERT_EQ(HeldCount(), size_t(*held));
+    }
 
     void SetUp() override {
         std::string why;
@@ -592,21 +612,8 @@ TEST_F(HeldStop, AKillWithQueueNumLostOrDamagedAfterItNeverSplices) {
 // cuts their bytes, which the file took before it refused their entries,
 // from the file: a start never makes rows of them as well.
 TEST_F(HeldStop, AStopThatHandsLinesOnLeavesNoneOfTheirBytesInTheFile) {
-    const qint64 recordSize = chunk(0, 1).size();
-    auto room = [&] { return 4096 - QFileInfo(pf.file("QUEUE.TXT")).size() % 4096; };
-    // Stored lines until the last page of the file has room for the bytes
-    // of a few lines, not for their entries as well.
-    int next = 0;
-    do {
-        ASSERT_TRUE(receive(chunk(next++, 1)));
-        StoreQueued();
-    } while (room() < 16 + 3 * recordSize || room() > 16 + 6 * recordSize);
-    ASSERT_TRUE(disk.fill(0));
-    const int m = int((room() - 16) / recordSize);
-    const qint64 size = QFileInfo(pf.file("QUEUE.TXT")).size();
-    ASSERT_FALSE(receive(chunk(next, m)));
-    ASSERT_GT(QFileInfo(pf.file("QUEUE.TXT")).size(), size) << "the bytes of the lines reached the file";
-    ASSERT_EQ(HeldCount(), size_t(m));
+    int next = 0, m = 0;
+    ASSERT_NO_FATAL_FAILURE(holdLinesWhoseBytesTheFileTook(&next, &m));
     ASSERT_TRUE(QFile::rename(calls, calls + ".away"));
     dao::ReleaseConnections();
     ASSERT_TRUE(disk.fill(0)); // what the file system freed since
@@ -636,21 +643,8 @@ namespace {
 class HeldStopGuards : public HeldStop {};
 
 TEST_F(HeldStopGuards, AKillAfterHeldLinesWereStoredStraightNeverStoresTheirBytesAgain) {
-    const qint64 recordSize = chunk(0, 1).size();
-    auto room = [&] { return 4096 - QFileInfo(pf.file("QUEUE.TXT")).size() % 4096; };
-    // Stored lines until the last page of the file has room for the bytes
-    // of a few lines, not for their entries as well.
-    int next = 0;
-    do {
-        ASSERT_TRUE(receive(chunk(next++, 1)));
-        StoreQueued();
-    } while (room() < 16 + 3 * recordSize || room() > 16 + 6 * recordSize);
-    ASSERT_TRUE(disk.fill(0));
-    const int m = int((room() - 16) / recordSize);
-    const qint64 size = QFileInfo(pf.file("QUEUE.TXT")).size();
-    ASSERT_FALSE(receive(chunk(next, m)));
-    ASSERT_GT(QFileInfo(pf.file("QUEUE.TXT")).size(), size) << "the bytes of the lines reached the file";
-    ASSERT_EQ(HeldCount(), size_t(m));
+    int next = 0, m = 0;
+    ASSERT_NO_FATAL_FAILURE(holdLinesWhoseBytesTheFileTook(&next, &m));
     dao::ReleaseConnections();
     ASSERT_TRUE(disk.fill(0)); // what the file system freed since
     // Killed once the held lines are rows, before the file is written anew.
