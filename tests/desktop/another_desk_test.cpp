@@ -119,7 +119,7 @@ TEST_F(AnotherDesk, PrintAndExportInsideTheRepricingsYieldAreRefused) {
     QMetaObject::invokeMethod(
         g,
         [&] {
-            ranInside = kolvex::state().Repricing;
+            ranInside = kolvex::JobRunning(kolvex::Job::Repricing);
             g->meniPregledPecati_Click();
             g->meniPregledExport_Click();
         },
@@ -131,7 +131,7 @@ TEST_F(AnotherDesk, PrintAndExportInsideTheRepricingsYieldAreRefused) {
     EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(workbook));
     // Once it has ended both run.
-    EXPECT_FALSE(kolvex::state().Repricing);
+    EXPECT_FALSE(kolvex::JobRunning(kolvex::Job::Repricing));
     EXPECT_EQ(printed().size() > 0, true);
 }
 
