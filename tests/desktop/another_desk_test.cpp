@@ -195,10 +195,13 @@ protected:
         delete find.data();
         AnotherDesk::TearDown();
     }
-    int press() {
+    // The call found, or 0 when message 160 (nothing matches) is expected
+    // and shown.
+    int press(bool nothingExpected = false) {
         platform::ScriptedResponder ui;
+        if (nothingExpected) ui.thenOk();
         find->Command1->click();
-        if (!ui.texts().isEmpty()) return 0;
+        if (!ui.texts().isEmpty()) return ui.texts() == QStringList{msg(160)} ? 0 : -1;
         return int(kolvex::HighlightedCall(*list->DBGrid1).rowIndex);
     }
     void elsewhere(const QString &sql) {
@@ -227,5 +230,42 @@ TEST_F(FindAfterChanges, HighlightedCallDeletedGoesOnFromTheCallInItsPlace) {
     elsewhere("DELETE FROM Razgovori WHERE Indeks = 2");
     EXPECT_EQ(press(), 3);
 }
+
+// Find next from the highlighted call's place in the list's order, after
+// another desk changed the calls: the call highlighted (reached by presses
+// from call 2), the change, and the call found (0: "nothing matches").
+struct PlaceCase {
+    const char *name;
+    QList<int> reach;
+    const char *change;
+    int found;
+};
+void PrintTo(const PlaceCase &c, std::ostream *os) { *os << c.name; }
+class FindFromThePlace : public FindAfterChanges, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(FindFromThePlace, OfTheHighlightedCall) {
+    const PlaceCase &c = GetParam();
+    for (int call : c.reach) ASSERT_EQ(press(), call);
+    elsewhere(c.change);
+    EXPECT_EQ(press(c.found == 0), c.found);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, FindFromThePlace,
+    ::testing::Values(
+        // Call 3 goes; call 5, on L1, takes its row.
+        PlaceCase{"MatchTookTheRowOfTheHighlightedCall", {3}, "DELETE FROM Razgovori WHERE Indeks = 3", 5},
+        // Calls 2 and 3 go: call 5 followed call 3, a row before its row now.
+        PlaceCase{"HighlightedCallAndOneBeforeItGone", {3}, "DELETE FROM Razgovori WHERE Indeks IN (2, 3)", 5},
+        // After the last match a new one is stored.
+        PlaceCase{"MatchStoredAfterTheLastOne",
+                  {3, 5},
+                  "INSERT INTO Razgovori (Indeks, Data, Vreme, Izvor, Destinacija, Dialed, Traenje, Charge, Cena, Tip, "
+                  "Centrala) VALUES (8, '2026-03-05', '08:00:00', '101', 'L1', '070999', 10, True, 1, 'Outgoing', "
+                  "'SMDR Fixed')",
+                  8},
+        // Nothing after its place: no start again from the first.
+        PlaceCase{"EveryMatchAfterItGone", {3}, "DELETE FROM Razgovori WHERE Indeks IN (3, 5)", 0}),
+    [](const ::testing::TestParamInfo<PlaceCase> &i) { return std::string(i.param.name); });
 
 } // namespace
