@@ -138,13 +138,15 @@ void ExportCallView(const ExportSource &source, int maxRows) {
             return;
         }
         if (cancelled()) return;
-        // A folder's name: no workbook named ".xlsx" inside it.
-        if (!platform::ReportAndReturn([&] { platform::RefuseFolderName(filePath); }, report)) return;
+        // The name as it will be written, refused before any question when
+        // it is a folder's (no workbook named ".xlsx" inside it) or its
+        // completed form names one.
+        const QString chosen = filePath;
+        if (!platform::ReportAndReturn([&] { filePath = platform::FileNameToWrite(chosen, QStringLiteral(".xlsx")); }, report))
+            return;
         // The dialog asked before replacing the name it gave; a suffix
         // added here names a file it did not ask about.
-        if (filePath.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) break;
-        filePath += QStringLiteral(".xlsx");
-        if (platform::AgreeToReplace(platform::ExistingFiles({filePath}))) break;
+        if (filePath == chosen || platform::AgreeToReplace(platform::ExistingFiles({filePath}))) break;
         nameText = QFileInfo(filePath).fileName();
         folder = QFileInfo(filePath).absolutePath();
     }

@@ -2,9 +2,9 @@
 // desk's end removes the phone-book link and this desk's new lists and
 // interactive view still open with the phone book's names; a print and an
 // export begun inside the re-pricing's yield are refused; find next goes on
-// from the highlighted call after calls stored or deleted before it; an
-// export to a folder's name writes nothing; a conditions line wider than the
-// page is cut at its edge.
+// from the highlighted call's place after calls stored or deleted; a
+// workbook's or PDF file's name that is a folder's is refused before any
+// question; a conditions line wider than the page is cut at its edge.
 #include "calllist_fixture.h"
 #include "desktop/calls/form13.h"
 #include "desktop/common/callgrid.h"
@@ -135,19 +135,35 @@ TEST_F(AnotherDesk, PrintAndExportInsideTheRepricingsYieldAreRefused) {
     EXPECT_EQ(printed().size() > 0, true);
 }
 
-TEST_F(AnotherDesk, ExportToAFoldersNameWritesNothing) {
+// A name given for a workbook or a PDF file that is a folder's, or that
+// names one once its suffix is added, is refused (75) before any question,
+// and nothing is written.
+TEST_F(AnotherDesk, AFoldersNameIsRefusedBeforeAnyQuestionAndWritesNothing) {
     QPointer<Form2> list = all();
     ASSERT_TRUE(list);
     QTemporaryDir folder;
-    QDir(folder.path()).mkdir("sub");
-    for (const QString &name : {folder.path() + "/", folder.filePath("sub")}) {
-        platform::ScriptedResponder ui;
-        ui.thenText(name).thenOk();
-        g->meniPregledExport_Click();
-        ASSERT_EQ(ui.texts().size(), 2) << name.toStdString();
-        EXPECT_TRUE(ui.texts()[1].contains("Error number 75")) << ui.texts()[1].toStdString();
-        EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << name.toStdString();
-        EXPECT_TRUE(QDir(folder.filePath("sub")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    for (const char *sub : {"sub", "rep.xlsx", "rep.pdf"}) ASSERT_TRUE(QDir(folder.path()).mkdir(sub));
+    const QStringList names = {folder.path() + "/", folder.filePath("sub"), folder.filePath("sub") + "/", folder.filePath("rep")};
+    for (const bool print : {false, true}) {
+        for (const QString &name : names) {
+            SCOPED_TRACE((print ? "print " : "export ") + name.toStdString());
+            platform::ScriptedResponder ui;
+            if (print) {
+                // A file named in the print dialog, as it gives it.
+                platform::Answer a = shell_fixture::PrintDialog();
+                a.printer = a.text = name;
+                ui.then(a).thenOk();
+                g->meniPregledPecati_Click();
+            } else {
+                ui.thenText(name).thenOk();
+                g->meniPregledExport_Click();
+            }
+            ASSERT_EQ(ui.texts().size(), 2) << ui.texts().join(" | ").toStdString();
+            EXPECT_TRUE(ui.texts()[1].startsWith(QStringLiteral("%1. Error number 75. ").arg(print ? "Pregled.Pecati" : "Export_View")))
+                << ui.texts()[1].toStdString();
+            for (const QString &where : {folder.path(), folder.filePath("sub"), folder.filePath("rep.xlsx"), folder.filePath("rep.pdf")})
+                EXPECT_TRUE(QDir(where).entryList(QDir::Files | QDir::Hidden).isEmpty()) << where.toStdString();
+        }
     }
 }
 
