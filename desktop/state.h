@@ -5,6 +5,7 @@
 
 #include "desktop/callmodel/columns.h"
 #include "desktop/callmodel/querybuilder.h"
+#include "desktop/common/jobs.h"
 
 #include <QDate>
 
@@ -44,21 +45,15 @@ struct State {
     QPointer<MainWindow> Main;
     QPointer<Form4> Splash;
 
-    // A re-pricing job is under way (desktop/shell/repricejob.h).
-    bool Repricing = false;
+    // The jobs under way (desktop/common/jobs.h).
+    QList<RunningJob> Jobs;
     // Re-pricing jobs ended so far (each may have changed prices): an open
     // list renews its figures at its next activation when this moved.
     unsigned RepricingJobs = 0;
-    // Prints, exports and meter counts of call views under way, each reading
-    // one state of its file (desktop/calls/callview.h): this program's
-    // re-pricing and deletions wait for their end.
-    int ReadingJobs = 0;
     // The column models of the call views (desktop/callmodel/columns.h).
     ColumnModels Koloni;
-    // Exports to a workbook (desktop/calls/export.h): the windows whose
-    // export is under way, and the folder of the last file saved ("" for
-    // none yet), where the next export starts.
-    QList<QPointer<QObject>> Exports;
+    // The folder of the last workbook exported ("" for none yet), where the
+    // next export starts (desktop/calls/export.h).
     QString ExportFolder;
     // The widths in twips a person gave the tree of the interactive view
     // and that of the extensions window by dragging the edge beside it (0:

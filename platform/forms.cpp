@@ -202,12 +202,10 @@ Answer showPrintDialog(const Prompt &p) {
     a.orientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1;
     a.printer = printer.printerName();
     if (!printer.outputFileName().isEmpty()) {
-        // A file is always a PDF file; its name says so. The dialog asked
-        // before replacing the name it gave, not one with a suffix added.
+        // A file, as the dialog gave it (ShowPrinter completes and checks
+        // it); the dialog asked before replacing that name.
         a.printer = printer.outputFileName();
         a.text = a.printer;
-        if (!a.printer.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
-            a.printer += QStringLiteral(".pdf");
     }
     return a;
 }
@@ -295,14 +293,17 @@ Answer ShowPrinter(const QString &title) {
     p.kind = Prompt::Print;
     p.title = title.isEmpty() ? QStringLiteral("Print") : title;
     for (;;) {
-        const Answer a = Ask(p);
+        Answer a = Ask(p);
         if (a.cancelled)
             Raise(errCancel);
-        if (!a.printer.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        // A file: the name given in the dialog, or a PDF file's name.
+        const QString chosen = !a.text.isEmpty() ? a.text : a.printer.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? a.printer : QString();
+        if (chosen.isEmpty())
             return a;
-        // A name that reaches no file that may be replaced is refused
-        // before any question.
-        ResolvedTarget(a.printer);
+        // Always a PDF file, under the name as it will be written: a name
+        // that reaches no file that may be written is refused before any
+        // question.
+        a.printer = FileNameToWrite(chosen, QStringLiteral(".pdf"));
         QStringList set;
         for (int n = 1; n <= std::max(1, a.copies); ++n)
             set << PdfDocumentFile(a.printer, n);

@@ -42,11 +42,13 @@ struct Prompt {
 struct Answer {
     int button = vbOK;     // message boxes
     QString text;          // input boxes: the text typed; file dialogs: the chosen path;
-                           // print dialogs: the file whose replacing the dialog itself agreed to
+                           // print dialogs: the file named in the dialog, as named (its
+                           // replacing the dialog itself agreed to)
     bool cancelled = false; // input boxes, file and print dialogs
     int copies = 1;        // print dialogs
     int orientation = 1;   // print dialogs: 1 portrait, 2 landscape (platform/print.h)
     QString printer;       // print dialogs: printer name, or a PDF file path ending in ".pdf"
+                           // (ShowPrinter: the file's name as it will be written)
     static Answer Button(int b) { Answer a; a.button = b; return a; }
     static Answer Text(const QString &t) { Answer a; a.text = t; return a; }
     static Answer Cancel() { Answer a; a.cancelled = true; a.button = vbCancel; return a; }
@@ -106,10 +108,11 @@ QString ShowSave(const QString &title, const QString &fileName, const QString &f
                  const QString &directory = QString());
 // The print dialog: the printer chosen (or the PDF file), the copies and the
 // orientation (for platform::Printer().SetDevice and its properties);
-// cancelling raises run-time error 32755 like the file dialogs. For a PDF
-// file, the files of every copy that exist (platform::PdfDocumentFile) are
-// replaced only when the user agrees, in one question for them all; a No
-// shows the dialog again.
+// cancelling raises run-time error 32755 like the file dialogs. A file is a
+// PDF file under the name it will be written as (FileNameToWrite: ".pdf"
+// added, a folder's name refused before any question); the files of every
+// copy that exist (platform::PdfDocumentFile) are replaced only when the
+// user agrees, in one question for them all; a No shows the dialog again.
 Answer ShowPrinter(const QString &title = QString());
 // Asks once whether the existing files may be replaced; true when the list
 // is empty or the user agreed.

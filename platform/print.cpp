@@ -533,13 +533,12 @@ int TextCharacters(const QString &fontName, const QString &text) {
     return drawnCharacters(fontName, text);
 }
 
-QString TextCharactersLeft(const QString &fontName, const QString &text, int characters) {
-    if (characters <= 0)
-        return QString();
-    if (oneCharacterEach(text) && fixedPitch(fontName))
-        return text.left(characters);
-    // The ends of the grapheme clusters; the longest start within the
-    // characters, found by halving (a longer start never draws narrower).
+namespace {
+
+// The longest start of a text that ends between grapheme clusters and
+// fits, found by halving (a longer start never fits where a shorter does
+// not); "" when none does.
+QString longestStart(const QString &text, const std::function<bool(const QString &)> &fits) {
     QList<qsizetype> ends;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
@@ -547,12 +546,31 @@ QString TextCharactersLeft(const QString &fontName, const QString &text, int cha
     qsizetype low = 0, high = ends.size(); // ends[low - 1] fits, ends[high] does not
     while (low < high) {
         const qsizetype mid = (low + high + 1) / 2;
-        if (drawnCharacters(fontName, text.left(ends[mid - 1])) <= characters)
+        if (fits(text.left(ends[mid - 1])))
             low = mid;
         else
             high = mid - 1;
     }
     return low == 0 ? QString() : text.left(ends[low - 1]);
+}
+
+} // namespace
+
+QString TextCharactersLeft(const QString &fontName, const QString &text, int characters) {
+    if (characters <= 0)
+        return QString();
+    if (oneCharacterEach(text) && fixedPitch(fontName))
+        return text.left(characters);
+    return longestStart(text, [&](const QString &start) { return drawnCharacters(fontName, start) <= characters; });
+}
+
+QString CutToWidth(const QString &text, double room, const std::function<double(const QString &)> &width) {
+    if (width(text) <= room)
+        return text;
+    const QString mark(CutMark);
+    if (width(mark) > room)
+        return QString();
+    return longestStart(text, [&](const QString &start) { return width(start + mark) <= room; }) + mark;
 }
 
 PrinterObject &Printer() {

@@ -35,6 +35,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
@@ -92,6 +93,15 @@ inline PrintItem Cell(const QString &text, int characters) {
 // draws one to a character (Latin, Cyrillic) are counted without drawing.
 int TextCharacters(const QString &fontName, const QString &text);
 QString TextCharactersLeft(const QString &fontName, const QString &text, int characters);
+
+// The mark that ends a cut text; the printer's fonts all have it.
+inline constexpr char16_t CutMark = u'~';
+// The rule every printed text is cut by: a text whose width (as width
+// measures it, in any unit; a longer start never measures less) is at most
+// room stays whole; else its longest start ending between grapheme clusters
+// that fits with the cut mark after it, and the mark; nothing where not
+// even the mark fits.
+QString CutToWidth(const QString &text, double room, const std::function<double(const QString &)> &width);
 // Where a Print statement leaves the position: at the start of the next line
 // (the usual), or after its last item on the same line (a trailing ";").
 enum class PrintEnd { NewLine, Continue };

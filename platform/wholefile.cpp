@@ -316,4 +316,11 @@ void RefuseFolderName(const QString &path) {
         raiseNotAFile(ChosenPath(path), QString::fromLocal8Bit(std::strerror(EISDIR)));
 }
 
+QString FileNameToWrite(const QString &chosen, const QString &suffix) {
+    RefuseFolderName(chosen);
+    const QString completed = chosen.endsWith(suffix, Qt::CaseInsensitive) ? chosen : chosen + suffix;
+    ResolvedTarget(completed);
+    return completed;
+}
+
 } // namespace platform

@@ -65,6 +65,14 @@ QString ResolvedTarget(const QString &path);
 // (75, the chosen path in the message, as ResolvedTarget says it).
 void RefuseFolderName(const QString &path);
 
+// The name a file the user chose (a printout's PDF file, a workbook) is
+// written under, checked before anything is asked or written: the chosen
+// name with suffix (".pdf", ".xlsx") added when it does not end with it, in
+// any case. Refused where the chosen name is a folder's (RefuseFolderName),
+// and where the completed one reaches no file that may be written
+// (ResolvedTarget: a folder, a loop, a FIFO, a folder that is not there).
+QString FileNameToWrite(const QString &chosen, const QString &suffix);
+
 class WholeFile {
 public:
     // Removes leftovers of the same pattern in folder and makes the

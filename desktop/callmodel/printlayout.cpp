@@ -77,10 +77,7 @@ QString CellText(const QString &text, int width, bool right) {
 }
 
 QString CutText(const QString &text, int width) {
-    const QString line = OneLine(text);
-    if (platform::TextCharacters(kBodyFont, line) <= width) return line;
-    if (width <= 0) return QString();
-    return platform::TextCharactersLeft(kBodyFont, line, width - 1) + kCutMark;
+    return platform::CutToWidth(OneLine(text), width, [](const QString &t) { return platform::TextCharacters(kBodyFont, t); });
 }
 
 int HeadingWidth(const QString &title) {

@@ -36,11 +36,10 @@ QString OneLine(QString text);
 // symbol drawn wider as many as it covers. Every width below counts so.
 int PrintedLength(const QString &text);
 
-// The mark that ends a cut text; the printer's fonts all have it.
-inline constexpr char16_t kCutMark = u'~';
-// A text in at most width characters (as one line: OneLine): as it is when
-// it fits, else as many of its first grapheme clusters as take at most
-// width - 1 characters, and the cut mark.
+// A text in at most width characters (as one line: OneLine), cut by the
+// printouts' rule (platform::CutToWidth): as it is when it fits, else as
+// many of its first grapheme clusters as take at most width - 1
+// characters, and the cut mark.
 QString CutText(const QString &text, int width);
 // A cell of width characters: the text and at least one space (the spaces
 // before it when right), or the text cut to width - 1 characters and

@@ -7,6 +7,7 @@
 #include "shared/catalogue.h"
 
 #include <QMdiArea>
+#include <functional>
 #include <optional>
 
 namespace kolvex {
@@ -68,8 +69,8 @@ void CallView::BringUpToDate() {
     }
     rereadDue_ = false;
     if (!outdated()) return;
-    BusyJob z(this);
-    Reread();
+    const std::shared_ptr<void> z = BeginViewJob(Job::Display);
+    if (z) Reread();
 }
 
 bool CallView::outdated() {
@@ -103,54 +104,59 @@ void CallView::FrameActivated() {
 
 namespace {
 
-// A reading job's hold: the read transaction, then the view's busy marks
-// and the program's count, given back in the opposite order.
-struct ReadingHold {
-    dao::ReadTransaction snapshot;
-    std::optional<BusyMark> reading;
-    std::shared_ptr<void> busy;
-    explicit ReadingHold(const dao::Database &db) : snapshot(db) { ++state().ReadingJobs; }
-    ~ReadingHold() {
-        busy.reset();
-        reading.reset();
-        --state().ReadingJobs;
+// A job of a view: the owner's hold, and the view told when its last job
+// ended.
+class ViewJob {
+public:
+    ViewJob(JobHold job, CallView *view, std::function<void()> ended)
+        : job_(std::move(job)), view_(view), ended_(std::move(ended)) {}
+    ViewJob(const ViewJob &) = delete;
+    ViewJob &operator=(const ViewJob &) = delete;
+    ~ViewJob() {
+        job_.reset();
+        if (view_ && !view_->IsBusy()) ended_();
     }
+
+private:
+    JobHold job_;
+    QPointer<CallView> view_;
+    std::function<void()> ended_;
+};
+
+// A reading job's hold: the read transaction ends before the job does.
+struct ReadingHold {
+    std::shared_ptr<void> job;
+    std::optional<dao::ReadTransaction> snapshot;
+    ~ReadingHold() { snapshot.reset(); }
 };
 
 } // namespace
 
-std::shared_ptr<void> CallView::StartReadingJob(const QString &procedure) {
-    if (closed_ || IsBusy()) return nullptr;
-    // This program's re-pricing writes between its batches: a job begun in
-    // one of its yields would read calls of both prices.
-    if (state().Repricing) {
-        platform::MsgBox(kvshared::Citaj_Poraka(190));
-        return nullptr;
-    }
+std::shared_ptr<void> CallView::BeginViewJob(Job kind) {
+    JobHold job = BeginJob(kind, this);
+    if (!job) return nullptr;
+    return std::make_shared<ViewJob>(std::move(job), this, [this] { jobsEnding(); });
+}
+
+bool CallView::IsReading() const {
+    return JobRunning(Job::Print, this) || JobRunning(Job::Export, this) || JobRunning(Job::MeterCount, this);
+}
+
+std::shared_ptr<void> CallView::StartReadingJob(Job kind, const QString &procedure) {
+    if (closed_) return nullptr;
+    auto hold = std::make_shared<ReadingHold>();
+    hold->job = BeginViewJob(kind);
+    if (!hold->job) return nullptr;
     QPointer<CallView> self(this);
-    std::shared_ptr<ReadingHold> hold;
-    if (!platform::ReportAndReturn([&] { hold = std::make_shared<ReadingHold>(CallDatabase()); },
+    if (!platform::ReportAndReturn([&] { hold->snapshot.emplace(CallDatabase()); },
                                    [&](const platform::RuntimeError &e) { platform::ReportError(procedure, e); }))
         return nullptr;
-    // What the job reads is what the window shows.
-    BringUpToDate();
-    if (!self || closed_ || IsBusy()) return nullptr;
-    hold->reading.emplace(this, reading_);
-    hold->busy = std::make_shared<BusyJob>(this);
+    // What the job reads is what the window shows: read again inside the
+    // transaction when the file changed.
+    rereadDue_ = false;
+    if (ShowsRows() && outdated()) Reread();
+    if (!self || closed_) return nullptr;
     return hold;
-}
-
-bool CallView::ReadingJobRefuses() {
-    if (state().ReadingJobs == 0) return false;
-    platform::MsgBox(kvshared::Citaj_Poraka(190));
-    return true;
-}
-
-bool CallView::RefusedWhileReading(bool deletion) const {
-    if (deletion) return ReadingJobRefuses();
-    if (!IsReading()) return false;
-    platform::MsgBox(kvshared::Citaj_Poraka(190));
-    return true;
 }
 
 void CallView::RememberNeighbourCall() { neighbour_ = NeighbourOf(*DBGrid1, HighlightedCall(*DBGrid1)); }
@@ -205,8 +211,6 @@ bool CallView::DeleteCurrentCall(const QString &procedure) {
     if (!ok || !found) return false;
     const bool yes = ConfirmDeletion(this, call);
     if (!self || closed_ || !yes) return false;
-    // A print, an export or a meter count began while the question was up.
-    if (ReadingJobRefuses()) return false;
     platform::ResumeNext on(report);
     on([&] { Pozicija_na_Zapis_Zapomni(); });
     on([&] { rs.Delete(); });
@@ -214,17 +218,13 @@ bool CallView::DeleteCurrentCall(const QString &procedure) {
 }
 
 void CallView::Pecati() {
-    // One job of the window at a time: a print waits in its dialogs and
-    // boxes, and the calls must not change under it.
-    if (IsBusy()) {
-        platform::MsgBox(kvshared::Citaj_Poraka(190));
-        return;
-    }
-    // The window shows what the printout prints, in one state of the file;
-    // a failure to begin is reported under the printout's procedure.
+    // The window shows what the printout prints, in one state of the file:
+    // a print waits in its dialogs and boxes, and the calls must not change
+    // under it. A failure to begin is reported under the printout's
+    // procedure.
     CallsPrintout p;
     FillPrintout(p);
-    const std::shared_ptr<void> job = StartReadingJob(p.Procedure);
+    const std::shared_ptr<void> job = StartReadingJob(Job::Print, p.Procedure);
     if (!job) return;
     QPointer<CallView> self(this);
     p.Database = [this] { return CallDatabase(); };
@@ -244,10 +244,9 @@ ExportSource CallView::Source() {
     s.window = this;
     s.Data2 = Data2;
     s.NoCalls = NoCalls();
-    s.JobUnderWay = [v] { return v && v->IsBusy(); };
     s.MarkBusy = [v]() -> std::shared_ptr<void> {
         if (!v) return nullptr;
-        return v->StartReadingJob(QStringLiteral("Export_View"));
+        return v->StartReadingJob(Job::Export, QStringLiteral("Export_View"));
     };
     s.WindowGone = [v] { return !v || v->IsClosed(); };
     s.Caption = [area]() -> QString {

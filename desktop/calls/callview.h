@@ -1,10 +1,11 @@
 // What the two call views (the call list Form2 and the interactive view)
 // share: the grid over the view's rows (Data1) and the full result (Data2),
-// the call database the view keeps for its life, the busy mark and the
+// the call database the view keeps for its life, its jobs and the
 // closed flag, the figures and the panel texts made of them, whether the
 // figures are still those of the file, the deletion of the highlighted call
 // with its neighbour kept, the jobs that read one state of the file (the
-// printout, the export's source, the meter count). The main window's
+// printout, the export's source, the meter count), each begun with the
+// program's owner of jobs (desktop/common/jobs.h). The main window's
 // commands on its active child (print, export, find, re-pricing, meter
 // pulses) reach a view through this class.
 //
@@ -21,6 +22,7 @@
 #include "desktop/common/callgrid.h"
 #include "desktop/common/printout.h"
 #include "desktop/common/form14.h"
+#include "desktop/common/jobs.h"
 #include "desktop/shell/repricejob.h"
 #include "platform/boundgrid.h"
 #include "platform/errors.h"
@@ -52,7 +54,7 @@ public:
     // of their own from the view's database, in the print's one state of the
     // file (StartReadingJob); the durations printed are those of the rows
     // printed. Refused with message 190 while another job of the window (a
-    // print, export, run, sort or deletion) is under way.
+    // print, export, run, sort or deletion) or a re-pricing is under way.
     void Pecati();
     void Print() override { Pecati(); }
 
@@ -92,25 +94,24 @@ public:
     void FrameActivated();
 
     // A job that reads the view's calls in one state of the file: a print,
-    // an export, the meter count. It begins with a read transaction on the
-    // view's connection (dao::ReadTransaction) and the view's re-read inside
-    // it (BringUpToDate), so the rows shown and those the job reads, with
-    // every figure made of them, are of one state, whatever another desk
-    // writes meanwhile (its writes go on, and show at the next activation).
-    // While it lives the view is busy and this program's re-pricing and
-    // deletions are refused (ReadingJobRefuses). nullptr when the view is
-    // busy or closed, while this program re-prices (message 190, also
-    // between the batches, where the re-pricing yields), or when its
-    // database cannot be read (reported under procedure).
-    std::shared_ptr<void> StartReadingJob(const QString &procedure);
-    // A print, an export or a meter count of a view runs: true after
-    // message 190 (a deletion or re-pricing waits for its end).
-    static bool ReadingJobRefuses();
+    // an export, the meter count (kind). It begins as the owner of jobs
+    // allows (desktop/common/jobs.h: not while the view has a job, nor while
+    // this program writes calls; message 190), then takes a read transaction
+    // on the view's connection (dao::ReadTransaction) and reads the view's
+    // rows again inside it when the file changed, so the rows shown and
+    // those the job reads, with every figure made of them, are of one state,
+    // whatever another desk writes meanwhile (its writes go on, and show at
+    // the next activation). While it lives the view is busy, and this
+    // program's re-pricing and deletions are refused. nullptr when the job
+    // was refused, when the view is closed, or when its database cannot be
+    // read (reported under procedure).
+    std::shared_ptr<void> StartReadingJob(Job kind, const QString &procedure);
 
-    // A run, a sort, a deletion, a print or an export is under way.
-    bool IsBusy() const { return busy_ > 0; }
+    // A job of the view is under way: a run, a sort, a deletion, a print,
+    // an export or a meter count.
+    bool IsBusy() const { return WindowBusy(this); }
     // A print, an export or the meter count of this view is under way.
-    bool IsReading() const { return reading_ > 0; }
+    bool IsReading() const;
     // The window was closed (it goes once the job that yields returns).
     bool IsClosed() const { return closed_; }
     // The sub-window that frames this window (nullptr before it is shown).
@@ -126,19 +127,11 @@ public:
     virtual void Pozicija_na_Zapis_Vrati() = 0;
 
 protected:
-    // Marks the window busy for the life of a job; the mark goes with the
-    // job even when the window went first. The last job to end tells
-    // LastJobEnding.
-    class BusyJob : public BusyMark {
-    public:
-        explicit BusyJob(CallView *v) : BusyMark(v, v->busy_), view_(v) {}
-        ~BusyJob() {
-            if (view_ && view_->busy_ == 1) view_->jobsEnding();
-        }
-
-    private:
-        QPointer<CallView> view_;
-    };
+    // A job of the view (its display or deletion) begun with the owner of
+    // jobs, or nothing when it is refused (desktop/common/jobs.h tells it).
+    // The job ends with the last copy of the hold, also when the window went
+    // first; the view's last job to end tells LastJobEnding.
+    std::shared_ptr<void> BeginViewJob(Job kind);
     virtual void LastJobEnding() {}
 
     // Data1, Data2 and the grid over Data1, named and set up.
@@ -158,16 +151,12 @@ protected:
     // The view shows the calls of a query read from its call database (none
     // by default), be they none at its last read.
     virtual bool ShowsRows() const { return false; }
-    // A heading click, or (any view's) Delete, while this view's print,
-    // export or meter count runs: true after message 190. Other jobs leave
-    // them to the caller.
-    bool RefusedWhileReading(bool deletion) const;
     // Pozicija_na_Zapis_Zapomni and _Vrati on the view's grid.
     void RememberNeighbourCall();
     void ShowNeighbourCall();
     CallPlace neighbour_;
     // Reads the rows and the figures again, the current call kept where it
-    // still exists; the caller holds the busy mark.
+    // still exists; the caller holds the view's job.
     virtual void Reread() {}
     // The figures of a view without calls: the sides it counts (both by
     // default).
@@ -187,9 +176,9 @@ protected:
     // Asks whether to delete the call the grid highlights (named in the
     // question) and deletes it by its key from the view's own database, the
     // neighbour remembered first; false when no call is highlighted (nothing
-    // said), when it went elsewhere, when it was not agreed, when the window
-    // went meanwhile or a job that reads the file began. The caller holds
-    // the busy mark.
+    // said), when it went elsewhere, when it was not agreed or when the
+    // window went meanwhile. The caller holds the deletion's job, so no job
+    // that reads the calls begins while the question is up.
     bool DeleteCurrentCall(const QString &procedure);
 
     // The view's own parts of its printout: the procedure, the query, and
@@ -199,8 +188,6 @@ protected:
     // stand, nothing read (the activation's part after BringUpToDate).
     virtual void ShowActivation() = 0;
 
-    int busy_ = 0;        // jobs under way
-    int reading_ = 0;     // prints, exports and meter counts under way
     bool closed_ = false; // closed: a job under way stops
     kvshared::KeptCallDatabase database_;
 

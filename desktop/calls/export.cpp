@@ -4,6 +4,7 @@
 #include "desktop/callmodel/reprice.h"
 #include "platform/boundgrid.h"
 #include "desktop/common/form14.h"
+#include "desktop/common/jobs.h"
 #include "desktop/state.h"
 #include "platform/errors.h"
 #include "platform/format.h"
@@ -54,24 +55,6 @@ platform::Workbook::Alignment alignment(const QString &codeText) {
                                                                                 : platform::Workbook::General;
 }
 
-// Marks a window's export under way for the life of the run.
-class Export {
-public:
-    explicit Export(QObject *w) : w_(w) { state().Exports << w_; }
-    ~Export() {
-        state().Exports.removeIf([this](const QPointer<QObject> &p) { return !p || p == w_; });
-    }
-    static bool InProgress(QObject *w) {
-        return std::any_of(state().Exports.cbegin(), state().Exports.cend(),
-                           [w](const QPointer<QObject> &p) { return p && p == w; });
-    }
-    Export(const Export &) = delete;
-    Export &operator=(const Export &) = delete;
-
-private:
-    QPointer<QObject> w_;
-};
-
 } // namespace
 
 void Export_View(const ExportSource &source, const QString &format) {
@@ -82,17 +65,12 @@ void Export_View(const ExportSource &source, const QString &format) {
 void ExportCallView(const ExportSource &source, int maxRows) {
     using kvshared::Citaj_Poraka;
     if (!source.window || source.WindowGone()) return;
-    // One job on a list at a time: its run, sort or deletion, or an export.
-    if (source.JobUnderWay() || Export::InProgress(source.window)) {
-        platform::MsgBox(Citaj_Poraka(190));
-        return;
-    }
-    Export marker(source.window);
-    // The view's own jobs (a node chosen, a sort, a deletion) wait for the
-    // export's end.
-    // It reads the view's file in one state (desktop/calls/callview.h).
-    const std::shared_ptr<void> busy = source.MarkBusy ? source.MarkBusy() : nullptr;
-    if (source.MarkBusy && !busy) return;
+    // The export is a job of its view, which reads the view's file in one
+    // state (desktop/calls/callview.h): refused while the view has another
+    // job or this program writes calls, and the view's own jobs (a node
+    // chosen, a sort, a deletion) wait for its end.
+    const std::shared_ptr<void> busy = source.MarkBusy ? source.MarkBusy() : BeginJob(Job::Export, source.window);
+    if (!busy) return;
     Progress progress;
     auto cancelled = [&] { return !source.window || source.WindowGone() || progress.Cancelled(); };
 
@@ -160,13 +138,15 @@ void ExportCallView(const ExportSource &source, int maxRows) {
             return;
         }
         if (cancelled()) return;
-        // A folder's name: no workbook named ".xlsx" inside it.
-        if (!platform::ReportAndReturn([&] { platform::RefuseFolderName(filePath); }, report)) return;
+        // The name as it will be written, refused before any question when
+        // it is a folder's (no workbook named ".xlsx" inside it) or its
+        // completed form names one.
+        const QString chosen = filePath;
+        if (!platform::ReportAndReturn([&] { filePath = platform::FileNameToWrite(chosen, QStringLiteral(".xlsx")); }, report))
+            return;
         // The dialog asked before replacing the name it gave; a suffix
         // added here names a file it did not ask about.
-        if (filePath.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) break;
-        filePath += QStringLiteral(".xlsx");
-        if (platform::AgreeToReplace(platform::ExistingFiles({filePath}))) break;
+        if (filePath == chosen || platform::AgreeToReplace(platform::ExistingFiles({filePath}))) break;
         nameText = QFileInfo(filePath).fileName();
         folder = QFileInfo(filePath).absolutePath();
     }

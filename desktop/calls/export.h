@@ -34,17 +34,18 @@ namespace kolvex {
 
 // What an export reads of a call view: its full result (the data control
 // Data2, whose query and database the export opens again), which sides its
-// duration statistics count, whether it is busy or closed, the mark that
-// keeps it busy for the export's life, and the caption the file name is
+// duration statistics count, whether it is closed, the mark that keeps it
+// busy for the export's life, and the caption the file name is
 // preset to (read when the name is asked for). The three duration lines are
 // summed from the rows the export writes, so they are always theirs.
 struct ExportSource {
     QPointer<QWidget> window;
     QPointer<QObject> Data2;                 // a platform::DataControl
     CallStatistics NoCalls;                  // the view's figures of no call: the sides it counts
-    std::function<bool()> JobUnderWay, WindowGone; // a job of the view under way; the view closed or gone
-    // The view busy, reading one state of its file, while the result lives
-    // (none when not given); nullptr when the view cannot start the job.
+    std::function<bool()> WindowGone;        // the view closed or gone
+    // The view busy with the export, reading one state of its file, while
+    // the result lives (without it, a job of the window); nullptr when the
+    // job was refused (desktop/common/jobs.h) or cannot start.
     std::function<std::shared_ptr<void>()> MarkBusy;
     std::function<QString()> Caption;        // "" when not given
 };

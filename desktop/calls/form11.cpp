@@ -197,11 +197,10 @@ void Form11::countCalls() {
         Command2->setText(message135_);
         return;
     }
-    // One job of the list at a time.
-    if (list->IsBusy()) platform::MsgBox(kvshared::Citaj_Poraka(190));
     // The list shows what is counted, and the count reads that state of
-    // the file whatever is written meanwhile.
-    const std::shared_ptr<void> job = list && !list->IsBusy() ? list->StartReadingJob(QStringLiteral("Form11_Command2_Click")) : nullptr;
+    // the file whatever is written meanwhile; refused while the list has a
+    // job or this program writes calls.
+    const std::shared_ptr<void> job = list->StartReadingJob(Job::MeterCount, QStringLiteral("Form11_Command2_Click"));
     if (!job || !list || list->IsClosed()) {
         computed_ = true;
         Command2->setText(message135_);

@@ -130,36 +130,42 @@ QString Form13::Criterion() const {
 
 namespace {
 
-// Jet's "Invalid argument.": a position past the last row.
-constexpr long kInvalidArgument = 3001;
+// Where find next goes on from: the call the grid highlighted and the one
+// after it, as the user saw them before the list was read again.
+struct FindPlace {
+    CallPlace highlighted;
+    qint64 next = 0;
+};
 
-// The full result on a row; false when it has no such row.
-bool onRow(dao::Recordset &rs, long position) {
-    if (position < 0) return false;
-    try {
-        rs.setAbsolutePosition(position);
-        return true;
-    } catch (const dao::Error &e) {
-        if (e.Number != kInvalidArgument && e.Number != dao::errNoCurrentRecord) throw;
-        return false;
+// The first match at or after a row of the full result; none past its end.
+void findFrom(dao::Recordset &rs, const QString &criterion, long row) {
+    if (row <= 0) {
+        rs.FindFirst(criterion);
+        return;
     }
+    rs.MoveLast();
+    if (row - 1 < rs.AbsolutePosition()) rs.setAbsolutePosition(row - 1);
+    rs.FindNext(criterion);
 }
 
-// The full result (it runs in the grid's order) on the call the grid
-// highlights, by its key: at the grid's row when it is there, else where
-// the result holds it. Without a highlighted call, or one the result no
-// longer holds, on the row before the grid's row, so that the search goes on
-// from the call that took its place. False when the search starts from the
-// first row.
-bool onHighlightedCall(dao::Recordset &rs, const platform::DBGrid *grid) {
-    if (!grid) return true;
-    const CallPlace place = HighlightedCall(*grid);
-    if (place.rowIndex) {
-        if (onRow(rs, place.position) && rs.Value(QStringLiteral("Indeks")).toLongLong() == place.rowIndex) return true;
-        rs.FindFirst(QStringLiteral("[Indeks]=") + QString::number(place.rowIndex));
-        if (!rs.NoMatch()) return true;
+// The first match after the highlighted call's place in the full result,
+// which runs in the grid's order: after the call itself where the result
+// still holds it; where it went, from the call that followed it, else from
+// the row that took its place. Without a highlighted row, from the first.
+void findNext(dao::Recordset &rs, const QString &criterion, const FindPlace &place) {
+    const CallPlace &seen = place.highlighted;
+    if (seen.position < 0 || (rs.BOF() && rs.Eof())) {
+        rs.FindFirst(criterion);
+        return;
     }
-    return onRow(rs, place.position - 1);
+    if (RowOfCall(rs, seen) >= 0) {
+        rs.FindNext(criterion);
+        return;
+    }
+    // The call that followed it takes its row, unless rows before it went
+    // or came too.
+    const long next = RowOfCall(rs, {seen.position, place.next});
+    findFrom(rs, criterion, next >= 0 ? next : seen.position);
 }
 
 } // namespace
@@ -170,7 +176,16 @@ void Form13::Command1_Click() {
         [&] {
             const QString criterion = Criterion();
             QPointer<QWidget> target = Target;
-            // The list as the file holds it now, on the call it highlighted.
+            // The target's grid over its rows (a call list, the interactive
+            // view), and the call it highlights as the user sees it.
+            auto *grid = target ? target->findChild<platform::DBGrid *>(QStringLiteral("DBGrid1"), Qt::FindDirectChildrenOnly)
+                                : nullptr;
+            FindPlace place;
+            if (grid) {
+                place.highlighted = HighlightedCall(*grid);
+                if (place.highlighted.position >= 0) place.next = CallInRow(*grid, place.highlighted.position + 1);
+            }
+            // The list as the file holds it now.
             if (auto *view = qobject_cast<CallView *>(target.data()); view && !criterion.isEmpty()) view->BringUpToDate();
             if (!self || !target) return;
             auto *source = target ? target->findChild<platform::DataControl *>(QStringLiteral("Data2"), Qt::FindDirectChildrenOnly)
@@ -179,19 +194,10 @@ void Form13::Command1_Click() {
             if (!source) return;
             dao::Recordset rs = source->Recordset();
             if (!rs.isValid()) return;
-            // The target's grid over its rows (a call list, the interactive view).
-            auto *grid = target->findChild<platform::DBGrid *>(QStringLiteral("DBGrid1"), Qt::FindDirectChildrenOnly);
             auto *rowCount = target->findChild<platform::DataControl *>(QStringLiteral("Data1"), Qt::FindDirectChildrenOnly);
             if (!criterion.isEmpty()) {
-                if (Command1->text() == kvshared::Citaj_Poraka(159)) {
-                    rs.FindFirst(criterion);
-                } else if (!onHighlightedCall(rs, grid)) {
-                    // No call before where it searches from (none
-                    // highlighted, or the first went): from the first row.
-                    rs.FindFirst(criterion);
-                } else {
-                    rs.FindNext(criterion);
-                }
+                if (Command1->text() == kvshared::Citaj_Poraka(159)) rs.FindFirst(criterion);
+                else findNext(rs, criterion, place);
                 if (!rs.NoMatch() && grid && rowCount)
                     StandOnCall(*grid, {rs.AbsolutePosition(), rs.Value(QStringLiteral("Indeks")).toLongLong()});
             }

@@ -198,8 +198,11 @@ void Form2::closeEvent(QCloseEvent *e) {
 // The run
 
 void Form2::Prikazi_Podatoci() {
+    // A run asked for while the list has a job waits for nothing: the list
+    // reads what is due when its job ends.
     if (IsBusy()) return;
-    BusyJob z(this);
+    const std::shared_ptr<void> z = BeginViewJob(Job::Display);
+    if (!z) return;
     run();
 }
 
@@ -390,8 +393,8 @@ void Form2::run() {
 // Sorting, layout and the grid's reactions
 
 void Form2::DBGrid1_HeadClick(int ColIndex) {
-    if (RefusedWhileReading(false) || IsBusy()) return;
-    BusyJob z(this);
+    const std::shared_ptr<void> z = BeginViewJob(Job::Display);
+    if (!z) return;
     QPointer<Form2> self(this);
     platform::ResumeNext on([](const platform::RuntimeError &e) {
         if (e.Number == dao::errNoCurrentRecord) return;
@@ -554,8 +557,8 @@ bool Form2::eventFilter(QObject *watched, QEvent *event) {
 
 void Form2::Form_KeyUp(int KeyCode, int /*Shift*/) {
     if (KeyCode != platform::vbKeyDelete || !MayDeleteCalls()) return;
-    if (RefusedWhileReading(true) || IsBusy()) return;
-    BusyJob z(this);
+    const std::shared_ptr<void> z = BeginViewJob(Job::Deletion);
+    if (!z) return;
     QPointer<Form2> self(this);
     const QString procedure = QStringLiteral("Form2_KeyUp");
     if (!DeleteCurrentCall(procedure)) return;

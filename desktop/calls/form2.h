@@ -139,7 +139,7 @@ protected:
     CallStatistics NoCalls() const override { return EmptyStatistics(*this); }
 
 private:
-    void run();                // one run of the query; the caller holds the busy mark
+    void run();                // one run of the query; the caller holds the list's job
     // The figures of the condition, computed again unless those kept are of
     // the same condition, the same data version and the same re-pricing.
     void renewStatistics(dao::Database &db, const QString &condition, qint64 version);

@@ -150,15 +150,17 @@ void PrintCalls(const CallsPrintout &p) {
                 P.setFontBold(true);
                 P.setFontCharset(kvshared::state().Font_Kodna_Strana);
             }) ||
+            // The statistics and the total (the currency text of the
+            // options may be long) end at the page's edge.
             (p.Statistics && !step([&] {
-                P.Print({platform::Tab(2), Citaj_Poraka(122) + u' ' + figures.OutgoingDurationText(), platform::Tab(37),
-                         Citaj_Poraka(123) + u' ' + figures.IncomingDurationText(), platform::Tab(69),
-                         Citaj_Poraka(124) + u' ' + figures.DurationText()});
+                job.PrintWithinPage({platform::Tab(2), Citaj_Poraka(122) + u' ' + figures.OutgoingDurationText(),
+                                     platform::Tab(37), Citaj_Poraka(123) + u' ' + figures.IncomingDurationText(),
+                                     platform::Tab(69), Citaj_Poraka(124) + u' ' + figures.DurationText()});
             })) ||
             !step([&] { P.Print(QStringLiteral(" ")); }) || !step([&] {
                 P.setFontSize(14);
-                P.Print({platform::Tab(2),
-                         Citaj_Poraka(125) + platform::Format(total, kTotalFormat) + u' ' + Citaj_Poraka(412)});
+                job.PrintWithinPage({platform::Tab(2),
+                                     Citaj_Poraka(125) + platform::Format(total, kTotalFormat) + u' ' + Citaj_Poraka(412)});
             }) ||
             !job.Footer())
             return;

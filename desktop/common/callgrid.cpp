@@ -43,19 +43,6 @@ namespace {
 
 const QString kIndex = QStringLiteral("Indeks");
 
-// The index a row of the grid shows; 0 for a row that shows no call.
-qint64 rowIndexAt(const platform::DBGrid &grid, int row) {
-    platform::BoundModel *m = grid.boundModel();
-    const platform::DataControl *source = grid.DataSource();
-    if (!m || !source || row < 0 || row >= m->records()) return 0;
-    const dao::Recordset rs = source->Recordset();
-    const int column = rs.isValid() ? int(rs.FieldNames().indexOf(kIndex)) : -1;
-    if (column < 0) return 0;
-    bool ok = false;
-    const qint64 rowIndex = m->index(row, column).data(Qt::EditRole).toLongLong(&ok);
-    return ok ? rowIndex : 0;
-}
-
 // A record that is not there: none at the position, past the end, deleted.
 bool notThere(const dao::Error &e) {
     return e.Number == dao::errNoCurrentRecord || e.Number == dao::errRecordDeleted || e.Number == dao::errInvalidArgument;
@@ -63,24 +50,52 @@ bool notThere(const dao::Error &e) {
 
 } // namespace
 
+qint64 CallInRow(const platform::DBGrid &grid, long row) {
+    platform::BoundModel *m = grid.boundModel();
+    const platform::DataControl *source = grid.DataSource();
+    if (!m || !source || row < 0) return 0;
+    if (row >= m->records()) m->fetchAll();
+    if (row >= m->records()) return 0;
+    const dao::Recordset rs = source->Recordset();
+    const int column = rs.isValid() ? int(rs.FieldNames().indexOf(kIndex)) : -1;
+    if (column < 0) return 0;
+    bool ok = false;
+    const qint64 rowIndex = m->index(int(row), column).data(Qt::EditRole).toLongLong(&ok);
+    return ok ? rowIndex : 0;
+}
+
 CallPlace HighlightedCall(const platform::DBGrid &grid) {
     CallPlace p;
     const QModelIndex i = grid.currentIndex();
     if (!i.isValid()) return p;
     p.position = i.row();
-    p.rowIndex = rowIndexAt(grid, i.row());
+    p.rowIndex = CallInRow(grid, i.row());
     return p;
 }
 
 CallPlace NeighbourOf(platform::DBGrid &grid, const CallPlace &place) {
     CallPlace n;
     n.position = place.position;
-    platform::BoundModel *m = grid.boundModel();
-    if (!m || place.position < 0) return n;
-    if (place.position + 1 >= m->records()) m->fetchAll();
-    n.rowIndex = rowIndexAt(grid, int(place.position) + 1);
-    if (!n.rowIndex) n.rowIndex = rowIndexAt(grid, int(place.position) - 1);
+    if (place.position < 0) return n;
+    n.rowIndex = CallInRow(grid, place.position + 1);
+    if (!n.rowIndex) n.rowIndex = CallInRow(grid, place.position - 1);
     return n;
+}
+
+long RowOfCall(dao::Recordset &rs, const CallPlace &place) {
+    if (!place.rowIndex || !rs.isValid() || (rs.BOF() && rs.Eof())) return -1;
+    // A recordset in the grid's order holds the call at the same place
+    // unless rows before it went or came.
+    if (place.position >= 0) {
+        try {
+            rs.setAbsolutePosition(place.position);
+            if (rs.Value(kIndex).toLongLong() == place.rowIndex) return place.position;
+        } catch (const dao::Error &e) {
+            if (!notThere(e)) throw;
+        }
+    }
+    rs.FindFirst(kIndex + QStringLiteral(" = ") + QString::number(place.rowIndex));
+    return rs.NoMatch() ? -1 : rs.AbsolutePosition();
 }
 
 void StandOnCall(platform::DBGrid &grid, const CallPlace &place) {
@@ -90,23 +105,7 @@ void StandOnCall(platform::DBGrid &grid, const CallPlace &place) {
         grid.setCurrentIndex(QModelIndex());
         return;
     }
-    long red = -1;
-    if (place.rowIndex) {
-        // The grid's rows and the full result come in one order: the call is
-        // at the same place unless rows before it went or came.
-        if (place.position >= 0) {
-            try {
-                rs.setAbsolutePosition(place.position);
-                if (rs.Value(kIndex).toLongLong() == place.rowIndex) red = place.position;
-            } catch (const dao::Error &e) {
-                if (!notThere(e)) throw;
-            }
-        }
-        if (red < 0) {
-            rs.FindFirst(kIndex + QStringLiteral(" = ") + QString::number(place.rowIndex));
-            if (!rs.NoMatch()) red = rs.AbsolutePosition();
-        }
-    }
+    long red = RowOfCall(rs, place);
     if (red < 0 && place.position >= 0) {
         // The call went: the row that took its place, or the last one.
         m->fetchAll();

@@ -25,10 +25,19 @@ struct CallPlace {
     qint64 rowIndex = 0;
 };
 
+// The index of the call a row of the grid shows; 0 for no such row, or a
+// row that shows no call (a call deleted since it was read).
+qint64 CallInRow(const platform::DBGrid &grid, long row);
+
 // The call the grid highlights: its current row and the index that row
-// shows; no index without a current row, or on a row that shows no call (a
-// call deleted since it was read).
+// shows; no index without a current row, or on a row that shows no call.
 CallPlace HighlightedCall(const platform::DBGrid &grid);
+
+// The row of a recordset in the grid's order that holds the call of
+// place.rowIndex (looked for at place.position first, else by its index),
+// the recordset left on it; -1 when the recordset does not hold it, or
+// place names no call.
+long RowOfCall(dao::Recordset &rs, const CallPlace &place);
 
 // Puts the grid's current row and the current record of its rows (its data
 // control's recordset) on one call: the call of place.rowIndex when the rows

@@ -6,7 +6,6 @@
 #include "shared/catalogue.h"
 #include "shared/state.h"
 
-#include <QTextBoundaryFinder>
 
 namespace kolvex {
 
@@ -80,37 +79,32 @@ bool PrintJob::Titles(long message, bool spacesBefore) {
 }
 
 QString PrintJob::WithinPage(const QString &text) const {
-    const double room = P.ScaleWidth();
-    if (room <= 0) return text;
-    // Each line of the text (a CR or LF starts one) as a cell of the page's
-    // width: whole when it fits, else its first grapheme clusters that fit
-    // with the cut mark.
-    auto within = [&](const QString &line) -> QString {
-        if (P.TextWidth(line) <= room) return line;
-        QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, line);
-        QVector<qsizetype> ends;
-        for (qsizetype b = clusters.toNextBoundary(); b > 0; b = clusters.toNextBoundary()) ends << b;
-        qsizetype fit = 0;
-        for (int lo = 0, hi = int(ends.size()) - 1; lo <= hi;) {
-            const int mid = (lo + hi) / 2;
-            if (P.TextWidth(line.left(ends[mid]) + kCutMark) <= room) {
-                fit = ends[mid];
-                lo = mid + 1;
-            } else {
-                hi = mid - 1;
-            }
-        }
-        return line.left(fit) + kCutMark;
+    const double width = P.ScaleWidth();
+    if (width <= 0) return text;
+    // Each line of the text (a CR or LF starts one) cut at the page's right
+    // edge: the first from where the next text goes, the others from the
+    // left margin.
+    auto within = [&](const QString &line, double room) {
+        return platform::CutToWidth(line, room, [&](const QString &t) { return P.TextWidth(t); });
     };
     QString out;
     qsizetype start = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
         if (i < text.size() && text[i] != u'\r' && text[i] != u'\n') continue;
-        out += within(text.mid(start, i - start));
+        out += within(text.mid(start, i - start), start == 0 ? width - P.CurrentX() : width);
         if (i < text.size()) out += text[i];
         start = i + 1;
     }
     return out;
+}
+
+void PrintJob::PrintWithinPage(const QList<platform::PrintItem> &items) {
+    // Item by item, so that each text is cut from where it starts.
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        platform::PrintItem item = items[i];
+        if (item.tab == 0 && item.cell < 0) item.text = WithinPage(item.text);
+        P.Print(QList<platform::PrintItem>{item}, i + 1 < items.size() ? platform::PrintEnd::Continue : platform::PrintEnd::NewLine);
+    }
 }
 
 QString PrintJob::Rule() const { return QStringLiteral(" ") + QString(std::max(0, PerLine), u'-'); }

@@ -89,10 +89,16 @@ public:
         }
         return true;
     }
-    // A text as one cell of the page's width in the current font: each of
-    // its lines (a CR or LF starts one) whole when it fits, else cut as a
-    // cell is, its first grapheme clusters that fit with the cut mark "~".
+    // A text within the page in the current font: each of its lines (a CR
+    // or LF starts one) whole when it fits between where it starts (the
+    // first where the next text goes, the others at the left margin) and
+    // the page's right edge, else cut as a cell is
+    // (platform::CutToWidth), its first grapheme clusters that fit with the
+    // cut mark "~".
     QString WithinPage(const QString &text) const;
+    // A Print statement whose texts are each kept within the page from
+    // where it starts (after a Tab, at that column).
+    void PrintWithinPage(const QList<platform::PrintItem> &items);
     // A dash rule as wide as the line, after a space.
     QString Rule() const;
     // The rule under the rows and an empty line.

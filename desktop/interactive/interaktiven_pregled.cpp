@@ -789,7 +789,8 @@ void Interaktiven_Pregled::openResults() {
 bool Interaktiven_Pregled::Prikazi_Podatoci(const QString &condition, const QString &order) {
     using kvshared::Citaj_Poraka;
     if (IsBusy()) return true;
-    BusyJob z(this);
+    const std::shared_ptr<void> z = BeginViewJob(Job::Display);
+    if (!z) return true;
     QPointer<Interaktiven_Pregled> self(this);
     Progress progress;
     auto alive = [&] { return self && !closed_; };
@@ -960,9 +961,10 @@ void Interaktiven_Pregled::TabStrip1_Click() {
 
 void Interaktiven_Pregled::DBGrid1_HeadClick(int ColIndex) {
     // Nothing shown: nothing to sort.
-    if (query_.Condition.isEmpty() || RefusedWhileReading(false) || IsBusy()) return;
+    if (query_.Condition.isEmpty()) return;
     if (ColIndex < 0 || ColIndex >= Koloni.size()) platform::Raise(9);
-    BusyJob z(this);
+    const std::shared_ptr<void> z = BeginViewJob(Job::Display);
+    if (!z) return;
     // The grid stays on its call in the new order.
     const CallPlace highlighted = HighlightedCall(*DBGrid1);
     const QString previous = query_.Order;
@@ -1021,12 +1023,11 @@ void Interaktiven_Pregled::Form_KeyUp(int KeyCode, int /*Shift*/) {
         return;
     }
     if (KeyCode != platform::vbKeyDelete || !MayDeleteCalls()) return;
-    if (RefusedWhileReading(true) || IsBusy()) return;
     if (!hasRows_ || !DBGrid1->isVisible()) return;
     QPointer<Interaktiven_Pregled> self(this);
     {
-        BusyJob z(this);
-        if (!DeleteCurrentCall(QStringLiteral("Interaktiven_Pregled_KeyUp"))) return;
+        const std::shared_ptr<void> z = BeginViewJob(Job::Deletion);
+        if (!z || !DeleteCurrentCall(QStringLiteral("Interaktiven_Pregled_KeyUp"))) return;
     }
     // The node again, as F5 shows it, then the neighbouring call.
     if (!Posleden_Jazol.isEmpty()) Drvo1_NodeClick(nodes_->Item(Posleden_Jazol));

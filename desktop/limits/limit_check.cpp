@@ -2,6 +2,7 @@
 
 #include "desktop/limits/limit_spending.h"
 #include "desktop/common/form14.h"
+#include "desktop/common/jobs.h"
 #include "desktop/shell/mainwindow.h"
 #include "platform/format.h"
 #include "platform/boundgrid.h"
@@ -35,6 +36,8 @@ const QString kCheckTimePadding = QStringLiteral("      ");
 
 Limit_Check *Limit_Check::Opened() { return open; }
 
+bool Limit_Check::Checking() const { return JobRunning(Job::LimitCheck, this); }
+
 Limit_Check::Limit_Check(MainWindow *mainWindow, QWidget *parent) : QWidget(parent), main_(mainWindow) {
     setObjectName(QStringLiteral("Limit_Check"));
     resize(platform::twips(12000), platform::twips(5400));
@@ -54,7 +57,6 @@ Limit_Check::~Limit_Check() {
 }
 
 void Limit_Check::Proveri_Limiti() {
-    BusyMark busy(this, checking_);
     // The check yields once after each limit, with no statement open (the
     // sums do not yield): the window may be closed or deleted there, so the
     // check holds its own handle of the database and looks at the window
@@ -86,12 +88,11 @@ void Limit_Check::Proveri_Limiti() {
 }
 
 bool Limit_Check::Form_Load() {
-    using kvshared::Citaj_Poraka;
-    // One check at a time.
-    if (Checking()) {
-        platform::MsgBox(Citaj_Poraka(190));
-        return false;
-    }
+    // The check sums the calls limit by limit: refused while another check
+    // runs or this program writes calls, and no such job begins while it
+    // yields (desktop/common/jobs.h).
+    const JobHold job = BeginJob(Job::LimitCheck, this);
+    if (!job) return false;
     NoLimits = false;
     const bool opened = platform::ReportAndReturn([&] { baza_ = kvshared::OpenCallDatabaseOrRaise(); },
                                                     [](const platform::RuntimeError &) {});
@@ -244,9 +245,10 @@ void Limit_Check::resizeEvent(QResizeEvent *e) {
 
 void Limit_Check::ShowWindow(MainWindow *mainWindow) {
     if (Limit_Check *f = open) {
-        // A check under way: refused. Open already: to the front, no new check.
+        // A check under way: a second one, which is refused. Open already: to
+        // the front, no new check.
         if (f->Checking()) {
-            platform::MsgBox(kvshared::Citaj_Poraka(190));
+            JobRefused(Job::LimitCheck, f);
             return;
         }
         if (auto *pane = qobject_cast<QMdiSubWindow *>(f->parentWidget())) mainWindow->BringToFront(pane);

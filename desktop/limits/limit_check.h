@@ -8,8 +8,10 @@
 //
 // The check lets the message loop run (the progress window's button): the
 // window may be closed or deleted meanwhile. The check then stops at its
-// next look and the window is not shown; a second check while one runs is
-// refused with message 190.
+// next look and the window is not shown. The check is a job of the program
+// (desktop/common/jobs.h): a second check while one runs, or a check while
+// this program re-prices or deletes calls, is refused with message 190, and
+// neither begins while it runs.
 #pragma once
 
 #include "platform/dao.h"
@@ -33,17 +35,19 @@ public:
     // Set when the check found no limits: the window closes on activation.
     bool NoLimits = false;
 
-    // The check over every limit; errors are reported, never thrown.
+    // The check over every limit; errors are reported, never thrown. The
+    // caller holds the check's job.
     void Proveri_Limiti();
-    // The check, then the list. False when there is nothing to show (no
-    // limits, message 80, or no call database): the window is not shown.
+    // The check (refused as the owner of jobs says), then the list. False
+    // when there is nothing to show (the check refused, no limits with
+    // message 80, or no call database): the window is not shown.
     bool Form_Load();
     void Form_Activate();
     void Form_Resize();
     void Form_Unload();
 
     // True while the check runs.
-    bool Checking() const { return checking_ > 0; }
+    bool Checking() const;
 
     // The call database the window checked and listed.
     QString Path() const { return baza_.isValid() ? baza_.Name() : QString(); }
@@ -61,7 +65,6 @@ private:
     void fillList();
     QPointer<MainWindow> main_;
     dao::Database baza_;
-    int checking_ = 0;       // checks under way
     bool closed_ = false;    // closed while it checked
 };
 

@@ -8,6 +8,7 @@
 #include "desktop/calls/form11.h"
 #include "desktop/calls/export.h"
 #include "desktop/calls/callview.h"
+#include "desktop/common/jobs.h"
 #include "desktop/common/printout.h"
 #include "desktop/calls/form3.h"
 #include "desktop/directories/lokali.h"
@@ -475,8 +476,9 @@ void MDIForma::meniPregledTrosoci_Click() {
 
 void MDIForma::meniPregledRecalculate_Click() {
     if (!Allowed(meniPregledRecalculate->objectName())) return;
-    // A job under way: refused before its question is asked again.
-    if (RepricingRefused()) return;
+    // A job under way that re-pricing may not run beside: refused before
+    // the question (and asked again once it is answered).
+    if (JobRefused(Job::Repricing)) return;
     if (platform::MsgBox(kvshared::Citaj_Poraka(460), platform::vbOKCancel, kvshared::Citaj_Poraka(461)) != platform::vbOK)
         return;
     QMdiSubWindow *active = MdiArea->activeSubWindow();

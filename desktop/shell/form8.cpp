@@ -1,5 +1,6 @@
 #include "desktop/shell/form8.h"
 
+#include "desktop/common/jobs.h"
 #include "desktop/shell/pictures.h"
 #include "platform/forms.h"
 #include "platform/viewwidths.h"
@@ -133,6 +134,9 @@ bool Form9::eventFilter(QObject *o, QEvent *e) {
 }
 
 void Form9::DeleteRows() {
+    // Calls are written: refused while a job reads or writes them.
+    const JobHold job = BeginJob(Job::Deletion, this);
+    if (!job) return;
     QList<int> rowCount;
     for (const QModelIndex &i : DBGrid1->selectionModel()->selectedRows()) rowCount << i.row();
     if (rowCount.isEmpty() && DBGrid1->currentIndex().isValid()) rowCount << DBGrid1->currentIndex().row();

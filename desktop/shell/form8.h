@@ -44,7 +44,9 @@ public:
     void Command2_Click() { done(Rejected); }
     void reject() override { Command2_Click(); }
     // Delete: the selected rows (or the current one) leave Razgovori; a
-    // deletion the database refuses is reported and the row stays.
+    // deletion the database refuses is reported and the row stays. Refused
+    // with message 190 while a job reads or writes the calls
+    // (desktop/common/jobs.h).
     void DeleteRows();
 
 protected:

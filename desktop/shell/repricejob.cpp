@@ -2,6 +2,7 @@
 
 #include "desktop/callmodel/reprice.h"
 #include "desktop/common/form14.h"
+#include "desktop/common/jobs.h"
 #include "desktop/state.h"
 #include "platform/errors.h"
 #include "platform/forms.h"
@@ -13,21 +14,16 @@
 
 namespace kolvex {
 
-bool RepricingRefused() {
-    if (!state().Repricing && state().ReadingJobs == 0) return false;
-    platform::MsgBox(kvshared::Citaj_Poraka(190));
-    return true;
-}
-
 void Recalculate_Ceni_na_Razgovori(const QString &condition, long batchSize) {
     Recalculate_Ceni_na_Razgovori(RepricingTarget{condition, {}, {}}, batchSize);
 }
 
 void Recalculate_Ceni_na_Razgovori(const RepricingTarget &target, long batchSize) {
     const QString &condition = target.condition;
-    // One job at a time: the command again while a job yields is refused.
-    if (RepricingRefused()) return;
-    state().Repricing = true;
+    // Alone: refused while another job writes or reads the calls, and no
+    // such job begins while this one yields.
+    const JobHold job = BeginJob(Job::Repricing);
+    if (!job) return;
     const QString proc = QStringLiteral("Recalculate_Ceni_na_Razgovori");
     QPointer<Form14> progress = new Form14;
     progress->Form_Load();
@@ -60,7 +56,6 @@ void Recalculate_Ceni_na_Razgovori(const RepricingTarget &target, long batchSize
         },
         [&](const platform::RuntimeError &e) { greska = e; });
     if (progress) progress->Zatvori();
-    state().Repricing = false;
     ++state().RepricingJobs;
     if (!done) {
         platform::ReportError(proc, *greska);

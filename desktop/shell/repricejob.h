@@ -24,14 +24,11 @@ struct RepricingTarget {
 // <n>. <description>" and ends the job: the batches committed before it
 // keep their new prices, the failed batch is rolled back whole. An empty
 // selection shows the no-current-record error. Calls that could not be
-// priced are summed up in one box at the end. A second job while one runs,
-// or a job while a call view prints, exports or counts meter pulses, is
-// refused with message 190.
+// priced are summed up in one box at the end. The job runs alone
+// (desktop/common/jobs.h): while another job writes or reads the calls it is
+// refused with message 190, and while it runs no such job begins.
 // Open lists renew their figures at their next activation or sort.
 void Recalculate_Ceni_na_Razgovori(const RepricingTarget &target, long batchSize = 5000);
-// True, with message 190, while a re-pricing job runs, or a print, an export
-// or a meter count of a call view (which read one state of the file).
-bool RepricingRefused();
 void Recalculate_Ceni_na_Razgovori(const QString &condition, long batchSize = 5000);
 
 } // namespace kolvex

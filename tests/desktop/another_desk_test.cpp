@@ -2,9 +2,9 @@
 // desk's end removes the phone-book link and this desk's new lists and
 // interactive view still open with the phone book's names; a print and an
 // export begun inside the re-pricing's yield are refused; find next goes on
-// from the highlighted call after calls stored or deleted before it; an
-// export to a folder's name writes nothing; a conditions line wider than the
-// page is cut at its edge.
+// from the highlighted call's place after calls stored or deleted; a
+// workbook's or PDF file's name that is a folder's is refused before any
+// question; a conditions line wider than the page is cut at its edge.
 #include "calllist_fixture.h"
 #include "desktop/calls/form13.h"
 #include "desktop/common/callgrid.h"
@@ -119,7 +119,7 @@ TEST_F(AnotherDesk, PrintAndExportInsideTheRepricingsYieldAreRefused) {
     QMetaObject::invokeMethod(
         g,
         [&] {
-            ranInside = kolvex::state().Repricing;
+            ranInside = kolvex::JobRunning(kolvex::Job::Repricing);
             g->meniPregledPecati_Click();
             g->meniPregledExport_Click();
         },
@@ -131,23 +131,39 @@ TEST_F(AnotherDesk, PrintAndExportInsideTheRepricingsYieldAreRefused) {
     EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(workbook));
     // Once it has ended both run.
-    EXPECT_FALSE(kolvex::state().Repricing);
+    EXPECT_FALSE(kolvex::JobRunning(kolvex::Job::Repricing));
     EXPECT_EQ(printed().size() > 0, true);
 }
 
-TEST_F(AnotherDesk, ExportToAFoldersNameWritesNothing) {
+// A name given for a workbook or a PDF file that is a folder's, or that
+// names one once its suffix is added, is refused (75) before any question,
+// and nothing is written.
+TEST_F(AnotherDesk, AFoldersNameIsRefusedBeforeAnyQuestionAndWritesNothing) {
     QPointer<Form2> list = all();
     ASSERT_TRUE(list);
     QTemporaryDir folder;
-    QDir(folder.path()).mkdir("sub");
-    for (const QString &name : {folder.path() + "/", folder.filePath("sub")}) {
-        platform::ScriptedResponder ui;
-        ui.thenText(name).thenOk();
-        g->meniPregledExport_Click();
-        ASSERT_EQ(ui.texts().size(), 2) << name.toStdString();
-        EXPECT_TRUE(ui.texts()[1].contains("Error number 75")) << ui.texts()[1].toStdString();
-        EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << name.toStdString();
-        EXPECT_TRUE(QDir(folder.filePath("sub")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    for (const char *sub : {"sub", "rep.xlsx", "rep.pdf"}) ASSERT_TRUE(QDir(folder.path()).mkdir(sub));
+    const QStringList names = {folder.path() + "/", folder.filePath("sub"), folder.filePath("sub") + "/", folder.filePath("rep")};
+    for (const bool print : {false, true}) {
+        for (const QString &name : names) {
+            SCOPED_TRACE((print ? "print " : "export ") + name.toStdString());
+            platform::ScriptedResponder ui;
+            if (print) {
+                // A file named in the print dialog, as it gives it.
+                platform::Answer a = shell_fixture::PrintDialog();
+                a.printer = a.text = name;
+                ui.then(a).thenOk();
+                g->meniPregledPecati_Click();
+            } else {
+                ui.thenText(name).thenOk();
+                g->meniPregledExport_Click();
+            }
+            ASSERT_EQ(ui.texts().size(), 2) << ui.texts().join(" | ").toStdString();
+            EXPECT_TRUE(ui.texts()[1].startsWith(QStringLiteral("%1. Error number 75. ").arg(print ? "Pregled.Pecati" : "Export_View")))
+                << ui.texts()[1].toStdString();
+            for (const QString &where : {folder.path(), folder.filePath("sub"), folder.filePath("rep.xlsx"), folder.filePath("rep.pdf")})
+                EXPECT_TRUE(QDir(where).entryList(QDir::Files | QDir::Hidden).isEmpty()) << where.toStdString();
+        }
     }
 }
 
@@ -195,10 +211,13 @@ protected:
         delete find.data();
         AnotherDesk::TearDown();
     }
-    int press() {
+    // The call found, or 0 when message 160 (nothing matches) is expected
+    // and shown.
+    int press(bool nothingExpected = false) {
         platform::ScriptedResponder ui;
+        if (nothingExpected) ui.thenOk();
         find->Command1->click();
-        if (!ui.texts().isEmpty()) return 0;
+        if (!ui.texts().isEmpty()) return ui.texts() == QStringList{msg(160)} ? 0 : -1;
         return int(kolvex::HighlightedCall(*list->DBGrid1).rowIndex);
     }
     void elsewhere(const QString &sql) {
@@ -227,5 +246,42 @@ TEST_F(FindAfterChanges, HighlightedCallDeletedGoesOnFromTheCallInItsPlace) {
     elsewhere("DELETE FROM Razgovori WHERE Indeks = 2");
     EXPECT_EQ(press(), 3);
 }
+
+// Find next from the highlighted call's place in the list's order, after
+// another desk changed the calls: the call highlighted (reached by presses
+// from call 2), the change, and the call found (0: "nothing matches").
+struct PlaceCase {
+    const char *name;
+    QList<int> reach;
+    const char *change;
+    int found;
+};
+void PrintTo(const PlaceCase &c, std::ostream *os) { *os << c.name; }
+class FindFromThePlace : public FindAfterChanges, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(FindFromThePlace, OfTheHighlightedCall) {
+    const PlaceCase &c = GetParam();
+    for (int call : c.reach) ASSERT_EQ(press(), call);
+    elsewhere(c.change);
+    EXPECT_EQ(press(c.found == 0), c.found);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, FindFromThePlace,
+    ::testing::Values(
+        // Call 3 goes; call 5, on L1, takes its row.
+        PlaceCase{"MatchTookTheRowOfTheHighlightedCall", {3}, "DELETE FROM Razgovori WHERE Indeks = 3", 5},
+        // Calls 2 and 3 go: call 5 followed call 3, a row before its row now.
+        PlaceCase{"HighlightedCallAndOneBeforeItGone", {3}, "DELETE FROM Razgovori WHERE Indeks IN (2, 3)", 5},
+        // After the last match a new one is stored.
+        PlaceCase{"MatchStoredAfterTheLastOne",
+                  {3, 5},
+                  "INSERT INTO Razgovori (Indeks, Data, Vreme, Izvor, Destinacija, Dialed, Traenje, Charge, Cena, Tip, "
+                  "Centrala) VALUES (8, '2026-03-05', '08:00:00', '101', 'L1', '070999', 10, True, 1, 'Outgoing', "
+                  "'SMDR Fixed')",
+                  8},
+        // Nothing after its place: no start again from the first.
+        PlaceCase{"EveryMatchAfterItGone", {3}, "DELETE FROM Razgovori WHERE Indeks IN (3, 5)", 0}),
+    [](const ::testing::TestParamInfo<PlaceCase> &i) { return std::string(i.param.name); });
 
 } // namespace

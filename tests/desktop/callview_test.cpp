@@ -80,17 +80,17 @@ TEST_F(CallViews, TheActiveChildsCommandsReachEachViewThroughItsBase) {
         // The meter-pulse window counts the call list's query only.
         EXPECT_EQ(v->MeterQuery() != nullptr, c.meterPulses);
         // The export: the view's full result, the sides its figures count,
-        // the active child's caption, its busy and closed states, and the
-        // mark that keeps it busy.
+        // the active child's caption, its closed state, and the mark that
+        // keeps it busy.
         const kolvex::ExportSource s = v->Source();
         EXPECT_EQ(s.window, v);
         EXPECT_EQ(s.Data2, v->Data2);
         EXPECT_TRUE(s.NoCalls.outgoing && s.NoCalls.incoming);
         EXPECT_EQ(s.Caption(), v->windowTitle());
-        EXPECT_FALSE(s.JobUnderWay());
+        EXPECT_FALSE(v->IsBusy());
         {
             const std::shared_ptr<void> busy = s.MarkBusy();
-            EXPECT_TRUE(s.JobUnderWay());
+            EXPECT_TRUE(v->IsBusy());
         }
         EXPECT_FALSE(s.WindowGone());
         v->Frame()->close();

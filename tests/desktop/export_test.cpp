@@ -220,7 +220,7 @@ TEST_F(Export, AnExportThatEndsUnsavedLeavesNoFile) {
         EXPECT_EQ(yielded, ending != SaveCancelled); // the name comes before the rows
         EXPECT_EQ(ui.prompts().size(), 1) << ui.texts().join(" | ").toStdString();
         EXPECT_TRUE(files().isEmpty()) << files().join(", ").toStdString();
-        EXPECT_TRUE(kolvex::state().Exports.isEmpty());
+        EXPECT_FALSE(kolvex::JobRunning(kolvex::Job::Export));
         QApplication::processEvents();
         EXPECT_EQ(progress(), nullptr);
         if (f) f->Form_Unload();

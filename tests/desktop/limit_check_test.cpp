@@ -1,23 +1,28 @@
 // The limit status check: where each period starts, the sums at the start
 // of a period, what a failing or skipped limit keeps, stopping the check,
 // the spending column of a call database made before, the marks of the
-// list, and the window under the main window's command.
+// list, the window under the main window's command, and the check never
+// beside a re-pricing or a deletion of calls.
 #include "desktop/limits/limit_check.h"
 #include "desktop/limits/limit_period.h"
 #include "desktop/limits/limit_spending.h"
 #include "desktop/common/form14.h"
 #include "desktop/mainwindow/mdiforma.h"
+#include "desktop/calls/form2.h"
+#include "desktop/shell/form18.h"
 #include "desktop/shell/rights.h"
 #include "desktop/state.h"
 #include "common/layout_shares.h"
 #include "platform/boundgrid.h"
 #include "platform/clock.h"
 #include "platform/format.h"
+#include "shared/databases.h"
 #include "shell_fixture.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QMdiSubWindow>
+#include <QTest>
 #include <QTimer>
 #include <cmath>
 #include <functional>
@@ -669,3 +674,127 @@ TEST_F(LimitCheck, ALimitChangedUnderEverySumIsReportedAsAFailure) {
     EXPECT_EQ(outcome.firstFailure->Number, dao::errDataChanged);
     EXPECT_EQ(stored(sifra).spent.value<Currency>(), money("12.34"));
 }
+
+namespace {
+
+// Runs a command once, from the message loop, while a progress window
+// shows its job part done (more than nothing, less than all): inside that
+// job's yield, as a user's command would come.
+class MidwayThroughAJob {
+public:
+    explicit MidwayThroughAJob(std::function<void()> command) : command_(std::move(command)) {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *p = qobject_cast<kolvex::Form14 *>(w);
+                if (!p || !p->isVisible() || !command_) continue;
+                const long step = p->lblCur->text().toLong(), most = p->lblMax->text().toLong();
+                if (step <= 0 || step >= most) continue;
+                timer_.stop();
+                auto once = std::move(command_);
+                command_ = nullptr;
+                once();
+                return;
+            }
+        });
+        timer_.start();
+    }
+    bool ran() const { return !command_; }
+
+private:
+    std::function<void()> command_;
+    QTimer timer_;
+};
+
+// The limit check and this program's re-pricing never run together: the
+// check asked for inside the re-pricing's yield, and the re-pricing inside
+// the check's, are refused with message 190. Every stored spending is the
+// sum of one state of the calls (two limits over the same calls store the
+// same), and once the re-pricing has ended the check stores the new sum.
+TEST_F(LimitCheck, ACheckAndARepricingAskedForInsideEachOthersYieldAreRefused) {
+    // More calls than a re-pricing writes in one batch, priced otherwise
+    // than the tariffs price them.
+    constexpr int kCalls = 12000;
+    {
+        dao::Database db = calls();
+        db.BeginTrans();
+        dao::Command add = db.Prepare("INSERT INTO Razgovori (Data, Vreme, Izvor, Destinacija, Dialed, Traenje, Cena, Charge) "
+                                      "VALUES ('2005-03-11', '09:00:00', '201', '700', '021234', 60, 2.5, 1)");
+        for (int i = 0; i < kCalls; ++i) add.Execute({});
+        db.CommitTrans();
+    }
+    // The phone-book link the start-up makes, which call lists read.
+    kvshared::Definiraj_Linkovi_kon_Tabeli();
+    auto sum = [&] {
+        dao::Database db = calls();
+        return Currency::FromUnits(
+            db.OpenRecordset("SELECT SumCurrency(Cena) AS s FROM Razgovori", dao::dbOpenSnapshot).Value("s").toLongLong());
+    };
+    const Currency before = sum();
+    const long a = limit(1, "201", "7"), b = limit(1, "201", "7");
+    MDIForma *g = shell_fixture::ShowMainWindow(5);
+    {
+        // The check from the re-pricing's progress window, after its first
+        // batch: refused; the limits keep what they held.
+        platform::ScriptedResponder ui;
+        ui.thenOk().thenOk(); // the re-pricing's question, then message 190
+        MidwayThroughAJob inside([g] { g->meniAlatiLimitProverka_Click(); });
+        g->meniPregledRecalculate_Click();
+        EXPECT_TRUE(inside.ran());
+        EXPECT_EQ(ui.texts(), QStringList({msg(460), msg(190)}));
+        EXPECT_FALSE(Limit_Check::Opened());
+        for (long sifra : {a, b}) EXPECT_EQ(stored(sifra).spent.value<Currency>(), money("12.34"));
+    }
+    const Currency after = sum();
+    ASSERT_NE(after, before);
+    // Afterwards the check stores the sum of the new prices.
+    g->meniAlatiLimitProverka_Click();
+    ASSERT_TRUE(Limit_Check::Opened());
+    for (long sifra : {a, b}) EXPECT_EQ(stored(sifra).spent.value<Currency>(), after);
+    g->MdiArea->closeAllSubWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    {
+        // The re-pricing from the check's progress window, after its first
+        // limit: refused before its question; both limits store the sum of
+        // the calls as they stand, which nothing changed meanwhile.
+        dao::Database db = calls();
+        db.Execute("UPDATE Razgovori SET Cena = 2.5");
+    }
+    {
+        platform::ScriptedResponder ui;
+        ui.thenOk(); // message 190
+        MidwayThroughAJob inside([g] { g->meniPregledRecalculate_Click(); });
+        g->meniAlatiLimitProverka_Click();
+        EXPECT_TRUE(inside.ran());
+        EXPECT_EQ(ui.texts(), QStringList{msg(190)});
+        EXPECT_EQ(sum(), before);
+        for (long sifra : {a, b}) EXPECT_EQ(stored(sifra).spent.value<Currency>(), before);
+    }
+    g->MdiArea->closeAllSubWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Delete pressed in a call list inside the check's yield: refused
+    // before its question; nothing is deleted between the two limits.
+    QPointer<kolvex::Form2> list = new kolvex::Form2;
+    list->ShowWindow(g);
+    ASSERT_TRUE(list);
+    list->DBGrid1->setCurrentIndex(list->DBGrid1->boundModel()->index(0, 0));
+    kolvex::Form18 *question = kolvex::Form18::Instance();
+    bool asked = false;
+    platform::ScriptedResponder ui;
+    ui.thenOk(); // message 190
+    MidwayThroughAJob inside([&] {
+        // Were it not refused, its question would come up: agreed.
+        QTimer::singleShot(0, question, [&] {
+            asked = question->isVisible();
+            if (asked) question->OKButton->click();
+        });
+        QTest::keyClick(list->DBGrid1, Qt::Key_Delete);
+    });
+    g->meniAlatiLimitProverka_Click();
+    EXPECT_TRUE(inside.ran());
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(ui.texts(), QStringList{msg(190)});
+    for (long sifra : {a, b}) EXPECT_EQ(stored(sifra).spent.value<Currency>(), before);
+}
+
+} // namespace

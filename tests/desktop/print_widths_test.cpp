@@ -1,8 +1,9 @@
 // Printouts never cut a figure and their columns are as wide as what they
 // print: the call list, the interactive view and the directory printouts
 // printed into PDF files at A4 with every column (and with eight) and read
-// back word by word with their boxes (pdftotext -bbox); a page too narrow
-// for the figures gets a message and nothing is printed.
+// back word by word with their boxes (pdftotext -bbox); the total line ends
+// at the page's edge whatever the currency text; a page too narrow for the
+// figures gets a message and nothing is printed.
 #include "calllist_fixture.h"
 
 #include "desktop/callmodel/printlayout.h"
@@ -134,6 +135,19 @@ protected:
         g->meniPregledPecati_Click();
         return ui.texts();
     }
+    // The interactive view on the calls of extension 101, as a click on its
+    // node shows them; false when it cannot be shown.
+    bool viewOfExtension101() {
+        g->meniPregledRazgovoriInteraktivno_Click();
+        kolvex::Interaktiven_Pregled *v = kolvex::Interaktiven_Pregled::Opened();
+        if (!v) return false;
+        for (QTreeWidgetItemIterator it(v->Drvo1); *it; ++it) {
+            if (kolvex::Nodes::KeyOf(*it) != "Lokali_101") continue;
+            v->Drvo1_NodeClick(*it);
+            return true;
+        }
+        return false;
+    }
     static void expectFiguresWhole(const QStringList &words) {
         for (const QString &figure : kLongFigures) EXPECT_TRUE(words.contains(figure)) << figure.toStdString();
         // The texts too long for their columns end with the cut mark.
@@ -161,17 +175,37 @@ TEST_F(PrintWidths, EveryFigureOfTheCallListAndTheInteractiveViewIsWholeInsideTh
     }
     {
         SCOPED_TRACE("interactive view");
-        g->meniPregledRazgovoriInteraktivno_Click();
-        kolvex::Interaktiven_Pregled *v = kolvex::Interaktiven_Pregled::Opened();
-        ASSERT_TRUE(v);
-        QTreeWidgetItem *extension = nullptr;
-        for (QTreeWidgetItemIterator it(v->Drvo1); *it; ++it)
-            if (kolvex::Nodes::KeyOf(*it) == "Lokali_101") extension = *it;
-        ASSERT_TRUE(extension);
-        v->Drvo1_NodeClick(extension);
+        ASSERT_TRUE(viewOfExtension101());
         const QString pdf = dir.filePath("view.pdf");
         EXPECT_EQ(printTo(pdf).size(), 1);
         expectFiguresWhole(expectInsideAndApart(readBoxes(pdf)));
+    }
+}
+
+// A currency text as long as the options take (255 characters) ends the
+// total line at the page's edge with the cut mark, in the call list's
+// printout and in the interactive view's.
+TEST_F(PrintWidths, ALongCurrencyTextEndsTheTotalLineAtThePagesEdge) {
+    QString currency;
+    while (currency.size() + 7 <= 255) currency += QStringLiteral("denari ");
+    kvshared::Snimi_Poraka(412, currency.trimmed());
+    QTemporaryDir dir;
+    auto totalCut = [](const QStringList &words) {
+        return std::any_of(words.cbegin(), words.cend(), [](const QString &w) { return w.startsWith("den") && w.endsWith(u'~'); });
+    };
+    {
+        SCOPED_TRACE("call list");
+        ASSERT_TRUE(all());
+        const QString pdf = dir.filePath("list.pdf");
+        EXPECT_EQ(printTo(pdf).size(), 1);
+        EXPECT_TRUE(totalCut(expectInsideAndApart(readBoxes(pdf))));
+    }
+    {
+        SCOPED_TRACE("interactive view");
+        ASSERT_TRUE(viewOfExtension101());
+        const QString pdf = dir.filePath("view.pdf");
+        EXPECT_EQ(printTo(pdf).size(), 1);
+        EXPECT_TRUE(totalCut(expectInsideAndApart(readBoxes(pdf))));
     }
 }
 

@@ -112,7 +112,7 @@ TEST_F(RepriceRollback, TheJobKeepsTheBatchesBeforeTheFailureAndRollsItsOwnBack)
         }
         EXPECT_EQ(repriced(), upTo(c.keptUpTo));
         EXPECT_EQ(progressWindows(), 0);
-        EXPECT_FALSE(kolvex::state().Repricing);
+        EXPECT_FALSE(kolvex::JobRunning(kolvex::Job::Repricing));
 
         run("DROP TRIGGER Refused");
         {

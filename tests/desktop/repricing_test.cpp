@@ -184,7 +184,7 @@ TEST_F(Repricing, ProgressPerBatchAndOneSummaryOfUnpricedCalls) {
     const QString error = "11 " + platform::ErrorText(11);
     EXPECT_EQ(ui.texts(), QStringList{summary(2, {"5: " + error, "6: " + error})});
     EXPECT_EQ(ui.titles(), QStringList{msg(461)});
-    EXPECT_FALSE(kolvex::state().Repricing);
+    EXPECT_FALSE(kolvex::JobRunning(kolvex::Job::Repricing));
 }
 
 TEST_F(Repricing, DatabaseErrorsAndAnEmptySelectionShowOneBox) {

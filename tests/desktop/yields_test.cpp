@@ -182,7 +182,7 @@ TEST_F(Yields, ACallViewGoneDuringItsJobEndsTheJobAndTheProgramGoesOn) {
                 EXPECT_FALSE(w);
                 EXPECT_FALSE(progressShown());
                 EXPECT_FALSE(anyDocumentSent(recorder));
-                EXPECT_TRUE(kolvex::state().Exports.isEmpty());
+                EXPECT_FALSE(kolvex::JobRunning(kolvex::Job::Export));
                 EXPECT_EQ(storedCalls(), 6);
                 EXPECT_TRUE(ui.prompts().size() == (job == Print || job == Export ? 1 : 0)) << ui.texts().join(" | ").toStdString();
                 // The program goes on: the main window opens the view again.
@@ -328,7 +328,7 @@ TEST_F(Yields, RepricingAgainWhileAJobRunsIsRefusedAndAClosedListLeavesTheJobWho
     g->MdiArea->setActiveSubWindow(frameOf(list));
     kolvex::Recalculate_Ceni_na_Razgovori(QString(), 2);
     EXPECT_EQ(ui.texts(), QStringList{msg(190)}) << ui.texts().join(" | ").toStdString();
-    EXPECT_FALSE(kolvex::state().Repricing);
+    EXPECT_FALSE(kolvex::JobRunning(kolvex::Job::Repricing));
     letEventsIn();
     EXPECT_FALSE(list);
     // Every call priced: none keeps the old price.

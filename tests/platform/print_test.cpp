@@ -7,6 +7,7 @@
 #include "platform/errors.h"
 #include "platform/forms.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
@@ -222,6 +223,65 @@ TEST(Print, TextCharactersCountWhatIsDrawn) {
 // A cell is drawn on its own at the current position, which then moves on
 // by its width in characters whatever its text drew; the recorder's line
 // joins the cells of a line as they stand.
+// The one cut rule of the printouts: whole when it fits, else the longest
+// start ending between grapheme clusters that fits with the cut mark, and
+// nothing where not even the mark fits.
+TEST(Print, TheCutRuleEndsBetweenGraphemeClustersWithTheMark) {
+    const QString mono = QStringLiteral("Courier New");
+    const QString emoji = QString::fromUtf8("\U0001F600");
+    auto characters = [&](const QString &t) { return double(TextCharacters(mono, t)); };
+    const struct {
+        QString text;
+        double room;
+        QString cut;
+    } cases[] = {
+        {"0038923", 7, "0038923"},
+        {"0038923", 6, "00389~"},
+        {"0038923", 1, "~"},
+        {"0038923", 0.5, ""},
+        {QString(), 0, QString()},
+        {QString::fromUtf8("Ame\u0301lie"), 5, QString::fromUtf8("Ame\u0301l~")},
+        {QString::fromUtf8("Ame\u0301lie"), 4, QString::fromUtf8("Ame\u0301~")},
+        {"a" + emoji + "b", 3, "a~"},
+        {"a" + emoji + "b", 4, "a" + emoji + "b"},
+        {"a" + emoji + "bc", 4, "a" + emoji + "~"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CutToWidth(c.text, c.room, characters), c.cut) << c.text.toStdString() << " in " << c.room;
+}
+
+// A file named in the print dialog is a PDF file under the name it will be
+// written as: ".pdf" added where it lacks it, and a name that is a
+// folder's, or names one once completed, refused (75) before any question.
+TEST(Print, ThePrintDialogsFileIsNamedAsItWillBeWritten) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("rep.pdf"));
+    const struct {
+        QString typed;
+        QString written; // "" for refused
+    } cases[] = {
+        {dir.filePath("calls"), dir.filePath("calls.pdf")},
+        {dir.filePath("calls.PDF"), dir.filePath("calls.PDF")},
+        {dir.filePath("sub") + "/", ""},
+        {dir.filePath("sub"), ""},
+        {dir.filePath("rep"), ""},
+    };
+    for (const auto &c : cases) {
+        ScriptedResponder script;
+        Answer a;
+        a.printer = a.text = c.typed;
+        script.then(a);
+        Answer got;
+        const long error = errorOf([&] { got = ShowPrinter(); });
+        EXPECT_EQ(error, c.written.isEmpty() ? 75 : 0) << c.typed.toStdString();
+        if (!c.written.isEmpty()) {
+            EXPECT_EQ(got.printer, c.written);
+        }
+        EXPECT_EQ(script.prompts().size(), 1) << c.typed.toStdString();
+    }
+}
+
 TEST(Print, ACellMovesOnByItsWidthWhateverItsTextDraws) {
     PrintRecorder recorder;
     PrinterObject &p = Printer();
