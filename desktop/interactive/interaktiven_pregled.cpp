@@ -723,7 +723,12 @@ void Interaktiven_Pregled::showNothing() {
 }
 
 void Interaktiven_Pregled::showMessage(long message) {
-    DBGrid1->hide();
+    // The grid's area is drawn anew: hidden while a display holds off its
+    // drawing, the grid would leave its last rows on the screen.
+    if (!DBGrid1->isHidden()) {
+        DBGrid1->hide();
+        update(DBGrid1->geometry());
+    }
     Label_Poraka->setText(kvshared::Citaj_Poraka(message));
     Label_Poraka->show();
     Form_Resize();
