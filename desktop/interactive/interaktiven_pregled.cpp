@@ -1076,6 +1076,20 @@ QSize Interaktiven_Pregled::FilterStripNeeds() const {
     return {kTabLeft + tabW + 80, tabH + 100};
 }
 
+QSize Interaktiven_Pregled::minimumSizeHint() const {
+    // The strip whole (with the scroll bar of a narrow window) and
+    // kLeastTreeRows rows of the tree above it, as the layout gives the tree
+    // the window's outer height less the strip and 450 twips, of which the
+    // frame around the view takes its title bar and border.
+    const int row = std::max(Drvo1->sizeHintForRow(0), Drvo1->fontMetrics().height());
+    const int tree = kLeastTreeRows * row + 2 * Drvo1->frameWidth();
+    const int strip = platform::twips(FilterStripNeeds().height()) + FilterScroll->horizontalScrollBar()->sizeHint().height();
+    int frame = 0;
+    if (auto *pane = qobject_cast<const QMdiSubWindow *>(parentWidget()))
+        frame = pane->contentsMargins().top() + pane->contentsMargins().bottom();
+    return {0, tree + strip + std::max(0, platform::twips(450) - frame)};
+}
+
 void Interaktiven_Pregled::Form_Resize() {
     using platform::twips;
     platform::ResumeNext on([](const platform::RuntimeError &e) {
