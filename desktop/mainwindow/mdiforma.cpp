@@ -31,6 +31,7 @@
 #include "platform/forms.h"
 #include "platform/keylocks.h"
 #include "shared/catalogue.h"
+#include "shared/credentials.h"
 #include "shared/databases.h"
 #include "shared/state.h"
 
@@ -572,6 +573,14 @@ void MDIForma::meniPregledPeriodi_Click() {
 
 void MDIForma::meniAlatiLozinka_Click() {
     if (!Allowed(meniAlatiLozinka->objectName())) return;
+    // The master login is no program user: the check refuses whatever is
+    // typed, and no window here changes it. Said at once, with the command
+    // that does.
+    if (kvshared::Master_Ime(state().Tekoven_Korisnik)) {
+        platform::MsgBox(kvshared::Citaj_Poraka(604), platform::vbOKOnly | platform::vbInformation,
+                         kvshared::Citaj_Poraka(210));
+        return;
+    }
     bool confirmed = false;
     // A database failure in the check is shown and counts as a refusal.
     platform::ReportAndReturn([&] { confirmed = Proveri_Lozinka(); },
