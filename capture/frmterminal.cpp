@@ -229,7 +229,13 @@ void frmTerminal::Timer1_Timer() {
 
 frmTerminal *ShowFrmTerminal() {
     QPointer<QWidget> &window = state().terminalWindow;
-    if (!window) window = new frmTerminal;
+    if (!window) {
+        window = new frmTerminal;
+        // In the middle of the screen's free area, whole: left to the window
+        // manager, it went where there was room beside the service's window,
+        // down to the screen's edge.
+        platform::CentreOnScreen(window);
+    }
     window->show();
     window->raise();
     window->activateWindow();

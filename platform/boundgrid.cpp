@@ -649,6 +649,18 @@ QModelIndex DBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifi
     return QTableView::moveCursor(action, modifiers);
 }
 
+void DBGrid::resizeEvent(QResizeEvent *event) {
+    QTableView::resizeEvent(event);
+    // The cells made lower (the horizontal scroll bar came, after a scroll
+    // brought wider values into sight): the current cell, whole in sight
+    // before, stays so.
+    const int before = portHeight_;
+    portHeight_ = viewport()->height();
+    if (portHeight_ >= before || !currentIndex().isValid()) return;
+    const QRect cell = visualRect(currentIndex());
+    if (cell.top() >= 0 && cell.bottom() < before && cell.bottom() >= portHeight_) scrollTo(currentIndex());
+}
+
 void DBGrid::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Delete && allowDelete_ && model_ && currentIndex().isValid() &&
         !model_->isNewRowLine(currentIndex().row())) {

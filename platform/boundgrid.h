@@ -242,6 +242,7 @@ signals:
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
@@ -261,6 +262,7 @@ private:
     QVector<int> layout_;      // the widths of the last layout, by column
     int layoutBudget_ = -1;
     bool dragged_ = false;     // a column edge was dragged since the last layout
+    int portHeight_ = 0;       // the cells' height at the last resize
     bool reading_ = false, refit_ = false, refitQueued_ = false;
     DataControl *source_ = nullptr;
     BoundModel *model_ = nullptr;

@@ -723,7 +723,12 @@ void Interaktiven_Pregled::showNothing() {
 }
 
 void Interaktiven_Pregled::showMessage(long message) {
-    DBGrid1->hide();
+    // The grid's area is drawn anew: hidden while a display holds off its
+    // drawing, the grid would leave its last rows on the screen.
+    if (!DBGrid1->isHidden()) {
+        DBGrid1->hide();
+        update(DBGrid1->geometry());
+    }
     Label_Poraka->setText(kvshared::Citaj_Poraka(message));
     Label_Poraka->show();
     Form_Resize();
@@ -1070,6 +1075,20 @@ QSize Interaktiven_Pregled::FilterStripNeeds() const {
     const int tabW = std::max(pageW + 220, toTwips(TabStrip1->sizeHint().width()));
     const int tabH = std::max(kTabHeight, pagesTop(TabStrip1) + pageH + 110 - kTabTop);
     return {kTabLeft + tabW + 80, tabH + 100};
+}
+
+QSize Interaktiven_Pregled::minimumSizeHint() const {
+    // The strip whole (with the scroll bar of a narrow window) and
+    // kLeastTreeRows rows of the tree above it, as the layout gives the tree
+    // the window's outer height less the strip and 450 twips, of which the
+    // frame around the view takes its title bar and border.
+    const int row = std::max(Drvo1->sizeHintForRow(0), Drvo1->fontMetrics().height());
+    const int tree = kLeastTreeRows * row + 2 * Drvo1->frameWidth();
+    const int strip = platform::twips(FilterStripNeeds().height()) + FilterScroll->horizontalScrollBar()->sizeHint().height();
+    int frame = 0;
+    if (auto *pane = qobject_cast<const QMdiSubWindow *>(parentWidget()))
+        frame = pane->contentsMargins().top() + pane->contentsMargins().bottom();
+    return {0, tree + strip + std::max(0, platform::twips(450) - frame)};
 }
 
 void Interaktiven_Pregled::Form_Resize() {

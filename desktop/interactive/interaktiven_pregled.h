@@ -157,6 +157,12 @@ public:
     // leaves while its columns keep their least widths (or a person's width
     // allows).
     int TreeWidth(int W, int stripW);
+    // The least size of the view: its filter strip whole and the tree with
+    // room for kLeastTreeRows rows (the nodes it opens with: the root, its
+    // three folders, the two groups of extensions and one more), so that an
+    // arrangement of the main window's children leaves it a usable tree.
+    static constexpr int kLeastTreeRows = 7;
+    QSize minimumSizeHint() const override;
 
     QMdiSubWindow *Frame() const override { return frame_; }
     // The current query as its parts (its condition "" before a display).

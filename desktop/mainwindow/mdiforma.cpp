@@ -32,10 +32,12 @@
 #include "platform/forms.h"
 #include "platform/keylocks.h"
 #include "shared/catalogue.h"
+#include "shared/credentials.h"
 #include "shared/databases.h"
 #include "shared/state.h"
 
 #include <QAction>
+#include <QVector>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -513,16 +515,40 @@ void MDIForma::meniProzoriKaskada_Click() {
 }
 
 void MDIForma::meniProzoriSosedno_Click() {
-    // One under another, each as wide as the frame.
+    // One under another, each as wide as the frame, sharing its height
+    // alike, and none lower than its child needs (the others share the
+    // rest; where the leasts take more than the area, it scrolls).
     QList<QMdiSubWindow *> shown;
     for (QMdiSubWindow *w : MdiArea->subWindowList())
         if (w->isVisible() && !w->isMinimized()) shown << w;
     if (shown.isEmpty()) return;
+    QVector<int> least;
+    for (QMdiSubWindow *w : shown) {
+        if (w->isMaximized()) w->showNormal();
+        least << w->minimumSizeHint().height();
+    }
     const QRect area = MdiArea->viewport()->rect();
-    const int h = area.height() / int(shown.size());
+    // The share: the room of those not held at their least, alike.
+    QVector<bool> held(least.size(), false);
+    int share = 0;
+    for (bool again = true; again;) {
+        again = false;
+        int room = area.height(), sharing = 0;
+        for (int i = 0; i < least.size(); ++i) {
+            if (held[i]) room -= least[i];
+            else ++sharing;
+        }
+        share = sharing ? room / sharing : 0;
+        for (int i = 0; i < least.size(); ++i)
+            if (!held[i] && least[i] > share) held[i] = again = true;
+    }
+    int top = 0;
     for (int i = 0; i < shown.size(); ++i) {
-        if (shown[i]->isMaximized()) shown[i]->showNormal();
-        shown[i]->setGeometry(0, i * h, area.width(), i + 1 == shown.size() ? area.height() - i * h : h);
+        int h = held[i] ? least[i] : share;
+        // The last one sharing takes what the division left.
+        if (i + 1 == shown.size()) h = std::max(h, area.height() - top);
+        shown[i]->setGeometry(0, top, area.width(), h);
+        top += h;
     }
 }
 
@@ -549,6 +575,14 @@ void MDIForma::meniPregledPeriodi_Click() {
 
 void MDIForma::meniAlatiLozinka_Click() {
     if (!Allowed(meniAlatiLozinka->objectName())) return;
+    // The master login is no program user: the check refuses whatever is
+    // typed, and no window here changes it. Said at once, with the command
+    // that does.
+    if (kvshared::Master_Ime(state().Tekoven_Korisnik)) {
+        platform::MsgBox(kvshared::Citaj_Poraka(604), platform::vbOKOnly | platform::vbInformation,
+                         kvshared::Citaj_Poraka(210));
+        return;
+    }
     bool confirmed = false;
     // A database failure in the check is shown and counts as a refusal.
     platform::ReportAndReturn([&] { confirmed = Proveri_Lozinka(); },

@@ -176,12 +176,15 @@ void Form_Opcii::Form_Load() {
         Text3->setText(Citaj_Poraka(412));
         Text4->setText(Citaj_Poraka(533)); // the clamp runs
     });
+    // Every text of both pages in the language font: the general page's
+    // other captions and its boxes too, so that it shows one size.
     on([&] {
-        kvshared::SetLanguageFont({TabStrip1, cmdOK, cmdCancel, Command1, Command2, Command3, Command4, Label1,
-                                   Label2, Label3, Label4, Label5, Label8, Label9, Label10, List1, List2});
+        kvshared::SetLanguageFont({TabStrip1, cmdOK, cmdCancel, Command1, Command2, Command3, Command4, Label1, Label2,
+                                   Label3, Label4, Label5, Label6, Label7, Label8, Label9, Label10, Label11, Text1, Text2,
+                                   Text3, Text4, List1, List2});
         kvshared::SetLanguageBold({Label2, Label4, cmdOK, cmdCancel});
-        kvshared::SetRegularWeight(
-            {TabStrip1, Command1, Command2, Command3, Command4, Label1, Label3, Label5, Label8, Label9, Label10, List1, List2});
+        kvshared::SetRegularWeight({TabStrip1, Command1, Command2, Command3, Command4, Label1, Label3, Label5, Label6,
+                                    Label7, Label8, Label9, Label10, Label11, Text1, Text2, Text3, Text4, List1, List2});
     });
     // The currency and font-size captions as wide as their texts in the
     // language font (at least their design width); the boxes, the arrows and

@@ -11,7 +11,9 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QProcess>
+#include <QRect>
 #include <QTest>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -74,6 +76,80 @@ TEST_F(SentrelOnX, WithoutANotificationAreaTheWindowStaysOpenAfterTheStart) {
     EXPECT_FALSE(state.contains("_NET_WM_STATE_HIDDEN")) << state.toStdString();
     EXPECT_FALSE(state.contains("Iconic")) << state.toStdString();
     EXPECT_TRUE(state.contains("Normal")) << state.toStdString();
+}
+
+// The terminal opened as a user opens it where there is no notification
+// area: Alt+T in the service's window, the master login typed into the
+// terminal's login, Enter. On a screen of 1024x768 the terminal opens
+// whole, its frame within the screen, in its middle.
+TEST_F(SentrelOnX, TheTerminalOpensWholeOnTheScreen) {
+    fixture::Pty pty;
+    ASSERT_GE(pty.master, 0);
+    link(pty);
+    pf.writeMaster("galin", "Rosvita");
+    start(0, QStringLiteral("xcb"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logHas("PBX_Connected = "); }, kStateMs)) << pf.readFile("LOG.TXT").constData();
+    // A window of the service by its title, once the manager manages it.
+    auto managed = [&](const QString &title) {
+        QString window;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const QStringList windows = output("xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(service.processId()),
+                                                           "--name", title})
+                                            .split('\n', Qt::SkipEmptyParts);
+            window = windows.size() == 1 ? windows[0] : QString();
+            return !window.isEmpty() && output("xprop", {"-id", window, "WM_STATE"}).contains("Normal");
+        }, kStateMs)) << "no managed window \"" << title.toStdString() << '"';
+        return window;
+    };
+    // Keys into a window once the manager has made it the active one.
+    auto keysInto = [&](const QString &window, const QStringList &keys) {
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            if (output("xdotool", {"getactivewindow"}).trimmed() == window) return true;
+            output("xdotool", {"windowactivate", window});
+            return false;
+        }, kStateMs)) << "the window did not become active";
+        ASSERT_EQ(QProcess::execute("xdotool", QStringList{"key"} + keys), 0);
+    };
+    const QString main = managed("Sentrel - ");
+    ASSERT_FALSE(main.isEmpty());
+    keysInto(main, {"alt+t"});
+    const QString login = managed("Terminal login");
+    ASSERT_FALSE(login.isEmpty());
+    QStringList typed;
+    for (QChar c : QStringLiteral("galin")) typed << QString(c);
+    typed << "Tab";
+    for (QChar c : QStringLiteral("Rosvita")) typed << QString(c);
+    typed << "Return";
+    keysInto(login, typed);
+    const QString terminal = managed("Orvel Kolvex Sentrel Terminal");
+    ASSERT_FALSE(terminal.isEmpty());
+    // The frame: the window's place on the screen and the manager's
+    // decoration around it.
+    QRect frame;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QString info = output("xwininfo", {"-id", terminal});
+        const QStringList extents = output("xprop", {"-id", terminal, "_NET_FRAME_EXTENTS"})
+                                        .section('=', 1)
+                                        .split(',', Qt::SkipEmptyParts);
+        auto value = [&](const char *name) {
+            const int at = int(info.indexOf(QLatin1String(name)));
+            return at < 0 ? -1 : info.mid(at + int(qstrlen(name))).section('\n', 0, 0).trimmed().toInt();
+        };
+        if (extents.size() != 4) return false;
+        const int left = extents[0].trimmed().toInt(), right = extents[1].trimmed().toInt();
+        const int top = extents[2].trimmed().toInt(), bottom = extents[3].trimmed().toInt();
+        const int x = value("Absolute upper-left X:"), y = value("Absolute upper-left Y:");
+        frame = QRect(x - left, y - top, value("Width:") + left + right, value("Height:") + top + bottom);
+        return x >= 0 && y >= 0;
+    }, kStateMs));
+    // Whole, in the middle of the screen (as the suite's windows open), not
+    // wherever the manager found room beside the service's window.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(QGuiApplication::primaryScreen()->geometry().size(), QSize(1024, 768));
+    EXPECT_TRUE(screen.contains(frame)) << frame.x() << ',' << frame.y() << ' ' << frame.width() << 'x' << frame.height();
+    const QPoint off = frame.center() - screen.center();
+    EXPECT_LE(std::abs(off.x()), 30) << frame.x() << ',' << frame.y();
+    EXPECT_LE(std::abs(off.y()), 30) << frame.x() << ',' << frame.y();
 }
 
 } // namespace

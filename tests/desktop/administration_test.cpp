@@ -11,6 +11,8 @@
 #include "desktop/shell/form_opcii.h"
 #include "desktop/shell/form_passcheck.h"
 #include "platform/format.h"
+#include "shared/config.h"
+#include "shared/scramble.h"
 #include "shell_fixture.h"
 
 #include <QApplication>
@@ -236,6 +238,39 @@ TEST_F(Administration, ReauthenticationAcceptsOnlyTheLoggedInUser) {
     // The master login has no row: always refused.
     state().Tekoven_Korisnik = "galin";
     EXPECT_FALSE(CheckCurrentUser("galin", "Rosvita"));
+}
+
+// Tools > Change password with the master login: no password is asked (the
+// master is no program user, the check would refuse it); a box says that
+// prelin --set-master changes it, in the language of the program. A program
+// user is asked as before.
+TEST_F(Administration, TheMasterLoginIsToldThatPrelinChangesIt) {
+    addUser("ana", "Secret1", 3);
+    for (const QString language : {"Makedonski", "English"}) {
+        SCOPED_TRACE(language.toStdString());
+        ASSERT_TRUE(kvshared::Snimi("language", kvshared::encode(language), kvshared::state().Pateka_INI,
+                                    kvshared::KeyForm::Scrambled));
+        kvshared::Definiraj_Jazik();
+        MDIForma *g = shell_fixture::ShowMainWindow(5);
+        state().Tekoven_Korisnik = "galin";
+        {
+            platform::ScriptedResponder ui;
+            ui.thenOk();
+            Modals m;
+            m.close();
+            g->meniAlatiLozinka->trigger();
+            EXPECT_EQ(m.seen, QStringList());
+            EXPECT_EQ(ui.texts(), QStringList({msg(604)}));
+            EXPECT_EQ(ui.titles(), QStringList({msg(210)}));
+            EXPECT_TRUE(msg(604).contains("prelin --set-master"));
+        }
+        state().Tekoven_Korisnik = "ana";
+        Modals m;
+        m.close();
+        g->meniAlatiLozinka->trigger();
+        EXPECT_EQ(m.seen, QStringList({"Form_PassCheck"}));
+        delete g;
+    }
 }
 
 // Own login and password.

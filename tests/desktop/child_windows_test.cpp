@@ -8,6 +8,8 @@
 #include "desktop/directories/lokali.h"
 #include "desktop/interactive/interaktiven_pregled.h"
 #include "platform/forms.h"
+#include "shared/config.h"
+#include "shared/scramble.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -16,6 +18,8 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -238,6 +242,50 @@ TEST_F(ChildWindows, ShrinkingTheMainWindowKeepsTheChildrenInside) {
     iv->showNormal();
     QApplication::processEvents();
     EXPECT_EQ(outsideTheArea(), QStringList());
+}
+
+// Tile at 1024x768 in both languages, with the interactive view among the
+// children: one under another across the area, the view high enough for
+// its tree to show every node it opens with whole beside the filter strip,
+// the others sharing the rest alike.
+TEST_F(ChildWindows, TileLeavesTheInteractiveViewItsTree) {
+    for (const QString language : {"Makedonski", "English"}) {
+        SCOPED_TRACE(language.toStdString());
+        ASSERT_TRUE(kvshared::Snimi("language", kvshared::encode(language), kvshared::state().Pateka_INI,
+                                    kvshared::KeyForm::Scrambled));
+        kvshared::Definiraj_Jazik();
+        mainAt({1024, 768});
+        QMdiSubWindow *calls = opened(list), *iv = opened(view), *ext = opened(extensionsOpening);
+        ASSERT_TRUE(calls && iv && ext);
+        g->meniProzoriSosedno_Click();
+        QApplication::processEvents();
+        const QRect area = g->ChildArea();
+        EXPECT_EQ(outsideTheArea(), QStringList());
+        const QList<QMdiSubWindow *> order = {calls, iv, ext};
+        for (int i = 0; i < order.size(); ++i) {
+            EXPECT_EQ(order[i]->x(), 0);
+            EXPECT_EQ(order[i]->width(), area.width());
+            EXPECT_EQ(order[i]->y(), i ? order[i - 1]->geometry().bottom() + 1 : 0);
+        }
+        EXPECT_EQ(ext->geometry().bottom(), area.bottom());
+        EXPECT_LE(std::abs(calls->height() - ext->height()), 1);
+        EXPECT_LT(calls->height(), iv->height());
+        auto *f = qobject_cast<kolvex::Interaktiven_Pregled *>(iv->widget());
+        ASSERT_TRUE(f);
+        const QRect port = f->Drvo1->viewport()->rect();
+        int rows = 0;
+        for (QTreeWidgetItemIterator it(f->Drvo1); *it; ++it) {
+            if (QTreeWidgetItem *p = (*it)->parent(); p && !p->isExpanded()) continue;
+            ++rows;
+            EXPECT_TRUE(port.contains(f->Drvo1->visualItemRect(*it))) << (*it)->text(0).toStdString();
+        }
+        EXPECT_EQ(rows, 7); // root, Extensions, its two groups, "104 *", Users, Outgoing lines
+        EXPECT_EQ(f->Frame1->geometry().top(), f->Drvo1->geometry().bottom() + 1);
+        EXPECT_LE(f->Frame1->geometry().bottom(), f->height() - 1);
+        g->MdiArea->closeAllSubWindows();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // A child that cannot be made as small as the area (it asks for more) is

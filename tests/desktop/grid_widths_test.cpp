@@ -18,9 +18,11 @@
 #include "shared/databases.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <map>
 #include <QDir>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QMdiArea>
 #include <QStyle>
 #include <QTableWidget>
@@ -177,6 +179,17 @@ protected:
     void TearDown() override {
         dialog.reset();
         CallList::TearDown();
+    }
+
+    // Calls `first` to `last` of one kind with short values, one a minute
+    // from midnight of the first of March 2026 (call i at i minutes).
+    static void minuteCalls(dao::Database &db, int first, int last) {
+        for (int i = first; i <= last; ++i)
+            db.Execute(QString("INSERT INTO Razgovori (Indeks, Data, Vreme, Izvor, Destinacija, Dialed, Traenje, Charge, "
+                               "Cena, Tip, Centrala) VALUES (%1, '2026-03-01', '%2', '201', '01', '071234567', 60, 1, "
+                               "1.5, 'Outgoing', 'SMDR Fixed')")
+                           .arg(i)
+                           .arg(QTime(0, 0).addSecs(i * 60).toString("HH:mm:ss")));
     }
 
     void mainWindowIn(const QString &language, QSize screen) {
@@ -350,12 +363,7 @@ TEST_F(GridWidths, ShortTextsAndGroupsShowWhole) {
 TEST_F(GridWidths, FiguresReadLaterWidenTheirColumns) {
     dao::Database db = calls();
     db.Execute("DELETE FROM Razgovori");
-    for (int i = 1; i <= 400; ++i)
-        db.Execute(QString("INSERT INTO Razgovori (Indeks, Data, Vreme, Izvor, Destinacija, Dialed, Traenje, Charge, "
-                           "Cena, Tip, Centrala) VALUES (%1, '2026-03-01', '%2', '201', '01', '071234567', 60, 1, 1.5, "
-                           "'Outgoing', 'SMDR Fixed')")
-                       .arg(i)
-                       .arg(QTime(0, 0).addSecs(i * 60).toString("HH:mm:ss")));
+    minuteCalls(db, 1, 400);
     db.Execute("INSERT INTO Razgovori (Indeks, Data, Vreme, Izvor, Destinacija, Dialed, Traenje, Charge, Cena, Tip, "
                "Centrala) VALUES (401, '2026-03-02', '10:00:00', '201', '01', '389212345678901', 60, 1, 1234567.89, "
                "'Outgoing', 'SMDR Fixed')");
@@ -380,6 +388,37 @@ TEST_F(GridWidths, FiguresReadLaterWidenTheirColumns) {
         EXPECT_EQ(cutCells(f->DBGrid1, {5, 14}), QStringList());
         QApplication::processEvents();
         EXPECT_EQ(cutCells(f->DBGrid1, {0, 1, 2, 3, 4, 5, 7, 8, 9, 12, 14}), QStringList());
+        f->close();
+        QApplication::processEvents();
+    }
+}
+
+// Ctrl+End in a call list whose last rows are wider than the first: the
+// horizontal scroll bar comes with the rows read there, after the scroll,
+// and the last row stays whole in sight above it, in both languages.
+TEST_F(GridWidths, CtrlEndShowsTheLastRowWholeAboveTheScrollBar) {
+    dao::Database db = calls();
+    minuteCalls(db, 100, 160);
+    db.Close();
+    for (const char *language : kLanguages) {
+        SCOPED_TRACE(language);
+        mainWindowIn(language, QSize(1024, 768));
+        QPointer<Form2> f = all();
+        ASSERT_TRUE(f);
+        QApplication::processEvents();
+        platform::DBGrid *grid = f->DBGrid1;
+        ASSERT_FALSE(grid->horizontalScrollBar()->isVisible()); // the first rows fit
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        ASSERT_EQ(grid->currentIndex().row(), grid->model()->rowCount() - 1);
+        auto lastRowWhole = [&] {
+            const QRect cell = grid->visualRect(grid->currentIndex());
+            return cell.top() >= 0 && cell.bottom() < grid->viewport()->height();
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return grid->horizontalScrollBar()->isVisible() && lastRowWhole(); }, 60000))
+            << "row at " << grid->visualRect(grid->currentIndex()).bottom() << " in "
+            << grid->viewport()->height() << " px";
         f->close();
         QApplication::processEvents();
     }

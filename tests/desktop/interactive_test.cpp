@@ -3,6 +3,7 @@
 // toggle, F5, deletion with the neighbour restored, the filter pages'
 // switches, the main window's states and the printout.
 #include "common/layout_shares.h"
+#include "common/on_screen.h"
 #include "common/workbook_reader.h"
 #include "desktop/calls/export.h"
 #include "desktop/calls/form13.h"
@@ -32,9 +33,11 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <functional>
 #include <map>
 
 namespace {
@@ -225,6 +228,57 @@ TEST_F(Interactive, NodeClicksShowTheirCallsAndStatistics) {
     click(*v, "Lokali_0");
     EXPECT_EQ(g->Panel(4)->text(), msg(471) + " 0.00 ");
     EXPECT_TRUE(kolvex::state().Tekoven_SQL.Empty());
+}
+
+// A node with calls, then one that shows none: the screen shows the message
+// alone where the grid was, no row of the node before (a grid hidden while
+// a display held off its drawing left its rows on the screen).
+TEST_F(Interactive, AMessageInPlaceOfTheGridLeavesNoRowOnTheScreen) {
+    // This month holds none of the calls (all of March).
+    platform::SetClock(QDateTime(QDate(2026, 5, 12), QTime(10, 0)));
+    g->resize(780, 560); // whole on the offscreen screen
+    Interaktiven_Pregled *v = open();
+    ASSERT_TRUE(v);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(g));
+    auto mouseOn = [&](const QString &key) {
+        QTreeWidgetItem *n = node(*v, key);
+        ASSERT_TRUE(n) << key.toStdString();
+        v->Drvo1->scrollToItem(n);
+        QTest::mouseClick(v->Drvo1->viewport(), Qt::LeftButton, {}, v->Drvo1->visualItemRect(n).center());
+    };
+    // Rows drawn in the grid's place, or a plain background besides the
+    // message; bounded waits for a busy machine, each ends once its state
+    // holds.
+    auto rowsOnScreen = [&] {
+        return QTest::qWaitFor([&] { return on_screen::ColoursIn(v->DBGrid1, v->Label_Poraka) > 1; }, 60000);
+    };
+    auto messageAlone = [&] {
+        return QTest::qWaitFor([&] { return on_screen::ColoursIn(v->DBGrid1, v->Label_Poraka) == 1; }, 60000);
+    };
+    auto period = [&] { QTest::keyClick(v->Check10, Qt::Key_Space); };
+    const struct {
+        const char *what;
+        std::function<void()> before; // a change of the filter pages
+        QString key;
+        long message;
+        std::function<void()> after; // the pages back as they were
+    } cases[] = {
+        {"the same node, this month's period ticked", period, "Sektori_1", 503, period},
+        {"another node without calls", {}, "Lokali_0", 503, {}},
+        {"a node without a condition", {}, "r", 504, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        mouseOn("Sektori_1");
+        ASSERT_EQ(rows(*v), QList<int>({1, 2, 3}));
+        ASSERT_TRUE(rowsOnScreen());
+        if (c.before) c.before();
+        mouseOn(c.key);
+        EXPECT_FALSE(v->DBGrid1->isVisible());
+        EXPECT_EQ(v->Label_Poraka->text(), msg(c.message));
+        EXPECT_TRUE(messageAlone());
+        if (c.after) c.after();
+    }
 }
 
 TEST_F(Interactive, NodeClicksSetTheConditionsThePrintoutWords) {

@@ -2,13 +2,16 @@
 // manager (the keys_on_x test runs this suite on Xvfb with openbox; on any
 // other platform it skips): Ctrl+F4 closes the active child window,
 // Ctrl+Tab activates the next one, Tab leaves a grid (it walks no cells)
-// that the arrow keys move in, and Space ticks a check box. The keys are
-// pressed and released on the server (xdotool).
+// that the arrow keys move in, Space ticks a check box, and the interactive
+// view's message in place of its grid leaves no row on the screen. The keys
+// are pressed and released on the server (xdotool).
 #include "calllist_fixture.h"
+#include "common/on_screen.h"
 #include "desktop/common/departments.h"
 #include "desktop/directories/imenik.h"
 #include "desktop/directories/lokali.h"
 #include "desktop/interactive/interaktiven_pregled.h"
+#include "platform/clock.h"
 #include "shared/maindb.h"
 
 #include <QApplication>
@@ -23,6 +26,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -235,6 +239,55 @@ TEST_F(OnX, SpaceTicksTheInteractiveViewsBoxesAndTabLeavesItsGrid) {
     press("Tab");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !v->DBGrid1->hasFocus(); }, kStateMs));
     EXPECT_TRUE(v->isAncestorOf(QApplication::focusWidget()));
+}
+
+// Ctrl+I, a department with calls shown by Enter, this month's period ticked
+// by Space (the calls are of another month), Enter on the department again,
+// then on another department: the screen shows the message alone where the
+// grid was, none of the rows shown before.
+TEST_F(OnX, TheInteractiveViewsMessageLeavesNoRowOnTheScreen) {
+    using kolvex::Interaktiven_Pregled;
+    platform::SetClock(QDateTime(QDate(2026, 5, 12), QTime(10, 0)));
+    {
+        dao::Database db = calls();
+        db.Execute("INSERT INTO Sektori (Sifra, Opis, Sopstvenik) VALUES (1, 'Sales', 0), (2, 'Support', 0)");
+    }
+    press("ctrl+i");
+    ASSERT_TRUE(QTest::qWaitFor([] { return Interaktiven_Pregled::Opened() != nullptr; }, kStateMs));
+    QPointer<Interaktiven_Pregled> v = Interaktiven_Pregled::Opened();
+    auto node = [&](const QString &key) -> QTreeWidgetItem * {
+        for (QTreeWidgetItemIterator it(v->Drvo1); *it; ++it)
+            if (kolvex::Nodes::KeyOf(*it) == key) return *it;
+        return nullptr;
+    };
+    // The node chosen in the tree, then Enter, until the view shows what
+    // `shown` tells (a display's progress window takes the focus from the
+    // main window while it is shown).
+    auto enterOn = [&](const QString &key, const std::function<bool()> &shown) {
+        QTreeWidgetItem *n = node(key);
+        ASSERT_TRUE(n) << key.toStdString();
+        ASSERT_TRUE(activate(g));
+        v->Drvo1->setCurrentItem(n);
+        ASSERT_TRUE(focus(v->Drvo1));
+        press("Return");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return v && v->Posleden_Jazol == key && !v->IsBusy() && shown(); }, kStateMs));
+    };
+    auto colours = [&] { return on_screen::ColoursIn(v->DBGrid1, v->Label_Poraka); };
+    enterOn("Sektori_1", [&] { return v->DBGrid1->isVisible(); });
+    EXPECT_EQ(v->DBGrid1->boundModel()->records(), 4);
+    ASSERT_TRUE(activate(g));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return colours() > 1; }, kStateMs)) << "the rows are not on the screen";
+
+    ASSERT_TRUE(focus(v->Check10));
+    press("space");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v->Check10->isChecked(); }, kStateMs));
+    for (const char *key : {"Sektori_1", "Sektori_2"}) {
+        SCOPED_TRACE(key);
+        enterOn(key, [&] { return v->Label_Poraka->text() == msg(503); });
+        EXPECT_FALSE(v->DBGrid1->isVisible());
+        ASSERT_TRUE(activate(g));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return colours() == 1; }, kStateMs)) << "rows left around the message";
+    }
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // Where the desktop's windows open and whether their texts fit: the main
 // window and the search form over it, the dialogs centred on the screen,
 // the recording periods at their design size, the options' captions in both
-// languages, and the call list's columns wide enough for their text.
+// languages and in one font, and the call list's columns wide enough for
+// their text.
 #include "desktop/calls/form3.h"
 #include "desktop/common/form14.h"
 #include "desktop/shell/form6.h"
@@ -15,6 +16,10 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QStyle>
@@ -117,9 +122,10 @@ TEST_F(Windows, RecordingPeriodsOpenAtTheirDesignSize) {
     g->MdiArea->closeAllSubWindows();
 }
 
-// Every caption of the options dialog fits its control, and no caption runs
-// into the box beside it, in either language.
-TEST_F(Windows, OptionsCaptionsFitInBothLanguages) {
+// Every caption of the options dialog fits its control, no caption runs
+// into the box beside it, and every text shows in the language font, in
+// either language.
+TEST_F(Windows, OptionsCaptionsFitInOneFontInBothLanguages) {
     addUser("administrator", "x", 5);
     kolvex::state().Tekoven_Korisnik = "administrator";
     for (const QString language : {"Makedonski", "English"}) {
@@ -147,6 +153,27 @@ TEST_F(Windows, OptionsCaptionsFitInBothLanguages) {
         }
         EXPECT_LT(o.Text4->geometry().right(), o.UpDown1Up->geometry().left());
         EXPECT_LT(o.UpDown1Up->geometry().right(), o.Label10->geometry().left());
+        // One font, the language's, on the general page as on the column page:
+        // its captions and its boxes alike.
+        QFont languageFont = o.font();
+        languageFont.setFamily(kvshared::state().Font_Ime);
+        languageFont.setPointSize(kvshared::state().Font_Golemina);
+        const QFontInfo expected(languageFont);
+        QStringList texts;
+        for (QFrame *page : {o.Frame1[1], o.Frame1[2]})
+            for (QWidget *w : page->findChildren<QWidget *>()) {
+                const auto *l = qobject_cast<QLabel *>(w);
+                const bool text = (l && !l->text().isEmpty()) || qobject_cast<QLineEdit *>(w) ||
+                                  qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QListWidget *>(w) ||
+                                  (qobject_cast<QPushButton *>(w) && !static_cast<QPushButton *>(w)->text().isEmpty());
+                if (!text) continue;
+                const QFontInfo shown(w->font());
+                if (shown.family() != expected.family() || shown.pointSize() != expected.pointSize())
+                    texts << QStringLiteral("%1 \"%2\": %3 %4")
+                                 .arg(w->metaObject()->className(), l ? l->text() : w->objectName(), shown.family())
+                                 .arg(shown.pointSize());
+            }
+        EXPECT_EQ(texts, QStringList()) << expected.family().toStdString() << ' ' << expected.pointSize();
     }
 }
 

@@ -5,8 +5,22 @@
 # A manager that ends, or has not taken the screen after WM_WAIT_SECONDS
 # (120 unless set: a loaded machine starts it slowly), fails the run with
 # exit code 125 and says so; the program is not run without one.
+#
+# The manager and the program run with a home of their own, a temporary
+# folder removed at the end (the XDG folders inside it): what they write
+# there (openbox's log and cache) never reaches the user's home.
 set -u
 limit=${WM_WAIT_SECONDS:-120}
+home=$(mktemp -d "${TMPDIR:-/tmp}/wm-home-XXXXXX") || {
+  echo "with_window_manager.sh: no temporary home could be made" >&2
+  exit 125
+}
+trap 'rm -rf "$home"' EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache XDG_DATA_HOME=$home/.local/share \
+  XDG_STATE_HOME=$home/.local/state
 openbox --sm-disable >/dev/null 2>&1 &
 manager=$!
 end() {
