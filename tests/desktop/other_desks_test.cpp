@@ -17,7 +17,6 @@
 #include "common/file_faults.h"
 #include "desktop/mainwindow/form10.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
@@ -242,25 +241,14 @@ protected:
                        shell_fixture::quoted(name) + ")");
         db.Close();
     }
-    // Every value a list's grid shows.
-    static QStringList cells(const Form2 *list) {
-        QStringList out;
-        auto *m = list->DBGrid1->boundModel();
-        m->fetchAll();
-        for (int c = 0; c < m->columnCount(); ++c)
-            for (int r = 0; r < m->records(); ++r) out << m->index(r, c).data().toString();
-        return out;
-    }
-    // A list of this desk holds every call, with this desk's names.
+    // A list of this desk holds every call, with this desk's names (in the
+    // list's order: calls 4, 2, 6, 1, 3, 5).
     static void expectWhole(const Form2 *list, const std::string &when) {
         SCOPED_TRACE(when);
         ASSERT_TRUE(list);
         EXPECT_EQ(list->Label9->text(), "6");
-        EXPECT_EQ(list->DBGrid1->boundModel()->records(), 6);
-        const QStringList shown = cells(list);
-        EXPECT_TRUE(shown.contains("Mila Petrova"));
-        EXPECT_TRUE(shown.contains("Vera Stojanova"));
-        EXPECT_FALSE(shown.join('|').contains("Not ours"));
+        EXPECT_EQ(column(list, "Telefonski_imenik_linked.Opis"),
+                  QStringList({"Vera Stojanova", "Mila Petrova", "", "", "", ""}));
     }
     // Presses keys into a window of another desk once the window manager has
     // made it the active one on the server.
