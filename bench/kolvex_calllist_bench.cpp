@@ -23,8 +23,6 @@
 #include "platform/forms.h"
 #include "shared/catalogue.h"
 #include "shared/config.h"
-#include "shared/state.h"
-#include "shared/state.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -83,13 +81,11 @@ double shellMs(const QString &sql) {
 const QString kAggregate = QStringLiteral(
     "SELECT Count(*), Sum(Charge=1), Sum(Traenje), Sum(Traenje * (Charge=1)), Sum(Cena) FROM Razgovori;");
 
-// Arg 1: the program keeps the phone-book link at every opening of the call
-// database, as the desktop does from its start; the generated file holds a
-// stand-in table of that name, so each opening also reads the file's links
-// again and finds it defined (more than a link that is attached costs).
+// Every opening of the call database gives the program's own phone book
+// for the link's name, as the desktop's do; the generated file holds a
+// stand-in table of that name, which keeps it.
 void BM_OpenListOfAllCalls(benchmark::State &state) {
     Program p;
-    kvshared::state().KeepPhoneBookLink = state.range(0) != 0;
     double ours = 0, shell = 0;
     long rows = 0;
     for (auto _ : state) {
@@ -322,7 +318,7 @@ void BM_ExactTotalsOfEveryCall(benchmark::State &state) {
     state.SetLabel("total " + total.toStdString());
 }
 
-BENCHMARK(BM_OpenListOfAllCalls)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_OpenListOfAllCalls)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 // Date, price, the code holder's name, and the other names and the Yes/No
 // column: the extension's code, the phone book's name, the call type, the
 // exchange, charged.

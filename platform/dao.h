@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <stdexcept>
 #include <type_traits>
@@ -190,15 +191,10 @@ public:
     TableDef Item(const QString &name) const; // 3265 when absent
     bool Contains(const QString &name) const;
     void Append(const TableDef &def);  // linked tables only; 3012 when the name exists
-    // A link for this process's run alone, written nowhere: for a file it
-    // may not write. Every connection of the process to the file attaches
-    // it, under a name the file does not define itself; it is no member of
-    // the collection (Item and Delete do not see it) and goes when the
-    // process ends. Append of the same name replaces it.
-    void AppendForSession(const TableDef &def);
     void Delete(const QString &name);  // 3265 when absent
     // Whether this connection reads a link now (attached at its opening or
-    // since); asks nothing of the file.
+    // since, an own link's empty stand-in too: SetOwnLink); asks nothing of
+    // the file.
     bool Attached(const QString &name) const;
     // Reads the file's links again on this connection: a link another
     // program made since is attached, one it removed is no longer read.
@@ -400,6 +396,24 @@ QString TranslateJet(const QString &jetSql, const TextColumnTest &isText = {}, c
 QString PasswordFromConnect(const QString &connect);
 // The database path of a link's connect text (";DATABASE=path;...").
 QString DatabaseFromConnect(const QString &connect);
+
+// A link this process reads in a database file in place of what the file
+// defines under that name: every connection of the process to the file
+// attaches the name to the table of the file the definition's connect text
+// names (";DATABASE=path;PWD=secret", the password remembered as an
+// opening's), whether the file defines the name as a link to any file or
+// not at all; other programs go on reading what the file defines. A table
+// or view of the file's own under the name keeps it. It is no member of the
+// file's TableDefs, is written nowhere and lasts for the process's run;
+// giving it again costs a look-up. While its file cannot be read (missing,
+// unreadable, its password refused), the name reads as an empty table of
+// the columns given (declared as in CREATE TABLE), so that queries joining
+// it run and find nothing there; OwnLinkFailure tells why, and each opening
+// that reads the file's links tries the file again.
+void SetOwnLink(const QString &file, const TableDef &def, const QStringList &columnsWhenUnreadable);
+// Why the process's own link of a name in a file read as its stand-in at
+// its last attempt; nothing once it read its file.
+std::optional<Error> OwnLinkFailure(const QString &file, const QString &name);
 
 // Jet's LIKE: * ? # [list] [!list], case-insensitive with Unicode folding.
 bool JetLike(const QString &text, const QString &pattern);

@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
@@ -33,15 +34,23 @@ std::vector<std::shared_ptr<Conn>> gIdle;
 QHash<QString, QString> gKnownPasswords;
 // (canonical path, password hash) pairs already verified in this process.
 QHash<QString, QString> gVerified;
-// A link as a file keeps it in dao_links: its name, the linked file's path
-// and the table there.
+// A link as a file keeps it in dao_links (its name, the linked file's path
+// and the table there), or one of this process's own (SetOwnLink), with the
+// columns of the empty table that stands in for it while its file cannot be
+// read.
 struct Link {
     QString name, path, source;
+    bool own = false;
+    QStringList standIn;
 };
-// Links this process attaches to every connection to a file it may not
-// write (by the file's canonical path), kept nowhere else and gone when the
-// process ends (TableDefs::AppendForSession).
-QHash<QString, std::vector<Link>> gSessionLinks;
+// This process's own links, by the canonical path of the file they are read
+// in, kept nowhere else and gone when the process ends; and why one of them
+// could not be read at its last attempt (canonical path, "\n", lower-case
+// name).
+QHash<QString, std::vector<Link>> gOwnLinks;
+QHash<QString, Error> gOwnLinkFailures;
+
+QString failureKey(const QString &file, const QString &name) { return file + '\n' + name.toLower(); }
 
 constexpr int kMaxIdle = 8;
 
@@ -97,7 +106,45 @@ void checkPassword(Conn &c, const QString &password) {
 // look at the file's links again.
 std::atomic<quint64> gLinksGeneration{1};
 
-// Re-attaches the linked tables the file keeps, as temporary views.
+// Whether the file defines a name itself as a table or a view.
+bool fileDefines(Conn &c, const QString &name) {
+    sqlite3_stmt *st = nullptr;
+    const int prepared = sqlite3_prepare_v2(
+        c.db(), "SELECT 1 FROM main.sqlite_master WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE", -1, &st,
+        nullptr);
+    const StatementHandle owner(st);
+    if (prepared != SQLITE_OK) return false;
+    BindValue(st, 1, name);
+    return sqlite3_step(st) == SQLITE_ROW;
+}
+
+// An empty table of the columns given under a link's name, in a database in
+// memory: queries that join the link run and find nothing in it.
+void attachStandIn(Conn &c, const Link &l) {
+    const QString key = l.name.toLower();
+    const QString schema = QStringLiteral("lnkx_") + QString::number(qHash(key), 16);
+    try {
+        Exec(c.db(), QStringLiteral("ATTACH DATABASE ':memory:' AS %1").arg(QuoteIdentifier(schema)));
+    } catch (const Error &) {
+        return;
+    }
+    try {
+        Exec(c.db(), QStringLiteral("CREATE TABLE %1.%2 (%3)")
+                       .arg(QuoteIdentifier(schema), QuoteIdentifier(l.source), l.standIn.join(QStringLiteral(", "))));
+        Exec(c.db(), QStringLiteral("CREATE TEMP VIEW %1 AS SELECT * FROM %2.%3")
+                       .arg(QuoteIdentifier(l.name), QuoteIdentifier(schema), QuoteIdentifier(l.source)));
+    } catch (const Error &) {
+        sqlite3_exec(c.db(), QStringLiteral("DETACH DATABASE %1").arg(QuoteIdentifier(schema)).toUtf8().constData(),
+                     nullptr, nullptr, nullptr);
+        return;
+    }
+    c.attached.insert(key, schema);
+    c.attachedFrom.insert(key, QString());
+    ForgetSchema(c);
+}
+
+// Re-attaches the linked tables the file keeps, and this process's own in
+// place of the file's of their names, as temporary views.
 void attachLinks(Conn &c) {
     const quint64 generation = gLinksGeneration.load();
     if (c.linksGeneration == generation) return;
@@ -118,51 +165,60 @@ void attachLinks(Conn &c) {
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             links.push_back({QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))),
                              QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))),
-                             QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)))});
+                             QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 2))), false, {}});
         }
         if (rc != SQLITE_DONE) {
             c.linksGeneration = 0;
             return;
         }
     }
-    // The links of this run, under the names the file does not define.
-    std::vector<Link> session;
+    // This process's own links, in place of the file's of their names, or
+    // where it defines none; a table of the file's own keeps its name.
+    std::vector<Link> own;
     {
         std::lock_guard<std::mutex> lock(gMutex);
-        session = gSessionLinks.value(c.path);
+        own = gOwnLinks.value(c.path);
     }
-    for (const Link &s : session) {
-        bool defined = false;
-        for (const Link &l : links) defined = defined || l.name.compare(s.name, Qt::CaseInsensitive) == 0;
-        if (!defined) links.push_back(s);
+    for (const Link &o : own) {
+        if (fileDefines(c, o.name)) continue;
+        std::erase_if(links, [&](const Link &l) { return l.name.compare(o.name, Qt::CaseInsensitive) == 0; });
+        links.push_back(o);
     }
-    // Links dropped through another connection go away here too.
+    // Links dropped through another connection, or read from another file
+    // now, go away here too; an own link's stand-in stays until its file
+    // reads.
     for (const QString &name : c.attached.keys()) {
-        bool listed = false;
-        for (const Link &l : links) listed = listed || l.name.toLower() == name;
-        if (!listed) DetachLink(c, name);
+        const auto it = std::find_if(links.begin(), links.end(), [&](const Link &l) { return l.name.toLower() == name; });
+        const QString from = c.attachedFrom.value(name);
+        if (it == links.end() || (from.isEmpty() ? !it->own : from != it->path)) DetachLink(c, name);
     }
     for (const Link &l : links) {
-        if (c.attached.contains(l.name.toLower())) continue;
+        const QString key = l.name.toLower();
+        if (c.attached.contains(key) && c.attachedFrom.value(key) == l.path) continue;
         try {
             AttachLink(c, l.name, l.path, l.source, KnownPassword(l.path));
+            if (l.own) {
+                std::lock_guard<std::mutex> lock(gMutex);
+                gOwnLinkFailures.remove(failureKey(c.path, l.name));
+            }
         } catch (const Error &e) {
-            // The linked file is missing, locked or its password unknown
-            // here: the link stays defined, and queries that use it fail as
-            // Jet's would. The connection tries again at its next opening;
-            // a refused password only once the process learns another one
+            // The linked file is missing, locked, unreadable or its password
+            // unknown here: the link stays defined, and queries that use it
+            // fail as Jet's would; an own link reads as its empty stand-in.
+            // The connection tries again at its next opening; a refused
+            // password only once the process learns another one
             // (RememberPassword), so a program that was never given it does
             // not pay the password check at every opening.
+            if (l.own) {
+                {
+                    std::lock_guard<std::mutex> lock(gMutex);
+                    gOwnLinkFailures.insert(failureKey(c.path, l.name), e);
+                }
+                if (!c.attached.contains(key) && !l.standIn.isEmpty()) attachStandIn(c, l);
+            }
             if (e.Number != errNotValidPassword) c.linksGeneration = 0;
         }
     }
-}
-
-// Drops a link of this run from a file's list (gMutex held).
-void forgetSessionLink(const QString &file, const QString &name) {
-    auto it = gSessionLinks.find(file);
-    if (it == gSessionLinks.end()) return;
-    std::erase_if(it.value(), [&](const Link &l) { return l.name.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
 } // namespace
@@ -212,15 +268,39 @@ void ReadLinksAgain(Conn &c) {
     attachLinks(c);
 }
 
-void ForgetSessionLink(const QString &file, const QString &name) {
+bool HasOwnLink(const QString &file, const QString &name) {
     std::lock_guard<std::mutex> lock(gMutex);
-    forgetSessionLink(file, name);
+    for (const Link &l : gOwnLinks.value(file))
+        if (l.name.compare(name, Qt::CaseInsensitive) == 0) return true;
+    return false;
 }
 
-void KeepSessionLink(const QString &file, const QString &name, const QString &path, const QString &source) {
+void SetOwnLink(const QString &file, const TableDef &def, const QStringList &columnsWhenUnreadable) {
+    const QString path = DatabaseFromConnect(def.Connect);
+    if (def.Name.isEmpty() || path.isEmpty() || def.SourceTableName.isEmpty())
+        throw Error(3264, QStringLiteral("No field defined--cannot append TableDef or Index."));
+    RememberPassword(path, PasswordFromConnect(def.Connect));
+    const QString key = canonical(file);
+    const Link link{def.Name, path, def.SourceTableName, true, columnsWhenUnreadable};
     std::lock_guard<std::mutex> lock(gMutex);
-    forgetSessionLink(file, name);
-    gSessionLinks[file].push_back({name, path, source});
+    std::vector<Link> &links = gOwnLinks[key];
+    for (Link &l : links) {
+        if (l.name.compare(def.Name, Qt::CaseInsensitive) != 0) continue;
+        if (l.path == link.path && l.source == link.source && l.standIn == link.standIn) return;
+        l = link;
+        ++gLinksGeneration;
+        return;
+    }
+    links.push_back(link);
+    ++gLinksGeneration;
+}
+
+std::optional<Error> OwnLinkFailure(const QString &file, const QString &name) {
+    const QString key = failureKey(canonical(file), name);
+    std::lock_guard<std::mutex> lock(gMutex);
+    const auto it = gOwnLinkFailures.constFind(key);
+    if (it == gOwnLinkFailures.constEnd()) return std::nullopt;
+    return it.value();
 }
 
 QString KnownPassword(const QString &path) {
@@ -239,18 +319,33 @@ void RememberPassword(const QString &path, const QString &password) {
     ++gLinksGeneration;
 }
 
-void AttachLink(Conn &c, const QString &name, const QString &path, const QString &source, const QString &password) {
+void CheckLinkedFile(const QString &path, const QString &password) {
     if (!QFileInfo::exists(path))
         throw Error(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
     // The linked file's own password guards it as an opening would.
-    {
-        Database probe = OpenDatabase(path, false, true, QStringLiteral(";PWD=") + password);
-        probe.Close();
-    }
-    const QString schema = QStringLiteral("lnk_") + QString::number(qHash(name.toLower()), 16);
-    if (c.attached.contains(name.toLower())) DetachLink(c, name);
-    Exec(c.db(), QStringLiteral("ATTACH DATABASE %1 AS %2").arg(QuoteLiteral(path), QuoteIdentifier(schema)));
+    Database probe = OpenDatabase(path, false, true, QStringLiteral(";PWD=") + password);
+    probe.Close();
+}
+
+void AttachLink(Conn &c, const QString &name, const QString &path, const QString &source, const QString &password) {
+    CheckLinkedFile(path, password);
+    const QString key = name.toLower();
+    const QString schema = QStringLiteral("lnk_") + QString::number(qHash(key), 16);
+    // A link read from a file gives its schema up first; a stand-in keeps
+    // the name until the file has been read.
+    if (c.attached.value(key) == schema) DetachLink(c, name);
+    // Failures name the linked file.
+    const auto run = [&](const QString &sql) {
+        const int rc = sqlite3_exec(c.db(), sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) ThrowSqlite(c.db(), rc, path);
+    };
+    run(QStringLiteral("ATTACH DATABASE %1 AS %2").arg(QuoteLiteral(path), QuoteIdentifier(schema)));
     try {
+        // The table is read here: a file SQLite cannot read (on read-only
+        // media, without the shared memory it needs) fails now, not in a
+        // query that joins it.
+        run(QStringLiteral("SELECT * FROM %1.%2 LIMIT 0").arg(QuoteIdentifier(schema), QuoteIdentifier(source)));
+        if (c.attached.contains(key)) DetachLink(c, name);
         Exec(c.db(), QStringLiteral("CREATE TEMP VIEW %1 AS SELECT * FROM %2.%3")
                        .arg(QuoteIdentifier(name), QuoteIdentifier(schema), QuoteIdentifier(source)));
     } catch (...) {
@@ -258,7 +353,8 @@ void AttachLink(Conn &c, const QString &name, const QString &path, const QString
                      nullptr, nullptr, nullptr);
         throw;
     }
-    c.attached.insert(name.toLower(), schema);
+    c.attached.insert(key, schema);
+    c.attachedFrom.insert(key, path);
     ForgetSchema(c);
 }
 
@@ -267,6 +363,7 @@ void DetachLink(Conn &c, const QString &name) {
     if (it == c.attached.end()) return;
     const QString schema = it.value();
     c.attached.erase(it);
+    c.attachedFrom.remove(name.toLower());
     sqlite3_exec(c.db(), QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(QuoteIdentifier(name)).toUtf8().constData(),
                  nullptr, nullptr, nullptr);
     sqlite3_exec(c.db(), QStringLiteral("DETACH DATABASE %1").arg(QuoteIdentifier(schema)).toUtf8().constData(), nullptr,

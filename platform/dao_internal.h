@@ -89,7 +89,8 @@ struct Conn {
     dev_t dev = 0;
     ino_t ino = 0;
     bool readOnly = false;
-    QHash<QString, QString> attached; // link name -> schema name
+    QHash<QString, QString> attached;     // link name -> schema name
+    QHash<QString, QString> attachedFrom; // link name -> the file it reads ("" for a stand-in)
     // What this connection has learnt of the file: the password it was
     // opened with, accepted against the stored hash passwordHash, and the
     // link generation it has attached.
@@ -191,6 +192,11 @@ void CheckDatabaseFile(sqlite3 *db, const QString &path);
 std::shared_ptr<Conn> OpenConnection(const QString &path, bool readOnly);
 // Gives a connection back for the next opening.
 void ReturnConnection(std::shared_ptr<Conn> conn);
+// That a linked file is there and takes the password, as an opening of it
+// would check (3024, 3031).
+void CheckLinkedFile(const QString &path, const QString &password);
+// Attaches a link to a connection under its name, in place of what it read
+// under that name (once the file has been read).
 void AttachLink(Conn &c, const QString &name, const QString &path, const QString &source, const QString &password);
 void DetachLink(Conn &c, const QString &name);
 QString KnownPassword(const QString &path);
@@ -204,10 +210,9 @@ void SetMetaValue(sqlite3 *db, const QString &key, const QString &value);
 void LinksChangedHere(Conn &c);
 // Reads the file's links again on a connection, whatever it attached before.
 void ReadLinksAgain(Conn &c);
-// The links this process attaches for a session only (by the file's
-// canonical path): one forgotten, or one kept in place of any of its name.
-void ForgetSessionLink(const QString &file, const QString &name);
-void KeepSessionLink(const QString &file, const QString &name, const QString &path, const QString &source);
+// Whether this process reads a link of its own under a name in a file (by
+// its canonical path; SetOwnLink).
+bool HasOwnLink(const QString &file, const QString &name);
 void RememberPassword(const QString &path, const QString &password);
 
 // Busy timeout in milliseconds for new connections.

@@ -2,7 +2,6 @@
 #include "platform/dao.h"
 #include "platform/dao_internal.h"
 
-
 namespace dao {
 
 // ---------------------------------------------------------------------------
@@ -63,28 +62,20 @@ bool TableDefs::Contains(const QString &name) const {
     return false;
 }
 
-namespace {
-
-// What Append and AppendForSession share: the definition checked, its link
-// attached to this connection and the password remembered. The linked
-// file's path.
-QString attachNewLink(const TableDefs &defs, DatabaseImpl &db, const TableDef &def) {
+void TableDefs::Append(const TableDef &def) {
     if (def.Name.isEmpty() || !def.isLinked())
         throw Error(3264, QStringLiteral("No field defined--cannot append TableDef or Index."));
-    if (defs.Contains(def.Name)) throw Error(errObjectExists, QStringLiteral("Object '%1' already exists.").arg(def.Name));
+    if (Contains(def.Name)) throw Error(errObjectExists, QStringLiteral("Object '%1' already exists.").arg(def.Name));
     const QString path = DatabaseFromConnect(def.Connect);
     const QString password = PasswordFromConnect(def.Connect);
-    db.db();
-    AttachLink(*db.conn, def.Name, path, def.SourceTableName, password);
-    RememberPassword(path, password);
-    return path;
-}
-
-} // namespace
-
-void TableDefs::Append(const TableDef &def) {
-    const QString path = attachNewLink(*this, *db_, def);
+    db_->db();
     Conn &c = *db_->conn;
+    // This connection reads the link from now on; where the process reads
+    // a link of its own under the name, the linked file is only checked.
+    const bool own = HasOwnLink(c.path, def.Name);
+    if (own) CheckLinkedFile(path, password);
+    else AttachLink(c, def.Name, path, def.SourceTableName, password);
+    RememberPassword(path, password);
     // The file keeps where the link points, never the password. A file
     // that refuses it (read-only, locked) keeps this connection without it.
     try {
@@ -96,19 +87,9 @@ void TableDefs::Append(const TableDef &def) {
         const int rc = sqlite3_step(st.st);
         if (rc != SQLITE_DONE) ThrowSqlite(c.db(), rc, QStringLiteral("dao_links"));
     } catch (...) {
-        DetachLink(c, def.Name);
+        if (!own) DetachLink(c, def.Name);
         throw;
     }
-    // The file's own link replaces one of this run.
-    ForgetSessionLink(c.path, def.Name);
-    LinksChangedHere(c);
-    ForgetSchema(c);
-}
-
-void TableDefs::AppendForSession(const TableDef &def) {
-    const QString path = attachNewLink(*this, *db_, def);
-    Conn &c = *db_->conn;
-    KeepSessionLink(c.path, def.Name, path, def.SourceTableName);
     LinksChangedHere(c);
     ForgetSchema(c);
 }
@@ -126,10 +107,16 @@ void TableDefs::Delete(const QString &name) {
             const int rc = sqlite3_step(st.st);
             if (rc != SQLITE_DONE) ThrowSqlite(c.db(), rc, QStringLiteral("dao_links"));
         }
-        DetachLink(c, def.Name);
+        // A link of the process's own under the name is no member: it stays.
+        if (!HasOwnLink(c.path, def.Name)) DetachLink(c, def.Name);
         LinksChangedHere(c);
     } else {
         Exec(c.db(), QStringLiteral("DROP TABLE %1").arg(QuoteIdentifier(def.Name)));
+        // The name is free for a link of the process's own.
+        if (HasOwnLink(c.path, def.Name)) {
+            LinksChangedHere(c);
+            ReadLinksAgain(c);
+        }
     }
     ForgetSchema(c);
 }

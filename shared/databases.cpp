@@ -26,6 +26,32 @@ void removeFile(const QString &path) {
     if (QFileInfo::exists(path) && !QFile::remove(path)) platform::Raise(platform::errPermissionDenied);
 }
 
+QString phoneBookConnect() { return ";DATABASE=" + state().Pateka_Glavna_Baza + MainDatabaseConnect(); }
+
+// Every connection of this program to a call database reads the phone book
+// of its own main database, whatever file the call database's link names
+// (another desk at another path wrote its own there) and whether it names
+// one at all. While the main database cannot be read the link reads as an
+// empty phone book of its columns: the lists show the dialled numbers
+// without names.
+void readOwnPhoneBook(const QString &callDatabase) {
+    if (state().Pateka_Glavna_Baza.isEmpty()) return;
+    dao::TableDef def(LinkName);
+    def.Connect = phoneBookConnect();
+    def.SourceTableName = QStringLiteral("Telefonski_imenik");
+    dao::SetOwnLink(callDatabase, def, {QStringLiteral("Broj TEXT(32)"), QStringLiteral("Opis TEXT(50) COLLATE JET")});
+}
+
+// Why the phone book could not be read in a call database, told once in a
+// run, in the form of the procedure that makes the link.
+void tellUnreadablePhoneBook(const QString &callDatabase) {
+    if (state().PhoneBookFailureTold) return;
+    const std::optional<dao::Error> failure = dao::OwnLinkFailure(callDatabase, LinkName);
+    if (!failure) return;
+    state().PhoneBookFailureTold = true;
+    platform::ReportError(QStringLiteral("Definiraj_Linkovi_kon_Tabeli"), *failure, platform::ReportForm::ErrorNumber);
+}
+
 } // namespace
 
 QString CallDatabaseConnect() {
@@ -136,11 +162,12 @@ dao::Database KeptCallDatabase::Get() {
 
 dao::Database OpenCallDatabaseAt(const QString &filePath, const QString &connection) {
     try {
+        readOwnPhoneBook(filePath);
         dao::Database db = dao::OpenDatabase(filePath, false, false, connection);
         UseJetTextOrder(db);
         UseCurrencySpending(db);
         db.Optimize();
-        KeepPhoneBookLink(db);
+        tellUnreadablePhoneBook(filePath);
         return db;
     } catch (const dao::Error &e) {
         if (e.Number == dao::errUnrecognizedFormat) return RepairCallDatabase(filePath, connection, state().Broj_Popravki);
@@ -214,30 +241,15 @@ void Definiraj_Linkovi_kon_Tabeli(const LockedTableQuestion &tryAgain) {
         if (e.Number == dao::errObjectExists && e.Description == "Object '" + LinkName + "' already exists.") return;
         platform::ReportError(QStringLiteral("Definiraj_Linkovi_kon_Tabeli"), e, platform::ReportForm::ErrorNumber);
     });
-    // Its own openings leave the link to it; from here on every opening of
-    // the program keeps it.
-    state().KeepPhoneBookLink = false;
-    struct KeptFromHereOn {
-        ~KeptFromHereOn() { state().KeepPhoneBookLink = true; }
-    } keep;
     dao::Database db;
     bool deleted = true;
     // The link keeps the main database's path; its password is given here,
     // at every attaching, and never stored with the link.
-    auto link = [&] {
-        Kreiraj_Link_kon_Tabela(db, LinkName, ";DATABASE=" + state().Pateka_Glavna_Baza + MainDatabaseConnect(),
-                                QStringLiteral("Telefonski_imenik"));
-    };
+    auto link = [&] { Kreiraj_Link_kon_Tabela(db, LinkName, phoneBookConnect(), QStringLiteral("Telefonski_imenik")); };
     on([&] { db = Otvori_Baza_na_Razgovori(); });
-    // A file this user cannot write (an archive) keeps the link it has; one
-    // without it gets the link for this run, so its calls still join the
-    // phone book.
-    if (db.isValid() && !db.Updatable()) {
-        on([&] {
-            if (!db.TableDefs_().Contains(LinkName)) link();
-        });
-        return;
-    }
+    // A file this user cannot write (an archive) keeps the link it has; this
+    // program reads its own phone book there all the same.
+    if (db.isValid() && !db.Updatable()) return;
     // The phone book sorts its names as the call database does.
     try {
         dao::Database mainWindow = OpenMainDatabase(false);
@@ -249,43 +261,24 @@ void Definiraj_Linkovi_kon_Tabeli(const LockedTableQuestion &tryAgain) {
     on([&] { deleted = Izbrisi_Tabela_od_Baza(db, LinkName, tryAgain); });
     on([&] { db.Close(); });
     // Given up while another program held the file: the link it defines
-    // stays, and every opening attaches it.
+    // stays.
     if (!deleted) return;
     on([&] { db = Otvori_Baza_na_Razgovori(); });
-    on([&] { WhileLocked(tryAgain, link); });
+    // A main database that cannot be read (told once) is named nowhere.
+    if (!db.isValid() || !dao::OwnLinkFailure(db.Name(), LinkName)) on([&] { WhileLocked(tryAgain, link); });
     on([&] { db.Close(); });
 }
 
-bool KeepPhoneBookLink(dao::Database &db) {
-    if (!state().KeepPhoneBookLink || !db.isValid()) return true;
-    dao::TableDefs defs = db.TableDefs_();
-    if (defs.Attached(LinkName)) return true;
-    try {
-        // Made again by another desk meanwhile: read as the file defines it.
-        defs.Refresh();
-        if (defs.Attached(LinkName)) return true;
-        // The file defines the name itself (a table, or a link whose file
-        // cannot be read now): left as it is.
-        if (defs.Contains(LinkName)) return false;
-        try {
-            Kreiraj_Link_kon_Tabela(db, LinkName, ";DATABASE=" + state().Pateka_Glavna_Baza + MainDatabaseConnect(),
-                                    QStringLiteral("Telefonski_imenik"));
-        } catch (const platform::RuntimeError &e) {
-            // Another desk made it first.
-            if (e.Number != dao::errObjectExists) throw;
-            defs.Refresh();
-        }
-    } catch (const platform::RuntimeError &) {
-        // Not made now (the file held by another program, the main database
-        // gone): a query that needs it reports that, and the next opening
-        // tries again.
-    }
-    return defs.Attached(LinkName);
-}
-
-bool PhoneBookLinkRestored(dao::Database &db, const platform::RuntimeError &e) {
-    return e.Number == dao::errNoSuchTable && e.Description.contains(LinkName) && state().KeepPhoneBookLink &&
-           db.isValid() && !db.TableDefs_().Attached(LinkName) && KeepPhoneBookLink(db);
+void RemovePhoneBookLink(const QString &procedure) {
+    platform::ResumeNext on([&](const platform::RuntimeError &e) {
+        platform::ReportError(procedure, e, platform::ReportForm::ErrorNumber);
+    });
+    dao::Database db;
+    on([&] { db = Otvori_Baza_na_Razgovori(); });
+    on([&] { Izbrisi_Tabela_od_Baza(db, LinkName); });
+    on([&] {
+        if (db.isValid()) db.Close();
+    });
 }
 
 void Kreiraj_Link_kon_Tabela(dao::Database &db, const QString &nameText, const QString &connection, const QString &source) {
@@ -293,9 +286,7 @@ void Kreiraj_Link_kon_Tabela(dao::Database &db, const QString &nameText, const Q
     dao::TableDef td = db.CreateTableDef(nameText);
     td.Connect = connection;
     td.SourceTableName = source;
-    // A file this user may not write cannot keep it: it holds for this run.
-    if (db.Updatable()) db.TableDefs_().Append(td);
-    else db.TableDefs_().AppendForSession(td);
+    db.TableDefs_().Append(td);
 }
 
 bool Izbrisi_Tabela_od_Baza(dao::Database &db, const QString &nameText, const LockedTableQuestion &tryAgain) {

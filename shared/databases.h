@@ -52,20 +52,16 @@ using LockedTableQuestion = std::function<bool(const platform::RuntimeError &)>;
 // so; false when the question gave it up. Other errors are thrown.
 bool WhileLocked(const LockedTableQuestion &tryAgain, const std::function<void()> &step);
 
-// The phone-book link on a database this program opened, while it keeps
-// the link (state().KeepPhoneBookLink): when the connection does not read
-// it (another desk's end removed it), the file's links are read again and,
-// when the link is still missing, it is made again from this program's main
-// database, without a box. Costs nothing when the connection reads it.
-// True when the connection reads the link afterwards.
-bool KeepPhoneBookLink(dao::Database &db);
-// An error that is 3078 for the phone-book link, after which the link was
-// made again (KeepPhoneBookLink): the step that failed may run again.
-bool PhoneBookLinkRestored(dao::Database &db, const platform::RuntimeError &e);
-
-// Re-creates the phone-book link. A link that could not be deleted (given
-// up at a lock) stays as the file defines it, and is not created again.
+// Re-creates the phone-book link in the file, for the programs that read
+// the link the file defines; this program's own connections read its own
+// main database's phone book whatever the file names (every opening of a
+// call database says so). A link that could not be deleted (given up at a
+// lock) stays as the file defines it, and is not created again; a main
+// database that cannot be read is not named in the file.
 void Definiraj_Linkovi_kon_Tabeli(const LockedTableQuestion &tryAgain = {});
+// The end's step: the phone-book link removed from the call database, an
+// error reported under the procedure's name ("<procedure>. Greska broj").
+void RemovePhoneBookLink(const QString &procedure);
 void Kreiraj_Link_kon_Tabela(dao::Database &db, const QString &nameText, const QString &connection, const QString &source);
 // False only when the deletion was given up at a lock.
 bool Izbrisi_Tabela_od_Baza(dao::Database &db, const QString &nameText, const LockedTableQuestion &tryAgain = {});

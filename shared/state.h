@@ -26,10 +26,9 @@ struct State {
     // repairs since the last successful one.
     QString Pateka_Baza_na_Razgovori;
     short Broj_Popravki = 0;
-    // The program keeps the phone-book link in every call database it opens
-    // (the desktop, from its start until its end removes the link): an
-    // opening that finds it missing makes it again.
-    bool KeepPhoneBookLink = false;
+    // The program has told that its main database's phone book cannot be
+    // read in the call database (once a run).
+    bool PhoneBookFailureTold = false;
 
     // The interface language: the name of a text column of Poraki and the
     // key of Poraki_Font; the language font; the alphabet number of the key

@@ -1,7 +1,5 @@
 #include "desktop/callmodel/plan.h"
 
-#include "shared/databases.h"
-
 #include <QDate>
 #include <QRegularExpression>
 #include <QSet>
@@ -159,9 +157,7 @@ bool RunWithinBudget(dao::Database &db, int units, const std::function<void()> &
     return within;
 }
 
-namespace {
-
-dao::Recordset openCallView(dao::Database &db, const CallQuery &query, int type) {
+dao::Recordset OpenCallView(dao::Database &db, const CallQuery &query, int type) {
     if (query.Condition.isEmpty() || !sortedByDate(query.Order)) return db.OpenRecordset(query.Text(), type);
     CallQuery walk = query;
     walk.Condition = ConditionOffIndexes(query.Condition, true);
@@ -179,18 +175,6 @@ dao::Recordset openCallView(dao::Database &db, const CallQuery &query, int type)
     dao::Recordset rs = within(query, kListOwnPlanTry);
     if (!rs.isValid()) rs = within(walk, kListWalkBudget);
     return rs.isValid() ? rs : db.OpenRecordset(query.Text(), type);
-}
-
-} // namespace
-
-dao::Recordset OpenCallView(dao::Database &db, const CallQuery &query, int type) {
-    try {
-        return openCallView(db, query, type);
-    } catch (const dao::Error &e) {
-        // The phone-book link removed by another desk's end: made again.
-        if (!kvshared::PhoneBookLinkRestored(db, e)) throw;
-    }
-    return openCallView(db, query, type);
 }
 
 } // namespace kolvex

@@ -33,8 +33,7 @@ inline constexpr int kListOwnPlanTry = 2;
 inline constexpr int kListWalkBudget = 25;
 
 // Opens a call view query (a list's grid rows) with the plan that suits its
-// condition on this database. A phone-book link that another desk's end
-// removed is made again and the query opened again.
+// condition on this database.
 dao::Recordset OpenCallView(dao::Database &db, const CallQuery &query, int type = dao::dbOpenDynaset);
 
 // The condition with its terms kept off the indexes (each as "+(term)"):

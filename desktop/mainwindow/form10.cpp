@@ -194,17 +194,7 @@ void Form10::Command1_Click() {
 }
 
 void Form10::Command2_Click() {
-    platform::ResumeNext on([](const platform::RuntimeError &e) {
-        platform::ReportError(QStringLiteral("Form10_Command2_Click"), e, platform::ReportForm::ErrorNumber);
-    });
-    // The end removes the link: no opening makes it again from here on.
-    kvshared::state().KeepPhoneBookLink = false;
-    dao::Database db;
-    on([&] { db = kvshared::Otvori_Baza_na_Razgovori(); });
-    on([&] { kvshared::Izbrisi_Tabela_od_Baza(db, kvshared::LinkName); });
-    on([&] {
-        if (db.isValid()) db.Close();
-    });
+    kvshared::RemovePhoneBookLink(QStringLiteral("Form10_Command2_Click"));
     platform::EndProgram();
 }
 

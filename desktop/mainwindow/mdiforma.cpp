@@ -364,19 +364,7 @@ void MDIForma::MDIForm_Unload() {
     platform::EndProgram();
 }
 
-void MDIForma::MDIForm_Terminate() {
-    platform::ResumeNext on([](const platform::RuntimeError &e) {
-        platform::ReportError(QStringLiteral("MDIForm_Terminate"), e, platform::ReportForm::ErrorNumber);
-    });
-    // The end removes the link: no opening makes it again from here on.
-    kvshared::state().KeepPhoneBookLink = false;
-    dao::Database db;
-    on([&] { db = kvshared::Otvori_Baza_na_Razgovori(); });
-    on([&] { kvshared::Izbrisi_Tabela_od_Baza(db, kvshared::LinkName); });
-    on([&] {
-        if (db.isValid()) db.Close();
-    });
-}
+void MDIForma::MDIForm_Terminate() { kvshared::RemovePhoneBookLink(QStringLiteral("MDIForm_Terminate")); }
 
 bool MDIForma::eventFilter(QObject *watched, QEvent *e) {
     if (e->type() == QEvent::Resize && watched == MdiArea->viewport() && !isMinimized())

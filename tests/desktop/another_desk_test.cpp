@@ -1,6 +1,6 @@
 // Several desks on one call database, and the jobs of this one: another
-// desk's end removes the phone-book link and this desk's new lists and
-// interactive view still open with the phone book's names; a print and an
+// desk's end removes the phone-book link from the file and this desk's new
+// lists and interactive view still open with the phone book's names; a print and an
 // export begun inside the re-pricing's yield are refused; find next goes on
 // from the highlighted call's place after calls stored or deleted; a
 // workbook's or PDF file's name that is a folder's is refused before any
@@ -39,7 +39,6 @@ protected:
         sqlite3_busy_timeout(raw, 5000);
         const std::string sql = "DELETE FROM dao_links WHERE name = '" + kvshared::LinkName.toStdString() + "'";
         EXPECT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-        EXPECT_EQ(sqlite3_changes(raw), 1);
         sqlite3_close(raw);
         // No idle connection of this desk remembers the link: the next
         // opening reads the file's links, as a new connection does.
@@ -60,7 +59,9 @@ TEST_F(AnotherDesk, EndRemovingThePhoneBookLinkBreaksNoListHere) {
     // A list open here while the other desk ends, then new ones.
     QPointer<Form2> before = all();
     ASSERT_TRUE(before);
+    ASSERT_TRUE(linkPresent());
     otherDeskEnds();
+    ASSERT_FALSE(linkPresent());
     for (int i = 0; i < 2; ++i) {
         platform::ScriptedResponder ui; // any box fails the test
         QPointer<Form2> list = all();
@@ -68,9 +69,9 @@ TEST_F(AnotherDesk, EndRemovingThePhoneBookLinkBreaksNoListHere) {
         EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join('|').toStdString();
         EXPECT_EQ(list->Label9->text(), "6");
         EXPECT_TRUE(cells(list->DBGrid1).contains("Mila Petrova"));
-        if (i == 0) otherDeskEnds(); // ends again: the next list makes it again too
     }
-    EXPECT_TRUE(linkPresent());
+    // The file keeps no link: this desk reads its own phone book all the same.
+    EXPECT_FALSE(linkPresent());
     // The interactive view: no box, the calls and their names.
     otherDeskEnds();
     {

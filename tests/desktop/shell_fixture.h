@@ -204,15 +204,11 @@ protected:
                    ", " + quoted(authorization) + ")");
         db.Close();
     }
+    // Whether the call database defines the phone-book link (what programs
+    // that read the file's link find; this one reads its own phone book).
     bool linkPresent() {
         dao::Database db = calls();
-        bool there = false;
-        try {
-            dao::Recordset rs = db.OpenRecordset(kvshared::LinkName);
-            rs.Close();
-            there = true;
-        } catch (const platform::RuntimeError &) {
-        }
+        const bool there = db.TableDefs_().Contains(kvshared::LinkName);
         db.Close();
         return there;
     }

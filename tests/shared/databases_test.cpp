@@ -240,7 +240,40 @@ TEST_F(CallDatabase, PhoneBookLinkIsMadeAgainAndNeverKeepsThePassword) {
     Izbrisi_Tabela_od_Baza(db, LinkName);
     Izbrisi_Tabela_od_Baza(db, LinkName); // missing: silent
     EXPECT_TRUE(ui.prompts().isEmpty());
-    EXPECT_FALSE(db.HasTable(LinkName));
+    // Gone from the file; this program's openings read their own phone book.
+    EXPECT_FALSE(db.TableDefs_().Contains(LinkName));
+}
+
+// The main database gone while the program runs (its phone book read in
+// the call database through idle connections until then): every later
+// opening, new connections included, reads the calls with no names, and the
+// reason is told once, also where the link is made again (File > Open).
+TEST_F(CallDatabase, AMainDatabaseGoneIsToldOnceAndTheCallsStillRead) {
+    addCalls(calls, 3);
+    {
+        platform::ScriptedResponder ui;
+        Definiraj_Linkovi_kon_Tabeli();
+        EXPECT_TRUE(ui.texts().isEmpty()) << qPrintable(ui.texts().join(" | "));
+    }
+    dao::ReleaseConnections();
+    ASSERT_TRUE(QFile::remove(kvshared::state().Pateka_Glavna_Baza));
+    platform::ScriptedResponder ui;
+    ui.thenOk();
+    std::vector<dao::Database> held; // each opening after the first on a new connection
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(Otvori_Baza_na_Razgovori());
+        ASSERT_TRUE(held.back().isValid());
+        auto rs = held.back().OpenRecordset("SELECT Razgovori.Dialed, Telefonski_imenik_linked.Opis FROM Razgovori LEFT "
+                                            "JOIN Telefonski_imenik_linked ON Razgovori.Dialed = "
+                                            "Telefonski_imenik_linked.Broj");
+        int rows = 0;
+        for (; !rs.Eof(); rs.MoveNext(), ++rows) EXPECT_TRUE(rs.Value("Opis").isNull());
+        EXPECT_EQ(rows, 3);
+    }
+    Definiraj_Linkovi_kon_Tabeli();
+    ASSERT_EQ(ui.texts().size(), 1);
+    EXPECT_EQ(ui.texts()[0], "Definiraj_Linkovi_kon_Tabeli. Greska broj 3024. Could not find file '" +
+                                 kvshared::state().Pateka_Glavna_Baza + "'.");
 }
 
 // The names of both files sort in Jet's order: the delivered schemas give it
