@@ -13,9 +13,11 @@
 #include "capture/profile.h"
 #include "capture/queue.h"
 #include "capture/record.h"
+#include "capture/seam.h"
 #include "capture/state.h"
 #include "capture/stop.h"
 #include "common/fixture.h"
+#include "service_folder.h"
 #include "platform/dao.h"
 #include "platform/forms.h"
 #include "shared/scramble.h"
@@ -83,12 +85,7 @@ protected:
 
     void SetUp() override {
         calls = pf.makeCallsDb();
-        pf.writeIni("KVL.INI", {{"option1", kvshared::encode(fixture::CallsPassword())}});
-        oldCwd = QDir::currentPath();
-        QDir::setCurrent(pf.path());
-        Definiraj_INI_Pateka();
-        Update_Lokacija_na_Razgovori();
-        Tekoven_Jazik = "English";
+        oldCwd = service_folder::Enter(pf);
         Tip_Centrala = "SMDR Tab";
         Centrala(Tip_Centrala);
         ASSERT_FALSE(Centrala_ne_Postoi);
@@ -112,7 +109,7 @@ protected:
         restart();
         CheckNumberingAtStart();
         BeginAfterStart();
-        ReopenSeam = Bafer_Primeni.isEmpty() ? -1 : Bafer_Primeni.size();
+        seam::PortOpened(Bafer_Primeni.size());
     }
     // Bytes off a line without flow control: into the queue file, or into
     // memory while it refuses. Whether they are durable.
