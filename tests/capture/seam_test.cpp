@@ -24,12 +24,14 @@
 #include "shared/scramble.h"
 #include "shared/tariffs.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <map>
 
 using namespace sentrel;
@@ -123,6 +125,7 @@ protected:
     void start(bool askDatabase = true) {
         dao::ReleaseConnections();
         ForgetQueue();
+        state().seam = State::Seam();
         state().waiting = false;
         LoadQueue();
         if (askDatabase) CheckNumberingAtStart();
@@ -131,6 +134,7 @@ protected:
     }
     // Bytes off the port, journalled and cut into lines.
     void receive(const QString &text) {
+        if (text.isEmpty()) return;
         const QByteArray bytes = text.toLatin1();
         QByteArray got;
         ASSERT_TRUE(JournalRead(bytes.size(), [&](char *into, qint64 most) {
@@ -171,6 +175,21 @@ protected:
         for (const QueuedRecord &z : QueuedRecords()) out << z.lineText;
         return out;
     }
+    // A start on a program folder without a queue file or rejected lines.
+    void fresh() {
+        for (const char *file : {"QUEUE.TXT", "QUEUE.NUM", "REJECTED.TXT"}) QFile::remove(pf.file(file));
+        start();
+        state().lastNotice.clear();
+    }
+    // Whether a line is one exact row in normal running: stored, with no
+    // notice (no field left empty, nothing rejected).
+    bool exactRow(const QString &line) {
+        fresh();
+        const qint64 before = last();
+        receive(line);
+        Obraboti_Redica();
+        return rowsAfter(before).size() == 1 && LastNotice().isEmpty();
+    }
 
     void property(const char *pbx);
 };
@@ -183,20 +202,6 @@ void RestartSeam::property(const char *pbx) {
     auto failed = [&](const Shape &x, const std::string &what) {
         ADD_FAILURE() << x.name() << ": " << what;
         return ++failures >= 10;
-    };
-    auto fresh = [&] {
-        for (const char *file : {"QUEUE.TXT", "QUEUE.NUM", "REJECTED.TXT"}) QFile::remove(pf.file(file));
-        start();
-        state().lastNotice.clear();
-    };
-    // Whether a line is one exact row in normal running: stored, with no
-    // notice (no field left empty, nothing rejected).
-    auto exactRow = [&](const QString &line) {
-        fresh();
-        const qint64 before = last();
-        receive(line);
-        Obraboti_Redica();
-        return rowsAfter(before).size() == 1 && LastNotice().isEmpty();
     };
     for (size_t i = 0; i < shapes.size(); ++i) {
         const Shape &x = shapes[i];
@@ -268,5 +273,66 @@ void RestartSeam::property(const char *pbx) {
 
 TEST_F(RestartSeam, InFixedColumnsALinesOwnRestJoinsItAndNoOtherLinesBytesDo) { property("SMDR Fixed"); }
 TEST_F(RestartSeam, InTheTabFormatALinesOwnRestJoinsItAndNoOtherLinesBytesDo) { property("SMDR Tab"); }
+
+} // namespace
+
+namespace {
+
+// What comes first after a start, with and without the head of a cut line
+// in the queue file: control text before a record is no part of it, a
+// page (a form feed) and a blank line pass as in normal running, the rest
+// of a line whose head is lost is kept in REJECTED.TXT, and a rest split
+// between the CR and the LF of its line end still joins its head.
+TEST_F(RestartSeam, WhatComesFirstAfterAStart) {
+    for (const char *pbx : {"SMDR Fixed", "SMDR Tab"}) {
+        ASSERT_NO_FATAL_FAILURE(load(pbx));
+        const std::vector<Shape> shapes = shapesOf(pbx);
+        const QString x = shapes[0].line, w = shapes[1].line, y = shapes[2].line;
+        ASSERT_TRUE(exactRow(x));
+        const Row rowX = rowsAfter(last() - 1).front();
+        const QString header = "\fDATUM    VREME    LOK  LN BIRAN BROJ           TRAENJE  T ZV   KOD\r\n";
+        struct Case {
+            const char *what;
+            QString head;          // in the queue file at the kill (after a whole line)
+            QStringList after;     // chunks read after the start
+            int rows;              // rows of x
+            QStringList rejected;  // as REJECTED.TXT holds them
+            bool stopFirst = false; // a stop and a start between the whole line and the head
+        };
+        const Case cases[] = {
+            {"a form feed before a record", {}, {"\f" + x}, 1, {}},
+            {"the CR of the line before a record", {}, {"\r" + x}, 1, {}},
+            {"a page header", {}, {header + x}, 1, {}},
+            {"a blank line", {}, {"\r\n" + x}, 1, {}},
+            {"the rest of a line whose head is lost", {}, {y.mid(30) + x}, 1, {EscapeLine(y.mid(30))}},
+            {"a page header after a head", x.left(30), {header + x}, 1, {EscapeLine(x.left(30))}},
+            {"a form feed before the cut record, its own rest", "\f" + x.left(30), {x.mid(30)}, 1, {}},
+            {"its own rest split between CR and LF", x.left(30), {x.mid(30).chopped(1), "\n"}, 1, {}},
+            {"only its line end to come, split", x.left(x.size() - 2), {"\r", "\n"}, 1, {}},
+            {"its own rest, the whole line read a run before", x.left(30), {x.mid(30)}, 1, {}, true},
+            {"a form feed where the rest begins, then another line",
+             x.left(30), {"\f" + y.mid(31)}, 0, {EscapeLine(x.left(30))}},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(pbx) + ", " + c.what);
+            fresh();
+            const qint64 before = last();
+            receive(w);
+            if (c.stopFirst) {
+                StoreBeforeEnd(QDeadlineTimer(5000)); // the queue file written anew
+                start();
+            }
+            receive(c.head);
+            start();
+            for (const QString &chunk : c.after) receive(chunk);
+            Obraboti_Redica();
+            const std::vector<Row> made = rowsAfter(before);
+            ASSERT_FALSE(made.empty());
+            EXPECT_EQ(int(std::count(made.begin() + 1, made.end(), rowX)), c.rows);
+            EXPECT_EQ(made.size(), size_t(1 + c.rows)) << "a row that is no line";
+            EXPECT_EQ(rejected(), c.rejected);
+        }
+    }
+}
 
 } // namespace
