@@ -13,11 +13,14 @@
 // one exact row of them (MakesExactRow, record.h: the one reader of
 // fields). The form: as long as the exchange's last whole line that began
 // a record (control text before it and its line end aside; the blanks it
-// prints after its last field count), in the separated layout with as
-// many Tabs, blanks wherever the profile reads no field, no other control
-// character, and no second record beginning inside. Before the first whole
-// line ever (or with a queue file of an older build, which kept no form)
-// there is no form: the line does not join. Otherwise the head and the
+// prints after its last field count), with its line end, in the separated
+// layout with as many Tabs, blanks wherever the profile reads no field, no
+// other control character, and no second record beginning inside. The form
+// is kept in the queue file with the lines, so a kill does not lose it.
+// Before the first whole line ever (or with a queue file of an older
+// build, which kept no form) there is no form: the line does not join. An
+// exchange whose lines differ in length keeps a cut line only when it is
+// as long as the last whole line. Otherwise the head and the
 // rest go to REJECTED.TXT byte for byte, even a blank rest; a record, or a
 // page (a form feed), that begins inside the rest is a line of its own.
 // What no rule on the bytes can tell: the exchange going on inside another

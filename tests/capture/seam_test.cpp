@@ -335,4 +335,29 @@ TEST_F(RestartSeam, WhatComesFirstAfterAStart) {
     }
 }
 
+// A queue file of the build before, which kept no form of the exchange's
+// lines: its lines are stored, and its cut line does not join its rest
+// (no whole line of this exchange was seen), both pieces kept.
+TEST_F(RestartSeam, AQueueFileOfTheBuildBeforeIsReadAndItsCutLineDoesNotJoin) {
+    for (const char *pbx : {"SMDR Fixed", "SMDR Tab"}) {
+        SCOPED_TRACE(pbx);
+        ASSERT_NO_FATAL_FAILURE(load(pbx));
+        const std::vector<Shape> shapes = shapesOf(pbx);
+        const QString x = shapes[0].line, w = shapes[1].line;
+        fresh();
+        const qint64 before = last();
+        const QByteArray field = QByteArray::number(LastNumber() + 1).rightJustified(20, '0'), zero(20, '0');
+        pf.writeFile("QUEUE.TXT", "SENTREL-QUEUE 3 " + field + " " + zero + " " + zero + "\n" + "L\t" +
+                                      QByteArray::number(LastNumber() + 1) + "\t2026-03-13T10:00:00.000\t" +
+                                      EscapeLine(w).toUtf8() + "\nT\t" + EscapeLine(x.left(30)).toUtf8() + "\n");
+        start();
+        receive(x.mid(30) + w);
+        Obraboti_Redica();
+        const std::vector<Row> made = rowsAfter(before);
+        ASSERT_EQ(made.size(), 2u);
+        EXPECT_EQ(made[0], made[1]) << "the old file's line and the new one";
+        EXPECT_EQ(rejected(), (QStringList{EscapeLine(x.left(30)), EscapeLine(x.mid(30))}));
+    }
+}
+
 } // namespace
