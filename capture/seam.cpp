@@ -30,29 +30,29 @@ Parts partsOf(const QString &line) {
     return {QStringView(line).mid(b, e - b), QStringView(line).mid(e)};
 }
 
+// The form of a line: nothing is copied (it is measured for every line).
 struct Form {
     qsizetype length = -1;
     qsizetype tabs = 0;
-    QString lineEnd;
+    QStringView lineEnd;
     bool operator==(const Form &) const = default;
 };
 
-Form formOf(const Parts &p) {
-    return {p.text.size(), Tab_Delimited ? p.text.count(QLatin1Char('\t')) : 0, p.lineEnd.toString()};
-}
 Form kept() { return {s().length, s().tabs, s().lineEnd}; }
 
-// A line cut at the CR of a CR LF (the chunk ended there; its LF follows
-// as a line of its own) has the line end of one that was not.
-void wholeLineEnd(Form &f) {
+Form formOf(const Parts &p) {
+    Form f{p.text.size(), Tab_Delimited ? p.text.count(QLatin1Char('\t')) : 0, p.lineEnd};
+    // A line cut at the CR of a CR LF (the chunk ended there; its LF
+    // follows as a line of its own) has the line end of one that was not.
     if (f.lineEnd == QLatin1String("\r") && s().lineEnd.startsWith(QLatin1Char('\r'))) f.lineEnd = s().lineEnd;
+    return f;
 }
 
 void keep(const Form &f) {
     s().length = f.length;
     s().tabs = f.tabs;
-    s().lineEnd = f.lineEnd;
-    KeepLineForm(QString::number(f.length) + QLatin1Char(' ') + QString::number(f.tabs) + QLatin1Char(' ') + f.lineEnd);
+    s().lineEnd = f.lineEnd.toString();
+    KeepLineForm(QString::number(f.length) + QLatin1Char(' ') + QString::number(f.tabs) + QLatin1Char(' ') + s().lineEnd);
 }
 
 // Blanks (or nothing) wherever the profile reads no field: between and
@@ -73,10 +73,8 @@ bool blankOutsideFields(QStringView text) {
 // Whether head and rest together have the form of the exchange's lines.
 bool hasLineForm(const QString &line) {
     const Parts parts = partsOf(line);
-    Form f = formOf(parts);
-    wholeLineEnd(f);
     const QStringView text = parts.text;
-    if (kept().length < 0 || f != kept()) return false;
+    if (kept().length < 0 || formOf(parts) != kept()) return false;
     if (std::any_of(text.begin(), text.end(), isControl)) return false;
     if (!blankOutsideFields(text)) return false;
     const QString all = text.toString();
@@ -171,8 +169,7 @@ std::optional<Verdict> Judge(const QString &buffer, qsizetype from, qsizetype li
 
 void NoteLine(const QString &line) {
     if (line.isEmpty() || !isLineEnd(line.back())) return;
-    Form f = formOf(partsOf(line));
-    wholeLineEnd(f);
+    const Form f = formOf(partsOf(line));
     if (f == kept() || f.length == 0 || !BeginsRecord(line)) return;
     keep(f);
 }
