@@ -90,11 +90,14 @@ bool DigitsUnderUnits(const QString &value, const QString &mask) {
 
 } // namespace
 
-std::vector<QString> SplitLine(const QString &line) {
+namespace {
+
+// The first `most` fields of the separated layout (see SplitLine).
+std::vector<QString> splitFields(const QString &line, int most) {
     std::vector<QString> fields;
     const qsizetype length = line.size();
     qsizetype p = 0, k = 0;  // 1-based start of a field and its length
-    for (int n = 1; n <= kMostFields; ++n) {
+    for (int n = 1; n <= most; ++n) {
         p = p + k + 1;
         k = 0;
         if (p > length) break;
@@ -104,30 +107,44 @@ std::vector<QString> SplitLine(const QString &line) {
     return fields;
 }
 
+// Field x of a line (in the separated layout of its split fields) into
+// result, or the error of a position that cannot be cut.
+void cutField(FieldSet &result, const Position &x, const QString &line, const std::vector<QString> &fields) {
+    if (Tab_Delimited) {
+        const short n = *x.firstKey;
+        if (n < 1 || n > kMostFields) {
+            result.Errors.push_back({x.letterCode, 9});
+            return;
+        }
+        if (size_t(n) <= fields.size()) result.*x.fieldText = fields[size_t(n) - 1];
+        return;
+    }
+    const short start = *x.firstKey, length = *x.secondValue;
+    if (start <= 0) return;
+    if (length < 0) {
+        result.Errors.push_back({x.letterCode, platform::errInvalidCall});
+        return;
+    }
+    if (start <= line.size()) result.*x.fieldText = line.mid(start - 1, length);
+}
+
+} // namespace
+
+std::vector<QString> SplitLine(const QString &line) { return splitFields(line, kMostFields); }
+
 FieldSet CutFields(const QString &line) {
     FieldSet result;
-    if (Tab_Delimited) {
-        const std::vector<QString> fields = SplitLine(line);
-        for (const Position &x : kPositions) {
-            const short n = *x.firstKey;
-            if (n < 1 || n > kMostFields) {
-                result.Errors.push_back({x.letterCode, 9});
-                continue;
-            }
-            if (size_t(n) <= fields.size()) result.*x.fieldText = fields[size_t(n) - 1];
-        }
-    } else {
-        for (const Position &x : kPositions) {
-            const short start = *x.firstKey, length = *x.secondValue;
-            if (start <= 0) continue;
-            if (length < 0) {
-                result.Errors.push_back({x.letterCode, platform::errInvalidCall});
-                continue;
-            }
-            if (start <= line.size()) result.*x.fieldText = line.mid(start - 1, length);
-        }
-    }
+    const std::vector<QString> fields = Tab_Delimited ? SplitLine(line) : std::vector<QString>();
+    for (const Position &x : kPositions) cutField(result, x, line, fields);
     return result;
+}
+
+bool ReadByProfile(qsizetype place) {
+    for (const Position &x : kPositions) {
+        const short start = *x.firstKey, length = *x.secondValue;
+        if (Tab_Delimited ? start == place : start > 0 && place >= start && place < start + length) return true;
+    }
+    return false;
 }
 
 bool Proveri_Format(const QString &value, const QString &mask) {
@@ -193,14 +210,23 @@ long SecondsFromField(const QString &value, const QString &mask) {
     return platform::CLng(s + 60.0 * m + 3600.0 * h);
 }
 
-QString WithoutLeadingControl(const QString &line) {
+qsizetype LeadingControl(const QString &line) {
     qsizetype b = 0;
     while (b < line.size() && (line[b].unicode() < 32 || line[b].unicode() == 127) && line[b] != QLatin1Char('\t')) ++b;
+    return b;
+}
+
+QString WithoutLeadingControl(const QString &line) {
+    const qsizetype b = LeadingControl(line);
     return b == 0 ? line : line.mid(b);
 }
 
 bool BeginsRecord(const QString &text) {
-    const QString date = CutFields(WithoutLeadingControl(text)).A;
+    // Field A alone, cut as CutFields cuts it.
+    const QString line = WithoutLeadingControl(text);
+    FieldSet a;
+    cutField(a, kPositions[0], line, Tab_Delimited ? splitFields(line, std::clamp<int>(A1, 0, kMostFields)) : std::vector<QString>());
+    const QString &date = a.A;
     if (!CheckDate(date, Date_Format)) return false;
     try {
         DateFromField(date, Date_Format);
@@ -208,55 +234,6 @@ bool BeginsRecord(const QString &text) {
     } catch (const platform::RuntimeError &) {
         return false; // its parts name no day
     }
-}
-
-namespace {
-
-// Two letters one after the other: a word, as page headers are made of.
-bool HoldsWord(const QString &value) {
-    for (qsizetype i = 1; i < value.size(); ++i)
-        if (value[i - 1].isLetter() && value[i].isLetter()) return true;
-    return false;
-}
-
-} // namespace
-
-bool IsWholeRecord(const QString &line) {
-    QString text = WithoutLeadingControl(line);
-    while (!text.isEmpty() && (text.back() == QLatin1Char('\r') || text.back() == QLatin1Char('\n'))) text.chop(1);
-    if (text.isEmpty()) return false;
-    for (QChar c : text)
-        if ((c.unicode() < 32 && c != QLatin1Char('\t')) || c.unicode() == 127) return false;
-    if (Tab_Delimited) {
-        short fields = 0;
-        for (const Position &x : kPositions)
-            if (*x.firstKey >= 1 && *x.firstKey <= kMostFields) fields = std::max(fields, *x.firstKey);
-        if (qsizetype(SplitLine(text).size()) != fields) return false;
-    } else {
-        // The profile's length, and nothing but blanks outside its fields.
-        QString outside = text;
-        qsizetype length = 0;
-        for (const Position &x : kPositions) {
-            const short start = *x.firstKey, width = *x.secondValue;
-            if (start <= 0 || width <= 0) continue;
-            length = std::max<qsizetype>(length, start - 1 + width);
-            for (qsizetype i = start - 1; i < start - 1 + width && i < outside.size(); ++i) outside[i] = QLatin1Char(' ');
-        }
-        if (text.size() != length || !outside.trimmed().isEmpty()) return false;
-    }
-    const FieldSet f = CutFields(text);
-    if (!f.Errors.empty() || !BeginsRecord(text) || !CheckTime(f.B, Time_Format)) return false;
-    try {
-        FieldTime(f.B, Time_Format);
-        SecondsFromField(f.F, Duration_Format);
-        SecondsFromField(f.J, Ring_Time_Format);
-    } catch (const platform::RuntimeError &) {
-        return false;
-    }
-    if (HoldsWord(f.C) || HoldsWord(f.D) || HoldsWord(f.E)) return false;
-    for (qsizetype p = 1; p < text.size(); ++p)
-        if (BeginsRecord(text.mid(p))) return false;
-    return true;
 }
 
 QString Format_Traenje(long seconds) { return platform::DurationText(seconds, true); }

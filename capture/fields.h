@@ -45,6 +45,10 @@ FieldSet CutFields(const QString &line);
 // at most 100 fields, the line end stays in the last one.
 std::vector<QString> SplitLine(const QString &line);
 
+// Whether the profile reads a field there: in the fixed layout at the
+// column (1-based), in the separated layout the field of that number.
+bool ReadByProfile(qsizetype place);
+
 // True when the value fits the mask. A value shorter than its mask is
 // compared as far as it goes; a value longer than its mask does not fit.
 bool Proveri_Format(const QString &value, const QString &mask);
@@ -89,22 +93,16 @@ QString FieldTime(const QString &value, const QString &mask);
 // range, 6 when the sum does not fit 32 bits.
 long SecondsFromField(const QString &value, const QString &mask);
 
-// The line without the control characters before its first character (a
+// How many control characters come before a line's first character (a
 // form feed, a line end left over from the line before): they are no part
-// of the record. A Tab is a separator, not control text, and stays.
+// of the record. A Tab is a separator, not control text.
+qsizetype LeadingControl(const QString &line);
+// The line without them.
 QString WithoutLeadingControl(const QString &line);
 
 // Whether a text begins a record of the profile: control text before it
 // left aside, its field A, cut as the profile cuts a line, is a valid date.
 bool BeginsRecord(const QString &text);
-
-// Whether a line is exactly one record of the profile's form: with control
-// text before it and its line end left aside, it has the profile's length
-// (fixed columns, blanks between the fields) or its number of fields
-// (separated layout), holds no other control character, every field that
-// is read by a mask parses, the source, line and dialled number hold no
-// words (page-header text), and no second record begins inside it.
-bool IsWholeRecord(const QString &line);
 
 // A duration as hours:minutes'seconds" (3725 gives 01:02'05").
 QString Format_Traenje(long seconds);

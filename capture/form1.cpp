@@ -12,6 +12,7 @@
 #include "capture/queue.h"
 #include "capture/profile.h"
 #include "capture/record.h"
+#include "capture/seam.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/format.h"
@@ -567,8 +568,8 @@ bool Form1::WithoutFlowControl() const { return Comm1->Handshaking() == platform
 
 void Form1::PortOpened() {
     // Bytes after an opening may begin a new record while a line cut by the
-    // loss of the device is still unfinished (see link.h).
-    ReopenSeam = Bafer_Primeni.isEmpty() ? -1 : Bafer_Primeni.size();
+    // loss of the device, a stop or a kill is still unfinished (see seam.h).
+    seam::PortOpened(Bafer_Primeni.size());
     // The device is there: the notice of its loss, or of a port that could
     // not be opened, gives way.
     Withdraw(NoticeDeviceLost);

@@ -31,6 +31,8 @@ namespace {
 //                                                   unfinished line
 //   S                                               a start: what follows was
 //                                                   read after it
+//   F <TAB> text                                    the form of the exchange's
+//                                                   lines (see seam.h)
 // Text is escaped so that an entry is one line; the bytes of a C entry are
 // written as they came (length-counted, then a line end). Read in order,
 // a C entry adds its bytes to the unfinished line, an L entry takes its
@@ -122,6 +124,9 @@ QByteArray madeLine(const QueuedRecord &z, TimeText &times) {
 }
 
 QByteArray tailLine(const QString &tail) { return "T\t" + EscapeLine(tail).toUtf8() + '\n'; }
+
+// The form of the exchange's lines, when there is one to keep.
+QByteArray formLine() { return q().lineForm.isEmpty() ? QByteArray() : "F\t" + EscapeLine(q().lineForm).toUtf8() + '\n'; }
 
 QByteArray headerField(qint64 value) { return QByteArray::number(value).rightJustified(kFieldWidth, '0'); }
 
@@ -326,7 +331,7 @@ void rewrite() {
     const QString temp = tempPath();
     // The new file holds every line, its own.
     const qint64 disowned = std::exchange(q().disownedAt, -1);
-    QByteArray bytes = headerLine();
+    QByteArray bytes = headerLine() + formLine();
     q().disownedAt = disowned;
     TimeText times;
     for (const QueuedRecord &z : q().lines) bytes += entryLine(z, times);
@@ -372,6 +377,7 @@ void rewrite() {
     q().fileSize = bytes.size();
     q().syncedSize = q().fileSize;
     q().syncedTail = q().tail;
+    q().lineFormWritten = true;
 }
 
 void ensureLoaded() {
@@ -400,6 +406,8 @@ void LoadQueue() {
     q().syncedSize = 0;
     q().syncedTail.clear();
     q().startSeam = -1;
+    q().lineForm.clear();
+    q().lineFormWritten = false;
     // A compaction cut short by a stop left its new file: the old one is
     // whole (the new one replaces it only once it is).
     QFile::remove(tempPath());
@@ -470,6 +478,11 @@ void LoadQueue() {
             q().startSeam = -1; // the line over the start was judged
             continue;
         }
+        if (line.startsWith(QLatin1String("F\t"))) {
+            q().lineForm = unescape(line.mid(2));
+            q().lineFormWritten = true;
+            continue;
+        }
         if (line == QLatin1String("S")) {
             q().startSeam = q().tail.isEmpty() ? -1 : q().tail.size();
             continue;
@@ -536,6 +549,18 @@ void MarkStartSeam() {
     if (q().pendingTail.isEmpty() || q().tailDirty || !AllDurable()) return;
     const int fd = appendHandle();
     if (fd >= 0 && appendAll(fd, "S\n")) q().startSeam = q().pendingTail.size();
+}
+
+void KeepLineForm(const QString &form) {
+    ensureLoaded();
+    if (form == q().lineForm) return;
+    q().lineForm = form;
+    q().lineFormWritten = false;
+}
+
+QString SavedLineForm() {
+    ensureLoaded();
+    return q().lineForm;
 }
 
 QString CutHead() {
@@ -639,6 +664,7 @@ bool AddToQueue(const std::vector<std::pair<QString, QDateTime>> &linii, const Q
         q().lines.push_back({q().next++, receivedAt, lineText});
         bytes += entry(q().lines.back());
     }
+    if (!q().lineFormWritten) bytes += formLine();
     if (fileTail != q().pendingTail) bytes += tailLine(q().pendingTail);
     const int fd = appendHandle();
     if (fd < 0 || !appendAll(fd, bytes)) {
@@ -654,6 +680,7 @@ bool AddToQueue(const std::vector<std::pair<QString, QDateTime>> &linii, const Q
     q().tail = q().pendingTail;
     q().tailDirty = false;
     q().syncedTail = q().tail;
+    q().lineFormWritten = true;
     ownTail();
     return true;
 }
@@ -735,8 +762,9 @@ bool ResetQueueFile(QString *error) {
     q().disownedAt = -1;
     writeNumber();
     heldStep(102); // the mark gone
-    if (!appendAll(fd, headerLine())) return fail();
+    if (!appendAll(fd, headerLine() + formLine())) return fail();
     q().fixedHeader = true;
+    q().lineFormWritten = true;
     heldStep(103); // the header written
     if (q().tailDirty) {
         if (!appendAll(fd, tailLine(q().pendingTail))) return fail();

@@ -42,6 +42,14 @@ void LoadQueue();
 // of an earlier start lies, -1 when none does.
 void MarkStartSeam();
 qsizetype SavedStartSeam();
+// The form of the exchange's whole lines (see seam.h), as a short text, is
+// kept in the file with the lines: an entry written with the next lines
+// after it changed, and in every writing of the file anew, so that a start
+// after a kill finds it beside the head of the line it cut. SavedLineForm
+// gives the one the file held at load, or the one kept since; empty when
+// none.
+void KeepLineForm(const QString &form);
+QString SavedLineForm();
 // The head of a line cut off before the start (see LoadQueue), empty when
 // none; DropCutHead forgets it once it is kept elsewhere, and writes the
 // file's unfinished line without it.

@@ -158,22 +158,21 @@ struct Decision {
 };
 
 // The first part of a record's road, before the database: the line is cut
-// into its fields by the profile, its date and time are checked against
-// the masks (the input is written to the debug log), its call type is
-// looked up, and the filters decide whether it is stored: a type not
-// logged, a charged number shorter than the minimum, and the settings that
-// ignore charged or not-charged calls drop it. False when the line is
-// dropped; raises when it was cut off before its line end, or when its
-// date or time fits the masks but names no day or time of day (the line's
-// own fault: it is rejected, not dropped).
-bool decide(const QString &line, Decision &o) {
+// into its fields by the profile and its date and time are checked against
+// the masks (with `tell`, the fields that could not be cut are reported
+// and the input is written to the debug log). False when date or time does
+// not fit; raises when the line was cut off before its line end, or when
+// its date or time fits the masks but names no day or time of day (the
+// line's own fault: it is rejected, not dropped).
+bool readLine(const QString &line, Decision &o, bool tell) {
     // Control text before the record's first character (a form feed) is
     // no part of it.
     o.p = CutFields(WithoutLeadingControl(line));
-    for (const FieldError &g : o.p.Errors) reportStep(platform::RuntimeError(g.Broj, platform::ErrorText(g.Broj)));
+    if (tell)
+        for (const FieldError &g : o.p.Errors) reportStep(platform::RuntimeError(g.Broj, platform::ErrorText(g.Broj)));
     const bool dateOk = CheckDate(o.p.A, Date_Format);
     const bool timeOk = CheckTime(o.p.B, Time_Format);
-    if (DebugEnabled()) inputDump(line, o.p);
+    if (tell && DebugEnabled()) inputDump(line, o.p);
     // A line without its line end was cut off (the device went away in its
     // middle, or a flood without line ends): no call is made of what is
     // left of its record; it is kept in REJECTED.TXT.
@@ -182,6 +181,15 @@ bool decide(const QString &line, Decision &o) {
     if (!dateOk || !timeOk) return false;
     o.date = DateFromField(o.p.A, Date_Format);
     o.time = FieldTime(o.p.B, Time_Format);
+    return true;
+}
+
+// The line read (readLine), then its call type looked up, and the filters
+// decide whether it is stored: a type not logged, a charged number shorter
+// than the minimum, and the settings that ignore charged or not-charged
+// calls drop it. False when the line is dropped.
+bool decide(const QString &line, Decision &o) {
+    if (!readLine(line, o, true)) return false;
 
     bool exact = false;
     const short row = Najdi_Tip_na_Razgovor(Niza_Tipovi, o.p.H, exact);
@@ -240,6 +248,14 @@ double single(double value) {
     return price(double(float(value)));
 }
 
+// The seconds of the ring time and the duration, and the price the
+// exchange reports, as the row takes them.
+long ringSeconds(const Decision &o) { return SecondsFromField(o.p.J, Ring_Time_Format); }
+long durationSeconds(const Decision &o) { return SecondsFromField(o.p.F, Duration_Format); }
+double exchangePrice(const Decision &o) {
+    return Cena_od_Centrala_vo_Impulsi ? single(platform::Val(o.p.I) * kvshared::PricePerPulse()) : single(platform::CDbl(o.p.I));
+}
+
 // Pricing failed and has been told.
 struct NoPrice {};
 
@@ -278,10 +294,10 @@ double storeRow(dao::Recordset &rs, const Decision &o, const QDateTime &received
     on([&] { rs.Fields("Vreme") = fromPC ? QVariant(received.time()) : QVariant(o.time); });
     on([&] { rs.Fields("Izvor") = cutTrim(printable(cutTrim(o.p.C, 8)), 8); });
     on([&] { rs.Fields("Destinacija") = cutTrim(printable(cutTrim(o.p.D, 8)), 8); });
-    on([&] { rs.Fields("Traenje_na_Zvonenje") = qlonglong(SecondsFromField(o.p.J, Ring_Time_Format)); });
+    on([&] { rs.Fields("Traenje_na_Zvonenje") = qlonglong(ringSeconds(o)); });
     long duration = -1;
     on([&] {
-        duration = SecondsFromField(o.p.F, Duration_Format);
+        duration = durationSeconds(o);
         rs.Fields("Traenje") = qlonglong(duration);
     });
     on([&] {
@@ -296,8 +312,7 @@ double storeRow(dao::Recordset &rs, const Decision &o, const QDateTime &received
         if (needsTariffs && TariffsUnavailable) return; // no price now; re-pricing fills it
         try {
             if (Cena_od_Centrala) {
-                rs.Fields("Cena") = Cena_od_Centrala_vo_Impulsi ? single(platform::Val(o.p.I) * kvshared::PricePerPulse())
-                                                                : single(platform::CDbl(o.p.I));
+                rs.Fields("Cena") = exchangePrice(o);
             } else if (!o.charged) {
                 rs.Fields("Cena") = 0.0;
             } else {
@@ -576,6 +591,21 @@ void drain() {
 void Vnesi_nov_Zapis(const QString &lineText) {
     TakeLines({{lineText, platform::Now()}}, nullptr);
     StoreQueued();
+}
+
+bool MakesExactRow(const QString &lineText) {
+    Decision o;
+    try {
+        if (!readLine(lineText, o, false) || !o.p.Errors.empty()) return false;
+        ringSeconds(o);
+        durationSeconds(o);
+        // A price in pulses is read from any text (its leading number); one
+        // in money must be a number.
+        if (Cena_od_Centrala && !Cena_od_Centrala_vo_Impulsi) exchangePrice(o);
+    } catch (const platform::RuntimeError &) {
+        return false;
+    }
+    return true;
 }
 
 namespace {

@@ -21,6 +21,14 @@ namespace sentrel {
 // the queue and, unless the database is refusing, is stored at once.
 void Vnesi_nov_Zapis(const QString &lineText);
 
+// Whether the road above reads every field of a line as it stands, with
+// nothing left empty for a fault of the line: its fields cut, its date and
+// time fitting their masks and naming a day and a time of day, its
+// duration, ring time and (in money) the exchange's price fitting theirs.
+// The filters are no part of it: a line they drop is read all the same.
+// Pure: no log, no notice, no database.
+bool MakesExactRow(const QString &lineText);
+
 // The lines cut from one received chunk, with the unfinished line that
 // follows them: written to the queue file with one sync. Returns true when
 // everything received so far is durable (the chunk may be acknowledged);

@@ -125,12 +125,6 @@ struct State {
     // The line assembler.
     QString Bafer_Primeni;           // received characters not yet cut into lines
     bool Bafer_Zafaten = false;      // set while the buffer is being changed
-    // Where in the buffer the bytes read since the port was last opened
-    // begin, while the line before them is unfinished; -1 otherwise.
-    qsizetype reopenSeam = -1;
-    // Set at start: until a line begins a record, what comes is the rest of
-    // a line cut off before the start, kept in REJECTED.TXT.
-    bool awaitingRecord = false;
     bool Obrabotka_Aktivna = false;  // set while the cutting runs
     bool logFailureTold = false;     // a failing debug log is told once
 
@@ -177,7 +171,28 @@ struct State {
         // the file holds (an S entry; -1 none): a kill before that line was
         // judged leaves the two pieces one text.
         qsizetype startSeam = -1;
+        // The form of the exchange's lines the file keeps (an F entry, see
+        // seam.h), and whether this file holds it as it stands.
+        QString lineForm;
+        bool lineFormWritten = false;
     } queue;
+    // The seam of a restart (seam.cpp, its only reader and writer).
+    struct Seam {
+        // Where in the buffer the bytes read since the last start or
+        // opening of the port begin, while the line before them is
+        // unfinished (after a start whose head went to REJECTED.TXT, also
+        // at a line's beginning); -1 none.
+        qsizetype at = -1;
+        bool start = false;        // the seam is a start's
+        bool headRejected = false; // the start kept a cut line's head in REJECTED.TXT
+        // The form of the exchange's whole lines: the length of the last one
+        // that began a record, control text before it and its line end
+        // aside (-1: none seen), its Tabs in the separated layout, and its
+        // line end.
+        qsizetype length = -1;
+        qsizetype tabs = 0;
+        QString lineEnd;
+    } seam;
     // Tests: called at each step of a compaction of the queue file.
     std::function<void(int)> compactionStep;
     // Tests: called at each step of a stop's storing of held lines.

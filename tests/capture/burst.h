@@ -47,6 +47,12 @@ inline QString fixedRecordText(int i) {
         .arg(i, 8, 10, QChar('0'));
 }
 
+// Record i as exchanges print their lines: blanks after the last field up
+// to 80 characters before the line end (78 in fixed columns).
+inline QString padded(const QString &record, int width) { return record.chopped(2).leftJustified(width, ' ') + "\r\n"; }
+inline QString paddedRecordText(int i) { return padded(recordText(i), 80); }
+inline QString paddedFixedRecordText(int i) { return padded(fixedRecordText(i), 78); }
+
 // The dialled number of record i, as stored.
 inline QString dialedOf(int i) { return QString("07%1").arg(i, 8, 10, QChar('0')); }
 

@@ -53,48 +53,6 @@ TEST_F(Layout, FixedLayoutCutsColumns) {
     EXPECT_EQ(p.C, " 203");
 }
 
-// Whether the two pieces of a line cut by a restart are one record of the
-// profile's form, in both delivered layouts.
-TEST_F(Layout, AWholeRecordHasTheProfilesForm) {
-    auto masks = [](const char *date, const char *duration, const char *ring) {
-        Date_Format = date;
-        Time_Format = "HH:MM:SS";
-        Duration_Format = duration;
-        Ring_Time_Format = ring;
-    };
-    struct Case { QString line; bool whole; const char *why; };
-    set(false, {1, 8, 10, 8, 19, 4, 24, 2, 27, 20, 48, 8, 64, 10, 57, 1, 0, 0, 59, 4});
-    masks("DD/MM/YY", "HH:MM:SS", "M'SS");
-    const QString fixed = "12/03/26 09:15:42  201 03 071234567            00:03:27 O 0'05 4711      \r\n";
-    const Case fixedCases[] = {
-        {fixed, true, "a record"},
-        {"\f" + fixed, true, "a form feed before it"},
-        {fixed.left(40) + "00:00:07 O 0'05 4711      \r\n", false, "another line's tail: short"},
-        {fixed.left(40) + fixed.mid(33), false, "another line's tail: long"},
-        {fixed.left(20) + "DATUM VREME LOK LN BIRAN BROJ TRAENJE  T ZV KOD     \r\n", false, "a page header"},
-        {fixed.left(30) + fixed.left(43) + "\r\n", false, "a second record inside"},
-        {fixed.left(46) + "x" + fixed.mid(47), false, "text between the columns"},
-        {fixed.left(47) + "00:3a:27" + fixed.mid(55), false, "a duration that does not parse"},
-        {fixed.left(30) + "\f" + fixed.mid(31), false, "control text inside"},
-    };
-    for (const Case &c : fixedCases) EXPECT_EQ(IsWholeRecord(c.line), c.whole) << c.why;
-
-    set(true, {1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0, 9, 0, 10, 0});
-    masks("YYYY-MM-DD", "SSSSS", "SSS");
-    const QString tab = "2026-03-13\t10:02:37\t204\t02\t0038111234567\t415\t1001\tO\t87.50\t12\r\n";
-    const Case tabCases[] = {
-        {tab, true, "a record"},
-        {"\f" + tab, true, "a form feed before it"},
-        {tab.left(30) + tab.mid(25), false, "fields of another line: eleven"},
-        {tab.left(30) + tab.mid(44), false, "fields of another line: seven"},
-        {tab.left(30) + "\tDATUM\tVREME\tBROJ\tTR\t\r\n", false, "a page header"},
-        {tab.left(41) + "4a5" + tab.mid(44), false, "a duration that does not parse"},
-        {tab.left(11) + tab, false, "a second record inside"},
-    };
-    for (const Case &c : tabCases) EXPECT_EQ(IsWholeRecord(c.line), c.whole) << c.why;
-    masks("", "", "");
-}
-
 TEST(SplitLineCases, SplitsAtEachTabOrSpace) {
     struct Case { QString line; QStringList fields; } cases[] = {
         {"05.03.12 A B\n", {"05.03.12", "A", "B\n"}},

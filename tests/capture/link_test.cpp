@@ -6,6 +6,7 @@
 #include "capture/link.h"
 #include "capture/queue.h"
 #include "capture/record.h"
+#include "capture/seam.h"
 #include "common/fixture.h"
 #include "platform/forms.h"
 #include "shared/scramble.h"
@@ -129,13 +130,13 @@ TEST_F(Assembler, ALineCutByTheDevicesLossEndsWhereANewRecordBegins) {
         ForgetQueue();
         Bafer_Primeni.clear();
         ASSERT_TRUE(Obraboti_Bafer("12/03/26 09:1"));
-        ReopenSeam = Bafer_Primeni.size(); // the port opened again
+        seam::PortOpened(Bafer_Primeni.size()); // the port opened again
         for (const QString &chunk : c.after) ASSERT_TRUE(Obraboti_Bafer(chunk));
         QStringList got;
         for (const QueuedRecord &z : QueuedRecords()) got << z.lineText;
         EXPECT_EQ(got, c.lines) << qPrintable(c.after.join("|"));
         EXPECT_EQ(Bafer_Primeni, c.left);
-        EXPECT_EQ(ReopenSeam, -1);
+        EXPECT_EQ(state().seam.at, -1);
         // After a restart the queue file gives the same lines and rest.
         ForgetQueue();
         QStringList again;

@@ -13,9 +13,11 @@
 #include "capture/profile.h"
 #include "capture/queue.h"
 #include "capture/record.h"
+#include "capture/seam.h"
 #include "capture/state.h"
 #include "capture/stop.h"
 #include "common/fixture.h"
+#include "service_folder.h"
 #include "platform/dao.h"
 #include "platform/forms.h"
 #include "shared/scramble.h"
@@ -83,12 +85,7 @@ protected:
 
     void SetUp() override {
         calls = pf.makeCallsDb();
-        pf.writeIni("KVL.INI", {{"option1", kvshared::encode(fixture::CallsPassword())}});
-        oldCwd = QDir::currentPath();
-        QDir::setCurrent(pf.path());
-        Definiraj_INI_Pateka();
-        Update_Lokacija_na_Razgovori();
-        Tekoven_Jazik = "English";
+        oldCwd = service_folder::Enter(pf);
         Tip_Centrala = "SMDR Tab";
         Centrala(Tip_Centrala);
         ASSERT_FALSE(Centrala_ne_Postoi);
@@ -104,6 +101,7 @@ protected:
     void restart() {
         dao::ReleaseConnections();
         ForgetQueue();
+        state().seam = State::Seam();
         state().waiting = false;
     }
     // A start as the service makes it: the queue loaded, the head of a
@@ -112,7 +110,7 @@ protected:
         restart();
         CheckNumberingAtStart();
         BeginAfterStart();
-        ReopenSeam = Bafer_Primeni.isEmpty() ? -1 : Bafer_Primeni.size();
+        seam::PortOpened(Bafer_Primeni.size());
     }
     // Bytes off a line without flow control: into the queue file, or into
     // memory while it refuses. Whether they are durable.
@@ -560,9 +558,13 @@ void HeldStop::killDrill(const std::function<void(int)> &damage) {
         if (!killed) {
             EXPECT_EQ(lost, 0);
         }
-        // The cut line: a row when the file kept its head, else its rest
-        // is kept beside the head.
+        // The cut line: a row when the file kept its head (its own rest
+        // came first; the file written anew keeps the form of the
+        // exchange's lines with it), else its rest is kept beside the head.
         ASSERT_LE(rows.value(dialedOf(cut)), 1);
+        if (!killed || step == 104) {
+            EXPECT_EQ(rows.value(dialedOf(cut)), 1) << "the cut line";
+        }
         if (rows.value(dialedOf(cut)) == 0) {
             EXPECT_TRUE(pf.readFile("REJECTED.TXT").contains(EscapeLine(QString::fromLatin1(chunkOf(cut, 1).mid(30))).toUtf8())) << "the rest of line " << cut;
         }
@@ -606,6 +608,35 @@ TEST_F(HeldStop, AKillWithQueueNumLostOrDamagedAfterItNeverSplices) {
         default: pf.writeFile("QUEUE.NUM", "\x01garbage\n-7\n"); break;
         }
     });
+}
+
+// The queue file's own mark disowns the head of a line whose rest was held
+// in memory when the run was killed, also with QUEUE.NUM lost: the
+// exchange going on inside another line at exactly the head's length,
+// which no rule on the bytes tells from the line's own rest, never joins
+// it; the head and those bytes are in REJECTED.TXT.
+TEST_F(HeldStop, TheFilesMarkKeepsTheHeadOfAHeldLineFromEverJoining) {
+    ASSERT_TRUE(receive(chunk(0, 5)));
+    StoreQueued();
+    const QString head = line(5).left(33);
+    ASSERT_TRUE(receive(head.toLatin1()));
+    ASSERT_TRUE(disk.fill(0));
+    // Its rest and the next lines (more than the file's last page has room
+    // for) only reach memory.
+    ASSERT_FALSE(receive(chunk(5, 1).mid(33) + chunk(6, 100)));
+    // Killed; space back, QUEUE.NUM lost.
+    disk.free();
+    QFile::remove(NumberFilePath());
+    start();
+    const QByteArray other = chunk(20, 1).mid(33);
+    ASSERT_TRUE(receive(other + chunk(100, 2)));
+    Obraboti_Redica();
+    const QHash<QString, int> rows = rowCounts();
+    for (int i : {0, 1, 2, 3, 4, 100, 101}) EXPECT_EQ(rows.value(dialedOf(i)), 1) << i;
+    EXPECT_EQ(dialed().size(), 7) << "a row of the head and another line";
+    const QByteArray rejected = pf.readFile("REJECTED.TXT");
+    EXPECT_TRUE(rejected.contains("\t" + EscapeLine(head).toUtf8() + "\n"));
+    EXPECT_TRUE(rejected.contains("\t" + EscapeLine(QString::fromLatin1(other)).toUtf8() + "\n"));
 }
 
 // A stop that hands held lines on (here the call database is out of reach)

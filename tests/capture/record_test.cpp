@@ -9,6 +9,7 @@
 #include "capture/queue.h"
 #include "capture/record.h"
 #include "common/fixture.h"
+#include "service_folder.h"
 #include "platform/dao.h"
 #include "platform/format.h"
 #include "platform/forms.h"
@@ -42,12 +43,7 @@ protected:
 
     void SetUp() override {
         calls = pf.makeCallsDb();
-        pf.writeIni("KVL.INI", {{"option1", kvshared::encode(fixture::CallsPassword())}});
-        oldCwd = QDir::currentPath();
-        QDir::setCurrent(pf.path()); // LOG.TXT lies in the current folder
-        Definiraj_INI_Pateka();
-        Update_Lokacija_na_Razgovori();
-        Tekoven_Jazik = "English";
+        oldCwd = service_folder::Enter(pf);
         Debug_Mod.clear();
         Vreme_od_PC.clear();
         Ignoriraj_Naplatlivi = Ignoriraj_Nenaplatlivi = false;

@@ -1,11 +1,13 @@
 // Restart drills of the real capture service, in both delivered exchange
-// formats: a stop (SIGTERM) or a kill (SIGKILL) inside a line while the
-// exchange prints on, then a start whose first bytes are the line's own
-// rest, the line going on from inside another line (at offsets other than
-// the head's length), a page header, or a whole record after a form feed.
-// Every whole line after the start is one exact row, no row is made of two
-// lines or of a header, the line's own rest makes it one row, and otherwise
-// its head and what came in its place are in REJECTED.TXT byte for byte.
+// formats with lines padded as exchanges pad them: a stop (SIGTERM) or a
+// kill (SIGKILL) inside a line while the exchange prints on, then a start
+// whose first bytes are the line's own rest (after heads from the first
+// byte to the whole text with only the line end to come), another line
+// from one and four bytes past the head's length and from a spread of
+// other offsets, a page header, or a whole record after a form feed. Every
+// whole line after the start is one exact row, no row is made of two lines
+// or of a header, the line's own rest makes it one row, and otherwise its
+// head and what came in its place are in REJECTED.TXT byte for byte.
 #include "burst.h"
 #include "capture/queue.h"
 #include "sentrel_fixture.h"
@@ -24,33 +26,47 @@ using sentrel::EscapeLine;
 
 // What the exchange prints first after the start, in place of the rest of
 // the cut line.
-enum class First { OwnRest, InsideAnotherLineBefore, InsideAnotherLineAfter, PageHeader, FormFeedAndRecord };
+enum class First { OwnRest, AnotherLine, PageHeader, FormFeedAndRecord };
 
-const char *nameOf(First f) {
-    switch (f) {
-    case First::OwnRest: return "the line's own rest";
-    case First::InsideAnotherLineBefore: return "another line from before the head's length";
-    case First::InsideAnotherLineAfter: return "another line from after the head's length";
-    case First::PageHeader: return "a page header";
-    case First::FormFeedAndRecord: return "a form feed and a whole record";
+struct Case {
+    bool kill;      // SIGKILL, else SIGTERM
+    First first;
+    int head;       // characters of the cut line read before the end; 0: all but its line end
+    int offset = 0; // another line: where in it the exchange goes on (past the head's length when > 0)
+    bool pastHead = true; // the offset counts from the head's length, else from the line's start
+    std::string name() const {
+        std::string s = std::string(kill ? "kill -9, " : "SIGTERM, ") + "head " + (head ? std::to_string(head) : "all") + ", ";
+        switch (first) {
+        case First::OwnRest: return s + "its own rest";
+        case First::AnotherLine:
+            return s + "another line from " + (pastHead ? std::to_string(offset) + " past the head's length" : std::to_string(offset));
+        case First::PageHeader: return s + "a page header";
+        case First::FormFeedAndRecord: return s + "a form feed and a whole record";
+        }
+        return s;
     }
-    return "";
-}
+};
 
 class Restart : public sentrel_fixture::Sentrel {
 protected:
-    std::function<QString(int)> lineOf = recordText;
-    int headLength = 30;
+    std::function<QString(int)> lineOf = paddedRecordText;
+    bool fixedColumns = false;
     QSet<QString> expected; // every dialled number that may be a row
 
     void format(const char *pbx) {
         pf.writeIni("KVL.INI", quietKeys(fixture::CallsPassword(), pbx));
-        if (QByteArray(pbx) == "SMDR Fixed") {
-            lineOf = fixedRecordText;
-            headLength = 40;
-        }
+        fixedColumns = QByteArray(pbx) == "SMDR Fixed";
+        if (fixedColumns) lineOf = paddedFixedRecordText;
     }
     int rowsOf(int i) { return int(column("Dialed").count(dialedOf(i))); }
+    // The columns of line i's row: the extension, the duration, the date,
+    // the time, then the others.
+    QStringList cells(int i) {
+        QStringList out;
+        for (const char *name : {"Izvor", "Traenje", "Data", "Vreme", "Destinacija", "Traenje_na_Zvonenje", "Tip", "Charge", "Cena", "Kod"})
+            out << column(name).value(column("Dialed").indexOf(dialedOf(i)));
+        return out;
+    }
     bool stored(int from, int n) {
         const QStringList d = column("Dialed");
         for (int i = from; i < from + n; ++i)
@@ -63,17 +79,18 @@ protected:
     }
 
     // One run: lines, the head of the next, the end, a start, then what
-    // `first` says and five whole lines.
-    void run(const Pty &pty, int base, bool kill, First first) {
-        SCOPED_TRACE(std::string(kill ? "kill -9, " : "SIGTERM, ") + nameOf(first));
+    // the case says and five whole lines.
+    void run(const Pty &pty, int base, const Case &c) {
+        SCOPED_TRACE(c.name());
         const QString cut = lineOf(base + 5);
+        const int headLength = c.head > 0 ? c.head : int(cut.size()) - 2;
         const QString head = cut.left(headLength);
         QByteArray before;
         for (int i = base; i < base + 5; ++i) before += lineOf(i).toLatin1();
         ASSERT_TRUE(pty.write(before + head.toLatin1()));
         ASSERT_TRUE(QTest::qWaitFor([&] { return unread(pty.slave) == 0 && stored(base, 5); }, 30000));
         for (int i = base; i < base + 5; ++i) expected.insert(dialedOf(i));
-        if (kill) {
+        if (c.kill) {
             killHard();
         } else {
             ::kill(pid_t(service.processId()), SIGTERM);
@@ -85,56 +102,82 @@ protected:
 
         const QString other = lineOf(base + 20);
         QString rest;
-        switch (first) {
+        switch (c.first) {
         case First::OwnRest: rest = cut.mid(headLength); break;
-        case First::InsideAnotherLineBefore: rest = other.mid(headLength / 2 + 3); break;
-        // (In the separated layout a rest that begins just where the head's
-        // last field would have ended makes a record of the profile's form
-        // again: no start can tell that from the line's own rest.)
-        case First::InsideAnotherLineAfter: rest = other.mid(headLength + 12); break;
+        case First::AnotherLine: rest = other.mid(c.pastHead ? headLength + c.offset : c.offset); break;
         case First::PageHeader:
-            rest = "\fDATUM    VREME    LOK  LN BIRAN BROJ           TRAENJE  T ZV   KOD       \r\n";
+            rest = "\fDATUM    VREME    LOK  LN BIRAN BROJ           TRAENJE  T ZV   KOD       \r\n" + QString(72, '-') + "\r\n";
             break;
         case First::FormFeedAndRecord: rest = "\f" + other; break;
         }
         QByteArray after = rest.toLatin1();
-        if (first == First::PageHeader) after += QByteArray(72, '-') + "\r\n";
         for (int i = base + 100; i < base + 105; ++i) after += lineOf(i).toLatin1();
         ASSERT_TRUE(pty.write(after));
         for (int i = base + 100; i < base + 105; ++i) expected.insert(dialedOf(i));
-        if (first == First::OwnRest) expected.insert(dialedOf(base + 5));
-        if (first == First::FormFeedAndRecord) expected.insert(dialedOf(base + 20));
+        if (c.first == First::OwnRest) expected.insert(dialedOf(base + 5));
+        if (c.first == First::FormFeedAndRecord) expected.insert(dialedOf(base + 20));
         ASSERT_TRUE(QTest::qWaitFor([&] { return stored(base + 100, 5); }, 30000)) << "the new lines";
         const QStringList rows = settledColumn("Dialed", 500, 10000);
 
-        // Every whole line one row; the cut line one row only with its own rest.
+        // Every whole line one row; the cut line one row only with its own
+        // rest, and then the row of the whole line.
         for (int i : {0, 1, 2, 3, 4, 100, 101, 102, 103, 104}) EXPECT_EQ(rowsOf(base + i), 1) << "line " << base + i;
-        EXPECT_EQ(rowsOf(base + 5), first == First::OwnRest ? 1 : 0) << "the cut line";
-        EXPECT_EQ(rowsOf(base + 20), first == First::FormFeedAndRecord ? 1 : 0) << "the line it went on from";
+        EXPECT_EQ(rowsOf(base + 5), c.first == First::OwnRest ? 1 : 0) << "the cut line";
+        EXPECT_EQ(rowsOf(base + 20), c.first == First::FormFeedAndRecord ? 1 : 0) << "the line it went on from";
+        if (c.first == First::OwnRest) {
+            // The row of the whole line: as the line before it, but for the
+            // extension, the duration and the time, which the lines'
+            // numbers make.
+            QStringList whole = cells(base + 4);
+            whole[0] = QString("2%1").arg((base + 5) % 100, 2, 10, QChar('0'));
+            whole[1] = QString::number(fixedColumns ? 207 : 10 + (base + 5) % 50);
+            whole[3] = cut.mid(fixedColumns ? 9 : 11, 8) + ".000";
+            EXPECT_EQ(cells(base + 5), whole);
+        }
         // No row of two lines or of a header.
         for (const QString &d : rows) EXPECT_TRUE(expected.contains(d)) << "a row that is no line: " << d.toStdString();
         const QByteArray rejected = pf.readFile("REJECTED.TXT");
-        if (first != First::OwnRest) {
-            EXPECT_TRUE(rejected.contains(EscapeLine(head).toUtf8())) << "the head";
-            const QString tail = first == First::FormFeedAndRecord ? QString("\f") : rest;
-            if (first != First::FormFeedAndRecord) {
-                EXPECT_TRUE(rejected.contains("\t" + EscapeLine(tail).toUtf8() + "\n")) << "what came in the rest's place";
-            }
+        auto kept = [&](const QString &text) { return rejected.contains("\t" + EscapeLine(text).toUtf8() + "\n"); };
+        switch (c.first) {
+        case First::OwnRest: EXPECT_FALSE(rejected.contains(EscapeLine(head).toUtf8())) << "the head"; break;
+        case First::AnotherLine:
+            EXPECT_TRUE(kept(head)) << "the head";
+            EXPECT_TRUE(kept(rest)) << "what came in the rest's place";
+            break;
+        case First::PageHeader:
+            EXPECT_TRUE(kept(head)) << "the head";
+            EXPECT_FALSE(rejected.contains("DATUM")) << "the page header is passed over";
+            break;
+        case First::FormFeedAndRecord: EXPECT_TRUE(kept(head)) << "the head"; break;
         }
     }
 
     void drill(const char *pbx) {
         format(pbx);
+        const int length = int(lineOf(0).size());
+        const Case cases[] = {
+            {false, First::OwnRest, 1},
+            {true, First::OwnRest, length / 3},
+            {false, First::OwnRest, 2 * length / 3},
+            {true, First::OwnRest, 0},
+            {false, First::OwnRest, 0},
+            {false, First::AnotherLine, 30, 1},
+            {true, First::AnotherLine, 30, 4},
+            {true, First::AnotherLine, 52, 1},
+            {false, First::AnotherLine, 52, 4},
+            {true, First::AnotherLine, 40, 2, false},
+            {false, First::AnotherLine, 20, 23},
+            {true, First::AnotherLine, 0, length - 1, false}, // its line end alone
+            {true, First::PageHeader, 35},
+            {false, First::FormFeedAndRecord, 35},
+        };
         Pty pty;
         link(pty);
         ASSERT_NO_FATAL_FAILURE(startAndWaitForThePort(pty));
         int base = 1000;
-        for (const bool kill : {false, true}) {
-            for (const First first : {First::OwnRest, First::InsideAnotherLineBefore, First::InsideAnotherLineAfter,
-                                      First::PageHeader, First::FormFeedAndRecord}) {
-                ASSERT_NO_FATAL_FAILURE(run(pty, base, kill, first));
-                base += 1000;
-            }
+        for (const Case &c : cases) {
+            ASSERT_NO_FATAL_FAILURE(run(pty, base, c));
+            base += 1000;
         }
         ::kill(pid_t(service.processId()), SIGTERM);
         EXPECT_TRUE(service.waitForFinished(30000));

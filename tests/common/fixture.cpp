@@ -87,6 +87,11 @@ ProgramFolder::ProgramFolder()
       oldHashIterations_(platform::SetPasswordHashIterationsForTests(kFolderHashIterations)) {
     platform::SetAppPath(dir_.path());
 }
+ProgramFolder::ProgramFolder(const QString &parent)
+    : dir_(parent + "/folder-XXXXXX"), oldAppPath_(platform::AppPath()),
+      oldHashIterations_(platform::SetPasswordHashIterationsForTests(kFolderHashIterations)) {
+    platform::SetAppPath(dir_.path());
+}
 ProgramFolder::~ProgramFolder() {
     dao::ReleaseConnections();
     platform::SetAppPath(oldAppPath_);

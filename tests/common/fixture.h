@@ -40,6 +40,9 @@ QStringList Scripts(const QString &kind);
 class ProgramFolder {
 public:
     ProgramFolder();   // a new empty folder; it becomes platform::AppPath()
+    // The same in a folder of the given one (a file system in memory, for
+    // a test that syncs its files tens of thousands of times).
+    explicit ProgramFolder(const QString &parent);
     ~ProgramFolder();  // restores the former AppPath
     QString path() const { return dir_.path(); }
     QString file(const QString &name) const;
