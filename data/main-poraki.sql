@@ -326,3 +326,4 @@ INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (600, 'Бројот на 
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (601, 'Бројот на локалот може да има најмногу 8 знаци:', 'The extension number may have at most 8 characters:');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (602, 'Друг локал веќе го има бројот', 'Another extension already has the number');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (603, 'Бројките на избраните колони не се сместуваат на страницата ни со најмали букви. Печатете помалку колони или на положена страница.', 'The figures of the chosen columns do not fit the page even in the smallest print. Print fewer columns or in landscape.');
+INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (611, 'Редот не се зачувува без вредност во колоната', 'A row is not stored without a value in the column');

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
@@ -87,6 +88,19 @@ protected:
         ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys), 0)
             << keys.join(' ').toStdString();
     }
+    // Types a text on the server, into the focused control.
+    static void typeText(const QString &text) {
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--"), text}), 0)
+            << text.toStdString();
+    }
+    // The phone book or the extensions opened by its command: its grid.
+    platform::DBGrid *openDirectory(bool phoneBook) {
+        if (phoneBook) g->meniAlatiTelefonskiBroevi_Click();
+        else g->meniAlatiLokali_Click();
+        QApplication::processEvents();
+        if (phoneBook) return kolvex::Imenik::Opened() ? kolvex::Imenik::Opened()->DBGrid1 : nullptr;
+        return kolvex::Lokali::Opened() ? kolvex::Lokali::Opened()->DBGrid1 : nullptr;
+    }
     QWidget *activeChild() const {
         QMdiSubWindow *w = g->MdiArea->activeSubWindow();
         return w ? w->widget() : nullptr;
@@ -138,18 +152,8 @@ TEST_F(OnX, CtrlTabFromADirectoryGridWhileARowIsTyped) {
         QPointer<Form2> list = all();
         ASSERT_TRUE(list);
         const bool phoneBook = QLatin1String(c.window) == QLatin1String("Imenik");
-        platform::DBGrid *grid = nullptr;
-        if (phoneBook) {
-            g->meniAlatiTelefonskiBroevi_Click();
-            QApplication::processEvents();
-            ASSERT_TRUE(kolvex::Imenik::Opened());
-            grid = kolvex::Imenik::Opened()->DBGrid1;
-        } else {
-            g->meniAlatiLokali_Click();
-            QApplication::processEvents();
-            ASSERT_TRUE(kolvex::Lokali::Opened());
-            grid = kolvex::Lokali::Opened()->DBGrid1;
-        }
+        platform::DBGrid *grid = openDirectory(phoneBook);
+        ASSERT_TRUE(grid);
         QPointer<QWidget> directory = grid->parentWidget();
         ASSERT_EQ(activeChild(), directory.data());
         ASSERT_TRUE(activate(g));
@@ -178,6 +182,66 @@ TEST_F(OnX, CtrlTabFromADirectoryGridWhileARowIsTyped) {
         ASSERT_TRUE(list);
         EXPECT_EQ(activeChild(), list.data());
         EXPECT_GT(list->DBGrid1->boundModel()->records(), 0);
+        g->MdiArea->closeAllSubWindows();
+        QApplication::processEvents();
+    }
+}
+
+// A row typed on a directory grid's new-row line and F5, nothing pressed
+// after it: F5 reaches the window although the cell editor has the focus,
+// the typed cell is written with the grid's checks, the editor closes, and
+// the extensions' tree shows the new extension.
+TEST_F(OnX, F5WhileARowIsTypedStoresItAndShowsIt) {
+    struct Case {
+        const char *window;
+        QStringList typed; // a text for each cell, Tab between them
+        QStringList stored; // the row's values afterwards, in the grid's columns
+    };
+    const Case cases[] = {
+        {"Lokali", {"7771"}, {"7771", "7771", ""}},
+        {"Lokali", {"7772", "K72", "Desk 72"}, {"7772", "K72", "Desk 72"}},
+        {"Imenik", {"5550123", "Ana Petrovska"}, {"5550123", "Ana Petrovska"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.window) + " " + c.typed.join(" Tab ").toStdString());
+        const bool phoneBook = QLatin1String(c.window) == QLatin1String("Imenik");
+        platform::DBGrid *grid = openDirectory(phoneBook);
+        ASSERT_TRUE(grid);
+        ASSERT_TRUE(activate(g));
+        const QModelIndex newRow = grid->model()->index(grid->boundModel()->records(), 0);
+        grid->setCurrentIndex(newRow);
+        ASSERT_TRUE(focus(grid));
+
+        for (int i = 0; i < c.typed.size(); ++i) {
+            if (i > 0) press("Tab");
+            typeText(c.typed[i]);
+        }
+        press("F5");
+
+        const QString key = c.stored[0];
+        const auto stored = [&] {
+            dao::Database db = phoneBook ? kvshared::OpenMainDatabase(true) : calls();
+            dao::Recordset rs = db.OpenRecordset(phoneBook ? "SELECT Broj, Opis FROM Telefonski_imenik WHERE Broj = ?"
+                                                           : "SELECT Lokal, Kod, Opis FROM Lokali WHERE Lokal = ?",
+                                                 {key}, dao::dbOpenSnapshot);
+            QStringList values;
+            if (!rs.Eof())
+                for (int f = 0; f < rs.FieldCount(); ++f) values << rs.Fields(f).Value().toString();
+            return values;
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stored() == c.stored; }, kStateMs)) << stored().join('|').toStdString();
+        // The cell's editor closed.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const QList<QLineEdit *> editors = grid->findChildren<QLineEdit *>();
+            return std::none_of(editors.begin(), editors.end(), [](QLineEdit *e) { return e->isVisible(); });
+        }, kStateMs));
+        if (!phoneBook) {
+            kolvex::Lokali *f = kolvex::Lokali::Opened();
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                QTreeWidgetItem *n = f->Nodes_().Item("Lokali_" + key);
+                return n && n->parent() && kolvex::Nodes::KeyOf(n->parent()) == "Lokali_0";
+            }, kStateMs));
+        }
         g->MdiArea->closeAllSubWindows();
         QApplication::processEvents();
     }
