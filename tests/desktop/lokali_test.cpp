@@ -259,6 +259,7 @@ TEST_F(LokaliWindow, NewRowLineAddsExtensionsWithoutDepartment) {
     EXPECT_TRUE(f->DBGrid1->boundModel()->isNewRowLine(5));
     // The tree shows it at once among the extensions without a department.
     EXPECT_EQ(parentKey(f, "Lokali_205"), "Lokali_0");
+    ASSERT_TRUE(node(f, "Lokali_205"));
     EXPECT_EQ(node(f, "Lokali_205")->text(0), "205");
     // No row is deleted in the grid.
     EXPECT_FALSE(f->DBGrid1->AllowDelete());
