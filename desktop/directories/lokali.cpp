@@ -321,17 +321,29 @@ bool Lokali::Lokali_Load() {
 void Lokali::FillTree() {
     QPointer<Lokali> self(this);
     BusyMark mark(this, busy_);
+    // The nodes the user opened, and the one chosen, stay so where they are
+    // still there.
+    QStringList opened;
+    for (QTreeWidgetItemIterator it(Drvo1); *it; ++it)
+        if ((*it)->isExpanded()) opened << Nodes::KeyOf(*it);
+    const QString chosen = Nodes::KeyOf(Drvo1->currentItem());
     Drvo1->setUpdatesEnabled(false);
     nodes_.Clear();
     dropHighlight_.clear();
     dao::Database db;
     platform::ReportAndReturn([&] { db = otvori(); },
                               [](const platform::RuntimeError &e) { platform::ReportError(QStringLiteral("Napolni_Drvo_so_Lokali"), e); });
+    bool filled = false;
     if (db.isValid()) {
-        Napolni_Drvo_so_Lokali(nodes_, QString(), db);
+        filled = Napolni_Drvo_so_Lokali(nodes_, QString(), db);
         db.Close();
     }
     if (!self) return;
+    if (filled) {
+        for (const QString &key : opened)
+            if (QTreeWidgetItem *item = treeNode(key)) item->setExpanded(true);
+        if (QTreeWidgetItem *item = treeNode(chosen)) Drvo1->setCurrentItem(item);
+    }
     Drvo1->setUpdatesEnabled(true);
     // The tree as wide as its nodes now need.
     Form_Resize();

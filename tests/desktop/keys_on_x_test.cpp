@@ -9,16 +9,22 @@
 #include "desktop/directories/imenik.h"
 #include "desktop/directories/lokali.h"
 #include "desktop/interactive/interaktiven_pregled.h"
+#include "shared/catalogue.h"
+#include "shared/config.h"
 #include "shared/maindb.h"
+#include "shared/scramble.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPixmap>
 #include <QProcess>
+#include <QScreen>
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -207,6 +213,8 @@ TEST_F(OnX, F5WhileARowIsTypedStoresItAndShowsIt) {
         const bool phoneBook = QLatin1String(c.window) == QLatin1String("Imenik");
         platform::DBGrid *grid = openDirectory(phoneBook);
         ASSERT_TRUE(grid);
+        // The extensions' groups open, as a person opens them to look.
+        if (!phoneBook) kolvex::Lokali::Opened()->Drvo1->expandAll();
         ASSERT_TRUE(activate(g));
         const QModelIndex newRow = grid->model()->index(grid->boundModel()->records(), 0);
         grid->setCurrentIndex(newRow);
@@ -239,11 +247,72 @@ TEST_F(OnX, F5WhileARowIsTypedStoresItAndShowsIt) {
             kolvex::Lokali *f = kolvex::Lokali::Opened();
             EXPECT_TRUE(QTest::qWaitFor([&] {
                 QTreeWidgetItem *n = f->Nodes_().Item("Lokali_" + key);
-                return n && n->parent() && kolvex::Nodes::KeyOf(n->parent()) == "Lokali_0";
+                return n && n->parent() && kolvex::Nodes::KeyOf(n->parent()) == "Lokali_0" && n->parent()->isExpanded();
             }, kStateMs));
         }
         g->MdiArea->closeAllSubWindows();
         QApplication::processEvents();
+    }
+}
+
+// Pictures of the screen for a person to look at, written only when
+// KOLVEX_SHOTS names a folder: the extensions and the phone book with a row
+// being typed on the new-row line (its cell editor open), then after F5, in
+// both languages.
+TEST_F(OnX, Screenshots) {
+    const QString dir = qEnvironmentVariable("KOLVEX_SHOTS");
+    if (dir.isEmpty()) GTEST_SKIP() << "KOLVEX_SHOTS is not set";
+    QDir().mkpath(dir);
+    {
+        dao::Database db = calls();
+        db.Execute("UPDATE Lokali SET Opis = 'Reception desk' WHERE Lokal = '101'");
+        db.Execute("UPDATE Lokali SET Opis = 'Sales, second floor' WHERE Lokal = '102'");
+        dao::Database book = kvshared::OpenMainDatabase(false);
+        book.Execute("INSERT INTO Telefonski_imenik (Broj, Opis) VALUES ('023116554', 'Ana Petrovska'), "
+                     "('070123456', 'Marko Nikolovski'), ('025512345', 'Пекара Златна Круна')");
+    }
+    for (const char *language : {"Makedonski", "English"}) {
+        SCOPED_TRACE(language);
+        const bool english = QLatin1String(language) == QLatin1String("English");
+        ASSERT_TRUE(kvshared::Snimi("language", kvshared::encode(language), kvshared::state().Pateka_INI,
+                                    kvshared::KeyForm::Scrambled));
+        kvshared::Definiraj_Jazik();
+        delete g;
+        g = shell_fixture::ShowMainWindow(5);
+        g->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+        ASSERT_TRUE(activate(g));
+        const auto save = [&](const QString &name) {
+            QApplication::processEvents();
+            const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+            EXPECT_TRUE(screen.save(QStringLiteral("%1/keys-%2-%3.png").arg(dir, name, language)));
+        };
+        const struct {
+            bool phoneBook;
+            QStringList typed;
+        } windows[] = {{false, {english ? "206" : "205", "K20", english ? "Warehouse" : "Magacin"}},
+                       {true, {english ? "075987655" : "075987654", english ? "Elena Ristova" : "Jovan Stojanovski"}}};
+        for (const auto &w : windows) {
+            platform::DBGrid *grid = openDirectory(w.phoneBook);
+            ASSERT_TRUE(grid);
+            if (!w.phoneBook) kolvex::Lokali::Opened()->Drvo1->expandAll();
+            ASSERT_TRUE(activate(g));
+            grid->setCurrentIndex(grid->model()->index(grid->boundModel()->records(), 0));
+            ASSERT_TRUE(focus(grid));
+            for (int i = 0; i < w.typed.size(); ++i) {
+                if (i > 0) press("Tab");
+                typeText(w.typed[i]);
+            }
+            const QString name = w.phoneBook ? "phonebook" : "extensions";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() && qobject_cast<QLineEdit *>(QApplication::focusWidget()) &&
+                                                     qobject_cast<QLineEdit *>(QApplication::focusWidget())->text() == w.typed.last(); },
+                                        kStateMs));
+            save(name + "-typing");
+            press("F5");
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !qobject_cast<QLineEdit *>(QApplication::focusWidget()); }, kStateMs));
+            save(name + "-after-F5");
+            g->MdiArea->closeAllSubWindows();
+            QApplication::processEvents();
+        }
     }
 }
 

@@ -302,6 +302,23 @@ TEST_F(LokaliWindow, F5SavesTheRowBeingTypedBeforeTheTreeIsFilled) {
     }
 }
 
+// F5 fills the tree again with the nodes the user opened still open and the
+// chosen node still chosen.
+TEST_F(LokaliWindow, F5KeepsTheOpenedNodesAndTheChosenOne) {
+    Lokali *f = open();
+    ASSERT_TRUE(f);
+    for (const char *key : {"Sektori_0", "Sektori_1", "Sektori_2"}) node(f, key)->setExpanded(true);
+    node(f, "Lokali_0")->setExpanded(false);
+    f->Drvo1->setCurrentItem(node(f, "Lokali_103"));
+    windowkeys::Click(f->Drvo1, Qt::Key_F5);
+    for (const char *key : {"Sektori_0", "Sektori_1", "Sektori_2"}) {
+        ASSERT_TRUE(node(f, key));
+        EXPECT_TRUE(node(f, key)->isExpanded()) << key;
+    }
+    EXPECT_FALSE(node(f, "Sektori_3")->isExpanded());
+    EXPECT_EQ(kolvex::Nodes::KeyOf(f->Drvo1->currentItem()), "Lokali_103");
+}
+
 // A name typed into a department's node that is wider than the tree was:
 // the tree widens as a fill would make it, and the node shows whole.
 TEST_F(LokaliWindow, ARenamedDepartmentShowsWhole) {
