@@ -7,10 +7,10 @@
 #include "platform/comm.h"
 #include "platform/errors.h"
 #include "platform/forms.h"
+#include "platform/keypreview.h"
 #include "shared/catalogue.h"
 
 #include <QEvent>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTextBlock>
@@ -103,9 +103,11 @@ frmTerminal::frmTerminal(QWidget *parent) : QWidget(parent, Qt::Window) {
     Timer1->setInterval(150);
     connect(Timer1, &QTimer::timeout, this, &frmTerminal::Timer1_Timer);
 
-    // Keys reach the window before its controls; the labels take clicks.
-    installEventFilter(this);
-    for (QWidget *w : findChildren<QWidget *>()) w->installEventFilter(this);
+    // Every character typed reaches the window before its controls, and
+    // goes no further; the labels take clicks.
+    auto *keys = new platform::KeyPreview(this);
+    keys->KeyPress = [this](int &keyAscii) { Form_KeyPress(keyAscii); };
+    for (QLabel *l : {lblReceive, lblSend}) l->installEventFilter(this);
 
     Form_Load();
     Timer1->start();
@@ -153,16 +155,6 @@ void frmTerminal::Form_Resize() {
 }
 
 bool frmTerminal::eventFilter(QObject *watched, QEvent *e) {
-    if (e->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(e);
-        // Characters only, as typed; Tab still moves the focus, and keys that
-        // type nothing (arrows, Delete) go on to the controls.
-        const QString text = k->text();
-        if (text.isEmpty() || k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab || k->key() == Qt::Key_Delete)
-            return QWidget::eventFilter(watched, e);
-        for (QChar c : text) Form_KeyPress(c.unicode());
-        return true; // the key never reaches the text box
-    }
     if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
         if (watched == lblReceive) lblReceive_Click();
         else if (watched == lblSend) lblSend_Click();
@@ -170,7 +162,7 @@ bool frmTerminal::eventFilter(QObject *watched, QEvent *e) {
     return QWidget::eventFilter(watched, e);
 }
 
-void frmTerminal::Form_KeyPress(int KeyAscii) {
+void frmTerminal::Form_KeyPress(int &KeyAscii) {
     // A closed port (recording switched off) or no main window: the key is
     // reported, and neither sent nor shown.
     try {
@@ -181,6 +173,8 @@ void frmTerminal::Form_KeyPress(int KeyAscii) {
         Zapisi_Greska(QStringLiteral("frmTerminal.Form_KeyPress"), e.Number, e.Description);
         platform::MsgBox(platform::ErrorReport(QStringLiteral("frmTerminal.Form_KeyPress"), e));
     }
+    // The key never reaches the text box.
+    KeyAscii = 0;
 }
 
 void frmTerminal::ShowData(const QString &Data) {

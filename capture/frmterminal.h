@@ -51,7 +51,8 @@ public:
     void Form_Load();
     void Form_Activate();
     void Form_Resize();
-    void Form_KeyPress(int KeyAscii);
+    // A character typed (its code): sent to the exchange; 0 afterwards.
+    void Form_KeyPress(int &KeyAscii);
     void lblReceive_Click();
     void lblSend_Click();
     void Timer1_Timer();

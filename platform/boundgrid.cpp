@@ -220,6 +220,10 @@ void BoundModel::setAllow(bool update, bool addNew) {
 
 bool BoundModel::setData(const QModelIndex &index, const QVariant &value, int role) {
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
+    // A cell of the new-row line left as it was (an editor opened there by
+    // Tab and left empty) adds no row.
+    if (isNewRowLine(index.row()) && (value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isEmpty())))
+        return false;
     for (;;) {
         try {
             return write(index.row(), index.column(), value);
@@ -389,6 +393,16 @@ void DBGrid::CommitEdit() {
     commitData(editor);
     // A refusal's message let events in: the window may have gone.
     if (self && editor) closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void DBGrid::Refill() {
+    QPointer<DBGrid> self(this);
+    CommitEdit();
+    if (!self || !source_) return;
+    const QModelIndex was = currentIndex();
+    source_->Refresh();
+    if (!model_ || !was.isValid() || model_->rowCount() == 0) return;
+    setCurrentIndex(model_->index(std::min(was.row(), model_->rowCount() - 1), was.column()));
 }
 
 void DBGrid::setAllowAddNew(bool allow) {

@@ -96,8 +96,10 @@ public:
     // The recordset at the record of a row (the current record of its data control).
     void moveTo(int row);
 
-    // Around an edit through the grid: a handler may cancel it, or change
-    // the values about to be written (pending, setPending).
+    // A cell of the new-row line written with nothing (Null or an empty
+    // text) adds no row. Around an edit through the grid: a handler may
+    // cancel it, or change the values about to be written (pending,
+    // setPending).
     std::function<void(int *cancel)> beforeUpdate;
     std::function<void()> afterUpdate;
     // A write or deletion the engine refused, after the recordset left its
@@ -219,6 +221,10 @@ public:
     // would (BeforeUpdate's checks, a refusal's message), and closes its
     // editor; nothing without one. The current cell stays.
     void CommitEdit();
+    // CommitEdit, then the rows read again from the data control (its
+    // Refresh): the current cell stays at its row and column, or the last
+    // row when there are fewer.
+    void Refill();
 
     bool AllowUpdate() const { return allowUpdate_; }
     void setAllowUpdate(bool allow);

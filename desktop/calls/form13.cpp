@@ -9,10 +9,11 @@
 #include "platform/errors.h"
 #include "platform/format.h"
 #include "platform/forms.h"
+#include "platform/keypreview.h"
 #include "platform/keys.h"
 #include "shared/catalogue.h"
 
-#include <QKeyEvent>
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -48,7 +49,6 @@ Form13::Form13(MainWindow *mainWindow, QWidget *parent) : QDialog(parent), main_
         t->setObjectName(QStringLiteral("Text%1").arg(i + 1));
         platform::Place(t, 2400, top, 2520, 375);
         l->setBuddy(t);
-        t->installEventFilter(this);
     }
     Command1 = new QPushButton(this);
     Command1->setObjectName(QStringLiteral("Command1"));
@@ -58,8 +58,16 @@ Form13::Form13(MainWindow *mainWindow, QWidget *parent) : QDialog(parent), main_
     platform::Place(Command2, 2760, 3150, 1680, 420);
     Command1->setDefault(true);
     Command2->setAutoDefault(false);
-    for (QWidget *w : {static_cast<QWidget *>(this), static_cast<QWidget *>(Command1), static_cast<QWidget *>(Command2)})
-        w->installEventFilter(this);
+    // The window sees the keys before its controls, whichever has the focus.
+    auto *keys = new platform::KeyPreview(this);
+    keys->KeyDown = [this](int &keyCode, int shift) {
+        const int code = keyCode;
+        platform::RunEventProcedure(QStringLiteral("Form13_Form_KeyDown"), [&] { Form_KeyDown(code, shift); });
+    };
+    keys->KeyUp = [this](int &keyCode, int shift) {
+        const int code = keyCode;
+        platform::RunEventProcedure(QStringLiteral("Form13_Form_KeyUp"), [&] { Form_KeyUp(code, shift); });
+    };
     connect(Command1, &QPushButton::clicked, this,
             platform::EventProcedure("Form13_Command1_Click", this, &Form13::Command1_Click));
     connect(Command2, &QPushButton::clicked, this,
@@ -220,20 +228,6 @@ bool Form13::event(QEvent *e) {
     if (e->type() == QEvent::WindowActivate)
         platform::RunEventProcedure(QStringLiteral("Form13_Form_Activate"), [&] { Form_Activate(); });
     return QDialog::event(e);
-}
-
-bool Form13::eventFilter(QObject *watched, QEvent *event) {
-    // The window sees the keys before its controls, whichever has the focus.
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-        auto *k = static_cast<QKeyEvent *>(event);
-        const int code = platform::KeyCode(k->key(), k->modifiers());
-        const int shift = platform::ShiftState(k->modifiers());
-        if (event->type() == QEvent::KeyPress)
-            platform::RunEventProcedure(QStringLiteral("Form13_Form_KeyDown"), [&] { Form_KeyDown(code, shift); });
-        else
-            platform::RunEventProcedure(QStringLiteral("Form13_Form_KeyUp"), [&] { Form_KeyUp(code, shift); });
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace kolvex

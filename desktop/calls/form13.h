@@ -61,7 +61,6 @@ public:
     void reject() override { Command2_Click(); } // Esc and the frame's close box
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     bool event(QEvent *e) override;
 
 private:

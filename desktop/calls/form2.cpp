@@ -14,6 +14,7 @@
 #include "desktop/state.h"
 #include "platform/format.h"
 #include "platform/forms.h"
+#include "platform/keypreview.h"
 #include "platform/keys.h"
 #include "platform/print.h"
 #include "shared/catalogue.h"
@@ -24,7 +25,6 @@
 
 #include <QCloseEvent>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <cmath>
@@ -76,9 +76,12 @@ Form2::Form2(QWidget *parent) : CallView(parent) {
             platform::EventProcedure("Form2_DBGrid1_DblClick", this, &Form2::DBGrid1_DblClick));
     connect(DBGrid1, &platform::DBGrid::MouseDown, this,
             platform::EventProcedure("Form2_DBGrid1_MouseDown", this, &Form2::DBGrid1_MouseDown));
-    // The window sees the keys before its controls.
-    DBGrid1->installEventFilter(this);
-    installEventFilter(this);
+    // The window sees the keys released in it before its controls.
+    auto *keys = new platform::KeyPreview(this);
+    keys->KeyUp = [this](int &keyCode, int shift) {
+        const int code = keyCode;
+        platform::RunEventProcedure(QStringLiteral("Form2_KeyUp"), [&] { Form_KeyUp(code, shift); });
+    };
 }
 
 Form2::~Form2() = default;
@@ -540,20 +543,6 @@ void Form2::DBGrid1_DblClick() {
 
 // ---------------------------------------------------------------------------
 // Deleting a call
-
-bool Form2::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::KeyRelease && (watched == DBGrid1 || watched == this)) {
-        auto *k = static_cast<QKeyEvent *>(event);
-        if (!k->isAutoRepeat()) {
-            platform::RunEventProcedure(QStringLiteral("Form2_KeyUp"), [&] {
-                Form_KeyUp(platform::KeyCode(k->key(), k->modifiers()), platform::ShiftState(k->modifiers()));
-            });
-        }
-        // Handled here once: the grid's release would reach the window too.
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
 
 void Form2::Form_KeyUp(int KeyCode, int /*Shift*/) {
     if (KeyCode != platform::vbKeyDelete || !MayDeleteCalls()) return;

@@ -132,7 +132,6 @@ public:
 protected:
     void closeEvent(QCloseEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void FillPrintout(CallsPrintout &p) const override;
     bool ShowsRows() const override { return hadAnyRows_; }
     void Reread() override;

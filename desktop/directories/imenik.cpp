@@ -3,17 +3,18 @@
 #include "desktop/calls/form3.h"
 #include "desktop/common/labelclick.h"
 #include "desktop/directories/directoryprint.h"
+#include "desktop/directories/rowkey.h"
 #include "desktop/shell/lockedtable.h"
 #include "desktop/shell/mainwindow.h"
 #include "desktop/state.h"
 #include "platform/errors.h"
 #include "platform/forms.h"
+#include "platform/keypreview.h"
 #include "platform/keys.h"
 #include "shared/catalogue.h"
 #include "shared/databases.h"
 
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -102,6 +103,13 @@ Imenik::Imenik(MainWindow *mainWindow) : QWidget(nullptr), main_(mainWindow) {
     });
     OnLabelClick(Label4, QStringLiteral("Imenik_Label4_Click"), [this] { Label4_Click(); }, Qt::AllButtons);
     Text1->installEventFilter(this);
+    // The window sees each key released in it before the control that has
+    // the focus, a cell editor too.
+    auto *keys = new platform::KeyPreview(this);
+    keys->KeyUp = [this](int &keyCode, int) {
+        const int code = keyCode;
+        platform::RunEventProcedure(QStringLiteral("Imenik_Form_KeyUp"), [&] { Form_KeyUp(code); });
+    };
     open = this;
 }
 
@@ -159,7 +167,7 @@ void Imenik::Form_Activate() {
 void Imenik::Form_Resize() { Namesti_Data_Grid(); }
 
 void Imenik::Form_KeyUp(int keyCode) {
-    if (keyCode == platform::vbKeyF5) DBGrid1->CommitEdit();
+    if (keyCode == platform::vbKeyF5) DBGrid1->Refill();
 }
 
 void Imenik::Namesti_Data_Grid() {
@@ -224,19 +232,19 @@ void Imenik::DBGrid1_DblClick() {
 }
 
 void Imenik::DBGrid1_BeforeUpdate(int *cancel) {
-    // Broj is the table's unique key: a number another row has is refused
-    // here with its value named, and the row keeps what is stored.
-    const QVariant value = DBGrid1->Columns(0).Value();
-    if (value.isNull() || !value.isValid()) return;
-    const QString broj = value.toString();
+    // Broj is the table's unique key: a row without it is refused, and so is
+    // a number another row has, named; the row keeps what is stored.
+    if (RowWithoutKey(DBGrid1, 0)) {
+        *cancel = 1;
+        return;
+    }
+    const QString broj = DBGrid1->Columns(0).Value().toString();
     if (!DBGrid1->AddingNewRow() && DBGrid1->Columns(0).StoredValue().toString() == broj) return;
     dao::Recordset same = baza_.OpenRecordset(QStringLiteral("select Broj from Telefonski_imenik where Broj = ?"), {broj},
                                               dao::dbOpenSnapshot);
     if (same.Eof()) return;
     *cancel = 1;
-    platform::MsgBox(kvshared::Citaj_Poraka(231) + QStringLiteral(" '") + broj + QStringLiteral("' ") +
-                         kvshared::Citaj_Poraka(590),
-                     platform::vbExclamation);
+    TellTakenKey(DBGrid1, 0, broj);
 }
 
 // ---------------------------------------------------------------------------
@@ -265,11 +273,6 @@ void Imenik::closeEvent(QCloseEvent *e) {
     Data1->Database = dao::Database();
     baza_ = dao::Database();
     QWidget::closeEvent(e);
-}
-
-void Imenik::keyReleaseEvent(QKeyEvent *e) {
-    const int code = platform::KeyCode(e->key(), e->modifiers());
-    platform::RunEventProcedure(QStringLiteral("Imenik_Form_KeyUp"), [&] { Form_KeyUp(code); });
 }
 
 void Imenik::resizeEvent(QResizeEvent *e) {

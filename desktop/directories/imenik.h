@@ -43,7 +43,8 @@ public:
     bool Form_Load();
     void Form_Activate();
     void Form_Resize();
-    // A key released in the window: F5 saves the row being typed.
+    // A key released in the window: F5 saves the cell being typed, then
+    // reads the rows of the search again.
     void Form_KeyUp(int keyCode);
 
     // The search with the text of Text1: the rows whose number or name
@@ -76,7 +77,6 @@ public:
 protected:
     void closeEvent(QCloseEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
-    void keyReleaseEvent(QKeyEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:

@@ -3,6 +3,7 @@
 #include "desktop/callmodel/columns.h"
 
 #include "desktop/directories/directoryprint.h"
+#include "desktop/directories/rowkey.h"
 
 #include "desktop/common/form14.h"
 #include "desktop/shell/lockedtable.h"
@@ -10,6 +11,7 @@
 #include "desktop/common/users.h"
 #include "desktop/state.h"
 #include "platform/forms.h"
+#include "platform/keypreview.h"
 #include "platform/keys.h"
 #include "platform/treebeside.h"
 #include "shared/catalogue.h"
@@ -27,6 +29,8 @@
 #include <QSet>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTreeWidgetItemIterator>
+#include <utility>
 
 namespace kolvex {
 
@@ -239,6 +243,8 @@ Lokali::Lokali(QWidget *parent)
     Timer1 = new QTimer(this);
     connect(DBGrid1, &platform::DBGrid::BeforeUpdate, this,
             platform::EventProcedure("Lokali_DBGrid1_BeforeUpdate", [this](int *cancel) { DBGrid1_BeforeUpdate(cancel); }));
+    connect(DBGrid1, &platform::DBGrid::AfterUpdate, this,
+            platform::EventProcedure("Lokali_DBGrid1_AfterUpdate", this, &Lokali::DBGrid1_AfterUpdate));
     // Direct: the response is read back as soon as the signal returns.
     connect(DBGrid1, &platform::DBGrid::Error, this, [](const dao::Error &e, int *response) {
         platform::RunEventProcedure(QStringLiteral("Lokali_DBGrid1_Error"), [&] { AnswerLockedTable(e, response); });
@@ -246,6 +252,13 @@ Lokali::Lokali(QWidget *parent)
     connect(Drvo1, &QTreeWidget::itemClicked, this,
             platform::EventProcedure("Lokali_Drvo1_NodeClick", [this](QTreeWidgetItem *node) { Drvo1_NodeClick(node); }));
     connect(Timer1, &QTimer::timeout, this, platform::EventProcedure("Lokali_Timer1_Timer", this, &Lokali::Timer1_Timer));
+    // The window sees each key released in it before the control that has
+    // the focus, a cell or label editor too.
+    auto *keys = new platform::KeyPreview(this);
+    keys->KeyUp = [this](int &keyCode, int) {
+        const int code = keyCode;
+        platform::RunEventProcedure(QStringLiteral("Lokali_Form_KeyUp"), [&] { Form_KeyUp(code); });
+    };
     open = this;
 }
 
@@ -308,17 +321,29 @@ bool Lokali::Lokali_Load() {
 void Lokali::FillTree() {
     QPointer<Lokali> self(this);
     BusyMark mark(this, busy_);
+    // The nodes the user opened, and the one chosen, stay so where they are
+    // still there.
+    QStringList opened;
+    for (QTreeWidgetItemIterator it(Drvo1); *it; ++it)
+        if ((*it)->isExpanded()) opened << Nodes::KeyOf(*it);
+    const QString chosen = Nodes::KeyOf(Drvo1->currentItem());
     Drvo1->setUpdatesEnabled(false);
     nodes_.Clear();
     dropHighlight_.clear();
     dao::Database db;
     platform::ReportAndReturn([&] { db = otvori(); },
                               [](const platform::RuntimeError &e) { platform::ReportError(QStringLiteral("Napolni_Drvo_so_Lokali"), e); });
+    bool filled = false;
     if (db.isValid()) {
-        Napolni_Drvo_so_Lokali(nodes_, QString(), db);
+        filled = Napolni_Drvo_so_Lokali(nodes_, QString(), db);
         db.Close();
     }
     if (!self) return;
+    if (filled) {
+        for (const QString &key : opened)
+            if (QTreeWidgetItem *item = treeNode(key)) item->setExpanded(true);
+        if (QTreeWidgetItem *item = treeNode(chosen)) Drvo1->setCurrentItem(item);
+    }
     Drvo1->setUpdatesEnabled(true);
     // The tree as wide as its nodes now need.
     Form_Resize();
@@ -459,10 +484,16 @@ void Lokali::DBGrid1_BeforeUpdate(int *cancel) {
             extensionNumber = Star_Lokal;
             Star_Lokal.clear();
         } else {
+            // A new row without a number is refused as every directory grid
+            // refuses a row without its key.
+            if (clicked && RowWithoutKey(DBGrid1, 0)) {
+                *cancel = 1;
+                return;
+            }
             long refusal = refusedNumber(typed);
             if (!refusal && numberTaken(Data1->Database, extensionNumber, stored)) refusal = kMsgTakenNumber;
             if (refusal) {
-                platform::MsgBox(messageText(refusal, refusal == kMsgEmptyNumber ? QString() : typed));
+                platform::MsgBox(messageText(refusal, typed));
                 *cancel = 1;
                 return;
             }
@@ -471,6 +502,37 @@ void Lokali::DBGrid1_BeforeUpdate(int *cancel) {
     }
     // An extension without a code shows its number.
     if (DBGrid1->Columns(1).Value().toString().isEmpty()) DBGrid1->Columns(1).setValue(extensionNumber);
+    written_ = {clicked, stored.toString(), extensionNumber};
+}
+
+void Lokali::DBGrid1_AfterUpdate() {
+    // The tree follows the grid: a new extension shows among those without
+    // a department, a renumbered one under its new number, where it stood.
+    const GridWrite w = std::exchange(written_, GridWrite());
+    if (w.extensionNumber.isEmpty() || (!w.added && w.stored == w.extensionNumber)) return;
+    // A fill under way may have read the row before: the tree is filled
+    // again once it is done.
+    if (Busy()) return refillSoon();
+    if (w.added) {
+        if (!treeNode(QStringLiteral("Lokali_0"))) return refillSoon();
+        nodes_.AddExtension(QStringLiteral("Lokali_0"), w.extensionNumber, w.extensionNumber);
+    } else {
+        QTreeWidgetItem *item = nullptr;
+        for (QTreeWidgetItemIterator it(Drvo1); *it && !item; ++it)
+            if (table(Nodes::KeyOf(*it)) == QLatin1String("Lokali") && (*it)->data(0, Nodes::ValueRole).toString() == w.stored) item = *it;
+        if (!item) return refillSoon();
+        renumberNode(item, w.extensionNumber);
+        item->setText(0, w.extensionNumber);
+    }
+    Form_Resize();
+}
+
+void Lokali::renumberNode(QTreeWidgetItem *item, const QString &extensionNumber) {
+    const QString key = Nodes::KeyOf(item), nodeKey = nodes_.ExtensionKey(extensionNumber, item);
+    nodes_.SetKey(item, nodeKey);
+    item->setData(0, Nodes::ValueRole, extensionNumber);
+    if (Vlecen_Jazol == key) Vlecen_Jazol = nodeKey;
+    if (dropHighlight_ == key) dropHighlight_ = nodeKey;
 }
 
 void Lokali::Pecati() {
@@ -594,12 +656,8 @@ void Lokali::Drvo1_AfterLabelEdit(int &cancel, QString &v) {
             return;
         }
         // The node shows the number as stored, under the key of that number.
-        const QString nodeKey = nodes_.ExtensionKey(newNumber, item);
-        nodes_.SetKey(item, nodeKey);
-        item->setData(0, Nodes::ValueRole, newNumber);
+        renumberNode(item, newNumber);
         v = newNumber;
-        if (Vlecen_Jazol == key) Vlecen_Jazol = nodeKey;
-        if (dropHighlight_ == key) dropHighlight_ = nodeKey;
     } else if (t == QLatin1String("Sektori")) {
         const long sifra = n.toLong();
         if (sifra == 0) {
@@ -815,11 +873,6 @@ void Lokali::closeEvent(QCloseEvent *e) {
 void Lokali::resizeEvent(QResizeEvent *e) {
     QWidget::resizeEvent(e);
     platform::RunEventProcedure(QStringLiteral("Lokali_Form_Resize"), [this] { Form_Resize(); });
-}
-
-void Lokali::keyReleaseEvent(QKeyEvent *e) {
-    const int codeText = platform::KeyCode(e->key(), e->modifiers());
-    platform::RunEventProcedure(QStringLiteral("Lokali_Form_KeyUp"), [&] { Form_KeyUp(codeText); });
 }
 
 void Lokali::dragEnterEvent(QDragEnterEvent *e) {

@@ -77,6 +77,8 @@ public:
     void Form_DragOver();
 
     void DBGrid1_BeforeUpdate(int *cancel);
+    // After a grid row is written: the tree shows its number.
+    void DBGrid1_AfterUpdate();
     void Drvo1_NodeClick(QTreeWidgetItem *node);
     // newString comes back as the node shows it (a number as stored).
     void Drvo1_AfterLabelEdit(int &cancel, QString &newString);
@@ -107,7 +109,6 @@ public:
 protected:
     void closeEvent(QCloseEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
-    void keyReleaseEvent(QKeyEvent *e) override;
     void dragEnterEvent(QDragEnterEvent *e) override;
     void dragMoveEvent(QDragMoveEvent *e) override;
 
@@ -134,9 +135,19 @@ private:
     bool refuseWhileBusy();
     // The tree filled again once the current event is done.
     void refillSoon();
+    // An extension's node under another number (its key and its stored
+    // number; the caller sets its text).
+    void renumberNode(QTreeWidgetItem *item, const QString &extensionNumber);
     void moveExtension(const QString &ks, const QString &kd, const QString &extensionNumber, long departmentId);
     void moveDepartment(const QString &ks, const QString &kd, long ns, long nd);
 
+    // The grid row being written: a new one or not, its number as stored
+    // before and the number it is written with.
+    struct GridWrite {
+        bool added = false;
+        QString stored, extensionNumber;
+    };
+    GridWrite written_;
     Nodes nodes_;
     QString dropHighlight_;
     QString path_, connection_;

@@ -1,8 +1,10 @@
 #include "desktop/directories/referencegrid.h"
 
+#include "desktop/directories/rowkey.h"
 #include "desktop/shell/lockedtable.h"
 #include "desktop/shell/mainwindow.h"
 #include "platform/forms.h"
+#include "platform/keypreview.h"
 #include "platform/keys.h"
 #include "shared/catalogue.h"
 #include "shared/databases.h"
@@ -10,7 +12,6 @@
 #include <QCloseEvent>
 #include <QHash>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -33,7 +34,7 @@ const ReferenceGridKind &TariffZones() {
     // prefix is a pattern ("=", "-", a trailing "*"): a text.
     using platform::Figure;
     static const ReferenceGridKind k{"Form12", "select * from Tarifi", 140, {142, 147, 143, 146, 144, 145}, 1, {},
-                                     {8, 5.2, 8, 7, 7}, -1, &make<Form12>,
+                                     {8, 5.2, 8, 7, 7}, 0, &make<Form12>,
                                      {Figure::Text(), Figure::Text(), Figure::Amount({}, Figure::Double), Figure::Whole(),
                                       Figure::Amount({}, Figure::Double), Figure::Whole()}};
     return k;
@@ -71,6 +72,13 @@ ReferenceGrid::ReferenceGrid(const ReferenceGridKind &kind, MainWindow *mainWind
     connect(DBGrid1, &platform::DBGrid::Error, this, [this](const dao::Error &e, int *response) {
         platform::RunEventProcedure(procedure("DBGrid1_Error"), [&] { DBGrid1_Error(e, response); });
     });
+    // The window sees each key released in it before the control that has
+    // the focus, a cell editor too.
+    auto *keys = new platform::KeyPreview(this);
+    keys->KeyUp = [this](int &keyCode, int) {
+        const int code = keyCode;
+        platform::RunEventProcedure(procedure("Form_KeyUp"), [&] { Form_KeyUp(code); });
+    };
     open()[QLatin1String(kind.name)] = this;
 }
 
@@ -161,21 +169,23 @@ void ReferenceGrid::Form_Resize() {
     DBGrid1->FitColumns();
 }
 
-void ReferenceGrid::DBGrid1_BeforeUpdate(int *) {
+void ReferenceGrid::DBGrid1_BeforeUpdate(int *cancel) {
     for (int i = 0; i < int(kind_.cutLengths.size()) && i < DBGrid1->ColumnCount(); ++i) {
         const QVariant v = DBGrid1->Columns(i).Value();
         const int n = kind_.cutLengths[size_t(i)];
         if (v.typeId() == QMetaType::QString && v.toString().size() > n) DBGrid1->Columns(i).setValue(v.toString().left(n));
     }
-    if (kind_.keyColumn >= 0) pendingKey_ = DBGrid1->Columns(kind_.keyColumn).Value().toString();
+    if (RowWithoutKey(DBGrid1, kind_.keyColumn)) {
+        *cancel = 1;
+        return;
+    }
+    pendingKey_ = DBGrid1->Columns(kind_.keyColumn).Value().toString();
 }
 
 void ReferenceGrid::DBGrid1_Error(const dao::Error &e, int *response) {
-    using kvshared::Citaj_Poraka;
     if (AnswerLockedTable(e, response)) return;
-    if (e.Number == dao::errDuplicateKey && kind_.keyColumn >= 0) {
-        const QString gridColumn = DBGrid1->Columns(kind_.keyColumn).Caption();
-        platform::MsgBox(gridColumn + " '" + pendingKey_ + "' " + Citaj_Poraka(590), platform::vbExclamation);
+    if (e.Number == dao::errDuplicateKey) {
+        TellTakenKey(DBGrid1, kind_.keyColumn, pendingKey_);
         *response = platform::dbDataErrContinue;
     } else {
         platform::ReportError(procedure("DBGrid1_Update"), e);
@@ -198,12 +208,7 @@ void ReferenceGrid::closeEvent(QCloseEvent *e) {
 }
 
 void ReferenceGrid::Form_KeyUp(int keyCode) {
-    if (keyCode == platform::vbKeyF5) DBGrid1->CommitEdit();
-}
-
-void ReferenceGrid::keyReleaseEvent(QKeyEvent *e) {
-    const int code = platform::KeyCode(e->key(), e->modifiers());
-    platform::RunEventProcedure(procedure("Form_KeyUp"), [&] { Form_KeyUp(code); });
+    if (keyCode == platform::vbKeyF5) DBGrid1->Refill();
 }
 
 void ReferenceGrid::resizeEvent(QResizeEvent *e) {

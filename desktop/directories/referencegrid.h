@@ -27,7 +27,8 @@ struct ReferenceGridKind {
     int leftAlignedColumn;       // aligned left on Load; -1 none
     std::vector<int> cutLengths; // column i's text is cut to cutLengths[i] before a write; empty: no cut
     std::vector<double> widthDivisors; // columns but the last: W / divisor
-    int keyColumn;               // the column of the table's unique key; -1: duplicates allowed
+    int keyColumn;               // the column of the row's key: no row without it; the engine refuses a
+                                 // duplicate where the table's index on it is unique
     ReferenceGrid *(*create)(MainWindow *mainWindow); // the window of the kind
     std::vector<platform::Figure> figures; // what each column holds; a text column past the end
 };
@@ -51,7 +52,8 @@ public:
     bool Form_Load();
     void Form_Activate();
     void Form_Resize();
-    // A key released in the window: F5 saves the row being typed.
+    // A key released in the window: F5 saves the cell being typed, then
+    // reads the rows again.
     void Form_KeyUp(int keyCode);
     void DBGrid1_BeforeUpdate(int *cancel);
     void DBGrid1_Error(const dao::Error &e, int *response);
@@ -66,7 +68,6 @@ public:
 protected:
     void closeEvent(QCloseEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
-    void keyReleaseEvent(QKeyEvent *e) override;
 
 private:
     QString procedure(const char *event) const;

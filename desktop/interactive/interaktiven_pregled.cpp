@@ -13,15 +13,14 @@
 #include "desktop/state.h"
 #include "platform/clock.h"
 #include "platform/forms.h"
+#include "platform/keypreview.h"
 #include "platform/pickers.h"
 #include "platform/keys.h"
 #include "platform/treebeside.h"
 #include "shared/catalogue.h"
 #include "shared/databases.h"
 
-#include <QAbstractSpinBox>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QFrame>
@@ -40,6 +39,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <cmath>
+#include <utility>
 #include <functional>
 
 namespace kolvex {
@@ -317,9 +317,16 @@ Interaktiven_Pregled::Interaktiven_Pregled(QWidget *parent) : CallView(parent) {
     connect(Check[6], &QCheckBox::toggled, this,
             EventProcedure("Interaktiven_Pregled_Check6_Click", [this](bool) { Check6_Click(); }));
     // The window sees the keys released in any of its controls before the
-    // control does, and the clicks on the class captions and the prefix box.
-    installEventFilter(this);
-    for (QWidget *w : findChildren<QWidget *>()) w->installEventFilter(this);
+    // control does; only F5 and Delete act, and go no further. Every other
+    // key goes on to its control (a check box ticks on the release of Space).
+    auto *keys = new platform::KeyPreview(this);
+    keys->KeyUp = [this](int &keyCode, int shift) {
+        if (keyCode != platform::vbKeyF5 && keyCode != platform::vbKeyDelete) return;
+        const int code = std::exchange(keyCode, 0);
+        platform::RunEventProcedure(QStringLiteral("Interaktiven_Pregled_KeyUp"), [&] { Form_KeyUp(code, shift); });
+    };
+    // A click in the prefix box.
+    Text2->installEventFilter(this);
     const std::pair<QLabel *, void (Interaktiven_Pregled::*)()> labels[] = {
         {Label19, &Interaktiven_Pregled::Label19_Click}, {Label20, &Interaktiven_Pregled::Label20_Click},
         {Label21, &Interaktiven_Pregled::Label21_Click}, {Label22, &Interaktiven_Pregled::Label22_Click},
@@ -992,33 +999,9 @@ void Interaktiven_Pregled::DBGrid1_HeadClick(int ColIndex) {
     }
 }
 
-bool Interaktiven_Pregled::editsText(const QObject *control) const {
-    for (const QObject *o = control; o && o != this; o = o->parent())
-        if (qobject_cast<const QLineEdit *>(o) || qobject_cast<const QAbstractSpinBox *>(o) ||
-            qobject_cast<const QComboBox *>(o))
-            return true;
-    return false;
-}
-
 bool Interaktiven_Pregled::eventFilter(QObject *watched, QEvent *event) {
-    // The filter watches only this window and its controls.
-    if (event->type() == QEvent::KeyRelease) {
-        auto *k = static_cast<QKeyEvent *>(event);
-        const int code = platform::KeyCode(k->key(), k->modifiers());
-        // Only F5 and Delete act; every other key goes on to its control
-        // (a check box ticks on the release of Space).
-        if (code != platform::vbKeyF5 && code != platform::vbKeyDelete) return false;
-        // Delete in a box that edits text has edited the text; it deletes
-        // no call (and goes no further, to a parent that edits none).
-        if (!k->isAutoRepeat() && !(code == platform::vbKeyDelete && editsText(watched)))
-            platform::RunEventProcedure(QStringLiteral("Interaktiven_Pregled_KeyUp"),
-                                        [&] { Form_KeyUp(code, platform::ShiftState(k->modifiers())); });
-        return true;
-    }
-    if (event->type() == QEvent::MouseButtonRelease) {
-        if (watched == Text2)
-            platform::RunEventProcedure(QStringLiteral("Interaktiven_Pregled_Text2_Click"), [this] { Text2_Click(); });
-    }
+    if (event->type() == QEvent::MouseButtonRelease && watched == Text2)
+        platform::RunEventProcedure(QStringLiteral("Interaktiven_Pregled_Text2_Click"), [this] { Text2_Click(); });
     return QWidget::eventFilter(watched, event);
 }
 

@@ -20,8 +20,8 @@
 //
 // The filter strip is at least as wide as its widest page and its tab
 // captions need, up to half the window; beyond that it scrolls. Keys
-// released in any control reach Form_KeyUp, except that Delete in a box
-// that edits text only edits the text.
+// released in any control reach Form_KeyUp first (platform::KeyPreview:
+// Delete in a box that edits text only edits the text).
 #pragma once
 
 #include "desktop/callmodel/callstats.h"
@@ -196,7 +196,6 @@ private:
     void toggleClass(int broj);     // a class caption's click
     void treeKey(int key, QTreeWidgetItem *before); // after the tree handled a key press
     void showPendingNode();         // the node chosen during a job, once it ended
-    bool editsText(const QObject *control) const;
 
     QPointer<MainWindow> mainWindow_;
     QPointer<QMdiSubWindow> frame_;

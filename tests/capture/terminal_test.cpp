@@ -4,6 +4,7 @@
 #include "capture/form1.h"
 #include "capture/frmlogin.h"
 #include "capture/frmterminal.h"
+#include "common/windowkeys.h"
 #include "windows_fixture.h"
 
 #include <QApplication>
@@ -170,7 +171,7 @@ TEST_F(Terminal, TypedCharactersGoToTheExchange) {
         platform::ScriptedResponder ui;
         ui.thenOk();
         t->chkSend->setChecked(true);
-        QTest::keyClick(t->txtTerminal, 'a');
+        windowkeys::Type(t->txtTerminal, "a");
         EXPECT_EQ(ui.texts(), QStringList{"frmTerminal.Form_KeyPress. Error number 8018. Operation valid only when the port is open"});
         EXPECT_TRUE(t->Text().isEmpty());
     }
@@ -185,17 +186,17 @@ TEST_F(Terminal, TypedCharactersGoToTheExchange) {
 
     platform::ScriptedResponder ui;
     t->chkSend->setChecked(false);
-    QTest::keyClick(t->txtTerminal, 'x');
+    windowkeys::Type(t->txtTerminal, "x");
     EXPECT_EQ(pty.read(500), "x");
     EXPECT_TRUE(t->Text().isEmpty()); // sent, not shown
 
     t->chkSend->setChecked(true);
-    QTest::keyClick(t->chkReceive, Qt::Key_Space); // the window takes it before the check box
+    windowkeys::Click(t->chkReceive, Qt::Key_Space); // the window takes it before the check box
     EXPECT_EQ(pty.read(500), " ");
     EXPECT_TRUE(t->chkReceive->isChecked());
-    QTest::keyClick(t->txtTerminal, Qt::Key_Return);
+    windowkeys::Click(t->txtTerminal, Qt::Key_Return);
     EXPECT_EQ(pty.read(500), "\r\n");
-    QTest::keyClick(t->txtTerminal, 'B');
+    windowkeys::Type(t->txtTerminal, "B");
     EXPECT_EQ(pty.read(500), "B");
     EXPECT_EQ(t->Text(), " \r\nB");
     EXPECT_EQ(shown(), " \nB");

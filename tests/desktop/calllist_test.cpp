@@ -4,6 +4,7 @@
 #include "calllist_fixture.h"
 #include "common/file_faults.h"
 #include "common/layout_shares.h"
+#include "common/windowkeys.h"
 #include "desktop/calls/commondialogopen.h"
 #include "desktop/shell/repricejob.h"
 #include "desktop/calls/form3.h"
@@ -546,8 +547,11 @@ TEST_F(CallList, DeletionAsksNamesAndRenewsTheList) {
     EXPECT_EQ(currentIndeks(*f), 3);
     // Released over the grid, the Delete key deletes too.
     select(0);
-    QTimer::singleShot(0, [confirm] { confirm->OKButton->click(); });
-    QTest::keyClick(f->DBGrid1, Qt::Key_Delete);
+    {
+        shell_fixture::Confirmations ok(true);
+        windowkeys::Click(f->DBGrid1, Qt::Key_Delete);
+        EXPECT_EQ(ok.shown, 1);
+    }
     EXPECT_EQ(rows(*f), QList<int>({6, 1, 3}));
     EXPECT_EQ(currentIndeks(*f), 6);
 }
@@ -555,7 +559,6 @@ TEST_F(CallList, DeletionAsksNamesAndRenewsTheList) {
 TEST_F(CallList, OnlyTheDeleteKeyAsksAndOnlyAtTheLevelsThatMayDelete) {
     QPointer<Form2> f = all();
     ASSERT_TRUE(f);
-    kolvex::Form18 *confirm = kolvex::Form18::Instance();
     struct Case {
         short level;
         int key;
@@ -584,28 +587,17 @@ TEST_F(CallList, OnlyTheDeleteKeyAsksAndOnlyAtTheLevelsThatMayDelete) {
         {100, Qt::Key_Delete, Qt::NoModifier, true, false},
     };
     dao::Database db = calls();
-    int asked = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE("level " + std::to_string(c.level) + " key " + QKeySequence(c.key).toString().toStdString() +
                      (c.modifiers & Qt::KeypadModifier ? " keypad" : "") + (c.onGrid ? " on the grid" : " on the window"));
         kolvex::state().Nivo_na_Korisnik = c.level;
         f->DBGrid1->setCurrentIndex(f->DBGrid1->boundModel()->index(1, 0));
-        const int before = asked;
-        // The question is cancelled; a key that asks nothing leaves this
-        // to run when the events are processed below.
-        QTimer::singleShot(0, confirm, [&asked, confirm] {
-            if (!confirm->isVisible()) return;
-            ++asked;
-            confirm->CancelButton->click();
-        });
+        // The question is cancelled.
+        shell_fixture::Confirmations cancel(false);
         QWidget *target = c.onGrid ? static_cast<QWidget *>(f->DBGrid1) : f.data();
-        const QString text = c.key == Qt::Key_Period ? "." : c.key == Qt::Key_N ? "n" : QString();
-        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, text);
-        QKeyEvent release(QEvent::KeyRelease, c.key, c.modifiers, text);
-        QApplication::sendEvent(target, &press);
-        QApplication::sendEvent(target, &release);
+        windowkeys::Click(target, Qt::Key(c.key), c.modifiers);
         QApplication::processEvents();
-        EXPECT_EQ(asked - before, c.asks ? 1 : 0);
+        EXPECT_EQ(cancel.shown, c.asks ? 1 : 0);
         EXPECT_EQ(remaining(db), 6);
         ASSERT_TRUE(f);
     }

@@ -5,6 +5,7 @@
 // right button.
 #include "calllist_fixture.h"
 #include "common/layout_check.h"
+#include "common/windowkeys.h"
 #include "desktop/directories/lokali.h"
 #include "desktop/interactive/interaktiven_pregled.h"
 #include "platform/forms.h"
@@ -335,8 +336,7 @@ TEST_F(ChildWindows, DepartmentNamedByF2DoubleClickAndRightButton) {
         {"F2",
          [&](const QString &key) {
              f->Drvo1->setCurrentItem(f->Nodes_().Item(key));
-             f->Drvo1->setFocus();
-             QTest::keyClick(f->Drvo1, Qt::Key_F2);
+             windowkeys::Click(f->Drvo1, Qt::Key_F2);
          },
          true},
         {"double click", [&](const QString &key) { doubleClick(point(key)); }, false},

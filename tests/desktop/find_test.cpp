@@ -5,6 +5,7 @@
 // nothing-found message, a failing search reported, and the main window's
 // find command.
 #include "calllist_fixture.h"
+#include "common/windowkeys.h"
 #include "desktop/calls/form13.h"
 #include "platform/format.h"
 
@@ -143,14 +144,14 @@ TEST_F(Find, CombinedBoxesAndFindFirstWithCtrl) {
     // Next after the current row (call 4, itself a match): call 3.
     EXPECT_EQ(presses({3}), QList<int>({3}));
     // Ctrl held: the button finds the first, from the first row.
-    QTest::keyPress(find->Text2, Qt::Key_Control);
+    windowkeys::Down(find->Text2, Qt::Key_Control);
     EXPECT_EQ(find->Command1->text(), msg(159));
     EXPECT_EQ(presses({4, 4}), QList<int>({4, 4}));
-    QTest::keyRelease(find->Text2, Qt::Key_Control, Qt::ControlModifier);
+    windowkeys::Up(find->Text2, Qt::Key_Control, Qt::ControlModifier);
     EXPECT_EQ(find->Command1->text(), msg(157));
     EXPECT_EQ(presses({3, 0}), QList<int>({3, 0}));
     // Another key changes nothing.
-    QTest::keyClick(find->Text2, Qt::Key_Shift);
+    windowkeys::Click(find->Text2, Qt::Key_Shift);
     EXPECT_EQ(find->Command1->text(), msg(157));
     // The search follows the grid: from call 6 on the next is call 3.
     list->DBGrid1->setCurrentIndex(list->DBGrid1->boundModel()->index(2, 0));

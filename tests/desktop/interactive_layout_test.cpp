@@ -4,6 +4,7 @@
 // text), and the tree shown by keyboard, also when the choice comes during a
 // display.
 #include "common/layout_check.h"
+#include "common/windowkeys.h"
 #include "desktop/interactive/interaktiven_pregled.h"
 #include "desktop/shell/form18.h"
 #include "desktop/mainwindow/mdiforma.h"
@@ -175,7 +176,7 @@ TEST_F(InteractiveLayout, F5FromEveryControlShowsTheNodeAgain) {
         // Each time the other way round: the incoming calls only, or all.
         incoming = !incoming;
         v->Check[6]->setChecked(incoming);
-        QTest::keyClick(c.control, Qt::Key_F5);
+        windowkeys::Click(c.control, Qt::Key_F5);
         EXPECT_EQ(rows(*v), incoming ? QList<int>({2}) : QList<int>({1, 2, 3}));
     }
 }
@@ -189,14 +190,6 @@ TEST_F(InteractiveLayout, DeleteInABoxEditsItsTextAndDeletesNoCall) {
     v->Drvo1_NodeClick(node(*v, "Lokali_101"));
     ASSERT_EQ(rows(*v).size(), 3);
     // Whether the confirmation came; it is answered Cancel.
-    bool asked = false;
-    auto answer = [&] {
-        QTimer::singleShot(0, [&] {
-            kolvex::Form18 *f = kolvex::Form18::Instance();
-            asked = f->isVisible();
-            if (asked) f->CancelButton->click();
-        });
-    };
     v->Text4->setText("12.5");
     v->Text4->setCursorPosition(0);
     v->DTPicker3->setTime(QTime(1, 2, 3));
@@ -210,19 +203,19 @@ TEST_F(InteractiveLayout, DeleteInABoxEditsItsTextAndDeletesNoCall) {
     for (const auto &b : boxes) {
         SCOPED_TRACE(b.what);
         const QString before = b.text();
-        answer();
-        QTest::keyClick(b.control, Qt::Key_Delete);
+        shell_fixture::Confirmations cancel(false);
+        windowkeys::Click(b.control, Qt::Key_Delete);
         QApplication::processEvents();
-        EXPECT_FALSE(asked);
+        EXPECT_EQ(cancel.shown, 0);
         EXPECT_NE(b.text(), before);
         EXPECT_EQ(storedCalls(), 4);
         EXPECT_EQ(rows(*v).size(), 3);
     }
     EXPECT_EQ(v->Text4->text(), "2.5");
     // In the grid Delete still offers to delete the current call.
-    answer();
-    QTest::keyClick(v->DBGrid1, Qt::Key_Delete);
-    EXPECT_TRUE(asked);
+    shell_fixture::Confirmations cancel(false);
+    windowkeys::Click(v->DBGrid1, Qt::Key_Delete);
+    EXPECT_EQ(cancel.shown, 1);
     EXPECT_EQ(storedCalls(), 4);
 }
 
@@ -270,8 +263,7 @@ TEST_F(InteractiveLayout, KeysReachTheControlsAndTabLeavesTheGrid) {
     Interaktiven_Pregled *v = open();
     ASSERT_TRUE(v);
     const auto pressAndRelease = [](QWidget *control, Qt::Key key) {
-        QTest::keyPress(control, key);
-        QTest::keyRelease(control, key);
+        windowkeys::Click(control, key);
         QApplication::processEvents();
     };
     QCheckBox *switches[] = {v->Check10, v->Check20, v->Check30};

@@ -12,15 +12,22 @@
 #include "desktop/directories/lokali.h"
 #include "desktop/interactive/interaktiven_pregled.h"
 #include "platform/clock.h"
+#include "shared/catalogue.h"
+#include "shared/config.h"
 #include "shared/maindb.h"
+#include "shared/scramble.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPixmap>
 #include <QProcess>
+#include <QScreen>
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -91,6 +98,19 @@ protected:
         ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys), 0)
             << keys.join(' ').toStdString();
     }
+    // Types a text on the server, into the focused control.
+    static void typeText(const QString &text) {
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--"), text}), 0)
+            << text.toStdString();
+    }
+    // The phone book or the extensions opened by its command: its grid.
+    platform::DBGrid *openDirectory(bool phoneBook) {
+        if (phoneBook) g->meniAlatiTelefonskiBroevi_Click();
+        else g->meniAlatiLokali_Click();
+        QApplication::processEvents();
+        if (phoneBook) return kolvex::Imenik::Opened() ? kolvex::Imenik::Opened()->DBGrid1 : nullptr;
+        return kolvex::Lokali::Opened() ? kolvex::Lokali::Opened()->DBGrid1 : nullptr;
+    }
     QWidget *activeChild() const {
         QMdiSubWindow *w = g->MdiArea->activeSubWindow();
         return w ? w->widget() : nullptr;
@@ -142,18 +162,8 @@ TEST_F(OnX, CtrlTabFromADirectoryGridWhileARowIsTyped) {
         QPointer<Form2> list = all();
         ASSERT_TRUE(list);
         const bool phoneBook = QLatin1String(c.window) == QLatin1String("Imenik");
-        platform::DBGrid *grid = nullptr;
-        if (phoneBook) {
-            g->meniAlatiTelefonskiBroevi_Click();
-            QApplication::processEvents();
-            ASSERT_TRUE(kolvex::Imenik::Opened());
-            grid = kolvex::Imenik::Opened()->DBGrid1;
-        } else {
-            g->meniAlatiLokali_Click();
-            QApplication::processEvents();
-            ASSERT_TRUE(kolvex::Lokali::Opened());
-            grid = kolvex::Lokali::Opened()->DBGrid1;
-        }
+        platform::DBGrid *grid = openDirectory(phoneBook);
+        ASSERT_TRUE(grid);
         QPointer<QWidget> directory = grid->parentWidget();
         ASSERT_EQ(activeChild(), directory.data());
         ASSERT_TRUE(activate(g));
@@ -184,6 +194,129 @@ TEST_F(OnX, CtrlTabFromADirectoryGridWhileARowIsTyped) {
         EXPECT_GT(list->DBGrid1->boundModel()->records(), 0);
         g->MdiArea->closeAllSubWindows();
         QApplication::processEvents();
+    }
+}
+
+// A row typed on a directory grid's new-row line and F5, nothing pressed
+// after it: F5 reaches the window although the cell editor has the focus,
+// the typed cell is written with the grid's checks, the editor closes, and
+// the extensions' tree shows the new extension.
+TEST_F(OnX, F5WhileARowIsTypedStoresItAndShowsIt) {
+    struct Case {
+        const char *window;
+        QStringList typed; // a text for each cell, Tab between them
+        QStringList stored; // the row's values afterwards, in the grid's columns
+    };
+    const Case cases[] = {
+        {"Lokali", {"7771"}, {"7771", "7771", ""}},
+        {"Lokali", {"7772", "K72", "Desk 72"}, {"7772", "K72", "Desk 72"}},
+        {"Imenik", {"5550123", "Ana Petrovska"}, {"5550123", "Ana Petrovska"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.window) + " " + c.typed.join(" Tab ").toStdString());
+        const bool phoneBook = QLatin1String(c.window) == QLatin1String("Imenik");
+        platform::DBGrid *grid = openDirectory(phoneBook);
+        ASSERT_TRUE(grid);
+        // The extensions' groups open, as a person opens them to look.
+        if (!phoneBook) kolvex::Lokali::Opened()->Drvo1->expandAll();
+        ASSERT_TRUE(activate(g));
+        const QModelIndex newRow = grid->model()->index(grid->boundModel()->records(), 0);
+        grid->setCurrentIndex(newRow);
+        ASSERT_TRUE(focus(grid));
+
+        for (int i = 0; i < c.typed.size(); ++i) {
+            if (i > 0) press("Tab");
+            typeText(c.typed[i]);
+        }
+        press("F5");
+
+        const QString key = c.stored[0];
+        const auto stored = [&] {
+            dao::Database db = phoneBook ? kvshared::OpenMainDatabase(true) : calls();
+            dao::Recordset rs = db.OpenRecordset(phoneBook ? "SELECT Broj, Opis FROM Telefonski_imenik WHERE Broj = ?"
+                                                           : "SELECT Lokal, Kod, Opis FROM Lokali WHERE Lokal = ?",
+                                                 {key}, dao::dbOpenSnapshot);
+            QStringList values;
+            if (!rs.Eof())
+                for (int f = 0; f < rs.FieldCount(); ++f) values << rs.Fields(f).Value().toString();
+            return values;
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stored() == c.stored; }, kStateMs)) << stored().join('|').toStdString();
+        // The cell's editor closed.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const QList<QLineEdit *> editors = grid->findChildren<QLineEdit *>();
+            return std::none_of(editors.begin(), editors.end(), [](QLineEdit *e) { return e->isVisible(); });
+        }, kStateMs));
+        if (!phoneBook) {
+            kolvex::Lokali *f = kolvex::Lokali::Opened();
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                QTreeWidgetItem *n = f->Nodes_().Item("Lokali_" + key);
+                return n && n->parent() && kolvex::Nodes::KeyOf(n->parent()) == "Lokali_0" && n->parent()->isExpanded();
+            }, kStateMs));
+        }
+        g->MdiArea->closeAllSubWindows();
+        QApplication::processEvents();
+    }
+}
+
+// Pictures of the screen for a person to look at, written only when
+// KOLVEX_SHOTS names a folder: the extensions and the phone book with a row
+// being typed on the new-row line (its cell editor open), then after F5, in
+// both languages.
+TEST_F(OnX, Screenshots) {
+    const QString dir = qEnvironmentVariable("KOLVEX_SHOTS");
+    if (dir.isEmpty()) GTEST_SKIP() << "KOLVEX_SHOTS is not set";
+    QDir().mkpath(dir);
+    {
+        dao::Database db = calls();
+        db.Execute("UPDATE Lokali SET Opis = 'Reception desk' WHERE Lokal = '101'");
+        db.Execute("UPDATE Lokali SET Opis = 'Sales, second floor' WHERE Lokal = '102'");
+        dao::Database book = kvshared::OpenMainDatabase(false);
+        book.Execute("INSERT INTO Telefonski_imenik (Broj, Opis) VALUES ('023116554', 'Ana Petrovska'), "
+                     "('070123456', 'Marko Nikolovski'), ('025512345', 'Пекара Златна Круна')");
+    }
+    for (const char *language : {"Makedonski", "English"}) {
+        SCOPED_TRACE(language);
+        const bool english = QLatin1String(language) == QLatin1String("English");
+        ASSERT_TRUE(kvshared::Snimi("language", kvshared::encode(language), kvshared::state().Pateka_INI,
+                                    kvshared::KeyForm::Scrambled));
+        kvshared::Definiraj_Jazik();
+        delete g;
+        g = shell_fixture::ShowMainWindow(5);
+        g->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+        ASSERT_TRUE(activate(g));
+        const auto save = [&](const QString &name) {
+            QApplication::processEvents();
+            const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+            EXPECT_TRUE(screen.save(QStringLiteral("%1/keys-%2-%3.png").arg(dir, name, language)));
+        };
+        const struct {
+            bool phoneBook;
+            QStringList typed;
+        } windows[] = {{false, {english ? "206" : "205", "K20", english ? "Warehouse" : "Magacin"}},
+                       {true, {english ? "075987655" : "075987654", english ? "Elena Ristova" : "Jovan Stojanovski"}}};
+        for (const auto &w : windows) {
+            platform::DBGrid *grid = openDirectory(w.phoneBook);
+            ASSERT_TRUE(grid);
+            if (!w.phoneBook) kolvex::Lokali::Opened()->Drvo1->expandAll();
+            ASSERT_TRUE(activate(g));
+            grid->setCurrentIndex(grid->model()->index(grid->boundModel()->records(), 0));
+            ASSERT_TRUE(focus(grid));
+            for (int i = 0; i < w.typed.size(); ++i) {
+                if (i > 0) press("Tab");
+                typeText(w.typed[i]);
+            }
+            const QString name = w.phoneBook ? "phonebook" : "extensions";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() && qobject_cast<QLineEdit *>(QApplication::focusWidget()) &&
+                                                     qobject_cast<QLineEdit *>(QApplication::focusWidget())->text() == w.typed.last(); },
+                                        kStateMs));
+            save(name + "-typing");
+            press("F5");
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !qobject_cast<QLineEdit *>(QApplication::focusWidget()); }, kStateMs));
+            save(name + "-after-F5");
+            g->MdiArea->closeAllSubWindows();
+            QApplication::processEvents();
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 //       Sektori_3 "Nabavka"    (empty)
 //   Sektori_4 "Uprava"         (empty)
 //   no department:             104
+#include "common/windowkeys.h"
 #include "shell_fixture.h"
 
 #include "desktop/directories/lokali.h"
@@ -17,6 +18,7 @@
 #include <QScrollBar>
 #include <QMdiSubWindow>
 #include <QTest>
+#include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -49,6 +51,13 @@ protected:
         return Lokali::Opened();
     }
     QTreeWidgetItem *node(Lokali *f, const QString &key) { return f->Nodes_().Item(key); }
+    // The node of an extension by its stored number.
+    QTreeWidgetItem *extensionNode(Lokali *f, const QString &extensionNumber) {
+        for (QTreeWidgetItemIterator it(f->Drvo1); *it; ++it)
+            if (kolvex::Nodes::KeyOf(*it).startsWith("Lokali_") && (*it)->data(0, kolvex::Nodes::ValueRole) == extensionNumber)
+                return *it;
+        return nullptr;
+    }
     QString parentKey(Lokali *f, const QString &key) {
         QTreeWidgetItem *n = node(f, key);
         return n && n->parent() ? kolvex::Nodes::KeyOf(n->parent()) : QString();
@@ -212,10 +221,18 @@ TEST_F(LokaliWindow, GridSaveRules) {
         const QString rowid = value("SELECT rowid FROM Lokali WHERE Kod = '" + c.codeText + "' AND Lokal = '" + c.extensionNumber + "'");
         EXPECT_NE(rowid, "<none>");
         EXPECT_EQ(value("SELECT Opis FROM Lokali WHERE Lokal = '" + c.extensionNumber + "'"), c.description);
-        // The grid shows what is stored.
+        // The grid shows what is stored, and the tree the number, where the
+        // extension was.
         auto *m = f->DBGrid1->boundModel();
         EXPECT_EQ(m->data(m->index(r, 0), Qt::DisplayRole).toString(), c.extensionNumber);
         EXPECT_EQ(m->data(m->index(r, 1), Qt::DisplayRole).toString(), c.codeText);
+        QTreeWidgetItem *shown = extensionNode(f, c.extensionNumber);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->text(0), c.extensionNumber);
+        EXPECT_EQ(kolvex::Nodes::KeyOf(shown->parent()), "Sektori_1");
+        if (c.extensionNumber != "101") {
+            EXPECT_FALSE(extensionNode(f, "101"));
+        }
         qobject_cast<QMdiSubWindow *>(f->parentWidget())->close();
         QApplication::processEvents();
     }
@@ -232,7 +249,7 @@ TEST_F(LokaliWindow, NewRowLineAddsExtensionsWithoutDepartment) {
         answers.thenOk(2);
         EXPECT_FALSE(setCell(f, nova, 2, "Only a description"));
         EXPECT_FALSE(setCell(f, nova, 0, "101"));
-        EXPECT_EQ(answers.texts(), (QStringList{msg(600), msg(602) + " <101>"}));
+        EXPECT_EQ(answers.texts(), (QStringList{msg(611) + " <" + msg(432) + ">", msg(602) + " <101>"}));
     }
     EXPECT_EQ(value("SELECT COUNT(*) FROM Lokali"), "4");
     EXPECT_TRUE(setCell(f, nova, 0, "  205"));
@@ -240,15 +257,17 @@ TEST_F(LokaliWindow, NewRowLineAddsExtensionsWithoutDepartment) {
     EXPECT_EQ(value("SELECT Sektor FROM Lokali WHERE Lokal = '205'"), "<null>");
     EXPECT_EQ(f->DBGrid1->boundModel()->records(), 5);
     EXPECT_TRUE(f->DBGrid1->boundModel()->isNewRowLine(5));
-    // After F5 it shows among the extensions without a department.
-    f->Form_KeyUp(platform::vbKeyF5);
+    // The tree shows it at once among the extensions without a department.
     EXPECT_EQ(parentKey(f, "Lokali_205"), "Lokali_0");
+    ASSERT_TRUE(node(f, "Lokali_205"));
+    EXPECT_EQ(node(f, "Lokali_205")->text(0), "205");
     // No row is deleted in the grid.
     EXPECT_FALSE(f->DBGrid1->AllowDelete());
 }
 
-// F5 while a number is typed on the new-row line: the row is saved first,
-// with the checks of leaving it, and the tree filled again shows it.
+// F5 pressed while a number is typed on the new-row line (the cell's editor
+// has the focus): the row is saved first, with the checks of leaving it,
+// and the tree filled again shows it.
 TEST_F(LokaliWindow, F5SavesTheRowBeingTypedBeforeTheTreeIsFilled) {
     struct Case {
         const char *typed;
@@ -264,15 +283,14 @@ TEST_F(LokaliWindow, F5SavesTheRowBeingTypedBeforeTheTreeIsFilled) {
         Lokali *f = open();
         ASSERT_TRUE(f);
         const QModelIndex nova = f->DBGrid1->model()->index(f->DBGrid1->boundModel()->records(), 0);
-        f->DBGrid1->setFocus();
         f->DBGrid1->setCurrentIndex(nova);
-        f->DBGrid1->edit(nova);
+        windowkeys::Type(f->DBGrid1, c.typed);
         QWidget *editor = f->DBGrid1->indexWidget(nova);
         ASSERT_TRUE(editor);
-        QTest::keyClicks(editor, c.typed);
+        ASSERT_EQ(f->window()->focusWidget(), editor);
         platform::ScriptedResponder answers;
         answers.thenOk(c.messages.size());
-        f->Form_KeyUp(platform::vbKeyF5);
+        windowkeys::ClickFocused(f, Qt::Key_F5);
         EXPECT_EQ(answers.texts(), c.messages);
         EXPECT_EQ(value("SELECT COUNT(*) FROM Lokali"), c.count);
         const QString key = QStringLiteral("Lokali_") + c.typed;
@@ -282,6 +300,23 @@ TEST_F(LokaliWindow, F5SavesTheRowBeingTypedBeforeTheTreeIsFilled) {
         f->parentWidget()->close();
         QApplication::processEvents();
     }
+}
+
+// F5 fills the tree again with the nodes the user opened still open and the
+// chosen node still chosen.
+TEST_F(LokaliWindow, F5KeepsTheOpenedNodesAndTheChosenOne) {
+    Lokali *f = open();
+    ASSERT_TRUE(f);
+    for (const char *key : {"Sektori_0", "Sektori_1", "Sektori_2"}) node(f, key)->setExpanded(true);
+    node(f, "Lokali_0")->setExpanded(false);
+    f->Drvo1->setCurrentItem(node(f, "Lokali_103"));
+    windowkeys::Click(f->Drvo1, Qt::Key_F5);
+    for (const char *key : {"Sektori_0", "Sektori_1", "Sektori_2"}) {
+        ASSERT_TRUE(node(f, key));
+        EXPECT_TRUE(node(f, key)->isExpanded()) << key;
+    }
+    EXPECT_FALSE(node(f, "Sektori_3")->isExpanded());
+    EXPECT_EQ(kolvex::Nodes::KeyOf(f->Drvo1->currentItem()), "Lokali_103");
 }
 
 // A name typed into a department's node that is wider than the tree was:
@@ -801,8 +836,12 @@ protected:
     }
     int nodes(Lokali *f) { return int(f->Drvo1->findItems("*", Qt::MatchWildcard | Qt::MatchRecursive).size()); }
     static constexpr int kAllNodes = 1 + 2 + 300 + 2000;
-    // Posted now, delivered at the next yield.
-    static void postF5(QWidget *w) { QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, Qt::Key_F5, Qt::NoModifier)); }
+    // Released into the grid through its window, posted now, delivered at
+    // the next yield.
+    static void postF5(Lokali *f) {
+        f->DBGrid1->setFocus();
+        QCoreApplication::postEvent(f->window()->windowHandle(), new QKeyEvent(QEvent::KeyRelease, Qt::Key_F5, Qt::NoModifier));
+    }
     static void postClose(Lokali *f) { QMetaObject::invokeMethod(f->parentWidget(), "close", Qt::QueuedConnection); }
     // A department's drop onto another by their keys.
     void dropOnto(Lokali *f, const QString &from, const QString &to) {

@@ -4,6 +4,8 @@
 // database a grid writes to after File > Open, and re-pricing with the
 // tariff zones as the grid left them.
 #include "common/layout_shares.h"
+#include "common/windowkeys.h"
+#include "desktop/directories/imenik.h"
 #include "desktop/directories/referencegrid.h"
 #include "desktop/mainwindow/mdiforma.h"
 #include "desktop/shell/repricejob.h"
@@ -14,7 +16,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
+#include <algorithm>
 #include <map>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -40,6 +44,12 @@ protected:
         QApplication::processEvents();
         return ReferenceGrid::Opened(kind);
     }
+    // The phone book's grid, the window opened by its command.
+    static platform::DBGrid *phoneBook(MDIForma *g) {
+        g->meniAlatiTelefonskiBroevi_Click();
+        QApplication::processEvents();
+        return kolvex::Imenik::Opened() ? kolvex::Imenik::Opened()->DBGrid1 : nullptr;
+    }
     // Types a row into the grid's new-row line cell by cell, as a user does
     // (the row is written at the first cell, then changed at each next one).
     static void typeRow(ReferenceGrid *f, const QVariantList &cells) {
@@ -48,8 +58,9 @@ protected:
         for (int c = 0; c < cells.size(); ++c)
             if (cells[c].isValid()) m->setData(m->index(r, c), cells[c]);
     }
-    static QString shown(ReferenceGrid *f, int row, int col) {
-        platform::BoundModel *m = f->DBGrid1->boundModel();
+    static QString shown(ReferenceGrid *f, int row, int col) { return shown(f->DBGrid1, row, col); }
+    static QString shown(platform::DBGrid *grid, int row, int col) {
+        platform::BoundModel *m = grid->boundModel();
         return m->data(m->index(row, col)).toString();
     }
     // The stored rows of a query, each as its columns joined with '|'.
@@ -146,6 +157,132 @@ TEST_F(RefGrids, DuplicateKeysAreRefusedNamingTheValueAndTheGridShowsWhatIsStore
     typeRow(f, {"070", "second"});
     EXPECT_EQ(stored("SELECT Opis FROM Tarifi WHERE Broj = '070'"), QStringList({"first", "second"}));
     EXPECT_EQ(ui.texts(), QStringList());
+}
+
+// A row without its key is refused in every directory grid, whichever key
+// writes it: a new row with only another cell typed, and a stored row whose
+// key is emptied, by F5, Enter, Tab (the next cell) and leaving the row. The
+// refusal names the key's column; nothing is stored, and the grid shows
+// what is.
+TEST_F(RefGrids, ARowWithoutItsKeyIsRefusedByEveryKeyThatWritesIt) {
+    {
+        dao::Database db = calls();
+        db.Execute("DELETE FROM Tarifi");
+        db.Execute("INSERT INTO Tarifi (Broj, Opis) VALUES ('070', 'Mobile')");
+        db.Execute("INSERT INTO Korisnici VALUES ('A1', 'Ana', '')");
+        db.Execute("INSERT INTO Izlezni_linii VALUES ('L1', '021', 'one')");
+        dao::Database book = kvshared::OpenMainDatabase(false);
+        book.Execute("DELETE FROM Telefonski_imenik");
+        book.Execute("INSERT INTO Telefonski_imenik (Broj, Opis) VALUES ('555', 'Ana')");
+    }
+    MDIForma *g = shell_fixture::ShowMainWindow(5);
+    struct Grid {
+        const char *name;
+        std::function<platform::DBGrid *()> open;
+        const char *query; // every row, in the main database for the phone book
+        long caption;
+    };
+    const Grid grids[] = {
+        {"phone book", [&] { return phoneBook(g); },
+         "SELECT * FROM Telefonski_imenik", 231},
+        {"user codes", [&] { return open(g, kolvex::UserCodes())->DBGrid1; }, "SELECT * FROM Korisnici", 241},
+        {"outgoing lines", [&] { return open(g, kolvex::OutgoingLines())->DBGrid1; }, "SELECT * FROM Izlezni_linii", 261},
+        {"tariff zones", [&] { return open(g, kolvex::TariffZones())->DBGrid1; }, "SELECT * FROM Tarifi", 142},
+    };
+    struct Way {
+        const char *name;
+        bool newRow;
+        Qt::Key key;
+    };
+    const Way ways[] = {
+        {"new row, F5", true, Qt::Key_F5},           {"new row, Enter", true, Qt::Key_Return},
+        {"new row, Tab", true, Qt::Key_Tab},         {"new row, Up", true, Qt::Key_Up},
+        {"stored row, F5", false, Qt::Key_F5},       {"stored row, Enter", false, Qt::Key_Return},
+        {"stored row, Tab", false, Qt::Key_Tab},     {"stored row, Down", false, Qt::Key_Down},
+    };
+    for (const Grid &grid : grids) {
+        platform::DBGrid *d = grid.open();
+        ASSERT_TRUE(d) << grid.name;
+        const bool inMainDatabase = QLatin1String(grid.name) == QLatin1String("phone book");
+        const auto rows = [&] {
+            if (!inMainDatabase) return stored(grid.query);
+            dao::Database db = kvshared::OpenMainDatabase(true);
+            dao::Recordset rs = db.OpenRecordset(grid.query, dao::dbOpenSnapshot);
+            QStringList out;
+            for (; !rs.Eof(); rs.MoveNext()) out << rs.Fields(0).toString() + '|' + rs.Fields(1).toString();
+            return out;
+        };
+        const QStringList before = rows();
+        platform::BoundModel *m = d->boundModel();
+        for (const Way &way : ways) {
+            SCOPED_TRACE(std::string(grid.name) + ", " + way.name);
+            platform::ScriptedResponder ui;
+            ui.thenOk();
+            if (way.newRow) {
+                d->setCurrentIndex(m->index(m->records(), 1));
+                windowkeys::Type(d, "Nobody");
+            } else {
+                d->setCurrentIndex(m->index(0, 0));
+                // The key's cell opened, its text taken away.
+                windowkeys::Click(d, Qt::Key_F2);
+                windowkeys::ClickFocused(d, Qt::Key_A, Qt::ControlModifier);
+                windowkeys::ClickFocused(d, Qt::Key_Backspace);
+            }
+            windowkeys::ClickFocused(d, way.key);
+            EXPECT_EQ(ui.texts(), QStringList{msg(611) + " <" + msg(grid.caption) + ">"});
+            EXPECT_EQ(rows(), before);
+            EXPECT_EQ(m->records(), before.size());
+            EXPECT_EQ(shown(d, 0, 0), before.value(0).section('|', 0, 0));
+        }
+        d->parentWidget()->close();
+        QApplication::processEvents();
+    }
+}
+
+// F5 pressed while a key is typed on the new-row line: the cell is written
+// (with the grid's checks) and its editor closed, then the rows are read
+// again, a row another program added meanwhile among them.
+TEST_F(RefGrids, F5WritesTheCellBeingTypedAndReadsTheRowsAgain) {
+    MDIForma *g = shell_fixture::ShowMainWindow(5);
+    struct Grid {
+        const char *name;
+        std::function<platform::DBGrid *()> open;
+        const char *insertElsewhere, *typed;
+        bool mainDatabase;
+    };
+    const Grid grids[] = {
+        {"phone book", [&] { return phoneBook(g); },
+         "INSERT INTO Telefonski_imenik (Broj, Opis) VALUES ('0700', 'Elsewhere')", "5550123", true},
+        {"user codes", [&] { return open(g, kolvex::UserCodes())->DBGrid1; },
+         "INSERT INTO Korisnici VALUES ('E1', 'Elsewhere', '')", "A7", false},
+        {"outgoing lines", [&] { return open(g, kolvex::OutgoingLines())->DBGrid1; },
+         "INSERT INTO Izlezni_linii VALUES ('E1', '023', 'Elsewhere')", "L7", false},
+        {"tariff zones", [&] { return open(g, kolvex::TariffZones())->DBGrid1; },
+         "INSERT INTO Tarifi (Broj, Opis) VALUES ('0800', 'Elsewhere')", "0900", false},
+    };
+    for (const Grid &grid : grids) {
+        SCOPED_TRACE(grid.name);
+        platform::DBGrid *d = grid.open();
+        ASSERT_TRUE(d);
+        platform::BoundModel *m = d->boundModel();
+        const int before = m->records();
+        d->setCurrentIndex(m->index(before, 0));
+        windowkeys::Type(d, grid.typed);
+        dao::Database other = grid.mainDatabase ? kvshared::OpenMainDatabase(false) : calls();
+        other.Execute(grid.insertElsewhere);
+        other.Close();
+        platform::ScriptedResponder ui; // no box
+        windowkeys::ClickFocused(d, Qt::Key_F5);
+        EXPECT_EQ(m->records(), before + 2);
+        QStringList keys;
+        for (int r = 0; r < m->records(); ++r) keys << shown(d, r, 0);
+        EXPECT_TRUE(keys.contains(grid.typed));
+        const QList<QLineEdit *> editors = d->findChildren<QLineEdit *>();
+        EXPECT_TRUE(std::none_of(editors.begin(), editors.end(), [](QLineEdit *e) { return e->isVisible(); }))
+            << "an editor is left open";
+        d->parentWidget()->close();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(RefGrids, EachGridSetsTheMainWindowsStatesAndOpensOnce) {

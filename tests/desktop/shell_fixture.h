@@ -5,6 +5,7 @@
 #include "common/calls_fixture.h"
 #include "desktop/calls/form3.h"
 #include "desktop/mainwindow/form4.h"
+#include "desktop/shell/form18.h"
 #include "desktop/shell/form_passcheck.h"
 #include "desktop/mainwindow/mdiforma.h"
 #include "desktop/state.h"
@@ -91,6 +92,28 @@ struct Modals {
             p->cmdOK_Click();
         });
     }
+};
+
+// While it lives, answers every delete confirmation (Form18) that shows with
+// OK or with Cancel, and counts them: a key pressed through the window
+// system lets events run between its press and its release, so the answer
+// waits for the question, and no question leaves the count as it was.
+class Confirmations {
+public:
+    explicit Confirmations(bool ok) {
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this, ok] {
+            kolvex::Form18 *f = kolvex::Form18::Instance();
+            if (!f || !f->isVisible()) return;
+            ++shown;
+            (ok ? f->OKButton : f->CancelButton)->click();
+        });
+        timer_.start();
+    }
+    int shown = 0;
+
+private:
+    QTimer timer_;
 };
 
 // The main window as the splash shows it after a login at a level, with its
