@@ -20,10 +20,14 @@
 
 #include <QApplication>
 #include <csignal>
+#include <optional>
 
 namespace sentrel {
 
 void Main() {
+    // On a full disk the start reads the call database as it stands where
+    // that holds every call (see FullDiskReading).
+    std::optional<dao::FullDiskReading> start(std::in_place);
     Broj_Popravki = 0;
     Definiraj_INI_Pateka();
     Update_Lokacija_na_Razgovori();
@@ -52,6 +56,7 @@ void Main() {
     auto *form = new Form1;
     form->Form_Load();
     form->show();
+    start.reset();
     // What the queue still holds from an earlier run is stored now.
     Obraboti_Redica();
 }

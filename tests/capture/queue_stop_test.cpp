@@ -4,7 +4,7 @@
 // step loses nothing, and a line without flow control reads on into
 // bounded memory while the file refuses.
 #include "burst.h"
-#include "full_disk.h"
+#include "common/full_disk.h"
 #include "common/file_faults.h"
 #include "capture/config.h"
 #include "capture/globals.h"

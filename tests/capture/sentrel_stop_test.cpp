@@ -6,7 +6,7 @@
 // queue file nor the database could take it, on standard error, and never
 // both.
 #include "burst.h"
-#include "full_disk.h"
+#include "common/full_disk.h"
 #include "capture/stop.h"
 #include "sentrel_fixture.h"
 
