@@ -5,6 +5,7 @@
 #include "platform/dao.h"
 
 #include <QString>
+#include <algorithm>
 
 namespace sentrel {
 
@@ -39,5 +40,13 @@ void TellRefusal(const QString &procedure, const platform::RuntimeError &e);
 // How many refusals were told since the service started: a procedure that
 // compares the count before and after knows whether it read everything.
 long CallDatabaseRefusals();
+// A quick look at the call database while it exists: another program's
+// lock is waited on briefly (kQuickLookMs), for what a later tick can do
+// as well.
+inline constexpr int kQuickLookMs = 50;
+class QuickLook : public dao::BusyTimeoutFor {
+public:
+    QuickLook() : dao::BusyTimeoutFor(std::min(dao::BusyTimeout(), kQuickLookMs)) {}
+};
 
 } // namespace sentrel

@@ -276,7 +276,10 @@ void Form1::Form_Load() {
         // the call database refuses now, the built-in texts stay and
         // nothing is cut or stored until a later tick reads them.
         bool answered = false;
-        step([&] { answered = ReadCallDatabase(); });
+        step([&] {
+            QuickLook quick;
+            answered = ReadCallDatabase();
+        });
 
         const QDateTime now = platform::Now();
         step([&] {
@@ -295,6 +298,8 @@ void Form1::Form_Load() {
                 return;
             }
             try {
+                // A lock is waited out on the ticks, not here.
+                QuickLook quick;
                 AddPeriodRow();
             } catch (const platform::RuntimeError &e) {
                 if (!RefusedForNow(e.Number) && e.Number != dao::errReadOnly) throw;
@@ -303,6 +308,7 @@ void Form1::Form_Load() {
             }
         });
         step([&] {
+            QuickLook quick;
             if (answered) answered = ReadProfile();
             state().startWaitsForDatabase = !answered;
         });
@@ -343,7 +349,10 @@ void Form1::Form_Load() {
             // keep whole goes to REJECTED.TXT; so does what arrives before
             // the first record.
             LoadQueue();
-            if (!state().startWaitsForDatabase) CheckNumberingAtStart();
+            if (!state().startWaitsForDatabase) {
+                QuickLook quick;
+                CheckNumberingAtStart();
+            }
             BeginAfterStart();
         });
         step([&] { Command1_Click(); });
@@ -426,8 +435,8 @@ bool Form1::ReadProfile() {
 }
 
 void Form1::ReadCallDatabaseAgain() {
-    // A quick look: a lock that still holds does not hold the window up.
-    dao::BusyTimeoutFor quick(std::min(dao::BusyTimeout(), 50));
+    // A lock that still holds does not hold the window up.
+    QuickLook quick;
     dao::FullDiskReading start;
     if (!ReadCallDatabase() || !ReadProfile()) return;
     state().startWaitsForDatabase = false;
@@ -771,7 +780,7 @@ void Form1::Timer1_Timer() {
     if (PeriodPending && !state().startWaitsForDatabase) {
         platform::ResumeNext period([](const platform::RuntimeError &) {});
         period([&] {
-            dao::BusyTimeoutFor quick(std::min(dao::BusyTimeout(), 50));
+            QuickLook quick;
             AddPeriodRow();
             PeriodPending = false;
         });

@@ -148,12 +148,13 @@ bool Obraboti_Bafer(const QString &part) {
 void BeginAfterStart() {
     RejectCutHead();
     Bafer_Primeni = SavedTail();
-    if (SavedStartSeam() >= 0) {
-        AwaitingRecord = true;
-        ReopenSeam = SavedStartSeam();
-        Obraboti_Bafer(QString());
-        ReopenSeam = -1;
-    }
+    // Whole lines the last run read and did not cut (it waited for the
+    // call database, or was killed first) are lines now, not when the next
+    // bytes come: everything there came before this start.
+    AwaitingRecord = true;
+    ReopenSeam = SavedStartSeam() >= 0 ? SavedStartSeam() : Bafer_Primeni.size();
+    Obraboti_Bafer(QString());
+    ReopenSeam = -1;
     AwaitingRecord = true;
     MarkStartSeam();
 }

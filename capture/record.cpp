@@ -538,8 +538,9 @@ void waitFor(const platform::RuntimeError &e) {
 
 // Whether lines of the queue file wait to be stored. Only lines in the file
 // are stored in the service's run: the file's numbering then always reaches
-// the database's.
-bool storable() { return !QueuedRecords().empty(); }
+// the database's. Nothing is stored before the start has read the profile
+// that cuts it (a stop then leaves the lines in the file).
+bool storable() { return !QueuedRecords().empty() && !state().startWaitsForDatabase; }
 
 // Stores the queue batch by batch until nothing storable is left or the
 // deadline passes, yielding between batches when asked (never inside one).
@@ -563,11 +564,10 @@ struct Storing {
 };
 
 void drain() {
-    // Nothing is stored before the start has read the profile that cuts it.
-    if (state().draining || !storable() || state().startWaitsForDatabase) return;
+    if (state().draining || !storable()) return;
     // A retry after a refusal only looks whether the database takes lines
     // again: it waits on a lock briefly, so the window keeps reading.
-    Storing storing(state().waiting ? std::min(dao::BusyTimeout(), 50) : dao::BusyTimeout());
+    Storing storing(state().waiting ? std::min(dao::BusyTimeout(), kQuickLookMs) : dao::BusyTimeout());
     try {
         storeQueue(true, state().stopDeadline);
     } catch (const Transient &t) {

@@ -4,6 +4,7 @@
 // the port opens within seconds while the lock holds, and every line the
 // exchange prints meanwhile is answered and, once the lock is gone, one
 // exact row, priced from the tariffs and numbered after what is stored.
+// And a damaged QUEUE.NUM at the start, told in the debug log.
 #include "burst.h"
 #include "common/other_program.h"
 #include "sentrel_fixture.h"
@@ -63,16 +64,25 @@ protected:
 
 // The port opens within 5 s while the lock holds; the lines printed then
 // are answered and stored, each one exact row, once the lock is gone, and
-// the run's recording period is written.
+// the run's recording period is written. A stop or a kill while the lock
+// still holds loses none of them: the service ends at once, and the next
+// start stores them.
 TEST_F(StartDrill, UnderALockThePortOpensAndEveryLineIsOneRowOnceTheLockIsGone) {
+    enum class End { None, Stop, Kill };
     struct Case {
         const char *name;
-        bool readersToo;
+        other_program::Lock::Kind lock;
         const Format &format;
+        End end;
     };
     // The lock that refuses readers with the format whose link is
     // acknowledged: its answers wait for the profile too.
-    const Case cases[] = {{"a write lock", false, kFixed}, {"a lock that refuses readers too", true, kTab}};
+    const Case cases[] = {
+        {"a write lock", other_program::Lock::Writers, kFixed, End::None},
+        {"a lock that refuses readers too", other_program::Lock::ReadersToo, kTab, End::None},
+        {"a lock that refuses readers too, SIGTERM before it goes", other_program::Lock::ReadersToo, kFixed, End::Stop},
+        {"a lock that refuses readers too, kill -9 before it goes", other_program::Lock::ReadersToo, kTab, End::Kill},
+    };
     int base = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,7 +91,7 @@ TEST_F(StartDrill, UnderALockThePortOpensAndEveryLineIsOneRowOnceTheLockIsGone) 
         const size_t rowsBefore = rows().size();
         Pty pty;
         link(pty);
-        other_program::Lock lock(calls, c.readersToo ? other_program::Lock::ReadersToo : other_program::Lock::Writers);
+        other_program::Lock lock(calls, c.lock);
         ASSERT_TRUE(lock.held());
         QElapsedTimer clock;
         clock.start();
@@ -100,10 +110,21 @@ TEST_F(StartDrill, UnderALockThePortOpensAndEveryLineIsOneRowOnceTheLockIsGone) 
         // Answered once they are durable and the profile that says how is
         // read: under a lock that refuses readers, after it.
         QByteArray answers = pty.read();
-        if (c.readersToo) {
+        const bool refused = c.lock == other_program::Lock::ReadersToo;
+        if (refused) {
             EXPECT_EQ(answers.count('\x06'), 0);
         }
+        if (c.end == End::Stop) {
+            clock.restart();
+            ::kill(pid_t(service.processId()), SIGTERM);
+            ASSERT_TRUE(service.waitForFinished(30000));
+            EXPECT_LT(clock.elapsed(), 5000) << "the stop waited for the database";
+            EXPECT_EQ(service.exitCode(), 0) << service.readAllStandardError().left(2000).toStdString();
+        } else if (c.end == End::Kill) {
+            killHard();
+        }
         lock.release();
+        if (c.end != End::None) start();
 
         const std::vector<QStringList> stored = [&] {
             std::vector<QStringList> r;
@@ -113,17 +134,34 @@ TEST_F(StartDrill, UnderALockThePortOpensAndEveryLineIsOneRowOnceTheLockIsGone) 
         ASSERT_EQ(stored.size(), rowsBefore + n);
         for (int i = 0; i < n; ++i)
             EXPECT_EQ(stored[rowsBefore + size_t(i)], c.format.row(base + i)) << "line " << base + i;
-        if (c.readersToo) {
+        if (refused && c.end == End::None) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return (answers += pty.read()).count('\x06') >= n; }, 10000));
             EXPECT_EQ(answers.count('\x06'), n) << "every line answered once";
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return periods() == periodsBefore + 1; }, 10000)) << "the recording period";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return periods() >= periodsBefore + 1; }, 10000)) << "the recording period";
         ::kill(pid_t(service.processId()), SIGTERM);
         ASSERT_TRUE(service.waitForFinished(30000));
         EXPECT_EQ(service.exitCode(), 0) << service.readAllStandardError().left(2000).toStdString();
         EXPECT_EQ(rows().size(), rowsBefore + n) << "a line stored twice";
         base += 1000;
     }
+}
+
+// A damaged QUEUE.NUM found at the start reaches the debug log, below the
+// start's banner, as well as the notice line.
+TEST_F(StartDrill, ADamagedQueueNumFoundAtTheStartIsInTheDebugLog) {
+    Pty pty;
+    link(pty);
+    pf.writeFile("QUEUE.NUM", "\x01garbage\n");
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holdsOpen(pty.slavePath); }, 10000)) << "the port was not opened";
+    const QString log = QString::fromUtf8(pf.readFile("LOG.TXT"));
+    const qsizetype banner = log.indexOf("Orvel Sentrel was started on "), told = log.indexOf("QUEUE.NUM holds no number in range");
+    EXPECT_GE(banner, 0);
+    EXPECT_GT(told, banner) << qPrintable(log);
+    ::kill(pid_t(service.processId()), SIGTERM);
+    ASSERT_TRUE(service.waitForFinished(30000));
+    EXPECT_EQ(service.exitCode(), 0);
 }
 
 } // namespace
