@@ -61,21 +61,39 @@ QString CallsConnect() {
     return *state().callsConnect;
 }
 
+bool RefusedForNow(long number) {
+    switch (number) {
+    case dao::errTableLocked:
+    case dao::errFileInUse:
+    case dao::errDiskFull:
+    case dao::errDiskIO:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TellRefusal(const QString &procedure, const platform::RuntimeError &e) {
+    ++state().refusalsTold;
+    Report(NoticeDatabaseRefused, procedure, e);
+}
+
+long CallDatabaseRefusals() { return state().refusalsTold; }
+
 dao::Database Otvori_Baza_na_Razgovori() {
     const QString connect = CallsConnect();
     try {
         return dao::OpenDatabase(Pateka_Baza_na_Razgovori, false, false, connect);
     } catch (const platform::RuntimeError &e) {
+        // What time mends is told in the notice line, never in a box that
+        // would hold the service up (at its start, before the port is open).
+        if (RefusedForNow(e.Number)) {
+            TellRefusal(QStringLiteral("Otvori_Baza_na_Razgovori"), e);
+            return dao::Database();
+        }
         Zapisi_Greska(QStringLiteral("Otvori_Baza_na_Razgovori"), e.Number, e.Description);
         if (e.Number == dao::errUnrecognizedFormat)
             return kvshared::RepairCallDatabase(Pateka_Baza_na_Razgovori, connect, Broj_Popravki);
-        // A full disk, or a disk or network error, passes: told in the
-        // notice line, never a box that would hold up the service (at its
-        // start, before the port is open).
-        if (e.Number == dao::errDiskFull || e.Number == dao::errDiskIO) {
-            Notify(NoticeService);
-            return dao::Database();
-        }
         platform::MsgBox(errorText(QStringLiteral("Otvori_Baza_na_Razgovori"), e));
     }
     return dao::Database();
@@ -87,6 +105,7 @@ void Definiraj_Font() {
     Font_Golemina = 10;
     Font_Bold = true;
     platform::ResumeNext on([](const platform::RuntimeError &e) {
+        if (RefusedForNow(e.Number)) return TellRefusal(QStringLiteral("Definiraj_Font"), e);
         Zapisi_Greska(QStringLiteral("Definiraj_Font"), e.Number, e.Description);
         if (e.Number == dao::errItemNotFound)
             platform::MsgBox(QStringLiteral("Definiraj_Font. Specified record was not found in the database."));
@@ -111,8 +130,9 @@ QString Citaj_Poraka(long sifra) {
     QString result;
     int step = 1;
     platform::ResumeNext on([&](const platform::RuntimeError &e) {
-        Zapisi_Greska("Citaj_Poraka, Poraka: " + QString::number(sifra) + " Linija: " + QString::number(step) + ".", e.Number,
-                      e.Description);
+        const QString procedure = "Citaj_Poraka, Poraka: " + QString::number(sifra) + " Linija: " + QString::number(step) + ".";
+        if (RefusedForNow(e.Number)) return TellRefusal(procedure, e);
+        Zapisi_Greska(procedure, e.Number, e.Description);
         if (e.Number == dao::errItemNotFound)
             platform::MsgBox(QStringLiteral("Citaj_Poraka. Specified message was not found in the database."));
         else
@@ -127,7 +147,12 @@ QString Citaj_Poraka(long sifra) {
     auto needRs = [&] {
         if (!rs.isValid()) platform::Raise(91);
     };
-    on([&] { db = Otvori_Baza_na_Razgovori(); needDb(); });
+    const long refusals = CallDatabaseRefusals();
+    on([&] { db = Otvori_Baza_na_Razgovori(); });
+    // A database that refused for now was told: no text, and no box for the
+    // steps it leaves undone.
+    if (CallDatabaseRefusals() != refusals) return result;
+    on(needDb);
     step = 2;
     on([&] { needDb(); rs = db.OpenRecordset(QStringLiteral("Poraki"), dao::dbOpenTable); });
     step = 3;
@@ -151,6 +176,29 @@ QString Citaj_Poraka(long sifra) {
     step = 7;
     on([&] { needDb(); db.Close(); });
     return result;
+}
+
+void LoadNoticeTexts() {
+    // Read quietly: a catalogue that cannot be read leaves the English texts.
+    try {
+        dao::Database db = dao::OpenDatabase(Pateka_Baza_na_Razgovori, false, true, CallsConnect());
+        if (!IsLanguageColumn(db)) return;
+        dao::Recordset rs = db.OpenRecordset(
+            QStringLiteral("select Sifra, [%1] as Wording from Poraki where Sifra >= %2 and Sifra <= %3")
+                .arg(Tekoven_Jazik)
+                .arg(long(NoticeQueued))
+                .arg(long(NoticeLast)),
+            dao::dbOpenSnapshot);
+        for (; !rs.Eof(); rs.MoveNext()) {
+            const QVariant text = rs.Value(QStringLiteral("Wording"));
+            if (!text.isNull()) state().noticeHeadings.insert(rs.Value(QStringLiteral("Sifra")).toLongLong(), text.toString());
+        }
+        rs.Close();
+        db.Close();
+    } catch (const platform::RuntimeError &e) {
+        if (RefusedForNow(e.Number)) return TellRefusal(QStringLiteral("LoadNoticeTexts"), e);
+        Zapisi_Greska(QStringLiteral("LoadNoticeTexts"), e.Number, e.Description);
+    }
 }
 
 } // namespace sentrel

@@ -20,6 +20,7 @@
 #include "shared/catalogue.h"
 #include "shared/databases.h"
 #include "shared/scramble.h"
+#include "shared/tariffs.h"
 
 #include <QCloseEvent>
 #include <QDeadlineTimer>
@@ -137,7 +138,6 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
     lblNotice = platform::Placed<QLabel>(this, 150, 6150 + kSwitchRow, 6675, 255, QString());
     lblNotice->setWordWrap(true);
     lblNotice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblNotice->setStyleSheet(QStringLiteral("color: rgb(192,0,0)"));
 
     Picture1 = new QLabel(this);
     platform::Place(Picture1, 6390, 780, 300, 300);
@@ -203,9 +203,12 @@ Form1::~Form1() {
     }
 }
 
-void Form1::ShowNotice(const QString &text) {
+void Form1::ShowNotice(const QString &text, bool alarm) {
     lblNotice->setText(text);
     lblNotice->setToolTip(text);
+    // An alarm in dark red; the news that all is well in the window's text
+    // colour.
+    lblNotice->setStyleSheet(alarm ? QStringLiteral("color: rgb(192,0,0)") : QString());
     FitHeight();
     if (!text.isEmpty()) Ikona_Podatoci->ShowMessage(QStringLiteral("Orvel Sentrel"), text);
 }
@@ -244,55 +247,11 @@ void Form1::Form_Load() {
             pal.setColor(QPalette::Window, pal.color(QPalette::Button));
             setPalette(pal);
             setAutoFillBackground(true);
-            // Notices of the service: read while the database is there.
-            LoadNoticeTexts();
-            state().NoticeHook = [this](const QString &text) { ShowNotice(text); };
-            if (!LastNotice().isEmpty()) ShowNotice(LastNotice());
+            state().NoticeHook = [this](const QString &text, bool alarm) { ShowNotice(text, alarm); };
+            if (!LastNotice().isEmpty()) ShowNotice(LastNotice(), LastNoticeAlarms());
         });
-        step([&] { Ikona_Podatoci->Add(QIcon(slika(true)), "Orvel Kolvex " + Citaj_Poraka(51)); });
-        step([&] {
-            mnuShow->setText(Citaj_Poraka(41));
-            mnuClose->setText(Citaj_Poraka(42));
-            mnuAbout->setText(Citaj_Poraka(43));
-            mnuTerminal->setText(Citaj_Poraka(44));
-        });
-        step([&] {
-            const std::pair<QLabel *, long> captions[] = {
-                {Label31, 1}, {Label32, 18}, {Label1, 2},  {Label2, 3},  {Label3, 4},  {Label4, 5},  {Label5, 6},
-                {Label6, 7},  {Label7, 8},   {Label8, 9},  {Label34, 60}, {Label23, 62}, {Label25, 63}, {Label30, 64},
-                {Label27, 65}, {Label29, 66}, {Label21, 61}, {Label36, 69}, {Label44, 59},
-            };
-            for (const auto &[l, code] : captions) l->setText(Citaj_Poraka(code));
-        });
-        step([&] {
-            kvshared::SetLanguageFont({Label31, Label32, Label1,  Label2,  Label3,  Label4,  Label5,
-                                       Label6,  Label7,  Label8,  Label15, Label16, Label34, Label23,
-                                       Label25, Label30, Label27, Label29, Label20, Label22, Label24,
-                                       Label26, Label28, Label21, Label36, Label44});
-            kvshared::SetLanguageBold({Label31, Label32, Label34});
-        });
-
-        const QDateTime now = platform::Now();
-        step([&] {
-            Broj_Naplatlivi = Broj_Nenaplatlivi = Vkupno_Razgovori = Vkupno_Traenje = 0;
-            Traenje_Naplatlivi = Traenje_Nenaplatlivi = 0;
-            Pocetna_Data = Tekovna_Data = ddmmyyyy(now.date());
-            Pocetno_Vreme = Tekovno_Vreme = QTime(now.time().hour(), now.time().minute(), now.time().second());
-            Brojac_Period = Brojac_Skrivanje = 0;
-            Skrij_po_Start = true;
-        });
-        step([&] {
-            // A row the database cannot take now (a full disk) is told and
-            // written on a later tick: the port opens all the same.
-            try {
-                AddPeriodRow();
-            } catch (const platform::RuntimeError &e) {
-                if (e.Number != dao::errDiskFull && e.Number != dao::errDiskIO && e.Number != dao::errReadOnly) throw;
-                PeriodPending = true;
-                Report(NoticePeriod, QStringLiteral("Form1_Load"), e);
-            }
-        });
-
+        // The debug mode first: what the start meets (a damaged QUEUE.NUM, a
+        // locked database) is written below its banner.
         step([&] {
             Debug_Mod = setting("Debug");
             // The serial line's settings are read here, once: the port is
@@ -309,18 +268,50 @@ void Form1::Form_Load() {
             }
             FitHeight();
         });
-
         step([&] {
             Tip_Centrala = setting("PBX");
             Label19->setText(Tip_Centrala);
-            Centrala(Tip_Centrala);
-            if (Centrala_ne_Postoi) {
-                platform::MsgBox(Citaj_Poraka(17));
-                Izlez_Dozvolen = true;
-                Zatvori();
-                platform::EndProgram(platform::ExitFatal);
+            Ikona_Podatoci->Add(QIcon(slika(true)), QStringLiteral("Orvel Kolvex Sentrel"));
+        });
+        // The font, the tariffs and the texts, and below the profile; when
+        // the call database refuses now, the built-in texts stay and
+        // nothing is cut or stored until a later tick reads them.
+        bool answered = false;
+        step([&] {
+            QuickLook quick;
+            answered = ReadCallDatabase();
+        });
+
+        const QDateTime now = platform::Now();
+        step([&] {
+            Broj_Naplatlivi = Broj_Nenaplatlivi = Vkupno_Razgovori = Vkupno_Traenje = 0;
+            Traenje_Naplatlivi = Traenje_Nenaplatlivi = 0;
+            Pocetna_Data = Tekovna_Data = ddmmyyyy(now.date());
+            Pocetno_Vreme = Tekovno_Vreme = QTime(now.time().hour(), now.time().minute(), now.time().second());
+            Brojac_Period = Brojac_Skrivanje = 0;
+            Skrij_po_Start = true;
+        });
+        step([&] {
+            // A row the database cannot take now (a lock, a full disk) is
+            // told and written on a later tick: the port opens all the same.
+            if (!answered) {
+                PeriodPending = true;
+                return;
             }
-            Ikona_Podatoci->Modify("Orvel Kolvex Sentrel " + QString(QChar(10)) + Citaj_Poraka(51));
+            try {
+                // A lock is waited out on the ticks, not here.
+                QuickLook quick;
+                AddPeriodRow();
+            } catch (const platform::RuntimeError &e) {
+                if (!RefusedForNow(e.Number) && e.Number != dao::errReadOnly) throw;
+                PeriodPending = true;
+                Report(NoticePeriod, QStringLiteral("Form1_Load"), e);
+            }
+        });
+        step([&] {
+            QuickLook quick;
+            if (answered) answered = ReadProfile();
+            state().startWaitsForDatabase = !answered;
         });
 
         step([&] {
@@ -350,6 +341,21 @@ void Form1::Form_Load() {
         step([&] {
             if (!platform::TrayIcon::Available()) ShowOwnMenu();
         });
+        step([&] {
+            // What the last run received and had not stored yet comes first:
+            // the queue's lines, and the unfinished line the next bytes
+            // complete. New lines are numbered after what the database has
+            // stored (asked again before the first line is stored when it
+            // cannot tell now). The head of a line the last run could not
+            // keep whole goes to REJECTED.TXT; so does what arrives before
+            // the first record.
+            LoadQueue();
+            if (!state().startWaitsForDatabase) {
+                QuickLook quick;
+                CheckNumberingAtStart();
+            }
+            BeginAfterStart();
+        });
         step([&] { Command1_Click(); });
         Timer1->start();
     } catch (const platform::RuntimeError &e) {
@@ -365,6 +371,87 @@ void Form1::Form_Load() {
         Zatvori();
         platform::EndProgram(platform::ExitFatal);
     }
+}
+
+bool Form1::ReadCallDatabase() {
+    // Each step stops at the first refusal: the next would only wait on the
+    // same lock, and the port waits for the start.
+    const long refusals = CallDatabaseRefusals();
+    auto answered = [&] { return CallDatabaseRefusals() == refusals; };
+    Definiraj_Font();
+    if (!answered()) return false;
+    try {
+        dao::Database db = Otvori_Baza_na_Razgovori();
+        if (!answered()) return false;
+        if (!db.isValid()) platform::Raise(91);
+        kvshared::Napolni_Tarifi(db);
+        TariffsUnavailable = false;
+    } catch (const platform::RuntimeError &e) {
+        if (RefusedForNow(e.Number)) {
+            TellRefusal(QStringLiteral("Napolni_Tarifi"), e);
+            return false;
+        }
+        // Told once; the service runs on and stores calls without a price.
+        TariffsUnavailable = true;
+        Report(NoticeTariffs, QStringLiteral("Napolni_Tarifi"), e);
+    }
+    // Notices of the service: read while the database is there.
+    LoadNoticeTexts();
+    if (!answered()) return false;
+    const QString tip = Citaj_Poraka(51);
+    if (!answered()) return false;
+    mnuShow->setText(Citaj_Poraka(41));
+    mnuClose->setText(Citaj_Poraka(42));
+    mnuAbout->setText(Citaj_Poraka(43));
+    mnuTerminal->setText(Citaj_Poraka(44));
+    if (!answered()) return false;
+    const std::pair<QLabel *, long> captions[] = {
+        {Label31, 1}, {Label32, 18}, {Label1, 2},  {Label2, 3},  {Label3, 4},  {Label4, 5},  {Label5, 6},
+        {Label6, 7},  {Label7, 8},   {Label8, 9},  {Label34, 60}, {Label23, 62}, {Label25, 63}, {Label30, 64},
+        {Label27, 65}, {Label29, 66}, {Label21, 61}, {Label36, 69}, {Label44, 59},
+    };
+    for (const auto &[l, code] : captions) l->setText(Citaj_Poraka(code));
+    if (!answered()) return false;
+    kvshared::SetLanguageFont({Label31, Label32, Label1,  Label2,  Label3,  Label4,  Label5,
+                               Label6,  Label7,  Label8,  Label15, Label16, Label34, Label23,
+                               Label25, Label30, Label27, Label29, Label20, Label22, Label24,
+                               Label26, Label28, Label21, Label36, Label44});
+    kvshared::SetLanguageBold({Label31, Label32, Label34});
+    Ikona_Podatoci->Modify("Orvel Kolvex Sentrel " + QString(QChar(10)) + tip);
+    return true;
+}
+
+bool Form1::ReadProfile() {
+    const long refusals = CallDatabaseRefusals();
+    Centrala(Tip_Centrala);
+    if (CallDatabaseRefusals() != refusals) return false;
+    if (Centrala_ne_Postoi) {
+        // No exchange of that type: a person must set another.
+        platform::MsgBox(Citaj_Poraka(17));
+        Izlez_Dozvolen = true;
+        Zatvori();
+        platform::EndProgram(platform::ExitFatal);
+    }
+    return true;
+}
+
+void Form1::ReadCallDatabaseAgain() {
+    // A lock that still holds does not hold the window up.
+    QuickLook quick;
+    dao::FullDiskReading start;
+    if (!ReadCallDatabase() || !ReadProfile()) return;
+    state().startWaitsForDatabase = false;
+    Zapisi_Info(QStringLiteral("Timer1_Timer"), QStringLiteral("The call database was read; what the start left is done now."));
+    Withdraw(NoticeDatabaseRefused);
+    CheckNumberingAtStart();
+    // The bytes read meanwhile are cut into lines with the profile now, and
+    // answered as it says.
+    if (HeldOffFrom >= 0) Unanswered += AnswersFor(Bafer_Primeni.mid(HeldOffFrom));
+    HeldOffFrom = -1;
+    const bool durable = Obraboti_Bafer(QString());
+    if (durable && AllDurable()) AnswerExchange();
+    Proveri_Komunikacionen_Status();
+    if (Send_Init_String && Comm1->PortOpen()) Comm1->Output(Init_String + "\r\n");
 }
 
 void Form1::AddPeriodRow() {
@@ -492,15 +579,20 @@ void Form1::Proveri_Komunikacionen_Status() {
     lblCDStatus->setText(tf(Status_CD));
     lblCTSStatus->setText(tf(Status_CTS));
     lblDSRStatus->setText(tf(Status_DSR));
+    // While the start waits for the call database the window keeps its
+    // built-in texts.
+    auto caption = [](long code, const char *builtIn) {
+        return state().startWaitsForDatabase ? QString::fromUtf8(builtIn) : Citaj_Poraka(code);
+    };
     on([&] {
         // The picture of the first frame and the icon show the same state.
         Picture2->setPixmap(slika(connected).scaled(Picture2->size()));
         if (connected) {
-            lblPBXStatus->setText(Citaj_Poraka(67));
+            lblPBXStatus->setText(caption(67, "Централата е поврзана"));
             lblPBXStatus->setStyleSheet(QStringLiteral("color: rgb(0,0,128)"));
             Ikona_Podatoci->Modify(QIcon(slika(true)));
         } else {
-            lblPBXStatus->setText(Citaj_Poraka(68));
+            lblPBXStatus->setText(caption(68, "Централата не е поврзана"));
             lblPBXStatus->setStyleSheet(QStringLiteral("color: rgb(192,0,0)"));
             Ikona_Podatoci->Modify(QIcon(slika(false)));
         }
@@ -546,11 +638,19 @@ bool Form1::TakeReceived(qint64 waiting, const platform::Comm::ReadInto &read) {
         if (!JournalRead(waiting, read, &bytes, WithoutFlowControl())) return false;
         if (bytes.isEmpty()) return true;
         const QString part = QString::fromLatin1(bytes); // one character a byte
-        durable = Obraboti_Bafer(part);
-        Unanswered += AnswersFor(part);
-        // A chunk is answered once it is durable; one that is not is
-        // answered when the file has taken it.
-        if (durable) AnswerExchange();
+        if (state().startWaitsForDatabase) {
+            // Without the profile nothing can be cut or answered: the bytes
+            // stay the unfinished text, durable, until it is read.
+            if (HeldOffFrom < 0) HeldOffFrom = Bafer_Primeni.size();
+            Bafer_Primeni += part;
+            durable = TakeLines({}, &Bafer_Primeni);
+        } else {
+            durable = Obraboti_Bafer(part);
+            Unanswered += AnswersFor(part);
+            // A chunk is answered once it is durable; one that is not is
+            // answered when the file has taken it.
+            if (durable) AnswerExchange();
+        }
         AddForTerminal(part);
         if (DebugEnabled()) {
             ApplyCharacters += part.size();
@@ -561,15 +661,20 @@ bool Form1::TakeReceived(qint64 waiting, const platform::Comm::ReadInto &read) {
     }
     // What the file could not take holds the port (the device keeps the
     // rest) unless memory takes it.
-    return (durable && AllDurable()) || MayRead(WithoutFlowControl());
+    return ((durable && AllDurable()) || MayRead(WithoutFlowControl())) && !HeldOffFull();
 }
 
 bool Form1::WithoutFlowControl() const { return Comm1->Handshaking() == platform::comNone; }
 
+bool Form1::HeldOffFull() const { return HeldOffFrom >= 0 && Bafer_Primeni.size() - HeldOffFrom >= kHeldLimit; }
+
+bool Form1::MayReadPort() const { return MayRead(WithoutFlowControl()) && !HeldOffFull(); }
+
 void Form1::PortOpened() {
     // Bytes after an opening may begin a new record while a line cut by the
     // loss of the device, a stop or a kill is still unfinished (see seam.h).
-    seam::PortOpened(Bafer_Primeni.size());
+    // Bytes held off uncut keep the start's place.
+    if (HeldOffFrom < 0) seam::PortOpened(Bafer_Primeni.size());
     // The device is there: the notice of its loss, or of a port that could
     // not be opened, gives way.
     Withdraw(NoticeDeviceLost);
@@ -578,7 +683,7 @@ void Form1::PortOpened() {
 
 void Form1::Primi_Podatoci() {
     // The port is read only while the queue file, or memory, takes what comes.
-    Comm1->HoldInput(!MayRead(WithoutFlowControl()));
+    Comm1->HoldInput(!MayReadPort());
     // Whatever the port holds is taken now (TakeReceived makes it durable).
     Comm1->InBufferCount();
     // While a stream comes, its lines gather into full batches (fewer
@@ -663,16 +768,20 @@ void Form1::Timer1_Timer() {
             if (Send_Init_String) Comm1->Output(Init_String + "\r\n");
         });
     }
+    // What the start could not read of the call database is read once it
+    // answers, before anything is stored.
+    if (state().startWaitsForDatabase) on([&] { ReadCallDatabaseAgain(); });
     on([&] {
         Obraboti_Redica();
         // Chunks that were held in memory are answered once they are
         // durable, and the port is read again.
-        if (AllDurable()) AnswerExchange();
-        Comm1->HoldInput(!MayRead(WithoutFlowControl()));
+        if (AllDurable() && !state().startWaitsForDatabase) AnswerExchange();
+        Comm1->HoldInput(!MayReadPort());
     });
-    if (PeriodPending) {
+    if (PeriodPending && !state().startWaitsForDatabase) {
         platform::ResumeNext period([](const platform::RuntimeError &) {});
         period([&] {
+            QuickLook quick;
             AddPeriodRow();
             PeriodPending = false;
         });

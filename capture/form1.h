@@ -91,6 +91,24 @@ public:
     // Marks where the bytes read after an opening of the port begin; the
     // notices of a lost or unopened port give way.
     void PortOpened();
+    // Whether the port may be read now: memory has room for what is
+    // held (the queue file's refusal, the bytes held off while the start
+    // waits for the call database).
+    bool MayReadPort() const;
+    bool HeldOffFull() const;
+    // What the service reads of the call database at its start: the
+    // language font, the tariffs, the notice texts, the window's captions
+    // and the icon's tip (ReadCallDatabase), then the exchange profile and
+    // its call types (ReadProfile). False when the database refused for now
+    // (a lock, a full disk, see RefusedForNow): the built-in texts stay, and
+    // nothing is cut, answered or stored until a later tick has read it all
+    // (ReadCallDatabaseAgain). A profile that is not there ends the service.
+    bool ReadCallDatabase();
+    bool ReadProfile();
+    // A tick's try while the start waits: once the database answers, what
+    // the start left is done: the numbering checked, the bytes read
+    // meanwhile cut into lines and answered, the profile's first words sent.
+    void ReadCallDatabaseAgain();
     // The profile's answers to a received chunk (none without line limits).
     QString AnswersFor(const QString &part);
     // Sends the answers for the chunks received since the last answer, once
@@ -103,8 +121,8 @@ public:
     // a load that found no room for it).
     void AddPeriodRow();
     // The notice line and the icon's balloon; an empty text empties the
-    // line.
-    void ShowNotice(const QString &text);
+    // line. An alarm shows in dark red.
+    void ShowNotice(const QString &text, bool alarm = true);
     // The window ends under its last frame, and under the notice line when
     // one shows.
     void FitHeight();
@@ -138,7 +156,11 @@ public:
     // the timer every so many ticks while recording is on.
     int RetryCounter = 0;
     bool PortLost = false;
-    bool PeriodPending = false; // the recording-period row waits for room
+    bool PeriodPending = false; // the recording-period row waits for the database
+    // Where the bytes read while the start waits for the call database begin
+    // in the assembler's buffer (-1: none): they are cut into lines once the
+    // profile is read.
+    qsizetype HeldOffFrom = -1;
     // When a failed reopening was last written to the debug log.
     QElapsedTimer retryLogged;
     // Switch-offs begun, and whether one is closing the port (its last

@@ -77,11 +77,12 @@ void BeginAfterStart() {
     Bafer_Primeni = SavedTail();
     seam::Restore();
     // A line that ran over an earlier start, and was not judged before a
-    // kill, is judged as it would have been then.
-    if (SavedStartSeam() >= 0) {
-        seam::Started(SavedStartSeam(), false);
-        Obraboti_Bafer(QString());
-    }
+    // kill, is judged as it would have been then. Whole lines the last run
+    // read and did not cut (it waited for the call database, or was killed
+    // first) are lines now, not when the next bytes come: everything there
+    // came before this start.
+    seam::Started(SavedStartSeam() >= 0 ? SavedStartSeam() : Bafer_Primeni.size(), false);
+    Obraboti_Bafer(QString());
     // This start's seam lies where the buffer ends when the port opens.
     seam::Started(-1, headRejected);
     MarkStartSeam();

@@ -1,15 +1,13 @@
 // Sentrel, the capture service: reads the configuration, locates the call
-// database, sets the language and its font, loads the tariff zones and shows
-// the main window, which lives on in the notification area.
+// database and the language, and shows the main window, which reads the
+// font, the tariff zones and the exchange profile and lives on in the
+// notification area.
 #include "capture/config.h"
 #include "capture/debuglog.h"
 #include "capture/form1.h"
 #include "capture/globals.h"
 #include "capture/instance.h"
 #include "capture/stop.h"
-#include "capture/link.h"
-#include "capture/notice.h"
-#include "capture/queue.h"
 #include "capture/record.h"
 #include "platform/dao.h"
 #include "platform/errors.h"
@@ -20,38 +18,32 @@
 
 #include <QApplication>
 #include <csignal>
+#include <optional>
 
 namespace sentrel {
 
 void Main() {
+    // On a full disk the start reads the call database as it stands where
+    // that holds every call (see FullDiskReading).
+    std::optional<dao::FullDiskReading> start(std::in_place);
     Broj_Popravki = 0;
     Definiraj_INI_Pateka();
     Update_Lokacija_na_Razgovori();
     Tekoven_Jazik = kvshared::Decode(Citaj_INI(QStringLiteral("language"), Pateka_INI));
-    Definiraj_Font();
     // Pricing errors of the service go to its debug log.
     kvshared::ErrorLog = Zapisi_Greska;
-    try {
-        dao::Database db = Otvori_Baza_na_Razgovori();
-        if (!db.isValid()) platform::Raise(91);
-        kvshared::Napolni_Tarifi(db);
-        TariffsUnavailable = false;
-    } catch (const platform::RuntimeError &e) {
-        // Told once; the service runs on and stores calls without a price.
-        TariffsUnavailable = true;
-        Report(NoticeTariffs, QStringLiteral("Napolni_Tarifi"), e);
-    }
-    // What the last run received and had not stored yet comes first: the
-    // queue's lines, and the unfinished line the next bytes complete.
-    LoadQueue();
-    // New lines are numbered after what the database has stored.
-    CheckNumberingAtStart();
-    // The head of a line the last run could not keep whole goes to
-    // REJECTED.TXT; so does what arrives before the first record.
-    BeginAfterStart();
     auto *form = new Form1;
-    form->Form_Load();
+    {
+        // On a full disk the start reads the call database as it stands
+        // where that holds every call (see FullDiskReading).
+        dao::FullDiskReading start;
+        // The language font, the tariffs, the texts and the exchange profile
+        // from the call database (or, when it refuses now, on a later tick),
+        // the queue, and the port.
+        form->Form_Load();
+    }
     form->show();
+    start.reset();
     // What the queue still holds from an earlier run is stored now.
     Obraboti_Redica();
 }

@@ -1,18 +1,13 @@
 #include "capture/notice.h"
 
-#include "capture/config.h"
 #include "capture/debuglog.h"
-#include "capture/globals.h"
 #include "capture/state.h"
-#include "platform/dao.h"
-#include "shared/scramble.h"
 
 #include <QHash>
 
 namespace sentrel {
 
 namespace {
-
 
 // English headings, used when the catalogue could not be read.
 QString fallback(long kind) {
@@ -35,6 +30,8 @@ QString fallback(long kind) {
                               "space on the disk before you stop Orvel Sentrel.");
     case NoticeQueueNumber:
         return QStringLiteral("QUEUE.NUM cannot be read or written; calls are numbered from QUEUE.TXT and the call database.");
+    case NoticeDatabaseRefused:
+        return QStringLiteral("The call database cannot be read now; received lines are kept and stored once it can be read.");
     default: return QStringLiteral("Error in the service.");
     }
 }
@@ -44,21 +41,24 @@ QString heading(long kind) {
     return it != state().noticeHeadings.constEnd() ? *it : fallback(kind);
 }
 
-void show(const QString &text) {
+void show(const QString &text, bool alarm = true) {
     if (text == state().lastNotice) return;
     state().lastNotice = text;
+    state().lastNoticeAlarms = alarm;
     if (!text.isEmpty()) ++state().noticesShown;
-    if (state().NoticeHook) state().NoticeHook(text);
+    if (state().NoticeHook) state().NoticeHook(text, alarm);
 }
+
+void show(NoticeKind kind) { show(heading(kind), kind != NoticeQueueStored); }
 
 } // namespace
 
 void Report(NoticeKind kind, const QString &procedure, const platform::RuntimeError &e) {
     Zapisi_Greska(procedure, e.Number, e.Description);
-    show(heading(kind));
+    show(kind);
 }
 
-void Notify(NoticeKind kind) { show(heading(kind)); }
+void Notify(NoticeKind kind) { show(kind); }
 
 void Withdraw(NoticeKind kind) {
     if (state().lastNotice.isEmpty() || state().lastNotice != heading(kind)) return;
@@ -69,29 +69,6 @@ QString NoticeText(NoticeKind kind) { return heading(kind); }
 
 QString LastNotice() { return state().lastNotice; }
 int NoticesShown() { return state().noticesShown; }
-
-void LoadNoticeTexts() {
-    // Read quietly: a catalogue that cannot be read leaves the English texts.
-    try {
-        const QString connect = CallsConnect();
-        dao::Database db = dao::OpenDatabase(Pateka_Baza_na_Razgovori, false, true, connect);
-        if (!IsLanguageColumn(db)) return;
-        dao::Recordset rs = db.OpenRecordset(
-            QStringLiteral("select Sifra, [%1] as Wording from Poraki where Sifra >= %2 and Sifra <= %3")
-                .arg(Tekoven_Jazik)
-                .arg(long(NoticeQueued))
-                .arg(long(NoticeQueueNumber)),
-            dao::dbOpenSnapshot);
-        for (; !rs.Eof(); rs.MoveNext()) {
-            const QVariant text = rs.Value(QStringLiteral("Wording"));
-            if (!text.isNull()) state().noticeHeadings.insert(rs.Value(QStringLiteral("Sifra")).toLongLong(), text.toString());
-        }
-        rs.Close();
-        db.Close();
-    } catch (const platform::RuntimeError &e) {
-        Zapisi_Greska(QStringLiteral("LoadNoticeTexts"), e.Number, e.Description);
-    }
-}
-
+bool LastNoticeAlarms() { return state().lastNoticeAlarms; }
 
 } // namespace sentrel

@@ -30,11 +30,14 @@ enum NoticeKind : long {
     NoticeService = 153,      // any other failure of the service
     NoticeStopRefused = 154,  // the authorised stop is refused: (the count of) held lines wait for disk space
     NoticeQueueNumber = 155,  // QUEUE.NUM cannot be read or written: the numbering goes on without it
+    NoticeDatabaseRefused = 156, // the call database cannot be read now: lines are kept until it can
+    NoticeLast = NoticeDatabaseRefused,
 };
 
 // Notices are shown through state().NoticeHook (set by the main
 // window), only when the text differs from the one shown last; an empty
-// text empties the notice line.
+// text empties the notice line. All are alarms but the news that what
+// waited is stored (NoticeQueueStored).
 
 // Reports a failure: the ERROR entry of the debug log (procedure, error
 // number and description), then the notice: its heading, one sentence in
@@ -53,9 +56,8 @@ QString NoticeText(NoticeKind kind);
 // The notice shown last (empty when none) and how many were shown.
 QString LastNotice();
 int NoticesShown();
-
-// Reads the notice headings of the interface language while the call
-// database is reachable (at start), so that a notice never needs it.
-void LoadNoticeTexts();
+// Whether the notice shown last is an alarm (the news that all is well is
+// not).
+bool LastNoticeAlarms();
 
 } // namespace sentrel

@@ -12,9 +12,11 @@ namespace sentrel {
 namespace {
 
 // The handler of the load procedures: the ERROR entry, then the box with the
-// procedure's name; the caller goes on with its next step.
+// procedure's name; the caller goes on with its next step. A refusal that
+// time mends is told without a box (the load is done again later).
 platform::ResumeNext::Handler Report(const QString &procedure) {
     return [procedure](const platform::RuntimeError &e) {
+        if (RefusedForNow(e.Number)) return TellRefusal(procedure, e);
         Zapisi_Greska(procedure, e.Number, e.Description);
         platform::MsgBox(platform::ErrorReport(procedure, e), platform::vbOKOnly);
     };

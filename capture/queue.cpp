@@ -225,27 +225,47 @@ void tellNumberFile(const QString &why) {
     Report(NoticeQueueNumber, QStringLiteral("QUEUE.NUM"), platform::RuntimeError(platform::errPathFileAccess, why));
 }
 
+// Whether a write failed for want of room (a full disk, a quota, a size
+// limit): that is the full disk's to tell, not QUEUE.NUM's.
+bool noRoom(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
+
+// A write of QUEUE.NUM's steps are told to the test hook, which may raise
+// to stand for a kill at that point.
+void numberStep(int n) {
+    if (state().numberStep) state().numberStep(n);
+}
+
+QString numberTempPath() { return NumberFilePath() + QStringLiteral(".new"); }
+
 // The last number given out, kept beside the queue file: a queue file lost
 // (by hand, or with its disk) must not start its numbering again below
 // what the database has stored while the database cannot be asked. A
 // second line tells the length of the queue file from which its
 // unfinished line is disowned (see LoadQueue). Written whole: a new file
 // beside it, synced, renamed over it, the folder synced, so a kill leaves
-// the old one or the new one. False (and told) when it could not be.
+// the old one or the new one. False (and told, unless the disk is full)
+// when it could not be.
 bool writeNumber() {
     const QString path = NumberFilePath();
-    const QString temp = path + QStringLiteral(".new");
+    const QString temp = numberTempPath();
     QByteArray text = QByteArray::number(q().next - 1) + '\n';
     if (q().disownedAt >= 0) text += QByteArray::number(q().disownedAt) + '\n';
+    int err = 0;
     const int fd = ::open(fileName(temp).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool ok = fd >= 0 && writeAll(fd, text) && ::fdatasync(fd) == 0;
-    const int err = errno;
-    if (fd >= 0) ::close(fd);
-    ok = ok && ::rename(fileName(temp).constData(), fileName(path).constData()) == 0;
-    if (!ok) {
-        const QString why = "QUEUE.NUM cannot be written: " + systemError(ok ? errno : err);
+    if (fd < 0) err = errno;
+    if (fd >= 0) {
+        numberStep(1); // made, empty
+        const qsizetype half = text.size() / 2;
+        if (!writeAll(fd, text.left(half))) err = errno;
+        numberStep(2); // half written
+        if (err == 0 && (!writeAll(fd, text.mid(half)) || ::fdatasync(fd) != 0)) err = errno;
+        ::close(fd);
+    }
+    numberStep(3); // written and synced, not in place
+    if (err == 0 && ::rename(fileName(temp).constData(), fileName(path).constData()) != 0) err = errno;
+    if (err != 0) {
         QFile::remove(temp);
-        tellNumberFile(why);
+        if (!noRoom(err)) tellNumberFile("QUEUE.NUM cannot be written: " + systemError(err));
         return false;
     }
     platform::SyncFolder(path);
@@ -408,9 +428,10 @@ void LoadQueue() {
     q().startSeam = -1;
     q().lineForm.clear();
     q().lineFormWritten = false;
-    // A compaction cut short by a stop left its new file: the old one is
-    // whole (the new one replaces it only once it is).
+    // A compaction or a write of QUEUE.NUM cut short by a stop left its new
+    // file: the old one is whole (the new one replaces it only once it is).
     QFile::remove(tempPath());
+    QFile::remove(numberTempPath());
     q().uncheckedFrom = 0;
     q().fixedHeader = false;
     qint64 disownedAt = -1;
@@ -911,6 +932,14 @@ void RemoveUntil(qint64 broj) {
             // The old file stays; the database's number keeps its lines from
             // being stored again.
         }
+    }
+}
+
+void RemoveOutOfRangeUntil(qint64 broj) {
+    ensureLoaded();
+    while (!q().lines.empty() && !SaneNumber(q().lines.front().broj) && q().lines.front().broj <= broj) {
+        q().lines.pop_front();
+        q().spent = true;
     }
 }
 

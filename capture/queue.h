@@ -37,7 +37,7 @@ QString NumberFilePath();
 void LoadQueue();
 // At start, once the port is to be read: the file notes that the bytes
 // read from here on came after the start, so that a kill before the line
-// running over it is judged (see AwaitingRecord) leaves it judged the same
+// running over it is judged (see seam.h) leaves it judged the same
 // way at the next start. SavedStartSeam is where in SavedTail such a mark
 // of an earlier start lies, -1 when none does.
 void MarkStartSeam();
@@ -132,6 +132,10 @@ QString UnwrittenTail();
 // is made small again. A file loaded from an earlier run is made small at
 // the first call (keeping what waits) and again once nothing waits.
 void RemoveUntil(qint64 broj);
+// Drops, from the front, the lines numbered out of range (an older
+// build's numbering) up to and including broj, a number out of range that
+// the database gives as its last stored one.
+void RemoveOutOfRangeUntil(qint64 broj);
 // Writes the file anew with only what waits, when it holds lines already
 // stored: a new file beside it, synced, renamed over it, the folder synced.
 // Raises a run-time error when it cannot; the old file then stays whole.

@@ -457,14 +457,26 @@ dao::Database openForStoring() {
     return db;
 }
 
+// The number of the last line the database has stored. One out of the
+// range the service gives out (an older build's wrap-around left it) says
+// nothing of the lines numbered in range: it is told once, the lines the
+// file numbered out of range up to it count as stored by it, and every
+// other line is numbered and stored after the range's start; the batch
+// that stores them puts a number in range back.
 qint64 lastStored(dao::Database &db) {
     dao::Recordset m = db.OpenRecordset(QStringLiteral("select max(Posleden) as n from Redica_na_Zapisi"), dao::dbOpenSnapshot);
     const qint64 n = m.Value(QStringLiteral("n")).toLongLong();
     m.Close();
-    // A number no run gives out: storing waits rather than wrap around.
-    if (!SaneNumber(n))
-        platform::Raise(platform::errInvalidCall, "The last stored line number of the call database is out of range: " + QString::number(n));
-    return n;
+    if (SaneNumber(n)) return n;
+    if (!state().numberOutOfRangeTold) {
+        state().numberOutOfRangeTold = true;
+        Report(NoticeService, QStringLiteral("Obraboti_Redica"),
+               platform::RuntimeError(platform::errInvalidCall,
+                                      "The last stored line number of the call database is out of range: " + QString::number(n) +
+                                          "; the lines are numbered anew."));
+    }
+    RemoveOutOfRangeUntil(n);
+    return 0;
 }
 
 // Stores one batch of lines in one transaction with the number of its last
@@ -515,6 +527,8 @@ void storeBatch(dao::Database &db, size_t available, const std::function<QueuedR
 // Opens the database for storing and drops from the queue what it has
 // stored already (stored before a stop, not yet out of the file).
 dao::Database openChecked() {
+    if (state().startWaitsForDatabase)
+        throw Transient{platform::RuntimeError(dao::errTableLocked, QStringLiteral("The call database was not read at the start yet."))};
     dao::Database db = openForStoring();
     try {
         const qint64 stored = lastStored(db);
@@ -532,13 +546,16 @@ dao::Database openChecked() {
 void waitFor(const platform::RuntimeError &e) {
     if (!state().waiting) Zapisi_Info(QStringLiteral("Obraboti_Redica"), QStringLiteral("Calls wait in the queue."));
     state().waiting = true;
-    Report(NoticeQueued, QStringLiteral("Vnesi_nov_Zapis"), e);
+    // Lines held in memory are the graver news: their notice stays.
+    if (HeldCount() > 0 || !AllDurable()) Zapisi_Greska(QStringLiteral("Vnesi_nov_Zapis"), e.Number, e.Description);
+    else Report(NoticeQueued, QStringLiteral("Vnesi_nov_Zapis"), e);
 }
 
 // Whether lines of the queue file wait to be stored. Only lines in the file
 // are stored in the service's run: the file's numbering then always reaches
-// the database's.
-bool storable() { return !QueuedRecords().empty(); }
+// the database's. Nothing is stored before the start has read the profile
+// that cuts it (a stop then leaves the lines in the file).
+bool storable() { return !QueuedRecords().empty() && !state().startWaitsForDatabase; }
 
 // Stores the queue batch by batch until nothing storable is left or the
 // deadline passes, yielding between batches when asked (never inside one).
@@ -556,22 +573,16 @@ void storeQueue(bool yield, const QDeadlineTimer &deadline) {
 // Sets storing's flag and the busy timeout for a while.
 struct Storing {
     bool draining;
-    int busyTimeout;
-    explicit Storing(int timeout) : draining(state().draining), busyTimeout(dao::BusyTimeout()) {
-        state().draining = true;
-        dao::SetBusyTimeout(timeout);
-    }
-    ~Storing() {
-        state().draining = draining;
-        dao::SetBusyTimeout(busyTimeout);
-    }
+    dao::BusyTimeoutFor busyTimeout;
+    explicit Storing(int timeout) : draining(state().draining), busyTimeout(timeout) { state().draining = true; }
+    ~Storing() { state().draining = draining; }
 };
 
 void drain() {
     if (state().draining || !storable()) return;
     // A retry after a refusal only looks whether the database takes lines
     // again: it waits on a lock briefly, so the window keeps reading.
-    Storing storing(state().waiting ? std::min(dao::BusyTimeout(), 50) : dao::BusyTimeout());
+    Storing storing(state().waiting ? std::min(dao::BusyTimeout(), kQuickLookMs) : dao::BusyTimeout());
     try {
         storeQueue(true, state().stopDeadline);
     } catch (const Transient &t) {

@@ -197,16 +197,27 @@ struct State {
     std::function<void(int)> compactionStep;
     // Tests: called at each step of a stop's storing of held lines.
     std::function<void(int)> heldStep;
+    // Tests: called at each step of a write of QUEUE.NUM.
+    std::function<void(int)> numberStep;
 
     // Storing (record.cpp).
     bool draining = false;
     bool waiting = false;             // the database refused last time
+    bool numberOutOfRangeTold = false; // its last stored number was out of range
+    // What the start reads of the call database waits for it (it refused
+    // at the start, see Form1::ReadCallDatabase): nothing is cut, answered
+    // or stored meanwhile.
+    bool startWaitsForDatabase = false;
     QHash<QString, QStringList> tipTexts; // messages 52 to 54 by language
     QSet<QString> prepared;           // call databases known to have the queue's table
+
+    // Refusals of the call database told (config.h).
+    long refusalsTold = 0;
 
     // Notices (notice.cpp).
     QHash<long, QString> noticeHeadings;
     QString lastNotice;
+    bool lastNoticeAlarms = true;
     int noticesShown = 0;
     // The full-disk notice was shown: it gives way once what was held is
     // stored.
@@ -216,7 +227,8 @@ struct State {
     // notice shown. Cleared when the window goes.
     std::function<void()> RefreshStatusHook;
     std::function<void(const QString &)> SetTypeHook;
-    std::function<void(const QString &)> NoticeHook;
+    // (the text, and whether it is an alarm)
+    std::function<void(const QString &, bool)> NoticeHook;
     // The main window of the running service, and the terminal window while
     // it is open.
     MainWindow *form1 = nullptr;

@@ -61,6 +61,8 @@ struct Error : platform::RuntimeError {
 Error TableLockedError(const QString &table);
 // The error of a write whose row another user changed since it was read (3197).
 Error DataChangedError();
+// A full disk (3026 "Not enough space on disk.").
+Error DiskFullError();
 // Whether two values read from the database are the same: both Null, or of
 // one type and equal (text exactly, case included).
 bool SameValue(const QVariant &a, const QVariant &b);
@@ -363,6 +365,22 @@ private:
     QString path_; // canonical
 };
 
+// A start that must read its databases on a full disk. SQLite reads a file
+// in WAL mode only through a shared-memory file beside it; on a full disk
+// none can be made, and an opening fails with 3026 "Not enough space on
+// disk.". While one of these is held, an opening that meets that, on a file
+// whose log is empty (every committed change is in the file, and nobody has
+// it open), reads the file as it stands instead. Such a connection never
+// sees later changes: it serves what it was opened for and is never kept
+// for a later opening; a write through it fails with 3026. Process-wide.
+class FullDiskReading {
+public:
+    FullDiskReading();
+    ~FullDiskReading();
+    FullDiskReading(const FullDiskReading &) = delete;
+    FullDiskReading &operator=(const FullDiskReading &) = delete;
+};
+
 // Closes the idle connections this process keeps to a file (before a file is
 // replaced or deleted).
 void ReleaseConnections(const QString &path = QString());
@@ -421,6 +439,16 @@ bool JetLike(const QString &text, const QString &pattern);
 // Busy timeout for the connections opened from now on, in milliseconds.
 void SetBusyTimeout(int ms);
 int BusyTimeout();
+// Another busy timeout while it exists; the former one afterwards.
+class BusyTimeoutFor {
+public:
+    explicit BusyTimeoutFor(int ms) : former_(BusyTimeout()) { SetBusyTimeout(ms); }
+    ~BusyTimeoutFor() { SetBusyTimeout(former_); }
+    BusyTimeoutFor(const BusyTimeoutFor &) = delete;
+    BusyTimeoutFor &operator=(const BusyTimeoutFor &) = delete;
+private:
+    int former_;
+};
 
 // The cache size of the recordsets opened from now on (rows, 1024 unless set).
 void SetDefaultCacheSize(long rows);

@@ -14,7 +14,9 @@
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace dao {
@@ -54,11 +56,20 @@ QString failureKey(const QString &file, const QString &name) { return file + '\n
 
 constexpr int kMaxIdle = 8;
 
+// Whether this process may write a file or folder: the system's answer,
+// and for the superuser, whom the system lets write anything, also the
+// file's own mode (a file that nobody may write is read-only for it too).
+bool mayWrite(const QByteArray &path) {
+    if (::access(path.constData(), W_OK) != 0) return false;
+    if (::geteuid() != 0) return true;
+    struct stat sb;
+    return ::stat(path.constData(), &sb) == 0 && (sb.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
 // Whether this process may write a file and make its log and
 // shared-memory files beside it.
 bool writable(const QString &path) {
-    return ::access(QFile::encodeName(path).constData(), W_OK) == 0 &&
-           ::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) == 0;
+    return mayWrite(QFile::encodeName(path)) && mayWrite(QFile::encodeName(QFileInfo(path).absolutePath()));
 }
 
 // Canonical paths, remembered: resolving one reads every link on the way.
@@ -382,6 +393,8 @@ DatabaseImpl::~DatabaseImpl() {
 
 void ReturnConnection(std::shared_ptr<Conn> conn) {
     if (!conn || !conn->db()) return; // closed at the program's end
+    // A file read as it stood on a full disk is opened anew next time.
+    if (conn->asItStood) return;
     // An unfinished transaction is rolled back, as Jet does when a
     // workspace closes; then the connection waits for the next opening.
     if (!sqlite3_get_autocommit(conn->db())) sqlite3_exec(conn->db(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -461,15 +474,50 @@ void quieten(Conn &c) {
 
 } // namespace
 
+namespace {
+
+// Handles that read where writing was asked (see ReadsInsteadOfWriting):
+// true when for a full disk.
+std::mutex gReadingMutex;
+std::unordered_map<sqlite3 *, bool> gReadingInstead;
+
+// Process-wide: how many FullDiskReading are held.
+std::atomic<int> gFullDiskReading{0};
+
+} // namespace
+
+FullDiskReading::FullDiskReading() { ++gFullDiskReading; }
+FullDiskReading::~FullDiskReading() { --gFullDiskReading; }
+
+void ReadsInsteadOfWriting(sqlite3 *db, bool fullDisk) {
+    std::lock_guard<std::mutex> lock(gReadingMutex);
+    gReadingInstead[db] = fullDisk;
+}
+
+bool ReadsAsItStoodOnAFullDisk(sqlite3 *db) {
+    std::lock_guard<std::mutex> lock(gReadingMutex);
+    const auto it = gReadingInstead.find(db);
+    return it != gReadingInstead.end() && it->second;
+}
+
 void CloseHandle(sqlite3 *db) {
     if (!db) return;
+    bool askedToWrite = false;
+    {
+        std::lock_guard<std::mutex> lock(gReadingMutex);
+        askedToWrite = gReadingInstead.erase(db) > 0;
+    }
     QByteArray file;
     if (sqlite3_db_readonly(db, "main") == 1) {
         const char *name = sqlite3_db_filename(db, "main");
         if (name && *name) file = name;
     }
     sqlite3_close_v2(db);
-    if (file.isEmpty() || !QFile::exists(QFile::decodeName(file + "-wal")) || !writable(QFile::decodeName(file))) return;
+    if (file.isEmpty()) return;
+    // A reading leaves the file as it was: only a log without changes goes,
+    // unless writing was asked.
+    struct stat wal;
+    if (::stat((file + "-wal").constData(), &wal) != 0 || (wal.st_size > 0 && !askedToWrite) || !writable(QFile::decodeName(file))) return;
     sqlite3 *writer = nullptr;
     if (sqlite3_open_v2(file.constData(), &writer, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
         RegisterJetCollation(writer);
@@ -573,15 +621,23 @@ ConnectionHandle openImmutable(const QString &canon, const QString &path) {
     return immutable;
 }
 
-// Whether a first read failed only because the shared-memory file could not
-// be made or grown (its disk is full), while the file's log is empty: the
-// file then holds every committed change and nobody has it open (an open
-// connection would have made that file), so it may be read as it stands.
+// Whether a first read failed because the shared-memory file could not be
+// made or grown for want of room on its disk.
 bool noRoomForSharedMemory(int rc, const QString &canon) {
-    const bool shm = rc == SQLITE_IOERR_SHMSIZE || rc == SQLITE_IOERR_SHMOPEN || rc == SQLITE_IOERR_SHMMAP || (rc & 0xff) == SQLITE_FULL;
+    if ((rc & 0xff) == SQLITE_FULL || rc == SQLITE_IOERR_SHMSIZE) return true;
+    if (rc != SQLITE_IOERR_SHMOPEN && rc != SQLITE_IOERR_SHMMAP) return false;
+    struct statvfs v;
+    return ::statvfs(QFile::encodeName(QFileInfo(canon).absolutePath()).constData(), &v) == 0 &&
+           qint64(v.f_bavail) * qint64(v.f_frsize) < 64 * 1024;
+}
+
+// Whether the file's log is empty: the file then holds every committed
+// change, and nobody has it open (an open connection would have made the
+// shared-memory file), so it may be read as it stands.
+bool logEmpty(const QString &canon) {
     struct stat sb;
     const QByteArray wal = QFile::encodeName(canon) + "-wal";
-    return shm && (::stat(wal.constData(), &sb) != 0 || sb.st_size == 0);
+    return ::stat(wal.constData(), &sb) != 0 || sb.st_size == 0;
 }
 
 } // namespace
@@ -626,6 +682,7 @@ std::shared_ptr<Conn> OpenConnection(const QString &path, bool readOnly) {
     c->readOnly = readOnly;
     bool reading = readOnly || !writable(canon);
     c->handle = reading ? openReadOnly(canon, path) : OpenHandle(canon, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, path);
+    if (reading && !readOnly) ReadsInsteadOfWriting(c->db(), false);
     // Only a database file is made owner-only, before the first read makes
     // its logs: a file that is refused keeps its mode and its bytes.
     CheckDatabaseFile(c->db(), path);
@@ -636,10 +693,13 @@ std::shared_ptr<Conn> OpenConnection(const QString &path, bool readOnly) {
     // The first read finds a file that is no database, or a damaged one.
     rc = sqlite3_exec(c->db(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK && noRoomForSharedMemory(rc, canon)) {
-        // A full disk: the file is read as it stands; a write is refused as
-        // on read-only media until there is room again (a connection that
-        // may write is then opened anew).
+        // A full disk. A start that must read (FullDiskReading) reads a
+        // file whose log is empty as it stands, once; anything else is told
+        // the disk is full.
+        if (gFullDiskReading.load() == 0 || !logEmpty(canon)) throw DiskFullError();
         c->handle = openImmutable(canon, path);
+        c->asItStood = true;
+        ReadsInsteadOfWriting(c->db(), true);
         reading = true;
         sqlite3_extended_result_codes(c->db(), 1);
         rc = sqlite3_exec(c->db(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);

@@ -36,6 +36,8 @@ Error TableLockedError(const QString &table) {
                  QStringLiteral("Table '%1' is exclusively locked by user 'Admin' on machine '%2'.").arg(table, hostName()));
 }
 
+Error DiskFullError() { return Error(errDiskFull, QStringLiteral("Not enough space on disk.")); }
+
 Error DataChangedError() {
     return Error(errDataChanged, QStringLiteral("The database engine stopped the process because you and another user are "
                                                 "attempting to change the same data at the same time."));
@@ -62,11 +64,14 @@ Error SqliteError(sqlite3 *db, int rc, const QString &context) {
         return Error(errUnrecognizedFormat, QStringLiteral("Unrecognized database format '%1'.")
                                                 .arg(db ? QString::fromUtf8(sqlite3_db_filename(db, "main")) : context));
     case SQLITE_READONLY:
+        // A file read as it stood on a full disk is read-only for want of
+        // room, and said so.
+        if (db && ReadsAsItStoodOnAFullDisk(db)) return DiskFullError();
         return Error(errReadOnly, QStringLiteral("Cannot update. Database or object is read-only."));
     case SQLITE_INTERRUPT:
         return Error(errCanceled, QStringLiteral("Operation canceled by user."));
     case SQLITE_FULL:
-        return Error(3026, QStringLiteral("Not enough space on disk."));
+        return DiskFullError();
     case SQLITE_IOERR:
         return Error(3043, QStringLiteral("Disk or network error."));
     case SQLITE_CANTOPEN:

@@ -42,11 +42,21 @@ void FinalizeOwned(sqlite3_stmt *st);
 
 // Closes a connection. SQLite writes a file's log back and removes it (with
 // the shared-memory file) when the file's last connection closes, but only
-// where that connection may write: after one that only read, a log left
-// beside a file this process may write is removed through a short writing
-// connection, which leaves it alone while any other connection (of this
+// where that connection may write. After one that only read, a short
+// writing connection removes an empty log (the file's bytes stay as they
+// are); a log that holds changes is written back only after a connection
+// that was asked to write and read only (see ReadsInsteadOfWriting), and
+// only where the file's own mode lets this process write it. The writing
+// connection leaves the log alone while any other connection (of this
 // program or another) still has the file open.
 void CloseHandle(sqlite3 *db);
+// Marks a handle opened for reading where writing was asked: the file or
+// its folder could not be written then, or (fullDisk) its disk was full and
+// the file is read as it stands (FullDiskReading). Forgotten when it closes.
+void ReadsInsteadOfWriting(sqlite3 *db, bool fullDisk);
+// Whether a handle reads its file as it stood on a full disk: its writes
+// are refused as a full disk's, 3026.
+bool ReadsAsItStoodOnAFullDisk(sqlite3 *db);
 
 // Owners of SQLite's handles: a connection is closed, a statement finalized
 // when its owner goes.
@@ -89,6 +99,9 @@ struct Conn {
     dev_t dev = 0;
     ino_t ino = 0;
     bool readOnly = false;
+    // Reads the file as it stood on a full disk (FullDiskReading): never
+    // kept for a later opening.
+    bool asItStood = false;
     QHash<QString, QString> attached;     // link name -> schema name
     QHash<QString, QString> attachedFrom; // link name -> the file it reads ("" for a stand-in)
     // What this connection has learnt of the file: the password it was

@@ -6,7 +6,7 @@
 // Every line read is then a row exactly once.
 #include "burst.h"
 #include "capture/izlez.h"
-#include "full_disk.h"
+#include "common/full_disk.h"
 #include "windows_fixture.h"
 
 #include <QTemporaryDir>

@@ -9,8 +9,13 @@
 #include "shared/tariffs.h"
 #include "windows_fixture.h"
 
+#include "burst.h"
+#include "common/file_faults.h"
+#include "common/other_program.h"
+
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <memory>
 
@@ -153,6 +158,103 @@ TEST_F(MainWindow, SettingsAreReadOnceAtLoad) {
     EXPECT_TRUE(form->Comm1->PortOpen());
     EXPECT_TRUE(ui.prompts().isEmpty()) << qPrintable(ui.texts().join(" | "));
     EXPECT_TRUE(form->lblNotice->text().isEmpty()) << qPrintable(form->lblNotice->text());
+}
+
+// Whether a widget shows red (an alarm), as drawn.
+bool drawnInRed(QWidget *w) {
+    const QImage image = w->grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 140 && c.green() < 90 && c.blue() < 90) return true;
+        }
+    return false;
+}
+
+const QByteArray kFixedLine = "12/03/26 09:15:42  201 03 071234567            00:03:27 O 0'05 4711      \r\n";
+
+// A start while another program's lock refuses readers too: no box, the
+// port opens, the window keeps its built-in texts and tells why in the
+// notice line (below the log's start banner); a line that comes is kept,
+// not stored. Once the lock is gone a tick reads the texts, the profile and
+// the tariffs, writes the recording period and stores the line, priced.
+TEST_F(MainWindow, AStartTheCallDatabaseRefusesWaitsForItWithoutABox) {
+    settings("1");
+    dao::SetBusyTimeout(100);
+    other_program::Lock lock(pf.file("log.mdb"), other_program::Lock::ReadersToo);
+    ASSERT_TRUE(lock.held());
+    load();
+    EXPECT_TRUE(ui.prompts().isEmpty()) << qPrintable(ui.texts().join(" | "));
+    EXPECT_TRUE(form->Comm1->PortOpen());
+    EXPECT_EQ(form->Label31->text(), "Активност на централата");
+    EXPECT_EQ(form->lblPBXStatus->text(), "Централата е поврзана");
+    EXPECT_EQ(form->lblNotice->text(), NoticeText(NoticeDatabaseRefused));
+    EXPECT_TRUE(drawnInRed(form->lblNotice));
+    const QString log = this->log();
+    EXPECT_LT(log.indexOf("Orvel Sentrel was started on "), log.indexOf("Error number 3261")) << qPrintable(log);
+    ASSERT_TRUE(pty.write(kFixedLine));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Label20->text() == "75"; }, 10000));
+    for (int tick = 0; tick < 3; ++tick) form->Timer1_Timer();
+    EXPECT_TRUE(ui.prompts().isEmpty()) << qPrintable(ui.texts().join(" | "));
+    lock.release();
+    dao::SetBusyTimeout(3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        form->Timer1_Timer();
+        return rows("Razgovori") == 1;
+    }, 10000));
+    EXPECT_EQ(form->Label31->text(), Citaj_Poraka(1));
+    EXPECT_EQ(form->lblPBXStatus->text(), Citaj_Poraka(67));
+    EXPECT_EQ(form->Label9->text(), "1");
+    EXPECT_TRUE(form->lblNotice->text().isEmpty()) << qPrintable(form->lblNotice->text());
+    EXPECT_EQ(rows("Periodi_na_snimanje"), 1);
+    EXPECT_EQ(rows("Razgovori where Cena = 18"), 1);
+    EXPECT_TRUE(ui.prompts().isEmpty()) << qPrintable(ui.texts().join(" | "));
+}
+
+// The notice line shows the graver state: lines held in memory on a full
+// disk over lines waiting in the queue for a locked database, tick after
+// tick; the queue's when what memory held is in the file again; and the
+// news that the queue is stored, not in the alarm's red.
+TEST_F(MainWindow, TheNoticeLineShowsTheGraverStateAndTheNewsIsNoAlarm) {
+    settings("0");
+    load();
+    dao::SetBusyTimeout(50);
+    auto send = [&](int from, int n) {
+        QByteArray lines;
+        for (int i = from; i < from + n; ++i)
+            lines += QStringLiteral("12/03/26 09:%1:%2  201 03 0712345%3            00:03:27 O 0'05 4711      \r\n")
+                         .arg(i / 60, 2, 10, QChar('0'))
+                         .arg(i % 60, 2, 10, QChar('0'))
+                         .arg(i, 2, 10, QChar('0'))
+                         .toLatin1();
+        ASSERT_TRUE(pty.write(lines));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->Comm1->InBufferCount() == 0 && burst_drill::unread(pty.slave) == 0; }, 10000));
+    };
+    {
+        other_program::Lock lock(pf.file("log.mdb"));
+        ASSERT_TRUE(lock.held());
+        ASSERT_NO_FATAL_FAILURE(send(0, 3));
+        form->Timer1_Timer();
+        EXPECT_EQ(form->lblNotice->text(), msg(140));
+        {
+            file_faults::FileLimit full(QFileInfo(pf.file("QUEUE.TXT")).size());
+            ASSERT_NO_FATAL_FAILURE(send(3, 60));
+            for (int tick = 0; tick < 3; ++tick) {
+                form->Timer1_Timer();
+                EXPECT_EQ(form->lblNotice->text(), msg(148)) << tick;
+            }
+            EXPECT_TRUE(drawnInRed(form->lblNotice));
+        }
+        form->Timer1_Timer();
+        EXPECT_EQ(form->lblNotice->text(), msg(140));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        form->Timer1_Timer();
+        return rows("Razgovori") == 63;
+    }, 10000));
+    EXPECT_EQ(form->lblNotice->text(), msg(149));
+    EXPECT_FALSE(drawnInRed(form->lblNotice));
+    EXPECT_TRUE(ui.prompts().isEmpty()) << qPrintable(ui.texts().join(" | "));
 }
 
 TEST_F(MainWindow, AnUnknownExchangeEndsTheService) {
@@ -318,12 +420,31 @@ TEST_F(MainWindow, PicturesInBothLanguages) {
             settings(debug);
             load();
             EXPECT_TRUE(form->grab().save(dir + "/Form1-" + debug + "-" + language + ".png"));
-            form->ShowNotice(msg(148));
-            EXPECT_TRUE(form->grab().save(dir + "/Form1-" + debug + "-" + language + "-notice.png"));
+            // Each notice: the alarms, and the news that all is stored.
+            for (const long kind : {NoticeQueued, NoticeHeld, NoticeQueueStored, NoticeDatabaseRefused}) {
+                form->ShowNotice(msg(kind), kind != NoticeQueueStored);
+                EXPECT_TRUE(form->grab().save(dir + "/Form1-" + debug + "-" + language + "-notice" + QString::number(kind) + ".png"));
+            }
             Izlez_Dozvolen = true;
             form->Zatvori();
             form.reset();
             Izlez_Dozvolen = false;
+        }
+        // A start while another program's lock refuses readers: the built-in
+        // texts and the notice of why.
+        {
+            other_program::Lock lock(pf.file("log.mdb"), other_program::Lock::ReadersToo);
+            dao::SetBusyTimeout(100);
+            state().noticeHeadings.clear(); // as at a start: the catalogue not read yet
+            state().lastNotice.clear();
+            settings("0");
+            load();
+            EXPECT_TRUE(form->grab().save(dir + "/Form1-waiting-" + language + ".png"));
+            Izlez_Dozvolen = true;
+            form->Zatvori();
+            form.reset();
+            Izlez_Dozvolen = false;
+            dao::SetBusyTimeout(3000);
         }
     }
     platform::TrayIcon::SetAvailable(std::nullopt);

@@ -63,14 +63,6 @@ protected:
         pty.write(record(++sent));
         return QTest::qWaitFor([&] { return count() == before + 1; }, 20000);
     }
-    int periods() {
-        try {
-            auto db = dao::OpenDatabase(calls, false, true, ";PWD=" + fixture::CallsPassword());
-            return db.OpenRecordset("select count(*) as n from Periodi_na_snimanje", dao::dbOpenSnapshot).Value("n").toInt();
-        } catch (const dao::Error &) {
-            return -1;
-        }
-    }
 };
 
 TEST_F(OneService, ASecondServiceInTheSameFolderIsRefusedWhileTheFirstStores) {

@@ -4,7 +4,7 @@
 // step loses nothing, and a line without flow control reads on into
 // bounded memory while the file refuses.
 #include "burst.h"
-#include "full_disk.h"
+#include "common/full_disk.h"
 #include "common/file_faults.h"
 #include "capture/config.h"
 #include "capture/globals.h"
@@ -17,6 +17,7 @@
 #include "capture/state.h"
 #include "capture/stop.h"
 #include "common/fixture.h"
+#include "common/other_program.h"
 #include "service_folder.h"
 #include "platform/dao.h"
 #include "platform/forms.h"
@@ -63,15 +64,9 @@ std::function<qint64(char *, qint64)> device(const QByteArray &bytes) {
 
 QByteArray chunk(int from, int n) { return burst_drill::burst(n, from); }
 
-// Another program's write lock on the call database.
-struct WriteLock {
-    sqlite3 *db = nullptr;
-    explicit WriteLock(const QString &path) {
-        sqlite3_open(path.toUtf8().constData(), &db);
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    }
-    ~WriteLock() { sqlite3_close(db); }
-};
+// Another program's write lock on the call database, or one that refuses
+// readers too.
+using WriteLock = other_program::Lock;
 
 // A kill, as a compaction step's hook raises it.
 struct Killed {};
@@ -321,7 +316,9 @@ TEST_F(QueueStop, AnOldOrDamagedQueueNumCostsNoLineAndDoublesNone) {
             std::unique_ptr<WriteLock> lock;
             if (c.lockedAtStart) {
                 dao::SetBusyTimeout(50);
-                lock = std::make_unique<WriteLock>(calls);
+                // Held against the start's own reading of the last number.
+                lock = std::make_unique<WriteLock>(calls, WriteLock::ReadersToo);
+                ASSERT_TRUE(lock->held());
             }
             start();
             ASSERT_TRUE(TakeLines(lines(next, 30), nullptr));
@@ -338,6 +335,97 @@ TEST_F(QueueStop, AnOldOrDamagedQueueNumCostsNoLineAndDoublesNone) {
             EXPECT_TRUE(pf.readFile("LOG.TXT").contains("QUEUE.NUM")) << pf.readFile("LOG.TXT").toStdString();
         }
         QDir().rmdir(number);
+    }
+}
+
+// A kill at each step of a write of QUEUE.NUM (a new file beside it,
+// synced, renamed over it): QUEUE.NUM is the old one or the new one, whole,
+// never a part; the next start removes what the kill left, tells nothing
+// and numbers on.
+TEST_F(QueueStop, AKillAtAnyStepOfAWriteOfQueueNumLeavesItWhole) {
+    int next = 0;
+    for (int step = 1; step <= 3; ++step) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(TakeLines(lines(next, 5), nullptr));
+        next += 5;
+        StoreQueued();
+        const QByteArray before = pf.readFile("QUEUE.NUM");
+        ASSERT_TRUE(before.endsWith('\n'));
+        state().numberStep = [&](int n) {
+            if (n == step) throw Killed{};
+        };
+        EXPECT_THROW(CompactQueue(), Killed);
+        state().numberStep = nullptr;
+        EXPECT_EQ(pf.readFile("QUEUE.NUM"), before);
+        restart();
+        state().lastNotice.clear();
+        EXPECT_GE(LastNumber(), before.trimmed().toLongLong());
+        EXPECT_FALSE(QFile::exists(pf.file("QUEUE.NUM.new")));
+        EXPECT_TRUE(LastNotice().isEmpty()) << qPrintable(LastNotice());
+        ASSERT_TRUE(TakeLines(lines(next, 1), nullptr));
+        ++next;
+        Obraboti_Redica();
+        ASSERT_NO_FATAL_FAILURE(expectRows(next));
+    }
+}
+
+// QUEUE.NUM that cannot be replaced (a folder was made in its place while
+// the service ran) is told with its cause.
+TEST_F(QueueStop, AQueueNumThatCannotBeReplacedIsToldWithItsCause) {
+    Debug_Mod = "1";
+    ASSERT_TRUE(TakeLines(lines(0, 5), nullptr));
+    StoreQueued();
+    ASSERT_TRUE(QFile::remove(pf.file("QUEUE.NUM")));
+    ASSERT_TRUE(QDir().mkpath(pf.file("QUEUE.NUM/kept")));
+    CompactQueue();
+    EXPECT_EQ(LastNotice(), NoticeText(NoticeQueueNumber));
+    EXPECT_TRUE(pf.readFile("LOG.TXT").contains("QUEUE.NUM cannot be written: " + QByteArray(std::strerror(EISDIR))))
+        << pf.readFile("LOG.TXT").toStdString();
+    EXPECT_FALSE(QFile::exists(pf.file("QUEUE.NUM.new")));
+    QDir(pf.file("QUEUE.NUM")).removeRecursively();
+}
+
+// A call database whose last stored number is out of range, as an older
+// build's wrap-around left it (near the top, or below zero), with lines of
+// that build in the queue file, stored and not: told once, and storing goes
+// on, every line one row, none twice, and the database's number in range
+// again.
+TEST_F(QueueStop, ALastStoredNumberOutOfRangeIsToldOnceAndStoringGoesOn) {
+    const qint64 top = 9223372036854775000;
+    int next = 0;
+    for (const qint64 last : {top + 2, qint64(-5)}) {
+        SCOPED_TRACE(last);
+        // Two lines stored, then the file as the older build left it: the
+        // two numbered up to the database's last, two more after it.
+        ASSERT_TRUE(TakeLines(lines(next, 2), nullptr));
+        StoreQueued();
+        ASSERT_NO_FATAL_FAILURE(expectRows(next + 2));
+        QByteArray old = "SENTREL-QUEUE 1 " + QByteArray::number(last + 3) + "\n";
+        const QByteArray time = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8();
+        for (int i = 0; i < 4; ++i)
+            old += QByteArray::number(last - 1 + i) + '\t' + time + '\t' + EscapeLine(line(next + i)).toUtf8() + '\n';
+        pf.writeFile("QUEUE.TXT", old);
+        sqlite3 *db = nullptr;
+        sqlite3_open(calls.toUtf8().constData(), &db);
+        sqlite3_exec(db, ("update Redica_na_Zapisi set Posleden = " + QByteArray::number(last)).constData(), nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        next += 4;
+        state().lastNotice.clear();
+        state().numberOutOfRangeTold = false;
+        start();
+        const int shown = NoticesShown();
+        ASSERT_TRUE(TakeLines(lines(next, 30), nullptr));
+        next += 30;
+        StoreQueued();
+        Obraboti_Redica();
+        Obraboti_Redica();
+        EXPECT_TRUE(QueueEmpty());
+        ASSERT_NO_FATAL_FAILURE(expectRows(next));
+        EXPECT_EQ(NoticesShown(), shown) << "told once, at the start";
+        EXPECT_EQ(LastNotice(), NoticeText(NoticeService));
+        auto rs = dao::OpenDatabase(calls, false, true, ";PWD=" + fixture::CallsPassword())
+                      .OpenRecordset("select Posleden from Redica_na_Zapisi", dao::dbOpenSnapshot);
+        EXPECT_TRUE(SaneNumber(rs.Value("Posleden").toLongLong())) << rs.Value("Posleden").toLongLong();
     }
 }
 
@@ -671,19 +759,25 @@ namespace {
 // database while the file still held their bytes (written before it
 // refused their entries), and a file that took held lines again while the
 // database refused them. Every line is one row after a start.
-class HeldStopGuards : public HeldStop {};
+class HeldStopGuards : public HeldStop {
+protected:
+    // A stop storing what memory holds, killed once its first batch is
+    // stored straight into the database, before the file is written anew.
+    void killAfterTheFirstBatch() {
+        dao::ReleaseConnections();
+        ASSERT_TRUE(disk.fill(0)); // what the file system freed since
+        state().heldStep = [](int n) {
+            if (n == 2) throw Killed{};
+        };
+        EXPECT_THROW(StoreBeforeEnd(QDeadlineTimer(20000)), Killed);
+        state().heldStep = nullptr;
+    }
+};
 
 TEST_F(HeldStopGuards, AKillAfterHeldLinesWereStoredStraightNeverStoresTheirBytesAgain) {
     int next = 0, m = 0;
     ASSERT_NO_FATAL_FAILURE(holdLinesWhoseBytesTheFileTook(&next, &m));
-    dao::ReleaseConnections();
-    ASSERT_TRUE(disk.fill(0)); // what the file system freed since
-    // Killed once the held lines are rows, before the file is written anew.
-    state().heldStep = [](int n) {
-        if (n == 2) throw Killed{};
-    };
-    EXPECT_THROW(StoreBeforeEnd(QDeadlineTimer(20000)), Killed);
-    state().heldStep = nullptr;
+    ASSERT_NO_FATAL_FAILURE(killAfterTheFirstBatch());
     for (int i = next; i < next + m; ++i) ASSERT_EQ(rowCounts().value(dialedOf(i)), 1) << "stored straight: " << i;
     disk.free();
     start();
@@ -692,6 +786,41 @@ TEST_F(HeldStopGuards, AKillAfterHeldLinesWereStoredStraightNeverStoresTheirByte
     const QHash<QString, int> rows = rowCounts();
     for (int i = 0; i < next + m; ++i) EXPECT_EQ(rows.value(dialedOf(i)), 1) << i;
     for (int i = 1000; i < 1003; ++i) EXPECT_EQ(rows.value(dialedOf(i)), 1) << i;
+}
+
+// The head of a line that reached the file before the disk filled, its
+// rest held in memory with the lines after it, stored straight by a stop
+// killed before the file was written anew, and QUEUE.NUM lost: the file's
+// own header disowns the head, so the next start never joins it, not even
+// to the bytes that would make it that line again. A full disk is told as
+// itself, not as QUEUE.NUM's failure.
+TEST_F(HeldStopGuards, AHeadTheFileDisownedIsNeverJoinedAgain) {
+    QStringList shown;
+    state().NoticeHook = [&](const QString &text, bool) { shown << text; };
+    ASSERT_TRUE(receive(chunk(0, 5)));
+    StoreQueued();
+    const QByteArray cut = chunk(5, 1);
+    ASSERT_TRUE(receive(cut.left(40)));
+    ASSERT_TRUE(disk.fill(0));
+    // More than the room left in the file's last page.
+    ASSERT_FALSE(receive(cut.mid(40) + chunk(6, 200)));
+    ASSERT_EQ(HeldCount(), 201u);
+    EXPECT_FALSE(shown.contains(NoticeText(NoticeQueueNumber))) << qPrintable(shown.join(" | "));
+    EXPECT_EQ(shown.value(shown.size() - 1), NoticeText(NoticeHeld));
+    ASSERT_NO_FATAL_FAILURE(killAfterTheFirstBatch());
+    state().NoticeHook = nullptr;
+    ASSERT_EQ(rowCounts().value(dialedOf(5)), 1) << "stored straight";
+    disk.free();
+    QFile::remove(pf.file("QUEUE.NUM"));
+    start();
+    ASSERT_TRUE(receive(cut.mid(40) + chunk(1000, 3)));
+    Obraboti_Redica();
+    const QHash<QString, int> rows = rowCounts();
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(rows.value(dialedOf(i)), 1) << i;
+    // The kill cost what memory still held after the first batch.
+    for (int i = 6; i < 206; ++i) EXPECT_LE(rows.value(dialedOf(i)), 1) << i;
+    for (int i = 1000; i < 1003; ++i) EXPECT_EQ(rows.value(dialedOf(i)), 1) << i;
+    EXPECT_TRUE(pf.readFile("REJECTED.TXT").contains(EscapeLine(QString::fromLatin1(cut.left(40))).toUtf8()));
 }
 
 TEST_F(HeldStopGuards, LinesTheFileTookAgainDuringTheStopStayInIt) {

@@ -9,6 +9,7 @@
 #include "capture/queue.h"
 #include "capture/record.h"
 #include "common/fixture.h"
+#include "common/other_program.h"
 #include "service_folder.h"
 #include "platform/dao.h"
 #include "platform/format.h"
@@ -473,18 +474,7 @@ TEST_F(Capture, APricingErrorStoresTheCallWithoutAPrice) {
 
 // Holds the call database's write lock from another connection, as the
 // desktop application does while it writes.
-struct WriteLock {
-    sqlite3 *db = nullptr;
-    explicit WriteLock(const QString &path) {
-        sqlite3_open(path.toUtf8().constData(), &db);
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    }
-    void release() {
-        if (db) sqlite3_close(db);
-        db = nullptr;
-    }
-    ~WriteLock() { release(); }
-};
+using WriteLock = other_program::Lock;
 
 TEST_F(Capture, LockedTableKeepsLinesInTheQueueAcrossARestart) {
     fixedExampleProfile();
@@ -744,10 +734,16 @@ TEST_F(Capture, NoticesAreOneSentenceInTheInterfaceLanguage) {
         Report(NoticeDeviceLost, QStringLiteral("Comm1_OnComm"),
                platform::RuntimeError(8020, QStringLiteral("The serial device /dev/pts/3 was lost.")));
         EXPECT_EQ(LastNotice(), Citaj_Poraka(144));
-        EXPECT_EQ(NoticeText(NoticeStopRefused), Citaj_Poraka(154));
+        for (long kind = NoticeQueued; kind <= NoticeLast; ++kind)
+            EXPECT_EQ(NoticeText(NoticeKind(kind)), Citaj_Poraka(kind)) << kind;
         const QString log = QString::fromUtf8(pf.readFile("LOG.TXT"));
         EXPECT_TRUE(log.contains("Comm1_OnComm") && log.contains("8020")) << qPrintable(log.right(300));
     }
+    // The built-in texts, shown while the catalogue cannot be read, are its
+    // English ones.
+    state().noticeHeadings.clear();
+    for (long kind = NoticeQueued; kind <= NoticeLast; ++kind)
+        EXPECT_EQ(NoticeText(NoticeKind(kind)), Citaj_Poraka(kind)) << kind;
 }
 
 } // namespace

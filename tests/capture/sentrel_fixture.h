@@ -85,6 +85,15 @@ protected:
             return -1;
         }
     }
+    // The recording periods written.
+    int periods() {
+        try {
+            auto db = dao::OpenDatabase(calls, false, true, ";PWD=" + fixture::CallsPassword());
+            return db.OpenRecordset("select count(*) as n from Periodi_na_snimanje", dao::dbOpenSnapshot).Value("n").toInt();
+        } catch (const dao::Error &) {
+            return -1;
+        }
+    }
     // Ends the service at once, as a power loss or kill -9 would.
     void killHard() {
         ::kill(pid_t(service.processId()), SIGKILL);

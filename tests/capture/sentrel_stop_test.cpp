@@ -6,7 +6,8 @@
 // queue file nor the database could take it, on standard error, and never
 // both.
 #include "burst.h"
-#include "full_disk.h"
+#include "common/full_disk.h"
+#include "common/other_program.h"
 #include "capture/stop.h"
 #include "sentrel_fixture.h"
 
@@ -236,14 +237,6 @@ TEST_F(FullDisk, AStartOnAFullDiskCapturesAndStoresOnceThereIsRoom) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return holdsOpen(pty.slavePath); }, 30000));
     terminate();
     ASSERT_NO_FATAL_FAILURE(emptyTheDatabaseLog());
-    auto periods = [&] {
-        try {
-            auto db = dao::OpenDatabase(calls, false, true, ";PWD=" + fixture::CallsPassword());
-            return db.OpenRecordset("select count(*) as n from Periodi_na_snimanje", dao::dbOpenSnapshot).Value("n").toInt();
-        } catch (const dao::Error &) {
-            return -1;
-        }
-    };
     const int periodsBefore = periods();
     ASSERT_NO_FATAL_FAILURE(fill(0));
     start();
@@ -261,6 +254,45 @@ TEST_F(FullDisk, AStartOnAFullDiskCapturesAndStoresOnceThereIsRoom) {
     EXPECT_EQ(service.exitCode(), 0) << service.readAllStandardError().left(2000).toStdString();
     expectEachLineOnce(n, column("Dialed"), {});
     EXPECT_EQ(rows.size(), n);
+}
+
+// kill -9 while the call database's log holds the calls stored last, its
+// shared-memory file lost, then a start on the full disk: the file cannot
+// be read as it stands (its log holds calls), yet no box waits, the port
+// opens and what comes is held in memory; once there is room every line is
+// one row, none doubled and none numbered below a call the log held (such
+// a line would pass for stored).
+TEST_F(FullDisk, AStartAfterAKillWithTheLogHoldingCallsAndItsSharedMemoryGoneCaptures) {
+    ASSERT_NO_FATAL_FAILURE(settings(true));
+    Pty pty;
+    ASSERT_NO_FATAL_FAILURE(startAndProbe(pty));
+    const int stored = base + 100;
+    ASSERT_EQ(writeFast(pty.master, burst(100), 0, 5000), burst(100).size());
+    // Counted as another program reads, without writing the log back.
+    auto rows = [&] { return other_program::RowsOf(calls, "Razgovori"); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == stored; }, 30000)) << rows();
+    killHard();
+    dao::ReleaseConnections(); // no program holds the file after the crash
+    ASSERT_GT(QFileInfo(calls + "-wal").size(), 0) << "the log holds the calls";
+    ASSERT_TRUE(QFile::remove(calls + "-shm"));
+    ASSERT_NO_FATAL_FAILURE(fill(0));
+    start();
+    QElapsedTimer opened;
+    opened.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holdsOpen(pty.slavePath); }, 10000)) << "the port was not opened";
+    std::printf("[ figures  ] the port open %lld ms after the start\n", qlonglong(opened.elapsed()));
+    const int n = 200, first = 1000;
+    ASSERT_NO_FATAL_FAILURE(feedWhileFull(pty, burst(n, first)));
+    EXPECT_EQ(service.state(), QProcess::Running);
+    freeSpace();
+    settledColumn("Dialed", 3000, 60000, [&](const QStringList &v) { return v.size() >= stored + n; });
+    terminate();
+    EXPECT_EQ(service.exitCode(), 0) << service.readAllStandardError().left(2000).toStdString();
+    QHash<QString, int> seen;
+    for (const QString &d : column("Dialed")) ++seen[d];
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(seen.value(dialedOf(i)), 1) << "stored before the kill: " << i;
+    for (int i = first; i < first + n; ++i) EXPECT_EQ(seen.value(dialedOf(i)), 1) << "printed on the full disk: " << i;
+    EXPECT_EQ(count(), stored + n);
 }
 
 // The whole bound of memory held while the disk is full: what it costs,

@@ -2,6 +2,7 @@
 // each file is written back and removed, and copies the layer makes hold
 // every committed row.
 #include "calls_sample.h"
+#include "common/other_program.h"
 #include "platform/dao.h"
 
 #include <QFile>
@@ -30,6 +31,17 @@ protected:
     static void add(dao::Database &db, int n) {
         for (int i = 0; i < n; ++i) db.Execute(QStringLiteral("INSERT INTO Zapisi (Body) VALUES ('row %1')").arg(i));
     }
+    // A file of n rows that no connection holds, without a log.
+    QString withRows(const QString &name, int n) {
+        const QString file = make(name);
+        {
+            dao::Database db = open(file);
+            add(db, n);
+        }
+        dao::CloseEveryConnection();
+        EXPECT_TRUE(logsGone(file));
+        return file;
+    }
     static bool logsGone(const QString &file) {
         return !QFile::exists(file + "-wal") && !QFile::exists(file + "-shm");
     }
@@ -41,19 +53,7 @@ protected:
         if (!QFile::copy(file, copy)) return -1;
         return rowsOf(copy);
     }
-    static int rowsOf(const QString &file) {
-        sqlite3 *h = nullptr;
-        int n = -1;
-        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt *st = nullptr;
-            if (sqlite3_prepare_v2(h, "SELECT count(*) FROM Zapisi", -1, &st, nullptr) == SQLITE_OK &&
-                sqlite3_step(st) == SQLITE_ROW)
-                n = sqlite3_column_int(st, 0);
-            sqlite3_finalize(st);
-        }
-        sqlite3_close(h);
-        return n;
-    }
+    static int rowsOf(const QString &file) { return other_program::RowsOf(file, "Zapisi"); }
     // Another program's connection that stays open, so that no connection
     // of the layer is the file's last and the log stays beside it.
     static sqlite3 *keepOpen(const QString &file) {
@@ -154,13 +154,7 @@ TEST_F(Ends, AConnectionThatOnlyReadsLeavesNoLog) {
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const QString file = make(QStringLiteral("r%1.mdb").arg(n++));
-        {
-            dao::Database db = open(file);
-            add(db, 25);
-        }
-        dao::CloseEveryConnection();
-        ASSERT_TRUE(logsGone(file));
+        const QString file = withRows(QStringLiteral("r%1.mdb").arg(n++), 25);
         c.run(file);
         EXPECT_TRUE(logsGone(file));
         EXPECT_GE(rowsOfCopy(file), 25);
@@ -173,6 +167,69 @@ TEST_F(Ends, AConnectionThatOnlyReadsLeavesNoLog) {
         sqlite3_close(other);
         EXPECT_TRUE(logsGone(file));
         EXPECT_EQ(rowsOfCopy(file), rowsOf(file));
+        dao::ReleaseConnections();
+    }
+}
+
+// A file whose log holds changes another program committed and never wrote
+// back (it ended without its checkpoint, as a killed one does): a
+// connection that reads leaves the file's bytes and time as they were, an
+// opening for reading, and an opening for writing of a file whose own mode
+// lets nobody write it (also for root, whom the system lets write
+// anything). Only a connection that was asked to write, read because it
+// could not, and may write by the file's mode when it closes writes the log
+// back.
+TEST_F(Ends, AReadingLeavesTheFileAsItWas) {
+    struct Case {
+        const char *what;
+        bool readOnly;
+        QFile::Permissions mode, modeAtClose;
+        bool writtenBack;
+    } cases[] = {
+        {"an opening for reading", true, QFile::ReadOwner | QFile::WriteOwner, QFile::ReadOwner | QFile::WriteOwner, false},
+        {"an opening for writing of a file nobody may write", false, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther,
+         QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther, false},
+        {"an opening for writing of a file that may be written again when it closes", false, QFile::ReadOwner,
+         QFile::ReadOwner | QFile::WriteOwner, true},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = withRows(QStringLiteral("k%1.mdb").arg(n++), 25);
+        // Another program's 40 rows in the log only.
+        sqlite3 *other = keepOpen(file);
+        sqlite3_db_config(other, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_exec(other, "PRAGMA wal_autocheckpoint = 0", nullptr, nullptr, nullptr);
+        for (int i = 0; i < 40; ++i) sqlite3_exec(other, "INSERT INTO Zapisi (Body) VALUES ('other')", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        ASSERT_GT(QFileInfo(file + "-wal").size(), 0);
+        ASSERT_EQ(rowsOfCopy(file), 25);
+        ASSERT_TRUE(QFile::setPermissions(file, c.mode));
+        const QByteArray bytes = [&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        const QDateTime time = QFileInfo(file).lastModified();
+
+        dao::Database db = dao::OpenDatabase(file, false, c.readOnly, ";PWD=secret");
+        EXPECT_FALSE(db.Updatable());
+        EXPECT_EQ(db.OpenRecordset("SELECT count(*) AS n FROM Zapisi").Value("n").toInt(), 65);
+        ASSERT_TRUE(QFile::setPermissions(file, c.modeAtClose));
+        db.Close();
+        dao::ReleaseConnections();
+        if (c.writtenBack) {
+            EXPECT_TRUE(logsGone(file));
+            EXPECT_EQ(rowsOfCopy(file), 65);
+        } else {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(f.readAll() == bytes) << "the file's bytes changed";
+            EXPECT_EQ(QFileInfo(file).lastModified(), time);
+            EXPECT_GT(QFileInfo(file + "-wal").size(), 0) << "the log was written back";
+        }
+        // The log's rows are there for the next connection that may write.
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        EXPECT_EQ(open(file).OpenRecordset("SELECT count(*) AS n FROM Zapisi").Value("n").toInt(), 65);
         dao::ReleaseConnections();
     }
 }

@@ -3,6 +3,7 @@
 // database, and a copy of the database file alone holds every row committed.
 #include "capture/sentrel_fixture.h"
 #include "common/fixture.h"
+#include "common/other_program.h"
 #include "platform/dao.h"
 #include "platform/forms.h"
 #include "platform/program.h"
@@ -27,17 +28,7 @@ int rowsInCopyAlone(const QString &file, const char *table) {
     QTemporaryDir dir;
     const QString copy = dir.path() + "/copy.mdb";
     if (!QFile::copy(file, copy)) return -1;
-    sqlite3 *h = nullptr;
-    int n = -1;
-    if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(h, (QByteArray("SELECT count(*) FROM ") + table).constData(), -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            n = sqlite3_column_int(st, 0);
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(h);
-    return n;
+    return other_program::RowsOf(copy, table);
 }
 
 // Whether a running process has a handler of its own for a signal (its

@@ -127,7 +127,7 @@ const std::vector<long> kDesktopCodes = Codes({
 
 // Every message number the capture service looks up in the call database.
 const std::vector<long> kCaptureCodes = Codes({
-    {1, 9}, {17, 18}, {31, 37}, {41, 44}, {51, 54}, {59, 69}, {80, 89}, {110, 110}, {120, 121}, {130, 131}, {140, 155},
+    {1, 9}, {17, 18}, {31, 37}, {41, 44}, {51, 54}, {59, 69}, {80, 89}, {110, 110}, {120, 121}, {130, 131}, {140, 156},
 });
 
 // Latin names that stay as they are in every language.
