@@ -13,6 +13,7 @@
 #include "desktop/shell/rights.h"
 #include "desktop/state.h"
 #include "common/layout_shares.h"
+#include "common/windowkeys.h"
 #include "platform/boundgrid.h"
 #include "platform/clock.h"
 #include "platform/format.h"
@@ -788,7 +789,7 @@ TEST_F(LimitCheck, ACheckAndARepricingAskedForInsideEachOthersYieldAreRefused) {
             asked = question->isVisible();
             if (asked) question->OKButton->click();
         });
-        QTest::keyClick(list->DBGrid1, Qt::Key_Delete);
+        windowkeys::Click(list->DBGrid1, Qt::Key_Delete);
     });
     g->meniAlatiLimitProverka_Click();
     EXPECT_TRUE(inside.ran());
