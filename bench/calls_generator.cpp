@@ -196,6 +196,9 @@ QString GeneratedCallDatabase() {
         for (int i = 0; i < 800; ++i) add.Execute({pools.mobile[i], QStringLiteral("Mobile %1").arg(i)});
     }
     db.CommitTrans();
+    // The prepared insert holds the connection too: the file is closed
+    // (its log written back and removed) only once both are gone.
+    insert = dao::Command();
     db.Close();
     dao::ReleaseConnections();
     QFile::rename(making, path);

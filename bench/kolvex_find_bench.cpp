@@ -1,9 +1,10 @@
 // The find window over a list of every call of the generated million-call
-// year, through the real windows, offscreen: the next hit when it is the
-// list's last row (a dialled number only the last call has, searched from
-// the first row), the first hit of a date half a year in (Ctrl held), and
-// the next hit of an extension near the current row. Each search runs on a
-// freshly opened list, so nothing a search keeps helps the next.
+// year, through the real windows, offscreen: the next hit when it lies among
+// the list's last rows (a line, dialled number and duration only one late
+// call has, searched from the first row), the first hit of a date half a
+// year in (Ctrl held), and the next hit of an extension near the current
+// row. Each search runs on a freshly opened list, so nothing a search keeps
+// helps the next.
 #include "calls_generator.h"
 #include "program_folder.h"
 #include "desktop/calls/form13.h"
@@ -11,6 +12,7 @@
 #include "desktop/mainwindow/mdiforma.h"
 #include "desktop/state.h"
 #include "platform/boundgrid.h"
+#include "platform/dao.h"
 #include "platform/format.h"
 #include "platform/forms.h"
 #include "shared/catalogue.h"
@@ -69,8 +71,35 @@ void runFind(benchmark::State &state, const QStringList &boxes, bool first) {
     state.counters["Indeks"] = double(rowIndex);
 }
 
-// The last call's dialled number is its own: the hit is the last row.
-void BM_FindNextAtTheLastRow(benchmark::State &state) { runFind(state, {"", "", "", "38992081"}, false); }
+// The boxes (line, dialled number, duration) that only one call of the
+// year matches, the latest such call: the hit lies at the end of the list
+// (its row is reported). Empty when none of the last calls is alone so.
+QStringList BoxesOfALateLoneCall() {
+    dao::Database db = dao::OpenDatabase(bench::GeneratedCallDatabase(), false, true, ";PWD=" + bench::GeneratedCallsPassword());
+    QStringList boxes;
+    dao::Recordset last = db.OpenRecordset(QStringLiteral(
+        "select top 500 Destinacija, Dialed, Traenje from Razgovori where Dialed <> '' order by Indeks desc"));
+    for (; boxes.isEmpty() && !last.Eof(); last.MoveNext()) {
+        const QString line = last.Value(QStringLiteral("Destinacija")).toString();
+        const QString dialed = last.Value(QStringLiteral("Dialed")).toString();
+        const QString duration = last.Value(QStringLiteral("Traenje")).toString();
+        dao::Recordset same = db.OpenRecordset("select count(*) as n from Razgovori where Destinacija like '" + line +
+                                               "*' and Dialed like '" + dialed + "*' and Traenje = " + duration);
+        if (same.Value(QStringLiteral("n")).toLongLong() == 1) boxes = QStringList{"", "", line, dialed, duration};
+        same.Close();
+    }
+    last.Close();
+    db.Close();
+    return boxes;
+}
+void BM_FindNextAtTheLastRow(benchmark::State &state) {
+    const QStringList boxes = BoxesOfALateLoneCall();
+    if (boxes.isEmpty()) {
+        state.SkipWithError("no late call alone in its line, number and duration");
+        return;
+    }
+    runFind(state, boxes, false);
+}
 void BM_FindFirstOfADate(benchmark::State &state) {
     platform::RegionalSettings r;
     r.shortDate = QStringLiteral("d.M.yyyy");
