@@ -21,21 +21,35 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache XDG_DATA_HOME=$home/.local/share \
   XDG_STATE_HOME=$home/.local/state
-openbox --sm-disable >/dev/null 2>&1 &
-manager=$!
+# A manager that ends before it takes the screen is started again (twice at
+# most: a loaded machine has been seen to lose one); what it said is shown
+# when it still does not come up.
+log=$home/openbox.log
+manager=
 end() {
+  [ -n "$manager" ] || return
   kill "$manager" 2>/dev/null
   wait "$manager" 2>/dev/null
 }
 start=$SECONDS
+starts=0
 # The manager has taken the screen once the root window names its check
 # window and that window names the manager.
-until check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -o '0x[0-9a-f]*') &&
+until [ -n "$manager" ] && check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -o '0x[0-9a-f]*') &&
   xprop -id "$check" _NET_WM_NAME 2>/dev/null | grep -q '"'; do
-  if ! kill -0 "$manager" 2>/dev/null; then
-    echo "with_window_manager.sh: openbox ended before it managed the screen of DISPLAY=${DISPLAY:-}" >&2
-    wait "$manager" 2>/dev/null
-    exit 125
+  if [ -z "$manager" ] || ! kill -0 "$manager" 2>/dev/null; then
+    if [ -n "$manager" ]; then
+      wait "$manager" 2>/dev/null
+      manager=
+    fi
+    if ((starts == 3)); then
+      echo "with_window_manager.sh: openbox ended before it managed the screen of DISPLAY=${DISPLAY:-} ($starts starts); it said:" >&2
+      cat "$log" >&2
+      exit 125
+    fi
+    starts=$((starts + 1))
+    openbox --sm-disable >>"$log" 2>&1 &
+    manager=$!
   fi
   if ((SECONDS - start >= limit)); then
     echo "with_window_manager.sh: no window manager on DISPLAY=${DISPLAY:-} after ${limit} s (openbox did not take the screen)" >&2
