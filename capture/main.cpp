@@ -18,14 +18,10 @@
 
 #include <QApplication>
 #include <csignal>
-#include <optional>
 
 namespace sentrel {
 
 void Main() {
-    // On a full disk the start reads the call database as it stands where
-    // that holds every call (see FullDiskReading).
-    std::optional<dao::FullDiskReading> start(std::in_place);
     Broj_Popravki = 0;
     Definiraj_INI_Pateka();
     Update_Lokacija_na_Razgovori();
@@ -43,7 +39,6 @@ void Main() {
         form->Form_Load();
     }
     form->show();
-    start.reset();
     // What the queue still holds from an earlier run is stored now.
     Obraboti_Redica();
 }

@@ -394,7 +394,7 @@ DatabaseImpl::~DatabaseImpl() {
 void ReturnConnection(std::shared_ptr<Conn> conn) {
     if (!conn || !conn->db()) return; // closed at the program's end
     // A file read as it stood on a full disk is opened anew next time.
-    if (conn->asItStood) return;
+    if (ReadsAsItStoodOnAFullDisk(conn->db())) return;
     // An unfinished transaction is rolled back, as Jet does when a
     // workspace closes; then the connection waits for the next opening.
     if (!sqlite3_get_autocommit(conn->db())) sqlite3_exec(conn->db(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -698,7 +698,6 @@ std::shared_ptr<Conn> OpenConnection(const QString &path, bool readOnly) {
         // the disk is full.
         if (gFullDiskReading.load() == 0 || !logEmpty(canon)) throw DiskFullError();
         c->handle = openImmutable(canon, path);
-        c->asItStood = true;
         ReadsInsteadOfWriting(c->db(), true);
         reading = true;
         sqlite3_extended_result_codes(c->db(), 1);

@@ -99,9 +99,6 @@ struct Conn {
     dev_t dev = 0;
     ino_t ino = 0;
     bool readOnly = false;
-    // Reads the file as it stood on a full disk (FullDiskReading): never
-    // kept for a later opening.
-    bool asItStood = false;
     QHash<QString, QString> attached;     // link name -> schema name
     QHash<QString, QString> attachedFrom; // link name -> the file it reads ("" for a stand-in)
     // What this connection has learnt of the file: the password it was
