@@ -141,6 +141,25 @@ protected:
         }, limitMs);
         return values;
     }
+    // The row count once `rows` are stored and none came for quietMs. A
+    // large queue takes its time on a slow or busy machine, so this waits as
+    // long as rows keep coming and gives up only when none came for stallMs.
+    // Counted every quarter second, leaving the machine to the service.
+    int settledCount(int rows, int quietMs, int stallMs) {
+        QElapsedTimer still;
+        still.start();
+        int last = count();
+        for (;;) {
+            QTest::qWait(250);
+            const int now = count();
+            if (now != last) {
+                last = now;
+                still.restart();
+            } else if (still.elapsed() > (now >= rows ? quietMs : stallMs)) {
+                return now;
+            }
+        }
+    }
     bool logHas(const QString &text) { return QString::fromUtf8(pf.readFile("LOG.TXT")).contains(text); }
     // Whether the running service holds a device (a path under /dev) open.
     bool holdsOpen(const QString &device) {

@@ -54,12 +54,14 @@ protected:
         EXPECT_TRUE(service.waitForFinished(60000));
         return t.elapsed();
     }
-    // Started again, left until the rows stop growing (or reach `rows`),
-    // then stopped.
+    // Started again, left until `rows` are stored and no more come (or none
+    // came for half a minute), then stopped.
     void restartAndStore(int rows) {
         start();
-        (void)QTest::qWaitFor([&] { return count() >= rows; }, 60000);
-        settledColumn("Dialed", 2000, 30000);
+        QElapsedTimer took;
+        took.start();
+        const int stored = settledCount(rows, 2000, 30000);
+        std::printf("[ figures  ] after the start: %d of %d rows in %lld ms\n", stored, rows, qlonglong(took.elapsed()));
         terminate();
         EXPECT_EQ(service.exitCode(), 0);
     }
@@ -373,7 +375,7 @@ TEST_F(StopDrill, ANonstopFeedIsReadAndStoredWithinTheStopsDeadline) {
             }
         }
     });
-    QTest::qWait(3000); // the stream under way
+    QTest::qWait(1000); // the stream under way
     // Another program holds the call database through the stop: storing
     // then runs to its deadline whatever the machine's speed, and what it
     // read waits in the queue file for the next start.
