@@ -402,6 +402,9 @@ TEST_F(StopDrill, ANonstopFeedIsReadAndStoredWithinTheStopsDeadline) {
     const int read = int((written - readOffUnread(pty.slave).size()) / kRecordSize);
     std::printf("[ figures  ] ended %lld ms after SIGTERM under a nonstop feed (reading and storing %lld ms); %d lines read\n",
                 qlonglong(took), qlonglong(stored), read);
+    // The start that stores what was read runs without the debug log, whose
+    // dump of each stored row would only make it longer.
+    pf.writeIni("KVL.INI", quietKeys(fixture::CallsPassword()));
     restartAndStore(base + read);
     expectEachLineOnce(read, column("Dialed"), {});
 }
