@@ -11,6 +11,7 @@ namespace platform {
 namespace {
 
 std::atomic<int> passwordIterations{DefaultHashIterations};
+std::atomic<qint64> derivedIterations{0};
 
 // The iteration count of a well-formed stored hash, else 0.
 int iterationsOf(const QString &stored) {
@@ -29,8 +30,11 @@ int SetPasswordHashIterationsForTests(int iterations) {
     return passwordIterations.exchange(iterations > 0 ? iterations : DefaultHashIterations);
 }
 
+qint64 DerivedIterations() { return derivedIterations.load(); }
+
 QByteArray Pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int length) {
     QByteArray out(length, '\0');
+    if (iterations > 0) derivedIterations += iterations;
     if (iterations < 1 || length < 1 ||
         PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
                           int(salt.size()), iterations, EVP_sha256(), length,

@@ -28,6 +28,10 @@ int PasswordHashIterations();
 // Returns the count it replaces. Stored hashes keep their own count, so they
 // verify whatever this is.
 int SetPasswordHashIterationsForTests(int iterations);
+// How many PBKDF2 iterations this process has derived so far: what a check
+// costs, counted rather than timed, so that a count gone wrong shows on a
+// busy machine too.
+qint64 DerivedIterations();
 
 // A new salted hash of a secret.
 QString HashSecret(const QString &secret, int iterations = PasswordHashIterations());

@@ -28,12 +28,6 @@ static std::vector<std::function<void()>> &stateResets() {
     return resets;
 }
 
-qint64 ThreadCpuMs() {
-    timespec t{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
 StateReset::StateReset(std::function<void()> reset) { stateResets().push_back(std::move(reset)); }
 
 void ResetStates() {

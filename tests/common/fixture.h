@@ -11,10 +11,6 @@
 
 namespace fixture {
 
-// Milliseconds of processor time this thread has used: a timing of work on
-// the processor that programs running beside the test do not inflate.
-qint64 ThreadCpuMs();
-
 // Program state objects are reset before every test: the shared library's
 // and the clock always, a program's own through a StateReset object at
 // namespace scope in its test program.

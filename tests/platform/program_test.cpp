@@ -129,11 +129,10 @@ TEST(SecretHashes, DerivationMatchesPublishedVectorsAndOldCountsStillVerify) {
     const QString now = HashSecret("Secret5");
     EXPECT_TRUE(now.startsWith("pbkdf2-sha256$600000$"));
     EXPECT_FALSE(NeedsRehash(now));
-    const qint64 before = fixture::ThreadCpuMs();
+    // One check derives the stored count once, no more.
+    const qint64 before = DerivedIterations();
     EXPECT_TRUE(VerifySecret(now, "Secret5"));
-    // About 0.2 s of processor time here; the bound leaves room for slower
-    // and busier machines while still catching a count gone wrong.
-    EXPECT_LT(fixture::ThreadCpuMs() - before, 1000) << "one check at the current count";
+    EXPECT_EQ(DerivedIterations() - before, DefaultHashIterations) << "one check at the current count";
     EXPECT_FALSE(VerifySecret(now, "secret5"));
     for (const QString &bad : {QString("pbkdf2-sha256$0$00$00"), QString("pbkdf2-sha256$x$00$00"),
                                QString("pbkdf2-sha256$10$00$"), QString("md5$10$00$00")})

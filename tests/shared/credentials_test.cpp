@@ -6,7 +6,6 @@
 #include "shared/credentials.h"
 #include "shared/scramble.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -191,16 +190,15 @@ TEST_F(OlderHashes, AUserAcceptedWithAnOlderCountIsStoredAtTheCurrentOne) {
     // A refusal leaves the row alone.
     EXPECT_FALSE(CheckLogin(db, "clerk", "secret4").Accepted);
     EXPECT_EQ(storedPassword("clerk"), old);
-    QElapsedTimer t;
-    t.start();
     EXPECT_TRUE(CheckLogin(db, "Clerk", "Secret4").Accepted);
     const QString now = storedPassword("clerk");
     EXPECT_TRUE(now.startsWith("pbkdf2-sha256$600000$")) << now.toStdString();
     EXPECT_TRUE(platform::VerifySecret(now, "Secret4"));
-    // A login at the current count: quick, and nothing is written.
-    const qint64 before = fixture::ThreadCpuMs();
+    // A login at the current count: one derivation at that count (no
+    // second one for a new hash), and nothing is written.
+    const qint64 before = platform::DerivedIterations();
     const LoginName n = CheckLogin(db, "clerk", "Secret4");
-    EXPECT_LT(fixture::ThreadCpuMs() - before, 1000); // about 0.2 s here, room for busier machines
+    EXPECT_LT(platform::DerivedIterations() - before, 2 * platform::DefaultHashIterations);
     EXPECT_TRUE(n.Accepted);
     EXPECT_EQ(n.Nivo, 4);
     EXPECT_EQ(storedPassword("clerk"), now);
