@@ -1,7 +1,5 @@
 #include "common/fixture.h"
 
-#include <ctime>
-
 #include "platform/clock.h"
 #include "platform/crypto.h"
 #include "platform/dao.h"
