@@ -202,10 +202,10 @@ CREATE TABLE Programski_Korisnici_bez_Lozinka (
 --                                CR LF are sent to the exchange each time
 --                                the port opens (as a switch-on command).
 --   Use_Line_Limits              1: every piece of text received is answered
---                                at once, as the next four say. 0: nothing
---                                is sent back, whatever they hold.
---   EOL                          the end of the exchange's records as the
---                                answers look for it: char(13, 10) for CR
+--                                at once, as the entries below say. 0:
+--                                nothing is sent back, whatever they hold.
+--   EOL                          the end of the exchange's records, which
+--                                the answers look for: char(13, 10) for CR
 --                                LF, char(10) for an exchange that ends its
 --                                records with LF alone. The records are cut
 --                                at their line end (LF, or CR) whatever EOL
@@ -251,14 +251,14 @@ CREATE TABLE Telefonski_centrali (
 );
 CREATE INDEX Telefonski_centrali_Tip ON Telefonski_centrali (Tip);
 
--- Call types of each profile (Centrala = Telefonski_centrali.Sifra): the code
--- the exchange writes into field H, whether such calls are charged, a name
--- per interface language and whether the capture service stores them. A
--- record takes the first type whose code occurs in its field H, the longer
--- codes tried first (so "OUT" before "O", and field H "TO" is of type "T").
--- A field H that holds none of the codes (or nothing) is stored as the
--- built-in type "Unknown type" ("Непознат тип", message 110 of Poraki),
--- charged (priced and counted among the outgoing calls).
+-- Call types of each profile (Sifra the row's key, Centrala the profile's
+-- Sifra): the code the exchange writes into field H, whether such calls are
+-- charged, a name per interface language and whether the capture service
+-- stores them. A record takes the first type whose code occurs in its field
+-- H, the longer codes tried first (so "OUT" before "O"). A field H that
+-- holds none of the codes (or nothing) is stored as the built-in type
+-- "Unknown type" ("Непознат тип", message 110 of Poraki), charged: priced,
+-- and counted among the outgoing calls.
 CREATE TABLE Tip_na_Razgovor (
     Sifra       INTEGER PRIMARY KEY AUTOINCREMENT,
     Centrala    INTEGER,
