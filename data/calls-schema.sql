@@ -174,12 +174,51 @@ CREATE TABLE Programski_Korisnici_bez_Lozinka (
 ------------------------------------------------------------------------------
 -- Exchange profiles and call types
 
--- One row per exchange type, chosen by its name Tip. A1..J2 are the position
--- pairs of the record fields A date, B time, C extension, D line, E dialled
--- number, F duration, G accounting code, H call-type code, I exchange price
--- or pulses, J ring time: start column and length in the fixed layout, field
--- number (X1 only) when Tab_Delimited is set. The four masks use capital
--- letters as placeholders (Y M D, H M S T); every other character must match.
+-- One row per exchange type (Sifra its key), chosen by its name Tip. A1..J2
+-- are the position pairs of the record fields A date, B time, C extension,
+-- D line, E dialled number, F duration, G accounting code, H call-type code,
+-- I exchange price or pulses, J ring time: start column and length in the
+-- fixed layout (a start of 0 reads nothing), field number from 1 to 100
+-- (X1 only) when Tab_Delimited is set (the fields are then separated by a
+-- Tab or a space, each one a field, and every letter needs its number). The
+-- four masks (Time_Format, Date_Format, Duration_Format, Ring_Time_Format)
+-- use capital letters as placeholders (Y M D, H M S T), every other
+-- character must match, and a line whose date or time does not fit its mask
+-- is not stored.
+--
+-- The price:
+--   Cena_od_Centrala             1: every call, charged or not, costs what
+--                                the exchange printed in field I. 0: a
+--                                charged call is priced from the tariff
+--                                zones (Tarifi), a call that is not charged
+--                                costs 0.
+--   Cena_od_Centrala_vo_Impulsi  with Cena_od_Centrala 1: field I holds a
+--                                count of meter pulses, which costs that
+--                                many times the price of one pulse (the
+--                                tariff row "-"). 0: field I holds money.
+--
+-- The serial link (the service's side of it):
+--   Init_String, Send_Init_String  with Send_Init_String 1, Init_String and
+--                                CR LF are sent to the exchange each time
+--                                the port opens (as a switch-on command).
+--   Use_Line_Limits              1: every piece of text received is answered
+--                                at once, as the entries below say. 0:
+--                                nothing is sent back, whatever they hold.
+--   EOL                          the end of the exchange's records, which
+--                                the answers look for: char(13, 10) for CR
+--                                LF, char(10) for an exchange that ends its
+--                                records with LF alone. The records are cut
+--                                at their line end (LF, or CR) whatever EOL
+--                                holds.
+--   Send_ENQ_String, ACK_String  with Send_ENQ_String 1 (as a number: not 0),
+--                                ACK_String is sent for every EOL received.
+--   Send_ACK_String, ENQ_String  with Send_ACK_String 1, ENQ_String is sent
+--                                for every ACK_String that the exchange
+--                                itself sends.
+--                                The strings are sent as they stand, with
+--                                no line end added.
+--   BOL                          a begin-of-line string: kept, and used by
+--                                nothing.
 CREATE TABLE Telefonski_centrali (
     Sifra                        INTEGER PRIMARY KEY AUTOINCREMENT,
     Tip                          TEXT(50) COLLATE JET,
@@ -212,9 +251,14 @@ CREATE TABLE Telefonski_centrali (
 );
 CREATE INDEX Telefonski_centrali_Tip ON Telefonski_centrali (Tip);
 
--- Call types of each profile (Centrala = Telefonski_centrali.Sifra): the code
--- the exchange writes into field H, whether such calls are charged, a name
--- per interface language and whether the capture service stores them.
+-- Call types of each profile (Sifra the row's key, Centrala the profile's
+-- Sifra): the code the exchange writes into field H, whether such calls are
+-- charged, a name per interface language and whether the capture service
+-- stores them. A record takes the first type whose code occurs in its field
+-- H, the longer codes tried first (so "OUT" before "O"). A field H that
+-- holds none of the codes (or nothing) is stored as the built-in type
+-- "Unknown type" ("Непознат тип", message 110 of Poraki), charged: priced,
+-- and counted among the outgoing calls.
 CREATE TABLE Tip_na_Razgovor (
     Sifra       INTEGER PRIMARY KEY AUTOINCREMENT,
     Centrala    INTEGER,

@@ -93,6 +93,7 @@ INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (134, 'Цена на им
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (135, '&Затвори', '&Close');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (136, '&Пресметај повторно', '&Recalculate');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (137, 'Цената на импулсот мора да биде број поголем од 0.', 'The price of one pulse must be a number greater than 0.');
+INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (139, 'Импулсите се пресметуваат за листа на разговори. Отворете една со Преглед > Разговори, ставете ја напред и повторно изберете ја оваа команда.', 'Meter pulses are counted for a call list. Open one with View > Calls, bring it to the front and choose this command again.');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (140, 'Тарифни зони', 'Tariff zones');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (142, 'Префикс', 'Prefix');
 INSERT INTO Poraki (Sifra, Makedonski, English) VALUES (143, 'Секунди по импулс', 'Seconds per pulse');

@@ -48,12 +48,17 @@ void CallView::ShowFigures(const CallStatistics &st) {
 }
 
 QStringList CallView::PanelTexts() const {
+    return PanelTexts({figures_[OutCount]->text(), figures_[InCount]->text(), figures_[Count]->text(),
+                       figures_[OutDuration]->text(), figures_[InDuration]->text(), figures_[Duration]->text(),
+                       figures_[Price]->text()});
+}
+
+QStringList CallView::PanelTexts(const std::array<QString, 7> &t) {
     using kvshared::Citaj_Poraka;
-    auto t = [this](Figure f) { return figures_[f]->text(); };
-    return {t(OutCount) + ' ' + Citaj_Poraka(70) + ", " + t(OutDuration) + ' ',
-            t(InCount) + ' ' + Citaj_Poraka(71) + ", " + t(InDuration) + ' ',
-            Citaj_Poraka(72) + ' ' + t(Count) + ' ' + Citaj_Poraka(73) + ", " + t(Duration) + ' ',
-            Citaj_Poraka(471) + ' ' + t(Price) + ' '};
+    return {t[OutCount] + ' ' + Citaj_Poraka(70) + ", " + t[OutDuration] + ' ',
+            t[InCount] + ' ' + Citaj_Poraka(71) + ", " + t[InDuration] + ' ',
+            Citaj_Poraka(72) + ' ' + t[Count] + ' ' + Citaj_Poraka(73) + ", " + t[Duration] + ' ',
+            Citaj_Poraka(471) + ' ' + t[Price] + ' '};
 }
 
 void CallView::StampRows(qint64 version) {

@@ -119,6 +119,8 @@ public:
 
     // The texts of the main window's panels 1 to 4 from the figures.
     QStringList PanelTexts() const;
+    // The same from figure texts in the order of SetFigureLabels.
+    static QStringList PanelTexts(const std::array<QString, 7> &figures);
 
     // Remembers the call next to the highlighted one, and stands the grid
     // and its rows on it after a deletion (on the row it took, when it went

@@ -38,6 +38,13 @@ CallView *MeterView(QMdiSubWindow *pane) {
     return view && view->MeterQuery() ? view : nullptr;
 }
 
+// The main window's active child when it is a call list (its caption
+// begins with message 60): the one child whose calls are counted.
+CallView *CountedList(MainWindow *mainWindow) {
+    CallView *list = MeterView(mainWindow ? mainWindow->ActiveChild() : nullptr);
+    return list && list->windowTitle().startsWith(kvshared::Citaj_Poraka(60)) ? list : nullptr;
+}
+
 } // namespace
 
 const QString Form11::Start = QStringLiteral("&Presmetaj 0");
@@ -82,6 +89,12 @@ Form11::Form11(MainWindow *mainWindow, QWidget *parent) : QDialog(parent), main_
 }
 
 void Form11::ShowWindow(MainWindow *mainWindow) {
+    // Another child in front (the interactive view): the window would count
+    // nothing; the user is told what it counts instead.
+    if (!CountedList(mainWindow)) {
+        platform::MsgBox(kvshared::Citaj_Poraka(139), platform::vbInformation, kvshared::Citaj_Poraka(130));
+        return;
+    }
     Form11 f(mainWindow, mainWindow);
     f.Form_Load();
     if (f.Zatvori()) return; // stopped while it opened: closes as it would appear
@@ -188,11 +201,9 @@ void Form11::Command2_Click() {
 }
 
 void Form11::countCalls() {
-    QMdiSubWindow *pane = main_ ? main_->ActiveChild() : nullptr;
-    QPointer<CallView> list = MeterView(pane);
-    const QString title = kvshared::Citaj_Poraka(60);
-    // Only a call list (its caption begins with message 60) is counted.
-    if (!list || !list->windowTitle().startsWith(title) || !list->Data2->Database.isValid()) {
+    QPointer<CallView> list = CountedList(main_);
+    // Only a call list is counted.
+    if (!list || !list->Data2->Database.isValid()) {
         computed_ = true;
         Command2->setText(message135_);
         return;

@@ -32,7 +32,9 @@ public:
     explicit Form11(MainWindow *mainWindow, QWidget *parent = nullptr);
 
     // Opens the window over the main window's active child, modal; returns
-    // when it closes (at once when the count was stopped).
+    // when it closes (at once when the count was stopped). Another child
+    // than a call list in front (the interactive view): message 139 says
+    // that a call list is counted, and the window does not open.
     static void ShowWindow(MainWindow *mainWindow);
 
     QLabel *Label1, *Label2, *Label3, *Label4;

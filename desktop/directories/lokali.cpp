@@ -322,10 +322,13 @@ void Lokali::FillTree() {
     QPointer<Lokali> self(this);
     BusyMark mark(this, busy_);
     // The nodes the user opened, and the one chosen, stay so where they are
-    // still there.
-    QStringList opened;
-    for (QTreeWidgetItemIterator it(Drvo1); *it; ++it)
+    // still there; a node that had nothing to open before (the group of the
+    // first extension without a department, say) opens when it has now.
+    QStringList opened, empty;
+    for (QTreeWidgetItemIterator it(Drvo1); *it; ++it) {
         if ((*it)->isExpanded()) opened << Nodes::KeyOf(*it);
+        else if ((*it)->childCount() == 0) empty << Nodes::KeyOf(*it);
+    }
     const QString chosen = Nodes::KeyOf(Drvo1->currentItem());
     Drvo1->setUpdatesEnabled(false);
     nodes_.Clear();
@@ -342,6 +345,8 @@ void Lokali::FillTree() {
     if (filled) {
         for (const QString &key : opened)
             if (QTreeWidgetItem *item = treeNode(key)) item->setExpanded(true);
+        for (const QString &key : empty)
+            if (QTreeWidgetItem *item = treeNode(key); item && item->childCount() > 0) item->setExpanded(true);
         if (QTreeWidgetItem *item = treeNode(chosen)) Drvo1->setCurrentItem(item);
     }
     Drvo1->setUpdatesEnabled(true);
@@ -515,7 +520,9 @@ void Lokali::DBGrid1_AfterUpdate() {
     if (Busy()) return refillSoon();
     if (w.added) {
         if (!treeNode(QStringLiteral("Lokali_0"))) return refillSoon();
-        nodes_.AddExtension(QStringLiteral("Lokali_0"), w.extensionNumber, w.extensionNumber);
+        // Its group opened, so that the user sees it (and F5 keeps it open).
+        QTreeWidgetItem *item = nodes_.AddExtension(QStringLiteral("Lokali_0"), w.extensionNumber, w.extensionNumber);
+        nodes_.EnsureVisible(Nodes::KeyOf(item));
     } else {
         QTreeWidgetItem *item = nullptr;
         for (QTreeWidgetItemIterator it(Drvo1); *it && !item; ++it)

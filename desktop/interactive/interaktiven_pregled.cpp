@@ -443,10 +443,10 @@ void Interaktiven_Pregled::Form_Activate() {
 }
 
 void Interaktiven_Pregled::ShowActivation() {
-    // A node without calls shows the panels of none.
-    const bool none = !hasRows_ && !query_.Condition.isEmpty();
-    if (MainWindow *g = MainWindowOf(mainWindow_))
-        g->ChildActivated(ChildKind::InteractiveView, none ? noCallsPanels() : PanelTexts(), this);
+    // The panels of what the view shows: the prompt's, a node's without
+    // calls, or a node's figures.
+    const QStringList panels = query_.Condition.isEmpty() ? promptPanels() : hasRows_ ? PanelTexts() : noCallsPanels();
+    if (MainWindow *g = MainWindowOf(mainWindow_)) g->ChildActivated(ChildKind::InteractiveView, panels, this);
 }
 
 void Interaktiven_Pregled::Reread() {
@@ -718,8 +718,8 @@ void Interaktiven_Pregled::treeKey(int key, QTreeWidgetItem *before) {
 }
 
 void Interaktiven_Pregled::showNothing() {
-    // Nothing selected: the prompt, and no query for print, find, export or
-    // re-pricing to work on.
+    // Nothing selected: the prompt, no figures in the panels, and no query
+    // for print, find, export or re-pricing to work on.
     query_.Condition.clear();
     query_.Order.clear();
     hasRows_ = false;
@@ -727,6 +727,14 @@ void Interaktiven_Pregled::showNothing() {
     Data1->setRecordset(dao::Recordset());
     Data2->setRecordset(dao::Recordset());
     showMessage(504);
+    showPanels(promptPanels());
+}
+
+QStringList Interaktiven_Pregled::promptPanels() {
+    // No node's figures under the prompt (the labels may keep those of a
+    // node shown before): the panels as the view opens.
+    const QString zero = QStringLiteral("0"), none = initialDuration();
+    return PanelTexts({zero, zero, zero, none, none, none, zero});
 }
 
 void Interaktiven_Pregled::showMessage(long message) {

@@ -193,6 +193,7 @@ private:
     // panels of nothing.
     void showNoCalls(bool panels = true);
     static QStringList noCallsPanels();
+    static QStringList promptPanels(); // the panels under the prompt: no figures
     void toggleClass(int broj);     // a class caption's click
     void treeKey(int key, QTreeWidgetItem *before); // after the tree handled a key press
     void showPendingNode();         // the node chosen during a job, once it ended

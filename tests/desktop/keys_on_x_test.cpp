@@ -3,15 +3,20 @@
 // other platform it skips): Ctrl+F4 closes the active child window,
 // Ctrl+Tab activates the next one, Tab leaves a grid (it walks no cells)
 // that the arrow keys move in, Space ticks a check box, and the interactive
-// view's message in place of its grid leaves no row on the screen. The keys
-// are pressed and released on the server (xdotool).
+// view's message in place of its grid leaves no row on the screen. The
+// first day's windows in both languages: the interactive view's panels
+// under its prompt, meter pulses asked for over it, the first extension
+// after F5. The keys are pressed and released, and the mouse clicked, on
+// the server (xdotool).
 #include "calllist_fixture.h"
 #include "common/on_screen.h"
+#include "desktop/calls/form11.h"
 #include "desktop/common/departments.h"
 #include "desktop/directories/imenik.h"
 #include "desktop/directories/lokali.h"
 #include "desktop/interactive/interaktiven_pregled.h"
 #include "platform/clock.h"
+#include "platform/forms.h"
 #include "shared/catalogue.h"
 #include "shared/config.h"
 #include "shared/maindb.h"
@@ -25,11 +30,14 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
@@ -102,6 +110,46 @@ protected:
     static void typeText(const QString &text) {
         ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--"), text}), 0)
             << text.toStdString();
+    }
+    // Types the cells of a grid's row on the server, Tab between them.
+    static void typeCells(const QStringList &cells) {
+        for (int i = 0; i < cells.size(); ++i) {
+            if (i > 0) press("Tab");
+            typeText(cells[i]);
+        }
+    }
+    // Clicks the left mouse button on the server at p of w.
+    static void clickAt(const QWidget *w, const QPoint &p) {
+        const QPoint at = w->mapToGlobal(p);
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                                    {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+                                     QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")}),
+                  0);
+    }
+    // The programs' language chosen as Prelin saves it, and the main window
+    // made anew in it, maximised (its frame and status bar on the screen),
+    // active.
+    void inLanguage(const char *language) {
+        ASSERT_TRUE(kvshared::Snimi("language", kvshared::encode(language), kvshared::state().Pateka_INI,
+                                    kvshared::KeyForm::Scrambled));
+        kvshared::Definiraj_Jazik();
+        delete g;
+        g = shell_fixture::ShowMainWindow(5);
+        g->showMaximized();
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return g->width() > screen.width() * 9 / 10 && screen.contains(g->frameGeometry()); },
+                                    kStateMs));
+        ASSERT_TRUE(activate(g));
+    }
+    // A picture of the screen for a person to look at, only when
+    // KOLVEX_SHOTS names a folder.
+    static void shoot(const QString &name, const char *language) {
+        const QString dir = qEnvironmentVariable("KOLVEX_SHOTS");
+        if (dir.isEmpty()) return;
+        QDir().mkpath(dir);
+        QApplication::processEvents();
+        const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+        EXPECT_TRUE(screen.save(QStringLiteral("%1/keys-%2-%3.png").arg(dir, name, QLatin1String(language))));
     }
     // The phone book or the extensions opened by its command: its grid.
     platform::DBGrid *openDirectory(bool phoneBook) {
@@ -224,10 +272,7 @@ TEST_F(OnX, F5WhileARowIsTypedStoresItAndShowsIt) {
         grid->setCurrentIndex(newRow);
         ASSERT_TRUE(focus(grid));
 
-        for (int i = 0; i < c.typed.size(); ++i) {
-            if (i > 0) press("Tab");
-            typeText(c.typed[i]);
-        }
+        typeCells(c.typed);
         press("F5");
 
         const QString key = c.stored[0];
@@ -278,18 +323,8 @@ TEST_F(OnX, Screenshots) {
     for (const char *language : {"Makedonski", "English"}) {
         SCOPED_TRACE(language);
         const bool english = QLatin1String(language) == QLatin1String("English");
-        ASSERT_TRUE(kvshared::Snimi("language", kvshared::encode(language), kvshared::state().Pateka_INI,
-                                    kvshared::KeyForm::Scrambled));
-        kvshared::Definiraj_Jazik();
-        delete g;
-        g = shell_fixture::ShowMainWindow(5);
-        g->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
-        ASSERT_TRUE(activate(g));
-        const auto save = [&](const QString &name) {
-            QApplication::processEvents();
-            const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
-            EXPECT_TRUE(screen.save(QStringLiteral("%1/keys-%2-%3.png").arg(dir, name, language)));
-        };
+        inLanguage(language);
+        const auto save = [&](const QString &name) { shoot(name, language); };
         const struct {
             bool phoneBook;
             QStringList typed;
@@ -302,10 +337,7 @@ TEST_F(OnX, Screenshots) {
             ASSERT_TRUE(activate(g));
             grid->setCurrentIndex(grid->model()->index(grid->boundModel()->records(), 0));
             ASSERT_TRUE(focus(grid));
-            for (int i = 0; i < w.typed.size(); ++i) {
-                if (i > 0) press("Tab");
-                typeText(w.typed[i]);
-            }
+            typeCells(w.typed);
             const QString name = w.phoneBook ? "phonebook" : "extensions";
             EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() && qobject_cast<QLineEdit *>(QApplication::focusWidget()) &&
                                                      qobject_cast<QLineEdit *>(QApplication::focusWidget())->text() == w.typed.last(); },
@@ -420,6 +452,190 @@ TEST_F(OnX, TheInteractiveViewsMessageLeavesNoRowOnTheScreen) {
         EXPECT_FALSE(v->DBGrid1->isVisible());
         ASSERT_TRUE(activate(g));
         EXPECT_TRUE(QTest::qWaitFor([&] { return colours() == 1; }, kStateMs)) << "rows left around the message";
+    }
+}
+
+// An office's calls for the interactive view: department 11 (a long name)
+// holds extensions 2015 and 2016, whose nine calls (seven charged, two
+// incoming) to 13-digit numbers cost 21.00 together.
+void AddOfficeCalls(dao::Database &db) {
+    db.Execute("INSERT INTO Sektori (Sifra, Opis, Sopstvenik) VALUES (11, 'Продажба и маркетинг, втор кат', 0), "
+               "(12, 'Customer care and technical support', 0)");
+    db.Execute("INSERT INTO Lokali (Lokal, Kod, Opis, Sektor) VALUES "
+               "('2015', 'Ана Петровска-Николовска', 'Продажба, канцеларија 214', 11), "
+               "('2016', 'Marko Stojanovski', 'Marketing and public relations', 11), "
+               "('2110', 'Elena Ristova', 'Help desk, first line', 12)");
+    db.Execute("INSERT INTO Razgovori (Indeks, Data, Vreme, Izvor, Destinacija, Dialed, Traenje, Charge, Cena, Tip, "
+               "Centrala) VALUES "
+               "(101, '2026-03-09', '08:12:40', '2015', '03', '0038923116554', 207, 1, 3.00, 'Outgoing', 'SMDR Fixed'), "
+               "(102, '2026-03-09', '09:31:05', '2016', '03', '0038970123456', 95, 1, 2.25, 'Outgoing', 'SMDR Fixed'), "
+               "(103, '2026-03-09', '10:02:37', '2015', '02', '0038111234567', 415, 1, 4.50, 'Outgoing', 'SMDR Fixed'), "
+               "(104, '2026-03-10', '11:45:00', '2016', '02', '0038923117788', 48, 0, 0, 'Incoming', 'SMDR Fixed'), "
+               "(105, '2026-03-10', '12:20:19', '2015', '01', '0038975987654', 62, 1, 0.75, 'Outgoing', 'SMDR Fixed'), "
+               "(106, '2026-03-11', '14:05:51', '2016', '01', '0038924556677', 301, 1, 3.25, 'Outgoing', 'SMDR Fixed'), "
+               "(107, '2026-03-11', '15:30:00', '2015', '03', '0049301234567', 520, 1, 5.00, 'Outgoing', 'SMDR Fixed'), "
+               "(108, '2026-03-12', '09:15:42', '2016', '03', '0038923112233', 133, 0, 0, 'Incoming', 'SMDR Fixed'), "
+               "(109, '2026-03-12', '16:48:09', '2015', '02', '0038971000111', 180, 1, 2.25, 'Outgoing', 'SMDR Fixed'), "
+               "(110, '2026-03-13', '08:00:00', '2110', '01', '0038922333444', 60, 1, 1.10, 'Outgoing', 'SMDR Fixed')");
+}
+
+// The interactive view in both languages: a department's nine calls
+// clicked in the tree, then the root "All calls", which shows the prompt:
+// the status bar shows no figures under it (none of the department's),
+// also when the view is activated again after a call list.
+TEST_F(OnX, TheAllCallsNodeShowsNoFiguresOfTheNodeClickedBefore) {
+    using kolvex::Interaktiven_Pregled;
+    {
+        dao::Database db = calls();
+        AddOfficeCalls(db);
+    }
+    for (const char *language : {"Makedonski", "English"}) {
+        SCOPED_TRACE(language);
+        inLanguage(language);
+        QPointer<Form2> list = all();
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(activate(g));
+        press("ctrl+i");
+        ASSERT_TRUE(QTest::qWaitFor([] { return Interaktiven_Pregled::Opened() != nullptr; }, kStateMs));
+        QPointer<Interaktiven_Pregled> v = Interaktiven_Pregled::Opened();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return v && !v->IsBusy() && v->Label_Poraka->text() == msg(504); }, kStateMs));
+        v->Drvo1->expandAll(); // as a person opens the groups to look
+        const auto panels = [&] {
+            QStringList texts;
+            for (int i = 1; i <= 4; ++i) texts << g->Panel(i)->text();
+            return texts;
+        };
+        // The node clicked with the mouse, until the view shows it.
+        const auto clickNode = [&](const QString &key, const std::function<bool()> &shown) {
+            QTreeWidgetItem *n = nullptr;
+            for (QTreeWidgetItemIterator it(v->Drvo1); *it && !n; ++it)
+                if (kolvex::Nodes::KeyOf(*it) == key) n = *it;
+            ASSERT_TRUE(n) << key.toStdString();
+            ASSERT_TRUE(activate(g)); // a display's progress window takes the focus while it is up
+            v->Drvo1->scrollToItem(n);
+            const QRect r = v->Drvo1->visualItemRect(n);
+            clickAt(v->Drvo1->viewport(), QPoint(r.left() + std::min(r.width() / 2, 40), r.center().y()));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return v && v->Posleden_Jazol == key && !v->IsBusy() && shown(); }, kStateMs));
+        };
+        clickNode("Sektori_11", [&] { return v->DBGrid1->isVisible(); });
+        EXPECT_EQ(v->DBGrid1->boundModel()->records(), 9);
+        EXPECT_TRUE(panels()[2].startsWith(msg(72) + " 9 " + msg(73) + ", ")) << panels()[2].toStdString();
+        EXPECT_EQ(panels()[3], msg(471) + " 21.00 ");
+
+        clickNode("r", [&] { return v->Label_Poraka->isVisible() && v->Label_Poraka->text() == msg(504); });
+        EXPECT_EQ(v->Drvo1->currentItem()->text(0), msg(455));
+        const QString none = QStringLiteral("0:00'00\" ");
+        const QStringList prompt{"0 " + msg(70) + ", " + none, "0 " + msg(71) + ", " + none,
+                                 msg(72) + " 0 " + msg(73) + ", " + none, msg(471) + " 0 "};
+        EXPECT_EQ(panels(), prompt);
+        shoot("interactive-all-calls", language);
+
+        // Away to the call list and back: the activation shows the same.
+        press("ctrl+Tab");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return activeChild() == list.data(); }, kStateMs));
+        EXPECT_NE(panels(), prompt);
+        press("ctrl+Tab");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return activeChild() == v.data(); }, kStateMs));
+        EXPECT_EQ(panels(), prompt);
+        g->MdiArea->closeAllSubWindows();
+        QApplication::processEvents();
+    }
+}
+
+// Meter pulses asked for (View menu, clicked) while the interactive view is
+// in front, a call list open behind it: a box says that a call list is
+// counted, in the chosen language, and no empty meter-pulse window opens.
+TEST_F(OnX, MeterPulsesOverTheInteractiveViewSaysThatItCountsACallList) {
+    using kolvex::Interaktiven_Pregled;
+    for (const char *language : {"Makedonski", "English"}) {
+        SCOPED_TRACE(language);
+        inLanguage(language);
+        QPointer<Form2> list = all();
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(g->meniPregledTrosoci->isEnabled());
+        ASSERT_TRUE(activate(g));
+        press("ctrl+i");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Interaktiven_Pregled::Opened() && activeChild() == Interaktiven_Pregled::Opened(); },
+                                    kStateMs));
+        ASSERT_TRUE(activate(g));
+        // A meter-pulse window that opens is closed and told.
+        bool opened = false;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto *f = qobject_cast<kolvex::Form11 *>(QApplication::activeModalWidget())) {
+                opened = true;
+                f->reject();
+            }
+        });
+        closer.start(10);
+        platform::ScriptedResponder answers;
+        answers.thenOk();
+        QMenu *view = g->meniPregled->menu<QMenu *>();
+        ASSERT_TRUE(view);
+        clickAt(g->menuBar(), g->menuBar()->actionGeometry(g->meniPregled).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, kStateMs));
+        clickAt(view, view->actionGeometry(g->meniPregledTrosoci).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (!answers.prompts().isEmpty() || opened) && !view->isVisible(); }, kStateMs));
+        QApplication::processEvents();
+        closer.stop();
+        EXPECT_EQ(answers.texts(), QStringList{msg(139)});
+        EXPECT_EQ(answers.titles(), QStringList{msg(130)});
+        EXPECT_FALSE(opened);
+        g->MdiArea->closeAllSubWindows();
+        QApplication::processEvents();
+    }
+}
+
+// The first extension of a fresh call database, and F5: the tree shows it,
+// its group "Extensions without department" open, in both languages, be
+// it typed on the grid's new-row line (F5 while its cells are typed) or
+// written by another desk.
+TEST_F(OnX, TheFirstExtensionsF5ShowsItInTheTree) {
+    struct Case {
+        const char *how;
+        bool typed; // else written by another connection
+    };
+    const Case cases[] = {{"typed", true}, {"another desk", false}};
+    for (const char *language : {"Makedonski", "English"}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(language) + ", " + c.how);
+            {
+                dao::Database db = calls();
+                db.Execute("DELETE FROM Lokali");
+            }
+            inLanguage(language);
+            platform::DBGrid *grid = openDirectory(false);
+            ASSERT_TRUE(grid);
+            kolvex::Lokali *f = kolvex::Lokali::Opened();
+            QTreeWidgetItem *group = f->Nodes_().Item("Lokali_0");
+            ASSERT_TRUE(group && group->childCount() == 0);
+            ASSERT_TRUE(activate(g));
+            const QString number = QStringLiteral("2015");
+            if (c.typed) {
+                grid->setCurrentIndex(grid->model()->index(grid->boundModel()->records(), 0));
+                ASSERT_TRUE(focus(grid));
+                typeCells({number, "RECEPTION-SWITCHBOARD-01", "Reception and switchboard, ground floor west"});
+            } else {
+                dao::Database other = calls();
+                other.Execute("INSERT INTO Lokali (Lokal, Kod, Opis, Sektor) VALUES ('2015', "
+                              "'Ана Петровска-Николовска', 'Продажба, канцеларија 214', 0)");
+                ASSERT_TRUE(focus(f->Drvo1));
+            }
+            press("F5");
+            // Its node under the group, the group open, the node in sight.
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                if (f->Busy()) return false;
+                QTreeWidgetItem *n = f->Nodes_().Item("Lokali_" + number);
+                if (!n || n->parent() != f->Nodes_().Item("Lokali_0")) return false;
+                for (QTreeWidgetItem *p = n->parent(); p; p = p->parent())
+                    if (!p->isExpanded()) return false;
+                return f->Drvo1->viewport()->rect().contains(f->Drvo1->visualItemRect(n));
+            }, kStateMs));
+            EXPECT_EQ(f->Nodes_().Item("Lokali_0")->text(0), msg(552));
+            if (c.typed) shoot("extensions-first-F5", language);
+            g->MdiArea->closeAllSubWindows();
+            QApplication::processEvents();
+        }
     }
 }
 
