@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "platform/forms.h"
 #include "platform/paths.h"
+#include "platform/wholefile.h"
 #include "shared/catalogue.h"
 #include "shared/config.h"
 #include "shared/scramble.h"
@@ -20,6 +21,13 @@ bool fileThere(const QString &path) { return !path.isEmpty() && QFileInfo(path).
 void copyFile(const QString &from, const QString &to) {
     QFile::remove(to);
     if (!QFile::copy(from, to)) platform::Raise(platform::errPathFileAccess);
+}
+
+// Gives a copy the owner, group and mode of the file it is to replace.
+void keepIdentity(const QString &copy, const QString &replaced) {
+    QFile f(copy);
+    if (!f.open(QIODevice::ReadOnly)) platform::Raise(platform::errPathFileAccess);
+    platform::TakeIdentity(f.handle(), replaced);
 }
 
 void removeFile(const QString &path) {
@@ -93,6 +101,9 @@ dao::Database RepairCallDatabase(const QString &filePath, const QString &connect
     if (fileThere(rep)) {
         const QString temp = filePath + ".repaired";
         copyFile(rep, temp);
+        // The repaired file stays the one the users had: a database shared
+        // with a group stays shared.
+        keepIdentity(temp, filePath);
         // The old log belongs to the damaged file; its content is in the copy.
         removeFile(filePath + "-wal");
         removeFile(filePath + "-shm");
