@@ -34,8 +34,11 @@ std::vector<std::shared_ptr<Conn>> gIdle;
 // Passwords this process has given for files, so that links to them can be
 // attached again at a later opening without keeping any password in a file.
 QHash<QString, QString> gKnownPasswords;
-// (canonical path, password hash) pairs already verified in this process.
+// (canonical path, password hash) pairs already verified in this process,
+// and the password last refused for each: a hash gives the same answer for
+// the same password, so a refused one costs no second derivation.
 QHash<QString, QString> gVerified;
+QHash<QString, QString> gRefused;
 // A link as a file keeps it in dao_links (its name, the linked file's path
 // and the table there), or one of this process's own (SetOwnLink), with the
 // columns of the empty table that stands in for it while its file cannot be
@@ -102,12 +105,20 @@ void checkPassword(Conn &c, const QString &password) {
     };
     if (stored.isEmpty()) return accepted(); // no password set
     const QString key = c.path + '\n' + stored;
+    const auto refused = [] { return Error(errNotValidPassword, QStringLiteral("Not a valid password.")); };
     {
         std::lock_guard<std::mutex> lock(gMutex);
         auto it = gVerified.find(key);
         if (it != gVerified.end() && it.value() == password) return accepted();
+        auto no = gRefused.find(key);
+        if (no != gRefused.end() && no.value() == password) throw refused();
     }
-    if (!platform::VerifySecret(stored, password)) throw Error(errNotValidPassword, QStringLiteral("Not a valid password."));
+    if (!platform::VerifySecret(stored, password)) {
+        std::lock_guard<std::mutex> lock(gMutex);
+        if (gRefused.size() > 64) gRefused.clear();
+        gRefused.insert(key, password);
+        throw refused();
+    }
     std::lock_guard<std::mutex> lock(gMutex);
     gVerified.insert(key, password);
     accepted();

@@ -50,14 +50,17 @@ void readOwnPhoneBook(const QString &callDatabase) {
     dao::SetOwnLink(callDatabase, def, {QStringLiteral("Broj TEXT(32)"), QStringLiteral("Opis TEXT(50) COLLATE JET")});
 }
 
-// Why the phone book could not be read in a call database, told once in a
-// run, in the form of the procedure that makes the link.
+// Why the phone book could not be read in a call database, in the form of
+// the procedure that makes the link: told once while the main database
+// refuses (RefusalToBeTold).
 void tellUnreadablePhoneBook(const QString &callDatabase) {
-    if (state().PhoneBookFailureTold) return;
     const std::optional<dao::Error> failure = dao::OwnLinkFailure(callDatabase, LinkName);
-    if (!failure) return;
-    state().PhoneBookFailureTold = true;
-    platform::ReportError(QStringLiteral("Definiraj_Linkovi_kon_Tabeli"), *failure, platform::ReportForm::ErrorNumber);
+    if (!failure) {
+        UseRead(MainDatabaseUse::PhoneBook);
+        return;
+    }
+    if (RefusalToBeTold(MainDatabaseUse::PhoneBook))
+        platform::ReportError(QStringLiteral("Definiraj_Linkovi_kon_Tabeli"), *failure, platform::ReportForm::ErrorNumber);
 }
 
 } // namespace
