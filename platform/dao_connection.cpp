@@ -34,8 +34,11 @@ std::vector<std::shared_ptr<Conn>> gIdle;
 // Passwords this process has given for files, so that links to them can be
 // attached again at a later opening without keeping any password in a file.
 QHash<QString, QString> gKnownPasswords;
-// (canonical path, password hash) pairs already verified in this process.
+// (canonical path, password hash) pairs already verified in this process,
+// and the password last refused for each: a hash gives the same answer for
+// the same password, so a refused one costs no second derivation.
 QHash<QString, QString> gVerified;
+QHash<QString, QString> gRefused;
 // A link as a file keeps it in dao_links (its name, the linked file's path
 // and the table there), or one of this process's own (SetOwnLink), with the
 // columns of the empty table that stands in for it while its file cannot be
@@ -102,12 +105,20 @@ void checkPassword(Conn &c, const QString &password) {
     };
     if (stored.isEmpty()) return accepted(); // no password set
     const QString key = c.path + '\n' + stored;
+    const auto refused = [] { return Error(errNotValidPassword, QStringLiteral("Not a valid password.")); };
     {
         std::lock_guard<std::mutex> lock(gMutex);
         auto it = gVerified.find(key);
         if (it != gVerified.end() && it.value() == password) return accepted();
+        auto no = gRefused.find(key);
+        if (no != gRefused.end() && no.value() == password) throw refused();
     }
-    if (!platform::VerifySecret(stored, password)) throw Error(errNotValidPassword, QStringLiteral("Not a valid password."));
+    if (!platform::VerifySecret(stored, password)) {
+        std::lock_guard<std::mutex> lock(gMutex);
+        if (gRefused.size() > 64) gRefused.clear();
+        gRefused.insert(key, password);
+        throw refused();
+    }
     std::lock_guard<std::mutex> lock(gMutex);
     gVerified.insert(key, password);
     accepted();
@@ -588,13 +599,27 @@ void CloseEveryConnection() {
 
 namespace {
 
-// A file of this process's user that others may read or write is made its
-// owner's only (the database, its log and its shared-memory file hold the
-// calls and the users' password hashes). Files of other users are left alone.
-void tightenFile(const QByteArray &path) {
-    struct stat sb;
-    if (::stat(path.constData(), &sb) != 0 || !S_ISREG(sb.st_mode) || sb.st_uid != ::geteuid()) return;
-    if (sb.st_mode & (S_IRWXG | S_IRWXO)) ::chmod(path.constData(), sb.st_mode & S_IRWXU);
+// The log and shared-memory files beside a database take its rights. SQLite
+// makes them with the database file's permission bits whatever the umask,
+// but in the group of the process that makes them (or of a set-group-ID
+// folder): those of this process's user get the database file's group
+// where the user may give it, and at least its read and write bits, so
+// that every user of a database shared with a group can open them. Nothing
+// is taken away: an opening never narrows a file's mode. A file the
+// programs make is their user's only by the umask they start with.
+void shareSideFiles(const QByteArray &database) {
+    struct stat db;
+    if (::stat(database.constData(), &db) != 0 || !S_ISREG(db.st_mode)) return;
+    const mode_t bits = db.st_mode & (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH);
+    for (const char *suffix : {"-wal", "-shm"}) {
+        const QByteArray side = database + suffix;
+        struct stat sb;
+        if (::lstat(side.constData(), &sb) != 0 || !S_ISREG(sb.st_mode) || sb.st_uid != ::geteuid()) continue;
+        if (sb.st_gid != db.st_gid && ::chown(side.constData(), uid_t(-1), db.st_gid) != 0) {
+            // A group the user is no member of: the file stays in its own.
+        }
+        if ((sb.st_mode & bits) != bits) ::chmod(side.constData(), (sb.st_mode & 07777) | bits);
+    }
 }
 
 // A connection that reads only. SQLite reads a file in WAL mode only where
@@ -683,10 +708,8 @@ std::shared_ptr<Conn> OpenConnection(const QString &path, bool readOnly) {
     bool reading = readOnly || !writable(canon);
     c->handle = reading ? openReadOnly(canon, path) : OpenHandle(canon, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, path);
     if (reading && !readOnly) ReadsInsteadOfWriting(c->db(), false);
-    // Only a database file is made owner-only, before the first read makes
-    // its logs: a file that is refused keeps its mode and its bytes.
+    // A file that is refused keeps its bytes, and makes no logs.
     CheckDatabaseFile(c->db(), path);
-    for (const char *suffix : {"", "-wal", "-shm"}) tightenFile(QFile::encodeName(canon) + suffix);
     int rc;
     sqlite3_extended_result_codes(c->db(), 1);
     sqlite3_busy_timeout(c->db(), gBusyTimeout);
@@ -716,6 +739,8 @@ std::shared_ptr<Conn> OpenConnection(const QString &path, bool readOnly) {
         sqlite3_exec(c->db(), "PRAGMA journal_size_limit=33554432", nullptr, nullptr, nullptr);
     }
     RegisterJetFunctions(c->db());
+    // The first read and the log mode made the logs.
+    shareSideFiles(QFile::encodeName(canon));
     return c;
 }
 

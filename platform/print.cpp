@@ -18,6 +18,7 @@
 #include <QPrinterInfo>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <unistd.h>
@@ -571,6 +572,44 @@ QString CutToWidth(const QString &text, double room, const std::function<double(
     if (width(mark) > room)
         return QString();
     return longestStart(text, [&](const QString &start) { return width(start + mark) <= room; }) + mark;
+}
+
+QString FiguresWhole(const PaperLine &line, double room, const std::function<double(const QString &)> &width) {
+    // The line with its texts cut to at most cap.
+    auto atMost = [&](double cap) {
+        QString out;
+        for (const PaperPiece &p : line)
+            out += p.figure ? p.text : CutToWidth(p.text, cap, width);
+        return out;
+    };
+    QString whole;
+    double widest = 0;
+    for (const PaperPiece &p : line) {
+        whole += p.text;
+        if (!p.figure)
+            widest = std::max(widest, width(p.text));
+    }
+    if (width(whole) <= room)
+        return whole;
+    // The largest cap at which the line fits, by halving between one at
+    // which it fits and one at which it does not (the widest text's: the
+    // line whole); a larger cap never makes the line shorter. A line of one
+    // text comes out as the cut rule cuts it in room.
+    double fits = std::max(0.0, room);
+    if (width(atMost(fits)) > room) {
+        fits = 0;
+        if (width(atMost(fits)) > room)
+            return atMost(fits);
+    }
+    double over = widest;
+    for (int i = 0; i < 40 && over - fits > std::max(1.0, widest) * 1e-6; ++i) {
+        const double cap = (fits + over) / 2;
+        if (width(atMost(cap)) <= room)
+            fits = cap;
+        else
+            over = cap;
+    }
+    return atMost(fits);
 }
 
 PrinterObject &Printer() {

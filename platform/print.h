@@ -102,6 +102,19 @@ inline constexpr char16_t CutMark = u'~';
 // that fits with the cut mark after it, and the mark; nothing where not
 // even the mark fits.
 QString CutToWidth(const QString &text, double room, const std::function<double(const QString &)> &width);
+// A piece of a printed line: a text, or a figure (a date, a time, a
+// duration, an amount, a count, a number).
+struct PaperPiece {
+    QString text;
+    bool figure = false;
+};
+using PaperLine = QList<PaperPiece>;
+// The texts of a line give way to its figures: the line whole when it
+// measures at most room; else every figure whole and each text cut by the
+// cut rule (CutToWidth) to at most one width, the largest at which the line
+// fits, so that the longest texts give way first and short ones (a space,
+// a comma) stay; the figures alone where not even they fit.
+QString FiguresWhole(const PaperLine &line, double room, const std::function<double(const QString &)> &width);
 // Where a Print statement leaves the position: at the start of the next line
 // (the usual), or after its last item on the same line (a trailing ";").
 enum class PrintEnd { NewLine, Continue };

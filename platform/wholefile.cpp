@@ -41,32 +41,6 @@ bool ourName(const QString &name, const QString &prefix, const QString &suffix) 
     return true;
 }
 
-// Gives a finished file what the file it replaces was: its owner and group
-// where the process may set them, and its permission bits (without set-id
-// bits when the owner or group could not be kept). A new file gets what a
-// newly created file of the program gets (0666 less the umask), not the
-// temporary file's 0600.
-void takeIdentity(int fd, const QByteArray &replaced) {
-    struct stat old;
-    if (::stat(replaced.constData(), &old) != 0 || !S_ISREG(old.st_mode)) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-        return;
-    }
-    mode_t mode = old.st_mode & 07777;
-    struct stat now;
-    if (::fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
-        // Each alone: a user may give the group of a file to one of his
-        // groups without being able to give the file away.
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, uid_t(-1), old.st_gid) != 0)
-            mode &= ~mode_t(S_ISUID | S_ISGID);
-        if (::fstat(fd, &now) != 0 || now.st_uid != old.st_uid || now.st_gid != old.st_gid)
-            mode &= ~mode_t(S_ISUID | S_ISGID);
-    }
-    ::fchmod(fd, mode);
-}
-
 // Moves a finished file within a file system: replacing atomically, or
 // failing with EEXIST when the target exists and may not be replaced.
 // Returns 0 or the errno.
@@ -101,6 +75,28 @@ bool writeAll(int fd, const char *data, qint64 size) {
 }
 
 } // namespace
+
+void TakeIdentity(int fd, const QString &replacedFile) {
+    const QByteArray replaced = encoded(replacedFile);
+    struct stat old;
+    if (::stat(replaced.constData(), &old) != 0 || !S_ISREG(old.st_mode)) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+        return;
+    }
+    mode_t mode = old.st_mode & 07777;
+    struct stat now;
+    if (::fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
+        // Each alone: a user may give the group of a file to one of his
+        // groups without being able to give the file away.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, uid_t(-1), old.st_gid) != 0)
+            mode &= ~mode_t(S_ISUID | S_ISGID);
+        if (::fstat(fd, &now) != 0 || now.st_uid != old.st_uid || now.st_gid != old.st_gid)
+            mode &= ~mode_t(S_ISUID | S_ISGID);
+    }
+    ::fchmod(fd, mode);
+}
 
 long FileErrorNumber(int err, const QString &folder) {
     switch (err) {
@@ -278,7 +274,7 @@ void WholeFile::Commit(const QString &target, bool replace) {
     // The temporary file's size may still be unwritten: a full disk shows here.
     if (::fsync(fd_) != 0)
         Fail(errno);
-    takeIdentity(fd_, encoded(to));
+    TakeIdentity(fd_, to);
     int err = moveWithin(encoded(temp_), encoded(to), replace);
     if (err == EXDEV) {
         // Another file system: a copy beside the target first, then the move.

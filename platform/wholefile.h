@@ -39,6 +39,13 @@ long FileErrorNumber(int err, const QString &folder);
 // suffix that no live process holds: files a killed run left.
 void RemoveLeftovers(const QString &folder, const QString &prefix, const QString &suffix);
 
+// Gives a finished file (open as fd) what the file it is to replace was:
+// its owner and group where the process may set them, and its permission
+// bits (without set-id bits when the owner or group could not be kept).
+// Where there is no such file it gets what a newly created file of the
+// program gets (0666 less the umask), not a temporary file's 0600.
+void TakeIdentity(int fd, const QString &replaced);
+
 // Syncs the folder that holds file, so that a rename in it is durable.
 void SyncFolder(const QString &file);
 

@@ -4,6 +4,7 @@
 #include "platform/errors.h"
 #include "platform/format.h"
 #include "platform/forms.h"
+#include "shared/builtintexts.h"
 #include "shared/config.h"
 #include "shared/maindb.h"
 #include "shared/scramble.h"
@@ -90,17 +91,24 @@ void Definiraj_Font() {
     state().Font_Golemina = 10;
     state().Font_Bold = true;
 
-    platform::ResumeNext on([](const platform::RuntimeError &e) {
+    const auto report = [](const platform::RuntimeError &e) {
         if (e.Number == dao::errItemNotFound)
             platform::MsgBox(QStringLiteral("Definiraj_Font. Specified record was not found in the database."));
         else
             platform::ReportError(QStringLiteral("Definiraj_Font. Error reading specified string"), e,
                                   platform::ReportForm::NewLine);
-    });
+    };
+    platform::ResumeNext on(report);
     dao::Database db;
     // Steps on a database that did not open would only repeat its failure,
-    // so they are left out.
-    if (!on([&] { db = OpenMainDatabase(false); })) return;
+    // so they are left out; the refusal is told once (RefusalToBeTold).
+    try {
+        db = OpenMainDatabase(false);
+    } catch (const platform::RuntimeError &e) {
+        if (RefusalToBeTold(MainDatabaseUse::Texts)) report(e);
+        return;
+    }
+    UseRead(MainDatabaseUse::Texts);
     ReadFont(db, state().Tekoven_Jazik, on, state().Font_Ime, state().Font_Kodna_Strana, state().Font_Golemina, state().Font_Bold);
     on([&] { db.Close(); });
 }
@@ -130,7 +138,17 @@ QString Citaj_Poraka(long sifra) {
     QString result;
     platform::ReportAndReturn(
         [&] {
-            dao::Database db = OpenMainDatabase(true);
+            dao::Database db;
+            try {
+                db = OpenMainDatabase(true);
+            } catch (const platform::RuntimeError &e) {
+                // A main database that cannot be opened: told once
+                // (RefusalToBeTold), the built-in text meanwhile.
+                if (RefusalToBeTold(MainDatabaseUse::Texts)) platform::ReportError(QStringLiteral("Citaj_Poraka"), e);
+                result = BuiltInText(sifra, state().Tekoven_Jazik);
+                return;
+            }
+            UseRead(MainDatabaseUse::Texts);
             dao::Recordset rs = seekMessage(db, sifra);
             if (rs.NoMatch()) {
                 notFound(sifra);
@@ -145,13 +163,13 @@ QString Citaj_Poraka(long sifra) {
                     result = field.toString();
                 }
             }
-            if (result.endsWith(QChar(0x2026))) result = result.chopped(1) + QStringLiteral("...");
             rs.Close();
             db.Close();
         },
         [&](const platform::RuntimeError &e) {
             platform::ReportError(QStringLiteral("Citaj_Poraka"), e);
         });
+    if (result.endsWith(QChar(0x2026))) result = result.chopped(1) + QStringLiteral("...");
     return result;
 }
 

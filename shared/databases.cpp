@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "platform/forms.h"
 #include "platform/paths.h"
+#include "platform/wholefile.h"
 #include "shared/catalogue.h"
 #include "shared/config.h"
 #include "shared/scramble.h"
@@ -20,6 +21,13 @@ bool fileThere(const QString &path) { return !path.isEmpty() && QFileInfo(path).
 void copyFile(const QString &from, const QString &to) {
     QFile::remove(to);
     if (!QFile::copy(from, to)) platform::Raise(platform::errPathFileAccess);
+}
+
+// Gives a copy the owner, group and mode of the file it is to replace.
+void keepIdentity(const QString &copy, const QString &replaced) {
+    QFile f(copy);
+    if (!f.open(QIODevice::ReadOnly)) platform::Raise(platform::errPathFileAccess);
+    platform::TakeIdentity(f.handle(), replaced);
 }
 
 void removeFile(const QString &path) {
@@ -42,14 +50,17 @@ void readOwnPhoneBook(const QString &callDatabase) {
     dao::SetOwnLink(callDatabase, def, {QStringLiteral("Broj TEXT(32)"), QStringLiteral("Opis TEXT(50) COLLATE JET")});
 }
 
-// Why the phone book could not be read in a call database, told once in a
-// run, in the form of the procedure that makes the link.
+// Why the phone book could not be read in a call database, in the form of
+// the procedure that makes the link: told once while the main database
+// refuses (RefusalToBeTold).
 void tellUnreadablePhoneBook(const QString &callDatabase) {
-    if (state().PhoneBookFailureTold) return;
     const std::optional<dao::Error> failure = dao::OwnLinkFailure(callDatabase, LinkName);
-    if (!failure) return;
-    state().PhoneBookFailureTold = true;
-    platform::ReportError(QStringLiteral("Definiraj_Linkovi_kon_Tabeli"), *failure, platform::ReportForm::ErrorNumber);
+    if (!failure) {
+        UseRead(MainDatabaseUse::PhoneBook);
+        return;
+    }
+    if (RefusalToBeTold(MainDatabaseUse::PhoneBook))
+        platform::ReportError(QStringLiteral("Definiraj_Linkovi_kon_Tabeli"), *failure, platform::ReportForm::ErrorNumber);
 }
 
 } // namespace
@@ -93,6 +104,9 @@ dao::Database RepairCallDatabase(const QString &filePath, const QString &connect
     if (fileThere(rep)) {
         const QString temp = filePath + ".repaired";
         copyFile(rep, temp);
+        // The repaired file stays the one the users had: a database shared
+        // with a group stays shared.
+        keepIdentity(temp, filePath);
         // The old log belongs to the damaged file; its content is in the copy.
         removeFile(filePath + "-wal");
         removeFile(filePath + "-shm");

@@ -26,9 +26,11 @@ struct State {
     // repairs since the last successful one.
     QString Pateka_Baza_na_Razgovori;
     short Broj_Popravki = 0;
-    // The program has told that its main database's phone book cannot be
-    // read in the call database (once a run).
-    bool PhoneBookFailureTold = false;
+    // The uses of the main database it refused at their last reading (a
+    // mask of MainDatabaseUse), and whether that refusal has been told
+    // (once, until every use reads it again).
+    int MainDatabaseRefused = 0;
+    bool MainDatabaseRefusalTold = false;
 
     // The interface language: the name of a text column of Poraki and the
     // key of Poraki_Font; the language font; the alphabet number of the key

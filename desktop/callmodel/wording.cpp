@@ -13,7 +13,7 @@ QString Dodadi_String(const QString &String1, const QString &String2) {
     return String1.isEmpty() ? String2 : String1 + QChar(13) + String2;
 }
 
-QString Vrati_Uslov_String(const CallConditions &conditions) {
+platform::PaperLine ConditionsOnPaper(const CallConditions &conditions) {
     // The values as one line each: a line break in a stored name or number
     // starts no line of its own.
     CallConditions u = conditions;
@@ -21,32 +21,52 @@ QString Vrati_Uslov_String(const CallConditions &conditions) {
                        &u.UslovTraenjeOd, &u.UslovTraenjeDo, &u.UslovCenaOd, &u.UslovCenaDo, &u.UslovBrojKorisnickiBroj,
                        &u.UslovKorisnikIme})
         *v = OneLine(*v);
-    QString s;
-    const QString fromText = QStringLiteral(" ") + M(565) + QStringLiteral(" ");
+    platform::PaperLine s;
+    // A line added as Dodadi_String adds it: a carriage return before it
+    // when there is a line already.
+    auto line = [&](const platform::PaperLine &pieces) {
+        if (!s.isEmpty()) s << platform::PaperPiece{QString(QChar(13))};
+        s << pieces;
+    };
+    const auto text = [](const QString &t) { return platform::PaperPiece{t}; };
+    const auto figure = [](const QString &t) { return platform::PaperPiece{t, true}; };
+    const platform::PaperPiece blank = text(QStringLiteral(" ")), comma = text(QStringLiteral(", "));
+    // "from" + " " + M565 + " " + "to"
+    auto span = [&](long opening, const platform::PaperLine &from, const platform::PaperLine &to) {
+        line(platform::PaperLine{text(M(opening)), blank} << from << blank << text(M(565)) << blank << to);
+    };
     if (!u.UslovDataStart.isEmpty())
-        s = Dodadi_String(s, M(564) + " " + u.UslovDataStart + ", " + u.UslovVremeStart + fromText + u.UslovDataEnd + ", " +
-                                 u.UslovVremeEnd);
+        span(564, {figure(u.UslovDataStart), comma, figure(u.UslovVremeStart)},
+             {figure(u.UslovDataEnd), comma, figure(u.UslovVremeEnd)});
     else if (!u.UslovVremeStart.isEmpty() || !u.UslovVremeEnd.isEmpty())
-        s = Dodadi_String(s, M(566) + " " + u.UslovVremeStart + fromText + u.UslovVremeEnd);
-    if (u.UslovLokal) s = Dodadi_String(s, M(568) + " " + u.UslovLokalBroj);
+        span(566, {figure(u.UslovVremeStart)}, {figure(u.UslovVremeEnd)});
+    // An extension's number, or the codes of a department's extensions:
+    // a list that may be longer than a line.
+    if (u.UslovLokal) line({text(M(568)), blank, text(u.UslovLokalBroj)});
     if (!u.UslovTraenjeOd.isEmpty() || !u.UslovTraenjeDo.isEmpty())
-        s = Dodadi_String(s, M(567) + " " + u.UslovTraenjeOd + fromText + u.UslovTraenjeDo);
+        span(567, {figure(u.UslovTraenjeOd)}, {figure(u.UslovTraenjeDo)});
     if (!u.UslovCenaOd.isEmpty() || !u.UslovCenaDo.isEmpty())
-        s = Dodadi_String(s, M(569) + " " + u.UslovCenaOd.trimmed() + fromText + u.UslovCenaDo.trimmed());
+        span(569, {figure(u.UslovCenaOd.trimmed())}, {figure(u.UslovCenaDo.trimmed())});
     if (u.UslovBroj) {
-        const QString className = QStringLiteral(" ") + M(561);
+        auto named = [&](long className) { line({text(M(className)), blank, text(M(561))}); };
         if (u.UslovBrojDojdoven) {
-            s = Dodadi_String(s, M(575) + className);
+            named(575);
         } else if (u.UslovBrojKorisnicki) {
-            s = Dodadi_String(s, M(574) + " " + u.UslovBrojKorisnickiBroj);
+            line({text(M(574)), blank, figure(u.UslovBrojKorisnickiBroj)});
         } else {
-            if (u.UslovBrojMegjunaroden) s = Dodadi_String(s, M(570) + className);
-            if (u.UslovBrojMegjumesen) s = Dodadi_String(s, M(571) + className);
-            if (u.UslovBrojMobilen) s = Dodadi_String(s, M(572) + className);
-            if (u.UslovBrojLokalen) s = Dodadi_String(s, M(573) + className);
+            if (u.UslovBrojMegjunaroden) named(570);
+            if (u.UslovBrojMegjumesen) named(571);
+            if (u.UslovBrojMobilen) named(572);
+            if (u.UslovBrojLokalen) named(573);
         }
     }
-    if (u.UslovKorisnik) s = Dodadi_String(s, M(576) + " " + u.UslovKorisnikIme);
+    if (u.UslovKorisnik) line({text(M(576)), blank, text(u.UslovKorisnikIme)});
+    return s;
+}
+
+QString Vrati_Uslov_String(const CallConditions &conditions) {
+    QString s;
+    for (const platform::PaperPiece &piece : ConditionsOnPaper(conditions)) s += piece.text;
     return s;
 }
 

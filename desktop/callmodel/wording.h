@@ -3,6 +3,7 @@
 #pragma once
 
 #include "desktop/callmodel/querybuilder.h"
+#include "platform/print.h"
 
 #include <QString>
 
@@ -17,5 +18,8 @@ QString Dodadi_String(const QString &String1, const QString &String2);
 // empty when none applies. The messages are read at every call, so the text
 // follows the current language.
 QString Vrati_Uslov_String(const CallConditions &conditions);
+// The same wording as a text of paper: its dates, times, durations, prices
+// and the user-defined prefix are figures, which a printout keeps whole.
+platform::PaperLine ConditionsOnPaper(const CallConditions &conditions);
 
 } // namespace kolvex

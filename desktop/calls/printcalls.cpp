@@ -20,6 +20,15 @@ namespace {
 
 const QString kTotalFormat = QStringLiteral("###,###,###,###,###,##0.00");
 
+// A label, a blank and its figure as a line of paper holds them: where the
+// label gives way, its closing blanks and the blank stay between its cut
+// mark and the figure.
+platform::PaperLine labelled(const QString &label, const QString &blank, const QString &figure) {
+    qsizetype end = label.size();
+    while (end > 0 && label[end - 1].isSpace()) --end;
+    return {{label.left(end)}, {label.mid(end) + blank}, {figure, true}};
+}
+
 // A field of the current record by its place; Null for a field not there.
 QVariant fieldValue(const dao::Recordset &rs, int place) { return place < 0 ? QVariant() : rs.Fields(place).Value(); }
 
@@ -76,11 +85,11 @@ void PrintCalls(const CallsPrintout &p) {
 
     // Each copy is a document of its own, with its own total.
     for (int copy = 1; copy <= job.Dialog.copies; ++copy) {
-        QString conditions;
+        platform::PaperLine conditions;
         if (!job.Titles(120, p.SpacesBeforeTitle) ||
             !step([&] {
                 job.BodyFont();
-                conditions = Vrati_Uslov_String(p.Conditions);
+                conditions = ConditionsOnPaper(p.Conditions);
             }) ||
             !step([&] {
                 // Each condition stands on a line of its own (a CR starts one).
@@ -150,17 +159,20 @@ void PrintCalls(const CallsPrintout &p) {
                 P.setFontBold(true);
                 P.setFontCharset(kvshared::state().Font_Kodna_Strana);
             }) ||
-            // The statistics and the total (the currency text of the
-            // options may be long) end at the page's edge.
+            // The statistics and the total end at the page's edge, their
+            // figures whole: the texts (the currency text of the options
+            // may be long) give way.
             (p.Statistics && !step([&] {
-                job.PrintWithinPage({platform::Tab(2), Citaj_Poraka(122) + u' ' + figures.OutgoingDurationText(),
-                                     platform::Tab(37), Citaj_Poraka(123) + u' ' + figures.IncomingDurationText(),
-                                     platform::Tab(69), Citaj_Poraka(124) + u' ' + figures.DurationText()});
+                const QString blank = QStringLiteral(" ");
+                job.PrintWithinPage({{2, labelled(Citaj_Poraka(122), blank, figures.OutgoingDurationText())},
+                                     {37, labelled(Citaj_Poraka(123), blank, figures.IncomingDurationText())},
+                                     {69, labelled(Citaj_Poraka(124), blank, figures.DurationText())}});
             })) ||
             !step([&] { P.Print(QStringLiteral(" ")); }) || !step([&] {
                 P.setFontSize(14);
-                job.PrintWithinPage({platform::Tab(2),
-                                     Citaj_Poraka(125) + platform::Format(total, kTotalFormat) + u' ' + Citaj_Poraka(412)});
+                job.PrintWithinPage({{2, labelled(Citaj_Poraka(125), QString(), platform::Format(total, kTotalFormat))
+                                             << platform::PaperPiece{QStringLiteral(" ")}
+                                             << platform::PaperPiece{Citaj_Poraka(412)}}});
             }) ||
             !job.Footer())
             return;

@@ -6,6 +6,7 @@
 #include "shared/catalogue.h"
 #include "shared/state.h"
 
+#include <limits>
 
 namespace kolvex {
 
@@ -78,32 +79,47 @@ bool PrintJob::Titles(long message, bool spacesBefore) {
            });
 }
 
-QString PrintJob::WithinPage(const QString &text) const {
+QString PrintJob::WithinPage(const QString &text) const { return WithinPage(platform::PaperLine{{text}}); }
+
+QString PrintJob::WithinPage(const platform::PaperLine &text) const {
     const double width = P.ScaleWidth();
-    if (width <= 0) return text;
-    // Each line of the text (a CR or LF starts one) cut at the page's right
+    auto measure = [&](const QString &t) { return P.TextWidth(t); };
+    // Each line of the text (a CR or LF starts one) kept at the page's right
     // edge: the first from where the next text goes, the others from the
     // left margin.
-    auto within = [&](const QString &line, double room) {
-        return platform::CutToWidth(line, room, [&](const QString &t) { return P.TextWidth(t); });
-    };
     QString out;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && text[i] != u'\r' && text[i] != u'\n') continue;
-        out += within(text.mid(start, i - start), start == 0 ? width - P.CurrentX() : width);
-        if (i < text.size()) out += text[i];
-        start = i + 1;
+    platform::PaperLine line;
+    bool first = true;
+    auto endLine = [&] {
+        const double room = width <= 0 ? std::numeric_limits<double>::max() : first ? width - P.CurrentX() : width;
+        out += platform::FiguresWhole(line, room, measure);
+        line.clear();
+        first = false;
+    };
+    for (const platform::PaperPiece &piece : text) {
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < piece.text.size(); ++i) {
+            if (piece.text[i] != u'\r' && piece.text[i] != u'\n') continue;
+            line << platform::PaperPiece{piece.text.mid(start, i - start), piece.figure};
+            endLine();
+            out += piece.text[i];
+            start = i + 1;
+        }
+        line << platform::PaperPiece{piece.text.mid(start), piece.figure};
     }
+    endLine();
     return out;
 }
 
-void PrintJob::PrintWithinPage(const QList<platform::PrintItem> &items) {
-    // Item by item, so that each text is cut from where it starts.
+void PrintJob::PrintWithinPage(const QList<AtColumn> &items) {
+    // Item by item, so that each text is kept from where it starts.
     for (qsizetype i = 0; i < items.size(); ++i) {
-        platform::PrintItem item = items[i];
-        if (item.tab == 0 && item.cell < 0) item.text = WithinPage(item.text);
-        P.Print(QList<platform::PrintItem>{item}, i + 1 < items.size() ? platform::PrintEnd::Continue : platform::PrintEnd::NewLine);
+        P.Print({platform::Tab(items[i].tab)}, platform::PrintEnd::Continue);
+        QString figures;
+        for (const platform::PaperPiece &piece : items[i].text)
+            if (piece.figure) figures += piece.text;
+        if (P.CurrentX() > 0 && P.ScaleWidth() > 0 && P.CurrentX() + P.TextWidth(figures) > P.ScaleWidth()) P.Print();
+        P.Print(WithinPage(items[i].text), i + 1 < items.size() ? platform::PrintEnd::Continue : platform::PrintEnd::NewLine);
     }
 }
 

@@ -96,9 +96,19 @@ public:
     // (platform::CutToWidth), its first grapheme clusters that fit with the
     // cut mark "~".
     QString WithinPage(const QString &text) const;
-    // A Print statement whose texts are each kept within the page from
-    // where it starts (after a Tab, at that column).
-    void PrintWithinPage(const QList<platform::PrintItem> &items);
+    // The same for a text of texts and figures (a label and its figure, the
+    // wording of conditions): on each line the texts give way and the
+    // figures stay whole (platform::FiguresWhole).
+    QString WithinPage(const platform::PaperLine &text) const;
+    // A Print statement of texts at tab columns, each kept within the page
+    // from its column with its figures whole (WithinPage); one whose
+    // figures do not fit from its column begins the next line, at the left
+    // margin.
+    struct AtColumn {
+        int tab;
+        platform::PaperLine text;
+    };
+    void PrintWithinPage(const QList<AtColumn> &items);
     // A dash rule as wide as the line, after a space.
     QString Rule() const;
     // The rule under the rows and an empty line.

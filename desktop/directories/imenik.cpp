@@ -265,6 +265,12 @@ bool Imenik::eventFilter(QObject *o, QEvent *e) {
 }
 
 void Imenik::closeEvent(QCloseEvent *e) {
+    // A cell still being typed is written first, as leaving it writes it
+    // (with the grid's checks; a refusal's message lets events in), then
+    // the rows go.
+    QPointer<Imenik> self(this);
+    DBGrid1->CommitEdit();
+    if (!self) return;
     closed_ = true;
     if (MainWindow *g = MainWindowOf(main_))
         platform::RunEventProcedure(QStringLiteral("Imenik_Form_Unload"), [g] { g->ChildClosed(ChildKind::PhoneBook); });

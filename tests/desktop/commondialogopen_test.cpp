@@ -93,9 +93,9 @@ TEST_F(Chooser, ChecksTheFileBeforeStoringIt) {
     EXPECT_TRUE(told.isEmpty());
 }
 
-// A text file or an empty file is refused as it is, its mode included; only
-// an accepted database is made its owner's only.
-TEST_F(Chooser, RefusedFilesStayUntouchedAndAnAcceptedOneIsMadeOwnerOnly) {
+// A text file or an empty file is refused as it is, its mode included; an
+// accepted database keeps its mode too (an opening never narrows it).
+TEST_F(Chooser, RefusedFilesStayUntouchedAndAnAcceptedOneKeepsItsMode) {
     const QString m180 = msg(180);
     struct Case { QString name; QByteArray bytes; } cases[] = {
         {"notes.mdb", "[Kolvex]\r\nbaza=log.mdb\r\n"},
@@ -124,7 +124,7 @@ TEST_F(Chooser, RefusedFilesStayUntouchedAndAnAcceptedOneIsMadeOwnerOnly) {
     CommonDialogOpen::ShowWindow(false);
     EXPECT_EQ(ui.prompts().size(), 1);
     EXPECT_EQ(baza(), good);
-    EXPECT_EQ(fixture::FileMode(good), 0600);
+    EXPECT_EQ(fixture::FileMode(good), 0644);
     EXPECT_EQ(told, QStringList{good});
 }
 

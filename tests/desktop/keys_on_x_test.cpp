@@ -14,6 +14,7 @@
 #include "desktop/common/departments.h"
 #include "desktop/directories/imenik.h"
 #include "desktop/directories/lokali.h"
+#include "desktop/directories/referencegrid.h"
 #include "desktop/interactive/interaktiven_pregled.h"
 #include "platform/clock.h"
 #include "platform/forms.h"
@@ -301,6 +302,64 @@ TEST_F(OnX, F5WhileARowIsTypedStoresItAndShowsIt) {
         }
         g->MdiArea->closeAllSubWindows();
         QApplication::processEvents();
+    }
+}
+
+// A row typed on a directory grid's new-row line, its key and then its
+// second cell, whose editor is still open, and Ctrl+F4: the window closes
+// and the row is stored whole, in each of the five directory grids.
+TEST_F(OnX, CtrlF4WhileARowIsTypedStoresTheRowWhole) {
+    struct Case {
+        const char *window;
+        std::function<platform::DBGrid *()> open;
+        QStringList typed; // the key's cell, Tab, the next cell
+        const char *query; // the row by its key, those two columns
+        bool mainDatabase;
+    };
+    const auto reference = [this](const kolvex::ReferenceGridKind &kind) {
+        return [this, &kind]() -> platform::DBGrid * {
+            kolvex::ReferenceGrid::ShowWindow(g, kind);
+            kolvex::ReferenceGrid *f = kolvex::ReferenceGrid::Opened(kind);
+            return f ? f->DBGrid1 : nullptr;
+        };
+    };
+    const Case cases[] = {
+        {"phone book", [this] { return openDirectory(true); }, {"5550177", "Ana Petrovska"},
+         "SELECT Broj, Opis FROM Telefonski_imenik WHERE Broj = ?", true},
+        {"extensions", [this] { return openDirectory(false); }, {"7781", "K81"}, "SELECT Lokal, Kod FROM Lokali WHERE Lokal = ?",
+         false},
+        {"user codes", reference(kolvex::UserCodes()), {"A81", "Ana Petrovska"},
+         "SELECT Access_code, Ime FROM Korisnici WHERE Access_code = ?", false},
+        {"outgoing lines", reference(kolvex::OutgoingLines()), {"L81", "023116554"},
+         "SELECT Izlezna_linija, Telefonski_broj FROM Izlezni_linii WHERE Izlezna_linija = ?", false},
+        {"tariff zones", reference(kolvex::TariffZones()), {"0819", "Zone 81"}, "SELECT Broj, Opis FROM Tarifi WHERE Broj = ?",
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.window);
+        platform::DBGrid *grid = c.open();
+        ASSERT_TRUE(grid);
+        QPointer<QWidget> window = grid->parentWidget();
+        ASSERT_EQ(activeChild(), window.data());
+        ASSERT_TRUE(activate(g));
+        grid->setCurrentIndex(grid->model()->index(grid->boundModel()->records(), 0));
+        ASSERT_TRUE(focus(grid));
+        typeText(c.typed[0]);
+        press("Tab");
+        typeText(c.typed[1]);
+        // The second cell's editor has the focus, its text typed.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            return editor && grid->isAncestorOf(editor) && editor->text() == c.typed[1];
+        }, kStateMs));
+
+        press("ctrl+F4");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window; }, kStateMs));
+        dao::Database db = c.mainDatabase ? kvshared::OpenMainDatabase(true) : calls();
+        dao::Recordset rs = db.OpenRecordset(c.query, {c.typed[0]}, dao::dbOpenSnapshot);
+        QStringList stored;
+        for (; !rs.Eof(); rs.MoveNext()) stored << rs.Fields(0).Value().toString() + '|' + rs.Fields(1).Value().toString();
+        EXPECT_EQ(stored, QStringList{c.typed.join('|')});
     }
 }
 

@@ -16,6 +16,9 @@
 #include "calllist_fixture.h"
 #include "common/file_faults.h"
 #include "desktop/mainwindow/form10.h"
+#include "shared/builtintexts.h"
+#include "shared/config.h"
+#include "shared/scramble.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -108,6 +111,85 @@ TEST_F(UnreadablePhoneBook, ListsShowEveryCallWithNumbersInPlaceOfNamesToldOnce)
     ASSERT_EQ(ui.texts().size(), 1);
     EXPECT_TRUE(ui.texts()[0].startsWith("Definiraj_Linkovi_kon_Tabeli. Greska broj 3051. "));
     EXPECT_TRUE(ui.texts()[0].contains(kvshared::state().Pateka_Glavna_Baza));
+}
+
+// This desk's main database refused while the desk runs (the file gone,
+// another password): the lists opened meanwhile hold every call with the
+// numbers in place of names and the built-in texts in place of the
+// catalogue's, in either language, and the refusal is told once, in the
+// form of the first reading it refused; once the file reads again the
+// lists have their texts and names back, and a new refusal is told again.
+class RefusedMainDatabase : public calllist_fixture::CallList {
+protected:
+    void SetUp() override {
+        CallList::SetUp();
+        dao::Database main = kvshared::OpenMainDatabase(false);
+        main.Execute("INSERT INTO Telefonski_imenik (Broj, Opis) VALUES ('0038923', 'Mila Petrova')");
+        main.Execute("UPDATE Poraki SET English = 'Calls of the office', Makedonski = 'Razgovori na kancelarijata' WHERE Sifra = 60");
+        main.Close();
+        dao::ReleaseConnections();
+        kept = pf.file("KEPT.MDB");
+        ASSERT_TRUE(QFile::copy(kvshared::state().Pateka_Glavna_Baza, kept));
+    }
+    void TearDown() override {
+        if (g) g->MdiArea->closeAllSubWindows();
+        CallList::TearDown();
+    }
+    QString kept;
+};
+
+TEST_F(RefusedMainDatabase, ListsOpenWithEveryCallAndTheBuiltInTextsToldOnce) {
+    const QString file = kvshared::state().Pateka_Glavna_Baza;
+    const QString ini = kvshared::state().Pateka_INI;
+    const QString password = kvshared::Citaj_INI("option", ini);
+    struct Cause {
+        const char *name;
+        std::function<void()> refuse, mend;
+        QString told; // the box's beginning
+    };
+    const Cause causes[] = {
+        {"gone", [&] { dao::ReleaseConnections(); ASSERT_TRUE(QFile::remove(file)); },
+         [&] { ASSERT_TRUE(QFile::copy(kept, file)); }, "Citaj_Poraka. Error number 3024. "},
+        {"another password", [&] { kvshared::Snimi("option", kvshared::encode("pogresna"), ini, kvshared::KeyForm::Scrambled); },
+         [&] { kvshared::Snimi("option", password, ini); }, "Citaj_Poraka. Error number 3031. "},
+    };
+    for (const Cause &c : causes) {
+        for (const char *language : {"English", "Makedonski"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + language);
+            kvshared::state().Tekoven_Jazik = language;
+            c.refuse();
+            QList<QPointer<Form2>> lists;
+            {
+                platform::ScriptedResponder ui;
+                ui.thenOk();
+                for (int i = 0; i < 3; ++i) {
+                    lists << all();
+                    ASSERT_TRUE(lists.last());
+                    EXPECT_EQ(lists.last()->Label9->text(), "6");
+                    // The title: the text and the window's number.
+                    EXPECT_TRUE(lists.last()->windowTitle().startsWith(kvshared::BuiltInText(60, language) + ' '))
+                        << lists.last()->windowTitle().toStdString();
+                    EXPECT_EQ(column(lists.last(), "Razgovori.Dialed"),
+                              QStringList({"070123", "0038923", "021234", "", "2123456", ""}));
+                    EXPECT_EQ(column(lists.last(), "Telefonski_imenik_linked.Opis"), QStringList(6, QString()));
+                }
+                ASSERT_EQ(ui.texts().size(), 1) << ui.texts().join('|').toStdString();
+                EXPECT_TRUE(ui.texts()[0].startsWith(c.told)) << ui.texts()[0].toStdString();
+            }
+            g->MdiArea->closeAllSubWindows();
+            c.mend();
+            {
+                platform::ScriptedResponder none;
+                QPointer<Form2> list = all();
+                ASSERT_TRUE(list);
+                EXPECT_TRUE(list->windowTitle().startsWith(QLatin1String(language) == QLatin1String("English")
+                                                               ? "Calls of the office " : "Razgovori na kancelarijata "))
+                    << list->windowTitle().toStdString();
+                EXPECT_EQ(column(list, "Telefonski_imenik_linked.Opis"), QStringList({"", "Mila Petrova", "", "", "", ""}));
+            }
+            g->MdiArea->closeAllSubWindows();
+        }
+    }
 }
 
 #ifdef KOLVEX_EXE

@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -206,6 +208,79 @@ TEST_F(PrintWidths, ALongCurrencyTextEndsTheTotalLineAtThePagesEdge) {
         const QString pdf = dir.filePath("view.pdf");
         EXPECT_EQ(printTo(pdf).size(), 1);
         EXPECT_TRUE(totalCut(expectInsideAndApart(readBoxes(pdf))));
+    }
+}
+
+// Texts as long as the catalogue takes (255 characters) give way to their
+// figures on paper: the labels of the statistics and of the total, the
+// currency text, and the wording of the conditions (a search by period,
+// duration and price), in the call list's printout and the interactive
+// view's, in both languages. Every word with a digit that the printout with
+// the delivered texts has (dates, times, durations, prices, the total) is
+// in the one with the long texts, whole; the long texts end with the cut
+// mark; every word stays inside its page.
+TEST_F(PrintWidths, LongTextsGiveWayToTheirFiguresOnPaper) {
+    QTemporaryDir dir;
+    const auto withDigits = [](const QStringList &words) {
+        QStringList out;
+        for (const QString &w : words)
+            if (std::any_of(w.cbegin(), w.cend(), [](QChar c) { return c.isDigit(); })) out << w;
+        return out;
+    };
+    for (const char *language : {"English", "Makedonski"}) {
+        SCOPED_TRACE(language);
+        kvshared::state().Tekoven_Jazik = language;
+        const bool english = QLatin1String(language) == QLatin1String("English");
+        QList<std::pair<long, QString>> delivered;
+        for (long code : {122L, 123L, 124L, 125L, 412L, 564L, 565L, 567L, 569L}) delivered << std::pair(code, kvshared::Citaj_Poraka(code));
+        struct Printout {
+            const char *name;
+            std::function<bool()> show;
+        };
+        const Printout printouts[] = {
+            {"call list",
+             [&] {
+                 return bool(search([](kolvex::SearchState &s) {
+                     s.days = true;
+                     s.dataStart = QDate(2000, 1, 1);
+                     s.duration = true;
+                     s.traenje = {"00", "00", "00", "99", "00", "00"};
+                     s.price = true;
+                     s.Text4 = "0";
+                     s.Text5 = "2000000";
+                 }));
+             }},
+            {"interactive view", [&] { return viewOfExtension101(); }},
+        };
+        for (const Printout &p : printouts) {
+            SCOPED_TRACE(p.name);
+            QStringList words[2];
+            for (int pass = 0; pass < 2; ++pass) {
+                for (const auto &[code, text] : delivered) {
+                    // As long as it may be, with the delivered text's closing
+                    // blank (the total's label has one).
+                    const QString piece = english ? QStringLiteral("Calls of every extension of the office ")
+                                                  : QStringLiteral("Разговори на секој локал во канцеларијата ");
+                    QString longText;
+                    while (longText.size() + piece.size() <= 253) longText += piece;
+                    longText = longText.trimmed() + ':';
+                    if (text.endsWith(' ')) longText += ' ';
+                    kvshared::Snimi_Poraka(code, pass == 0 ? text : longText);
+                }
+                ASSERT_TRUE(p.show());
+                const QString pdf = dir.filePath(QStringLiteral("%1-%2-%3.pdf").arg(p.name, language).arg(pass));
+                EXPECT_EQ(printTo(pdf).size(), 1);
+                words[pass] = expectInsideAndApart(readBoxes(pdf));
+                g->MdiArea->closeAllSubWindows();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            const QStringList figures = withDigits(words[0]);
+            EXPECT_GT(figures.size(), 20);
+            for (const QString &figure : figures) EXPECT_TRUE(words[1].contains(figure)) << figure.toStdString();
+            // The long texts are cut: more words end with the mark.
+            EXPECT_GT(words[1].filter(QRegularExpression("~$")).size(), words[0].filter(QRegularExpression("~$")).size());
+        }
+        for (const auto &[code, text] : delivered) kvshared::Snimi_Poraka(code, text);
     }
 }
 

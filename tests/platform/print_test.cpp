@@ -250,6 +250,35 @@ TEST(Print, TheCutRuleEndsBetweenGraphemeClustersWithTheMark) {
         EXPECT_EQ(CutToWidth(c.text, c.room, characters), c.cut) << c.text.toStdString() << " in " << c.room;
 }
 
+// Texts give way to figures: a line whole when it fits; else every figure
+// whole and the texts cut by the cut rule to one width, the longest first,
+// short ones (a blank, a comma) kept; the figures alone when not even they
+// fit; a line of one text cut as the cut rule cuts it.
+TEST(Print, TheTextsOfALineGiveWayToItsFigures) {
+    const QString mono = QStringLiteral("Courier New");
+    auto characters = [&](const QString &t) { return double(TextCharacters(mono, t)); };
+    const PaperPiece blank{" "}, comma{", "};
+    const struct {
+        PaperLine line;
+        double room;
+        QString kept;
+    } cases[] = {
+        {{{"Total: "}, {"1,234.50", true}}, 15, "Total: 1,234.50"},
+        {{{"Total charges of the office: "}, {"1,234.50", true}}, 15, "Total ~1,234.50"},
+        {{{"Period"}, blank, {"3/1/2026", true}, comma, {"8:00:00 AM", true}}, 24, "Pe~ 3/1/2026, 8:00:00 AM"},
+        {{{"Outgoing calls"}, blank, {"0:04:05", true}, blank, {"MKD denari of the office"}}, 20, "Outg~ 0:04:05 MKD ~"},
+        {{{"Outgoing calls"}, blank, {"0:04:05", true}, blank, {"MKD"}}, 18, "Outgo~ 0:04:05 MKD"},
+        {{{"Total: "}, {"1,234,567.89", true}}, 10, "1,234,567.89"},
+        {{{"0038923"}}, 6, "00389~"},
+        {{}, 0, ""},
+    };
+    for (const auto &c : cases) {
+        QString whole;
+        for (const PaperPiece &p : c.line) whole += p.text;
+        EXPECT_EQ(FiguresWhole(c.line, c.room, characters), c.kept) << whole.toStdString() << " in " << c.room;
+    }
+}
+
 // A file named in the print dialog is a PDF file under the name it will be
 // written as: ".pdf" added where it lacks it, and a name that is a
 // folder's, or names one once completed, refused (75) before any question.

@@ -214,32 +214,32 @@ TEST(PasswordBoxes, EnterRunsTheBoxsProcedureAndStillReachesTheDefaultButton) {
     }
 }
 
-TEST(DatabaseFiles, AnOwnDatabaseAndItsJournalsAreTightenedWhenOpened) {
+// An opening never narrows a database's mode: a file shared with a group
+// (or with everybody, or kept read-only) keeps its bits through an opening
+// for writing and for reading, under the programs' umask 077; while it is
+// open its log and shared-memory files have at least the file's bits, so
+// that those it is shared with can open them too; its own user's file
+// stays its own.
+TEST(DatabaseFiles, AnOpeningKeepsTheFilesModeAndItsLogsTakeIt) {
     fixture::ProgramFolder folder;
     const QString path = folder.makeCallsDb();
-    const auto mode = [](const QString &p) {
-        struct stat sb;
-        return ::stat(QFile::encodeName(p).constData(), &sb) == 0 ? int(sb.st_mode & 07777) : -1;
-    };
-    dao::ReleaseConnections();
-    for (const char *suffix : {"", "-wal", "-shm"}) {
-        const QString p = path + suffix;
-        if (!QFile::exists(p)) folder.writeFile(QFileInfo(p).fileName(), QByteArray());
-        ASSERT_EQ(::chmod(QFile::encodeName(p).constData(), 0644), 0);
+    const mode_t umask = ::umask(077);
+    for (const int mode : {0600, 0640, 0660, 0644, 0666, 0444}) {
+        SCOPED_TRACE(QString::number(mode, 8).toStdString());
+        dao::ReleaseConnections();
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+        for (const bool readOnly : {false, true}) {
+            dao::Database db = dao::OpenDatabase(path, false, readOnly, ";PWD=" + fixture::CallsPassword());
+            EXPECT_EQ(db.OpenRecordset("SELECT count(*) AS n FROM Poraki").Value("n").toInt() > 0, true);
+            EXPECT_EQ(fixture::FileMode(path), mode);
+            for (const char *suffix : {"-wal", "-shm"})
+                if (QFile::exists(path + suffix)) {
+                    EXPECT_EQ(fixture::FileMode(path + suffix) & mode & 0666, mode & 0666) << suffix;
+                }
+            db.Close();
+        }
+        dao::ReleaseConnections();
+        EXPECT_EQ(fixture::FileMode(path), mode);
     }
-    {
-        dao::Database db = dao::OpenDatabase(path, false, false, ";PWD=" + fixture::CallsPassword());
-        db.Close();
-    }
-    for (const char *suffix : {"", "-wal", "-shm"})
-        if (QFile::exists(path + suffix)) { EXPECT_EQ(mode(path + suffix), 0600) << suffix; }
-    // A read-only file stays read-only, only the others lose their rights.
-    dao::ReleaseConnections();
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
-    {
-        dao::Database db = dao::OpenDatabase(path, false, true, ";PWD=" + fixture::CallsPassword());
-        db.Close();
-    }
-    EXPECT_EQ(mode(path), 0400);
-    dao::ReleaseConnections();
+    ::umask(umask);
 }

@@ -1,14 +1,17 @@
 #include "common/fixture.h"
 #include "platform/dao.h"
 #include "platform/forms.h"
+#include "shared/builtintexts.h"
 #include "shared/catalogue.h"
 #include "shared/config.h"
 #include "shared/scramble.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <functional>
 #include <optional>
 
 using namespace kvshared;
@@ -233,13 +236,86 @@ TEST_F(Catalogue, LanguageThatIsNoTextColumnIsAMissingItem) {
     EXPECT_EQ(Citaj_Poraka(90001), "Yes");
 }
 
-TEST_F(Catalogue, UnopenableDatabaseIsReportedAndGivesEmptyText) {
-    folder_.writeIni("KVX.INI", {{"option", encode("pogresna")}});
-    platform::ScriptedResponder boxes;
-    boxes.thenOk();
-    EXPECT_EQ(Citaj_Poraka(95), "");
-    ASSERT_EQ(boxes.prompts().size(), 1);
-    EXPECT_TRUE(boxes.texts()[0].startsWith("Citaj_Poraka. Error number 3031. ")) << boxes.texts()[0].toStdString();
+// The built-in texts are the delivered catalogue: every message of a main
+// database made from data/ reads the same from them, in both languages.
+TEST_F(Catalogue, TheBuiltInTextsAreTheDeliveredCatalogue) {
+    const QString delivered = folder_.makeMainDb("DELIVERED.MDB");
+    dao::Database db = dao::OpenDatabase(delivered, false, true, ";PWD=" + fixture::MainPassword());
+    dao::Recordset rs = db.OpenRecordset("SELECT Sifra, Makedonski, English FROM Poraki", dao::dbOpenSnapshot);
+    int messages = 0;
+    for (; !rs.Eof(); rs.MoveNext(), ++messages) {
+        const long sifra = rs.Fields(0).Value().toLongLong();
+        for (const char *language : {"Makedonski", "English"})
+            EXPECT_EQ(BuiltInText(sifra, language), rs.Fields(language).Value().toString()) << sifra << " " << language;
+    }
+    EXPECT_GT(messages, 300);
+    EXPECT_EQ(BuiltInText(90099, "English"), "");
+    EXPECT_EQ(BuiltInText(122, "Nepoznat"), "");
+}
+
+// A main database that refuses (another password, the file gone, a file
+// that is no database) is told once, by the first reading, in its form: the
+// catalogue's or the font's. Every text read meanwhile is the built-in one,
+// in the current language (an ellipsis as "..."), and the font keeps its
+// defaults. Once the file reads again, its own texts come back; a new
+// refusal is told again.
+TEST_F(Catalogue, ARefusedMainDatabaseIsToldOnceAndTheBuiltInTextsStandIn) {
+    const QString file = kvshared::state().Pateka_Glavna_Baza;
+    const QString kept = folder_.file("KEPT.MDB");
+    exec("UPDATE Poraki SET English = 'Outgoing calls', Makedonski = 'Odlezni' WHERE Sifra = 122");
+    dao::ReleaseConnections();
+    ASSERT_TRUE(QFile::copy(file, kept));
+    struct Cause {
+        const char *name;
+        std::function<void()> refuse, mend;
+        QString error; // how the box begins after the procedure's name
+    };
+    const auto restore = [&] {
+        dao::ReleaseConnections();
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::copy(kept, file));
+    };
+    const Cause causes[] = {
+        {"another password", [&] { folder_.writeIni("KVX.INI", {{"option", encode("pogresna")}}); }, [&] { writeIni({}); },
+         "Error number 3031"},
+        {"gone", [&] { dao::ReleaseConnections(); ASSERT_TRUE(QFile::remove(file)); }, restore, "Error number 3024"},
+        {"no database", [&] { restore(); folder_.writeFile("RIRA_ZO.MDB", "[Kolvex]\r\nnot a database\r\n"); }, restore,
+         "Error number 3343"},
+    };
+    for (const Cause &c : causes) {
+        for (const char *language : {"English", "Makedonski"}) {
+            for (const bool fontFirst : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + ", " + language + (fontFirst ? ", the font first" : ""));
+                kvshared::state().Tekoven_Jazik = language;
+                // Read as it stands, then refused: one box.
+                EXPECT_EQ(Citaj_Poraka(122), QLatin1String(language) == QLatin1String("English") ? "Outgoing calls" : "Odlezni");
+                c.refuse();
+                {
+                    platform::ScriptedResponder boxes;
+                    boxes.thenOk();
+                    if (fontFirst) Definiraj_Font();
+                    EXPECT_EQ(Citaj_Poraka(122), BuiltInText(122, language));
+                    EXPECT_EQ(Citaj_Poraka(11), BuiltInText(11, language).replace(Ellipsis, "..."));
+                    EXPECT_TRUE(Citaj_Poraka(11).endsWith("..."));
+                    Definiraj_Font();
+                    for (long code = 1; code < 600; ++code) Citaj_Poraka(code);
+                    ASSERT_EQ(boxes.texts().size(), 1);
+                    EXPECT_TRUE(boxes.texts()[0].startsWith(fontFirst ? "Definiraj_Font. Error reading specified string. " + c.error + "\n"
+                                                                      : "Citaj_Poraka. " + c.error + ". "))
+                        << boxes.texts()[0].toStdString();
+                    EXPECT_EQ(boxes.titles(), QStringList{platform::AppTitle()});
+                    EXPECT_EQ(kvshared::state().Font_Ime, "");
+                    EXPECT_EQ(kvshared::state().Font_Golemina, 10);
+                }
+                // Mended: the file's own texts, no box.
+                c.mend();
+                {
+                    platform::ScriptedResponder none;
+                    EXPECT_EQ(Citaj_Poraka(122), QLatin1String(language) == QLatin1String("English") ? "Outgoing calls" : "Odlezni");
+                }
+            }
+        }
+    }
 }
 
 TEST_F(Catalogue, SaveMessageStoresThe255FirstCharactersInTheCurrentLanguage) {

@@ -92,15 +92,35 @@ void addCalls(const QString &path, int n) {
     dao::ReleaseConnections();
 }
 
+// A damaged file is repaired: the backup holds it as it was, the repaired
+// file replaces it with its calls, its password and the mode, owner and
+// group the users gave it (a file shared with a group stays shared),
+// whatever the program's umask.
 TEST_F(CallDatabase, DamagedFileIsRepairedAndKeptAsBackup) {
     addCalls(calls, 2000);
+    const QByteArray name = QFile::encodeName(calls);
+    ASSERT_EQ(::chmod(name.constData(), 0660), 0);
+    // Another owner and group, where the test may give them.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(name.constData(), 4321, 4322), 0);
+    }
+    struct stat before;
+    ASSERT_EQ(::stat(name.constData(), &before), 0);
     damage(calls);
     const QByteArray damaged = pf.readFile("log.mdb");
     pf.writeFile("log_backup.mdb", "stale backup of an earlier repair");
     platform::ScriptedResponder ui;
+    const mode_t umask = ::umask(077);
     dao::Database db = Otvori_Baza_na_Razgovori();
+    ::umask(umask);
     ASSERT_TRUE(db.isValid());
     EXPECT_TRUE(ui.prompts().isEmpty());
+    struct stat after;
+    ASSERT_EQ(::stat(name.constData(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino); // replaced
+    EXPECT_EQ(after.st_mode & 07777, 0660u);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
     EXPECT_EQ(kvshared::state().Broj_Popravki, 0);
     EXPECT_EQ(pf.readFile("log_backup.mdb"), damaged);
     EXPECT_FALSE(QFile::exists(pf.file("log_rep.mdb")));
