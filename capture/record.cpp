@@ -458,25 +458,22 @@ dao::Database openForStoring() {
 }
 
 // The number of the last line the database has stored. One out of the
-// range the service gives out (an older build's wrap-around left it) says
-// nothing of the lines numbered in range: it is told once, the lines the
-// file numbered out of range up to it count as stored by it, and every
-// other line is numbered and stored after the range's start; the batch
-// that stores them puts a number in range back.
+// range the service gives out (an older build's wrap-around left it) is
+// told once; the queue compares its lines with it in the order their
+// numbers were given (RemoveUntil), and the batch that stores them puts a
+// number in range back.
 qint64 lastStored(dao::Database &db) {
     dao::Recordset m = db.OpenRecordset(QStringLiteral("select max(Posleden) as n from Redica_na_Zapisi"), dao::dbOpenSnapshot);
     const qint64 n = m.Value(QStringLiteral("n")).toLongLong();
     m.Close();
-    if (SaneNumber(n)) return n;
-    if (!state().numberOutOfRangeTold) {
+    if (!SaneNumber(n) && !state().numberOutOfRangeTold) {
         state().numberOutOfRangeTold = true;
         Report(NoticeService, QStringLiteral("Obraboti_Redica"),
                platform::RuntimeError(platform::errInvalidCall,
                                       "The last stored line number of the call database is out of range: " + QString::number(n) +
-                                          "; the lines are numbered anew."));
+                                          "; the queue's lines are compared with it in the order they were numbered."));
     }
-    RemoveOutOfRangeUntil(n);
-    return 0;
+    return n;
 }
 
 // Stores one batch of lines in one transaction with the number of its last
@@ -531,9 +528,11 @@ dao::Database openChecked() {
         throw Transient{platform::RuntimeError(dao::errTableLocked, QStringLiteral("The call database was not read at the start yet."))};
     dao::Database db = openForStoring();
     try {
+        // What the database stored leaves the queue first, so that only
+        // lines never stored are numbered anew.
         const qint64 stored = lastStored(db);
-        CheckNumbering(stored);
         RemoveUntil(stored);
+        CheckNumbering(stored);
     } catch (const platform::RuntimeError &e) {
         throw Transient{named(e)};
     }
@@ -670,6 +669,7 @@ void Obraboti_Redica() {
         if (!AddToQueue({}, nullptr, &error)) tellHeld(QStringLiteral("Obraboti_Redica"), error);
     }
     drain();
+    if (QueueEmpty()) TidyQueue();
     if (state().heldTold && AllDurable() && QueueEmpty()) {
         state().heldTold = false;
         Notify(NoticeQueueStored);
