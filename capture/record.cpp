@@ -29,6 +29,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace sentrel {
 
@@ -545,9 +546,8 @@ dao::Database openChecked() {
 void waitFor(const platform::RuntimeError &e) {
     if (!state().waiting) Zapisi_Info(QStringLiteral("Obraboti_Redica"), QStringLiteral("Calls wait in the queue."));
     state().waiting = true;
-    // Lines held in memory are the graver news: their notice stays.
-    if (HeldCount() > 0 || !AllDurable()) Zapisi_Greska(QStringLiteral("Vnesi_nov_Zapis"), e.Number, e.Description);
-    else Report(NoticeQueued, QStringLiteral("Vnesi_nov_Zapis"), e);
+    // Named after a full disk, the graver news, when one holds lines back too.
+    Report(NoticeQueued, QStringLiteral("Vnesi_nov_Zapis"), e);
 }
 
 // Whether lines of the queue file wait to be stored. Only lines in the file
@@ -628,6 +628,20 @@ void tellHeld(const QString &procedure, const QString &error) {
 
 } // namespace
 
+void TellPortRead(bool taken, int err) {
+    if (taken) {
+        if (std::exchange(state().deviceKeepsTold, false)) Withdraw(NoticeDeviceKeeps);
+        return;
+    }
+    if (state().deviceKeepsTold || !AllDurable()) return;
+    state().deviceKeepsTold = true;
+    const bool noRoom = err == ENOSPC || err == EDQUOT || err == EFBIG;
+    Report(NoticeDeviceKeeps, QStringLiteral("Primi_Podatoci"),
+           platform::RuntimeError(noRoom ? platform::errDiskFull : platform::errDeviceIO,
+                                  "QUEUE.TXT cannot take what waits in the serial device: " +
+                                      QString::fromLocal8Bit(std::strerror(err != 0 ? err : EIO))));
+}
+
 bool TakeLines(const std::vector<std::pair<QString, QDateTime>> &linii, const QString *tail) {
     QString error;
     if (AddToQueue(linii, tail, &error)) return true;
@@ -670,9 +684,14 @@ void Obraboti_Redica() {
     }
     drain();
     if (QueueEmpty()) TidyQueue();
-    if (state().heldTold && AllDurable() && QueueEmpty()) {
-        state().heldTold = false;
-        Notify(NoticeQueueStored);
+    // What memory held is in the file: the full disk's part of the notice is
+    // over, and once the queue is stored too, the news says so.
+    if (state().heldTold && AllDurable()) {
+        Withdraw(NoticeHeld);
+        if (QueueEmpty()) {
+            state().heldTold = false;
+            Notify(NoticeQueueStored);
+        }
     }
 }
 

@@ -859,6 +859,39 @@ TEST_F(HeldStop, TheFilesMarkKeepsTheHeadOfAHeldLineFromEverJoining) {
     EXPECT_TRUE(rejected.contains("\t" + EscapeLine(QString::fromLatin1(other)).toUtf8() + "\n"));
 }
 
+// A full disk while another program's lock keeps the call database (on
+// another disk) from taking lines: the notice names both, the full disk
+// first. The lock goes first: the database stores what the file held, and
+// the full disk, which still holds lines in memory, stays the notice (not
+// the news that all is stored); once there is room, the news.
+TEST_F(HeldStop, TheFullDiskStaysTheNoticeWhileMemoryHoldsLinesAfterTheDatabaseIsBack) {
+    const QString full = NoticeText(NoticeHeld), database = NoticeText(NoticeQueued);
+    ASSERT_TRUE(receive(chunk(0, 5)));
+    StoreQueued();
+    {
+        WriteLock lock(calls);
+        dao::SetBusyTimeout(50);
+        ASSERT_TRUE(receive(chunk(5, 5)));
+        Obraboti_Redica();
+        EXPECT_EQ(LastNotice(), database);
+        ASSERT_TRUE(disk.fill(0));
+        ASSERT_FALSE(receive(chunk(10, 200)));
+        Obraboti_Redica();
+        EXPECT_EQ(LastNotice(), full + " " + database);
+        EXPECT_TRUE(LastNoticeAlarms());
+    }
+    dao::SetBusyTimeout(3000);
+    Obraboti_Redica();
+    ASSERT_NO_FATAL_FAILURE(expectRows(10));
+    EXPECT_EQ(LastNotice(), full);
+    EXPECT_TRUE(LastNoticeAlarms());
+    disk.free();
+    Obraboti_Redica();
+    ASSERT_NO_FATAL_FAILURE(expectRows(210));
+    EXPECT_EQ(LastNotice(), NoticeText(NoticeQueueStored));
+    EXPECT_FALSE(LastNoticeAlarms());
+}
+
 // A stop that hands held lines on (here the call database is out of reach)
 // cuts their bytes, which the file took before it refused their entries,
 // from the file: a start never makes rows of them as well.
