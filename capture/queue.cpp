@@ -328,15 +328,10 @@ bool writeHeaderField(qint64 at, qint64 value) {
 // it to new bytes, whichever of them is lost. False when neither took it.
 bool disown() {
     if (q().disownedAt == q().syncedSize) return true;
-    const qint64 before = std::exchange(q().disownedAt, q().syncedSize);
+    q().disownedAt = q().syncedSize;
     const bool inFile = writeHeaderField(kDisownedAt, q().disownedAt + 1);
     const bool inNumber = writeNumber();
-    // A start reads the mark from the file's header where it has one, and
-    // QUEUE.NUM's only for a file without (see LoadQueue). Not kept: it is
-    // tried again at the next call.
-    if (q().fixedHeader ? inFile : inNumber) return true;
-    q().disownedAt = before;
-    return false;
+    return inFile || inNumber;
 }
 
 // The file's unfinished line is its own again (written anew, or followed by

@@ -561,6 +561,37 @@ TEST_F(QueueStop, ADamagedQueueNumNeverCostsTheCutLine) {
     }
 }
 
+// A queue file of an older version, whose header has no room for the mark
+// that disowns its unfinished line: QUEUE.NUM's second line is the only
+// mark. Where it ends one of the file's entries, the start takes the head
+// out (for REJECTED.TXT); where it ends none it is told as damaged, and
+// the head stays the unfinished line.
+TEST_F(QueueStop, QueueNumsMarkCountsForAnOlderFileWhereItEndsAnEntry) {
+    const QString head = line(5).left(30);
+    const QByteArray time = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8();
+    QByteArray old = "SENTREL-QUEUE 2 105 1\n";
+    const qsizetype firstEntry = old.size();
+    for (int i = 0; i < 5; ++i)
+        old += "L\t" + QByteArray::number(100 + i) + '\t' + time + '\t' + EscapeLine(line(i)).toUtf8() + '\n';
+    const qsizetype lines = old.size();
+    old += "T\t" + EscapeLine(head).toUtf8() + '\n';
+    const std::vector<std::pair<qsizetype, bool>> marks = {
+        {old.size(), true}, {lines, true}, {firstEntry, true}, // ends of entries
+        {0, false}, {1, false}, {firstEntry + 3, false}, {old.size() + 10, false},
+    };
+    for (const auto &[mark, fits] : marks) {
+        SCOPED_TRACE(mark);
+        pf.writeFile("QUEUE.TXT", old);
+        pf.writeFile("QUEUE.NUM", "104\n" + QByteArray::number(mark) + "\n");
+        state().lastNotice.clear();
+        restart();
+        EXPECT_EQ(QueuedRecords().size(), 5u);
+        EXPECT_EQ(CutHead(), fits ? head : QString());
+        EXPECT_EQ(SavedTail(), fits ? QString() : head);
+        EXPECT_EQ(LastNotice(), fits ? QString() : NoticeText(NoticeQueueNumber));
+    }
+}
+
 // A kill after the bytes of a start were journalled, before the line that
 // runs over the start was judged: the next start judges it as the first
 // would have (the file marks where the start's bytes begin). Here they are
