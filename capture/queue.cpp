@@ -325,7 +325,8 @@ bool writeHeaderField(qint64 at, qint64 value) {
 // far) begins a line that the file does not hold, and what the file holds
 // beyond its last sync may go with that line. Kept in the file's header
 // and in QUEUE.NUM, both synced, so that a start after a kill never joins
-// it to new bytes, whichever of them is lost. False when neither took it.
+// it to new bytes (the start reads the header's, and QUEUE.NUM's only for
+// a file whose header has no room for one). False when neither took it.
 bool disown() {
     if (q().disownedAt == q().syncedSize) return true;
     q().disownedAt = q().syncedSize;
@@ -976,10 +977,11 @@ bool MayRead(bool intoMemory) { return AllDurable() || (intoMemory && HeldCharac
 void RemoveUntil(qint64 broj) {
     ensureLoaded();
     const std::optional<qint64> dropped = dropThrough(broj);
-    // Entries are never taken out of the file one by one: the database's
-    // last stored number tells which of them are done. Once nothing waits,
-    // a grown file is written anew; so is the file of an earlier run, at
-    // once (what waits of it stays) and again once nothing waits.
+    // Entries are never taken out of the file one by one: its D entries
+    // and the database's last stored number tell which of them are done.
+    // Once nothing waits, a grown file is written anew; so is the file of
+    // an earlier run, at once (what waits of it stays) and again once
+    // nothing waits.
     const bool empty = q().lines.empty();
     const bool compact = q().spent && (q().startCompaction == 2 || (empty && (q().startCompaction == 1 || q().fileSize > kCompactAt)));
     if (compact && !q().tailDirty) {

@@ -130,7 +130,8 @@ QString UnwrittenTail();
 // Drops the lines stored up to and including the one numbered broj, in
 // the order the numbers were given (an older build's numbers across the
 // 64-bit wrap-around too; a line in range is never taken as stored by a
-// number out of range; lines numbered before the database was asked stay), and notes in the file that they are stored: a start drops them
+// number out of range; lines numbered before the database was asked
+// stay), and notes in the file that they are stored: a start drops them
 // again whatever the database's last number reads then. When the queue is
 // left empty and the file has grown past 1 MB, the file is made small
 // again. A file loaded from an earlier run is made small at the first call
@@ -150,9 +151,9 @@ void CompactQueue();
 // lines numbered so that are not above last (QUEUE.NUM or the file lost or
 // old), and numbers out of range, are numbered anew after last, and new
 // lines are numbered after last in any case (a last out of range counts
-// as 0). Raises a run-time error when
-// the file cannot be written with the new numbers (nothing may be stored
-// then). Returns true when lines were numbered anew.
+// as 0). Raises a run-time error when the file cannot be written with the
+// new numbers (nothing may be stored then). Returns true when lines were
+// numbered anew.
 bool CheckNumbering(qint64 last);
 // A line number in the range the service gives out: far beyond any life
 // of a service (a thousand lines a second for thirty thousand years), far
