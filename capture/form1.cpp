@@ -26,6 +26,7 @@
 #include <QDeadlineTimer>
 #include <QPainter>
 #include <QPointer>
+#include <cerrno>
 
 namespace sentrel {
 
@@ -635,7 +636,11 @@ bool Form1::TakeReceived(qint64 waiting, const platform::Comm::ReadInto &read) {
         QByteArray bytes;
         // Nothing is read when neither the file nor (on a line without flow
         // control) memory can take it: the device keeps it.
-        if (!JournalRead(waiting, read, &bytes, WithoutFlowControl())) return false;
+        if (!JournalRead(waiting, read, &bytes, WithoutFlowControl())) {
+            TellPortRead(false, errno);
+            return false;
+        }
+        TellPortRead(true);
         if (bytes.isEmpty()) return true;
         const QString part = QString::fromLatin1(bytes); // one character a byte
         if (state().startWaitsForDatabase) {

@@ -32,6 +32,8 @@ QString fallback(long kind) {
         return QStringLiteral("QUEUE.NUM cannot be read or written; calls are numbered from QUEUE.TXT and the call database.");
     case NoticeDatabaseRefused:
         return QStringLiteral("The call database cannot be read now; received lines are kept and stored once it can be read.");
+    case NoticeDeviceKeeps:
+        return QStringLiteral("Received data cannot be written to disk; it waits in the serial device and is not acknowledged.");
     default: return QStringLiteral("Error in the service.");
     }
 }
@@ -51,16 +53,62 @@ void show(const QString &text, bool alarm = true) {
 
 void show(NoticeKind kind) { show(heading(kind), kind != NoticeQueueStored); }
 
+// The causes that hold received lines back, the graver first.
+enum Cause { DiskCause, DatabaseCause };
+
+int causeOf(long kind) {
+    switch (kind) {
+    case NoticeHeld:
+    case NoticeDeviceKeeps: return DiskCause;
+    case NoticeQueued:
+    case NoticeDatabaseRefused: return DatabaseCause;
+    default: return -1;
+    }
+}
+
+// The notice of every cause that holds lines back now; empty when none.
+QString holdingBack() {
+    QStringList told;
+    for (const long kind : state().holdingBack)
+        if (kind != 0) told << heading(kind);
+    return told.join(QLatin1Char(' '));
+}
+
+// A cause holds lines back, told by kind.
+void holdBack(NoticeKind kind) {
+    state().holdingBack[causeOf(kind)] = kind;
+    show(holdingBack());
+}
+
 } // namespace
 
 void Report(NoticeKind kind, const QString &procedure, const platform::RuntimeError &e) {
     Zapisi_Greska(procedure, e.Number, e.Description);
-    show(kind);
+    Notify(kind);
 }
 
-void Notify(NoticeKind kind) { show(kind); }
+void Notify(NoticeKind kind) {
+    if (causeOf(kind) >= 0) {
+        holdBack(kind);
+        return;
+    }
+    // The news that the queue is stored: the database took what waited; a
+    // full disk that still holds lines back stays the notice.
+    if (kind == NoticeQueueStored) state().holdingBack[DatabaseCause] = 0;
+    if (kind == NoticeQueueStored && state().holdingBack[DiskCause] != 0) show(holdingBack());
+    else show(kind);
+}
 
 void Withdraw(NoticeKind kind) {
+    const int cause = causeOf(kind);
+    if (cause >= 0) {
+        if (state().holdingBack[cause] != kind) return;
+        const QString before = holdingBack();
+        state().holdingBack[cause] = 0;
+        // The notice names what is left, unless another was shown since.
+        if (state().lastNotice == before) show(holdingBack());
+        return;
+    }
     if (state().lastNotice.isEmpty() || state().lastNotice != heading(kind)) return;
     show(QString());
 }

@@ -31,13 +31,23 @@ enum NoticeKind : long {
     NoticeStopRefused = 154,  // the authorised stop is refused: (the count of) held lines wait for disk space
     NoticeQueueNumber = 155,  // QUEUE.NUM cannot be read or written: the numbering goes on without it
     NoticeDatabaseRefused = 156, // the call database cannot be read now: lines are kept until it can
-    NoticeLast = NoticeDatabaseRefused,
+    NoticeDeviceKeeps = 157,  // received data cannot be written to disk: it waits in the serial device
+    NoticeLast = NoticeDeviceKeeps,
 };
 
 // Notices are shown through state().NoticeHook (set by the main
 // window), only when the text differs from the one shown last; an empty
 // text empties the notice line. All are alarms but the news that what
 // waited is stored (NoticeQueueStored).
+//
+// What holds received lines back is told in one notice that names every
+// cause that holds at once, the graver first: the disk (NoticeHeld, lines
+// kept in memory; NoticeDeviceKeeps, data left in the serial device)
+// before the call database (NoticeDatabaseRefused, NoticeQueued). Report
+// or Notify of one of them adds its cause (in place of the other notice
+// of that cause), Withdraw takes it away: the notice then names those left,
+// or gives way. The news that the queue is stored ends the database's
+// part, and shows only once nothing else holds lines back.
 
 // Reports a failure: the ERROR entry of the debug log (procedure, error
 // number and description), then the notice: its heading, one sentence in
@@ -47,7 +57,7 @@ void Report(NoticeKind kind, const QString &procedure, const platform::RuntimeEr
 void Notify(NoticeKind kind);
 // What a notice told is over (the device is back): when it is the notice
 // shown, the notice line gives way and empties, so the next failure is
-// shown again.
+// shown again (a cause that holds lines back: see above).
 void Withdraw(NoticeKind kind);
 // The heading of a notice in the interface language (English when the
 // catalogue could not be read).

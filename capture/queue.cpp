@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <cerrno>
 #include <cstring>
@@ -33,11 +34,17 @@ namespace {
 //                                                   read after it
 //   F <TAB> text                                    the form of the exchange's
 //                                                   lines (see seam.h)
+//   D <TAB> number                                  the lines up to the one
+//                                                   numbered so are stored
 // Text is escaped so that an entry is one line; the bytes of a C entry are
 // written as they came (length-counted, then a line end). Read in order,
 // a C entry adds its bytes to the unfinished line, an L entry takes its
 // line off the front of it (an M entry its length), and a T entry sets it;
-// what is unfinished at the end is the assembler's buffer. <unchecked> is
+// what is unfinished at the end is the assembler's buffer. A D entry is
+// written after each batch the database has committed, so the file knows
+// its stored lines whatever the database's last number reads later; it is
+// not synced (a kill keeps it, and after a power loss the database's
+// number, committed before it, tells). <unchecked> is
 // the first number given out before the database told its last stored
 // number (0: none), <disowned> one more than the length from which the
 // unfinished line is not the file's own (0: it is; see LoadQueue). Files of
@@ -117,6 +124,8 @@ struct TimeText {
 QByteArray entryLine(const QueuedRecord &z, TimeText &times) {
     return "L\t" + QByteArray::number(z.broj) + '\t' + times.of(z.receivedAt) + '\t' + EscapeLine(z.lineText).toUtf8() + '\n';
 }
+
+QByteArray storedLine(qint64 broj) { return "D\t" + QByteArray::number(broj) + '\n'; }
 
 // A line whose text the file holds already, as bytes of C entries.
 QByteArray madeLine(const QueuedRecord &z, TimeText &times) {
@@ -316,7 +325,8 @@ bool writeHeaderField(qint64 at, qint64 value) {
 // far) begins a line that the file does not hold, and what the file holds
 // beyond its last sync may go with that line. Kept in the file's header
 // and in QUEUE.NUM, both synced, so that a start after a kill never joins
-// it to new bytes, whichever of them is lost. False when neither took it.
+// it to new bytes (the start reads the header's, and QUEUE.NUM's only for
+// a file whose header has no room for one). False when neither took it.
 bool disown() {
     if (q().disownedAt == q().syncedSize) return true;
     q().disownedAt = q().syncedSize;
@@ -404,6 +414,34 @@ void ensureLoaded() {
     if (!q().loaded) LoadQueue();
 }
 
+// Whether the line numbered n was given out no later than the one numbered
+// last. This build's numbers lie in range and grow. An older build's went
+// on across the 64-bit wrap-around (from the top to the bottom), so two of
+// its numbers compare by the distance from one to the other, as they were
+// given. A number in range never came before one out of range: this build
+// numbers its lines after every line of an older build's.
+bool givenByThen(qint64 n, qint64 last) {
+    if (SaneNumber(n) && !SaneNumber(last)) return false;
+    return qint64(quint64(last) - quint64(n)) >= 0;
+}
+
+// Drops from the front of the queue the lines given out no later than the
+// one numbered last (they are stored). Lines numbered before the database
+// was asked (unchecked, see CheckNumbering) were never stored and stay.
+// The number of the last line dropped, if any.
+std::optional<qint64> dropThrough(qint64 last) {
+    std::deque<QueuedRecord> &lines = q().lines;
+    const qint64 from = q().uncheckedFrom;
+    auto checked = [from](const QueuedRecord &z) { return from <= 0 || !SaneNumber(z.broj) || z.broj < from; };
+    size_t end = 0;
+    while (end < lines.size() && checked(lines[end]) && givenByThen(lines[end].broj, last)) ++end;
+    if (end == 0) return std::nullopt;
+    const qint64 dropped = lines[end - 1].broj;
+    lines.erase(lines.begin(), lines.begin() + qsizetype(end));
+    q().spent = true;
+    return dropped;
+}
+
 } // namespace
 
 QString QueuePath() { return platform::JoinPath(platform::AppPath(), QStringLiteral("QUEUE.TXT")); }
@@ -434,10 +472,14 @@ void LoadQueue() {
     QFile::remove(numberTempPath());
     q().uncheckedFrom = 0;
     q().fixedHeader = false;
-    qint64 disownedAt = -1;
-    const qint64 kept = readNumber(&disownedAt);
+    qint64 numberMark = -1;
+    const qint64 kept = readNumber(&numberMark);
     if (kept >= 0) q().next = kept + 1;
-    q().disownedAt = disownedAt;
+    q().disownedAt = -1;
+    // The header's mark (see disown), when the file has a header with room
+    // for it; -1 when it says the unfinished line is the file's own.
+    std::optional<qint64> headerMark;
+    bool numberMarkFits = false;
     // Until the database tells its last stored number, every number given
     // out from here on is unchecked (see CheckNumbering).
     auto uncheckNew = [] { q().uncheckedFrom = q().uncheckedFrom > 0 ? q().uncheckedFrom : q().next; };
@@ -456,6 +498,7 @@ void LoadQueue() {
     // bytes than it counts) never counted as taken; reading stops there.
     qsizetype at = 0;
     for (bool first = true; at < all.size(); first = false) {
+        if (!first && at == numberMark) numberMarkFits = true;
         if (all.mid(at, 2) == "C\t") {
             const qsizetype lengthEnd = all.indexOf('\t', at + 2);
             if (lengthEnd < 0) break;
@@ -485,9 +528,8 @@ void LoadQueue() {
                 const qint64 unchecked = h.value(1).toLongLong(&ok);
                 q().uncheckedFrom = ok && SaneNumber(unchecked) ? unchecked : 1;
                 const qint64 mark = h.value(2).toLongLong(&ok) - 1;
-                // Either file's mark disowns the unfinished line.
-                if (ok && mark >= 0) q().disownedAt = q().disownedAt >= 0 ? std::min(q().disownedAt, mark) : mark;
                 q().fixedHeader = raw.size() + 1 == kHeaderSize;
+                if (q().fixedHeader) headerMark = ok && mark >= 0 ? mark : -1;
             } else if (raw.startsWith(kHeaderV2) && h.value(1) != "1") {
                 q().uncheckedFrom = 1; // made while the database's number was unknown
             }
@@ -502,6 +544,12 @@ void LoadQueue() {
         if (line.startsWith(QLatin1String("F\t"))) {
             q().lineForm = unescape(line.mid(2));
             q().lineFormWritten = true;
+            continue;
+        }
+        if (line.startsWith(QLatin1String("D\t"))) {
+            bool ok = false;
+            const qint64 stored = line.mid(2).toLongLong(&ok);
+            if (ok) dropThrough(stored);
             continue;
         }
         if (line == QLatin1String("S")) {
@@ -533,9 +581,23 @@ void LoadQueue() {
         }
         q().lines.push_back(z);
     }
+    if (at == numberMark) numberMarkFits = true;
     // What follows the last whole entry is cut off, so that the entries
     // this run appends are not read as its continuation.
     if (at < all.size() && ::truncate(fileName(QueuePath()).constData(), at) == 0) q().fileSize = at;
+    // Whether the unfinished line was disowned: the file's header says so
+    // (written in place and synced before QUEUE.NUM, and cleared before it
+    // too), so QUEUE.NUM's mark, which a kill may leave behind the file, or
+    // a damage may make up, counts only for a file whose header has no room
+    // for one (an older version's), and only where it fits the file: at the
+    // end of one of its entries.
+    if (headerMark) {
+        q().disownedAt = *headerMark;
+    } else if (numberMark >= 0 && numberMarkFits) {
+        q().disownedAt = numberMark;
+    } else if (numberMark >= 0) {
+        tellNumberFile("QUEUE.NUM's second line is no length of QUEUE.TXT's entries: " + QString::number(numberMark));
+    }
     q().pendingTail = q().tail;
     q().syncedSize = q().fileSize;
     q().syncedTail = q().tail;
@@ -914,32 +976,44 @@ bool MayRead(bool intoMemory) { return AllDurable() || (intoMemory && HeldCharac
 
 void RemoveUntil(qint64 broj) {
     ensureLoaded();
-    while (!q().lines.empty() && q().lines.front().broj <= broj) {
-        q().lines.pop_front();
-        q().spent = true;
-    }
-    // Entries are never taken out of the file one by one: the database's
-    // last stored number tells which of them are done. Once nothing waits,
-    // a grown file is written anew; so is the file of an earlier run, at
-    // once (what waits of it stays) and again once nothing waits.
+    const std::optional<qint64> dropped = dropThrough(broj);
+    // Entries are never taken out of the file one by one: its D entries
+    // and the database's last stored number tell which of them are done.
+    // Once nothing waits, a grown file is written anew; so is the file of
+    // an earlier run, at once (what waits of it stays) and again once
+    // nothing waits.
     const bool empty = q().lines.empty();
     const bool compact = q().spent && (q().startCompaction == 2 || (empty && (q().startCompaction == 1 || q().fileSize > kCompactAt)));
     if (compact && !q().tailDirty) {
         try {
             rewrite();
             q().startCompaction = empty ? 0 : 1;
+            return;
         } catch (const platform::RuntimeError &) {
-            // The old file stays; the database's number keeps its lines from
-            // being stored again.
+            // The old file stays; its mark below keeps its stored lines
+            // from being stored again.
         }
     }
+    // The file says which of its lines are stored: not synced (see the
+    // D entry above); where there is no room for it, the database's number
+    // tells.
+    const int fd = dropped ? appendHandle() : -1;
+    if (fd >= 0) appendAll(fd, storedLine(*dropped), false);
 }
 
-void RemoveOutOfRangeUntil(qint64 broj) {
+void TidyQueue() {
     ensureLoaded();
-    while (!q().lines.empty() && !SaneNumber(q().lines.front().broj) && q().lines.front().broj <= broj) {
-        q().lines.pop_front();
-        q().spent = true;
+    // Lines dropped at the load already (the file knew them as stored) are
+    // what the file an earlier run left still holds. Not while it holds an
+    // unfinished line: a start's mark in it stays until that line is judged.
+    if (q().startCompaction != 2 || !q().spent || !q().lines.empty() || !q().heldLines.empty() || !q().pendingTail.isEmpty() ||
+        !AllDurable())
+        return;
+    try {
+        rewrite();
+        q().startCompaction = 0;
+    } catch (const platform::RuntimeError &) {
+        // The old file stays, its marks with it.
     }
 }
 
@@ -950,6 +1024,9 @@ void CompactQueue() {
 
 bool CheckNumbering(qint64 last) {
     ensureLoaded();
+    // A last number out of range (an older build's) says nothing of this
+    // build's numbering, which goes on from the range's start.
+    if (!SaneNumber(last)) last = 0;
     // Lines stored straight from memory at a stop were never in the file:
     // new lines are numbered after them.
     q().next = std::max(q().next, last + 1);

@@ -127,15 +127,20 @@ void HeldStep(int n);
 // an empty text.
 QString UnwrittenTail();
 
-// Drops the entries numbered up to and including broj (they are stored).
-// When the queue is left empty and the file has grown past 1 MB, the file
-// is made small again. A file loaded from an earlier run is made small at
-// the first call (keeping what waits) and again once nothing waits.
+// Drops the lines stored up to and including the one numbered broj, in
+// the order the numbers were given (an older build's numbers across the
+// 64-bit wrap-around too; a line in range is never taken as stored by a
+// number out of range; lines numbered before the database was asked
+// stay), and notes in the file that they are stored: a start drops them
+// again whatever the database's last number reads then. When the queue is
+// left empty and the file has grown past 1 MB, the file is made small
+// again. A file loaded from an earlier run is made small at the first call
+// (keeping what waits) and again once nothing waits.
 void RemoveUntil(qint64 broj);
-// Drops, from the front, the lines numbered out of range (an older
-// build's numbering) up to and including broj, a number out of range that
-// the database gives as its last stored one.
-void RemoveOutOfRangeUntil(qint64 broj);
+// Writes the file an earlier run left anew once nothing of it waits, when
+// the file itself told that its lines are stored (so no contact with the
+// database made it small): quietly, the old file staying when it cannot.
+void TidyQueue();
 // Writes the file anew with only what waits, when it holds lines already
 // stored: a new file beside it, synced, renamed over it, the folder synced.
 // Raises a run-time error when it cannot; the old file then stays whole.
@@ -145,9 +150,10 @@ void CompactQueue();
 // QUEUE.NUM, the queue file and its lines until the database is asked;
 // lines numbered so that are not above last (QUEUE.NUM or the file lost or
 // old), and numbers out of range, are numbered anew after last, and new
-// lines are numbered after last in any case. Raises a run-time error when
-// the file cannot be written with the new numbers (nothing may be stored
-// then). Returns true when lines were numbered anew.
+// lines are numbered after last in any case (a last out of range counts
+// as 0). Raises a run-time error when the file cannot be written with the
+// new numbers (nothing may be stored then). Returns true when lines were
+// numbered anew.
 bool CheckNumbering(qint64 last);
 // A line number in the range the service gives out: far beyond any life
 // of a service (a thousand lines a second for thirty thousand years), far

@@ -29,6 +29,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace sentrel {
 
@@ -458,25 +459,22 @@ dao::Database openForStoring() {
 }
 
 // The number of the last line the database has stored. One out of the
-// range the service gives out (an older build's wrap-around left it) says
-// nothing of the lines numbered in range: it is told once, the lines the
-// file numbered out of range up to it count as stored by it, and every
-// other line is numbered and stored after the range's start; the batch
-// that stores them puts a number in range back.
+// range the service gives out (an older build's wrap-around left it) is
+// told once; the queue compares its lines with it in the order their
+// numbers were given (RemoveUntil), and the batch that stores them puts a
+// number in range back.
 qint64 lastStored(dao::Database &db) {
     dao::Recordset m = db.OpenRecordset(QStringLiteral("select max(Posleden) as n from Redica_na_Zapisi"), dao::dbOpenSnapshot);
     const qint64 n = m.Value(QStringLiteral("n")).toLongLong();
     m.Close();
-    if (SaneNumber(n)) return n;
-    if (!state().numberOutOfRangeTold) {
+    if (!SaneNumber(n) && !state().numberOutOfRangeTold) {
         state().numberOutOfRangeTold = true;
         Report(NoticeService, QStringLiteral("Obraboti_Redica"),
                platform::RuntimeError(platform::errInvalidCall,
                                       "The last stored line number of the call database is out of range: " + QString::number(n) +
-                                          "; the lines are numbered anew."));
+                                          "; the queue's lines are compared with it in the order they were numbered."));
     }
-    RemoveOutOfRangeUntil(n);
-    return 0;
+    return n;
 }
 
 // Stores one batch of lines in one transaction with the number of its last
@@ -531,9 +529,11 @@ dao::Database openChecked() {
         throw Transient{platform::RuntimeError(dao::errTableLocked, QStringLiteral("The call database was not read at the start yet."))};
     dao::Database db = openForStoring();
     try {
+        // What the database stored leaves the queue first, so that only
+        // lines never stored are numbered anew.
         const qint64 stored = lastStored(db);
-        CheckNumbering(stored);
         RemoveUntil(stored);
+        CheckNumbering(stored);
     } catch (const platform::RuntimeError &e) {
         throw Transient{named(e)};
     }
@@ -546,9 +546,8 @@ dao::Database openChecked() {
 void waitFor(const platform::RuntimeError &e) {
     if (!state().waiting) Zapisi_Info(QStringLiteral("Obraboti_Redica"), QStringLiteral("Calls wait in the queue."));
     state().waiting = true;
-    // Lines held in memory are the graver news: their notice stays.
-    if (HeldCount() > 0 || !AllDurable()) Zapisi_Greska(QStringLiteral("Vnesi_nov_Zapis"), e.Number, e.Description);
-    else Report(NoticeQueued, QStringLiteral("Vnesi_nov_Zapis"), e);
+    // Named after a full disk, the graver news, when one holds lines back too.
+    Report(NoticeQueued, QStringLiteral("Vnesi_nov_Zapis"), e);
 }
 
 // Whether lines of the queue file wait to be stored. Only lines in the file
@@ -629,6 +628,20 @@ void tellHeld(const QString &procedure, const QString &error) {
 
 } // namespace
 
+void TellPortRead(bool taken, int err) {
+    if (taken) {
+        if (std::exchange(state().deviceKeepsTold, false)) Withdraw(NoticeDeviceKeeps);
+        return;
+    }
+    if (state().deviceKeepsTold || !AllDurable()) return;
+    state().deviceKeepsTold = true;
+    const bool noRoom = err == ENOSPC || err == EDQUOT || err == EFBIG;
+    Report(NoticeDeviceKeeps, QStringLiteral("Primi_Podatoci"),
+           platform::RuntimeError(noRoom ? platform::errDiskFull : platform::errDeviceIO,
+                                  "QUEUE.TXT cannot take what waits in the serial device: " +
+                                      QString::fromLocal8Bit(std::strerror(err != 0 ? err : EIO))));
+}
+
 bool TakeLines(const std::vector<std::pair<QString, QDateTime>> &linii, const QString *tail) {
     QString error;
     if (AddToQueue(linii, tail, &error)) return true;
@@ -670,9 +683,15 @@ void Obraboti_Redica() {
         if (!AddToQueue({}, nullptr, &error)) tellHeld(QStringLiteral("Obraboti_Redica"), error);
     }
     drain();
-    if (state().heldTold && AllDurable() && QueueEmpty()) {
-        state().heldTold = false;
-        Notify(NoticeQueueStored);
+    if (QueueEmpty()) TidyQueue();
+    // What memory held is in the file: the full disk's part of the notice is
+    // over, and once the queue is stored too, the news says so.
+    if (state().heldTold && AllDurable()) {
+        Withdraw(NoticeHeld);
+        if (QueueEmpty()) {
+            state().heldTold = false;
+            Notify(NoticeQueueStored);
+        }
     }
 }
 

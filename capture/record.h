@@ -35,6 +35,11 @@ bool MakesExactRow(const QString &lineText);
 // false when the file could not take it and it is held in memory (told as
 // a notice).
 bool TakeLines(const std::vector<std::pair<QString, QDateTime>> &linii, const QString *tail);
+// After each reading of the port into the queue file: taken false when the
+// file could take none of what waited (the device keeps it, on a line with
+// flow control), err the failure's errno. The full disk is told once (unless
+// lines held in memory tell it already), until the file takes bytes again.
+void TellPortRead(bool taken, int err = 0);
 // Keeps a text that cannot be a record in REJECTED.TXT (when, why, the
 // text), told as a notice; false when the file cannot take it.
 bool KeepRejected(const QString &text, const QDateTime &received, const QString &why);

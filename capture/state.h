@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <array>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -219,9 +220,15 @@ struct State {
     QString lastNotice;
     bool lastNoticeAlarms = true;
     int noticesShown = 0;
+    // The kind told of each cause that holds received lines back now (the
+    // disk, the call database), 0 where none holds.
+    std::array<long, 2> holdingBack{};
     // The full-disk notice was shown: it gives way once what was held is
     // stored.
     bool heldTold = false;
+    // The full disk was told for data left in the serial device: it gives
+    // way once the queue file takes bytes again.
+    bool deviceKeepsTold = false;
 
     // Hooks of the main window: its labels refreshed, the icon's tip set, a
     // notice shown. Cleared when the window goes.

@@ -29,6 +29,13 @@ TEST_F(EveryWindow, OfTheCaptureService) {
             settings(debug);
             load();
             look.look(form.get(), QStringLiteral("Form1-debug%1").arg(debug));
+            // The notice of every cause that holds lines back at once: the
+            // full disk (data left in the serial device) and the database.
+            sentrel::Notify(sentrel::NoticeDeviceKeeps);
+            sentrel::Notify(sentrel::NoticeQueued);
+            look.look(form.get(), QStringLiteral("Form1-debug%1-notice").arg(debug));
+            sentrel::Withdraw(sentrel::NoticeDeviceKeeps);
+            sentrel::Withdraw(sentrel::NoticeQueued);
             sentrel::Izlez_Dozvolen = true;
             form->Zatvori();
             form.reset();

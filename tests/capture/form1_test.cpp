@@ -211,50 +211,86 @@ TEST_F(MainWindow, AStartTheCallDatabaseRefusesWaitsForItWithoutABox) {
     EXPECT_TRUE(ui.prompts().isEmpty()) << qPrintable(ui.texts().join(" | "));
 }
 
-// The notice line shows the graver state: lines held in memory on a full
-// disk over lines waiting in the queue for a locked database, tick after
-// tick; the queue's when what memory held is in the file again; and the
-// news that the queue is stored, not in the alarm's red.
+// A full disk (the queue file's size limit) while another program's lock
+// keeps the call database from taking lines: the notice line names both
+// causes at once, the graver first (the full disk: on a line without flow
+// control the data waits in memory, with it in the serial device), in the
+// interface language, tick after tick. Each part gives way when what it
+// tells is over: the queue's alone once there is room again, and the news
+// that the queue is stored, not in the alarm's red, once the lock is gone;
+// every line is one row.
 TEST_F(MainWindow, TheNoticeLineShowsTheGraverStateAndTheNewsIsNoAlarm) {
-    settings("0");
-    load();
-    dao::SetBusyTimeout(50);
-    auto send = [&](int from, int n) {
-        QByteArray lines;
-        for (int i = from; i < from + n; ++i)
-            lines += QStringLiteral("12/03/26 09:%1:%2  201 03 0712345%3            00:03:27 O 0'05 4711      \r\n")
-                         .arg(i / 60, 2, 10, QChar('0'))
-                         .arg(i % 60, 2, 10, QChar('0'))
-                         .arg(i, 2, 10, QChar('0'))
-                         .toLatin1();
-        ASSERT_TRUE(pty.write(lines));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->Comm1->InBufferCount() == 0 && burst_drill::unread(pty.slave) == 0; }, 10000));
+    struct Case {
+        const char *language;
+        const char *handshaking;
+        long disk; // the full disk's notice
     };
-    {
-        other_program::Lock lock(pf.file("log.mdb"));
-        ASSERT_TRUE(lock.held());
-        ASSERT_NO_FATAL_FAILURE(send(0, 3));
-        form->Timer1_Timer();
-        EXPECT_EQ(form->lblNotice->text(), msg(140));
-        {
-            file_faults::FileLimit full(QFileInfo(pf.file("QUEUE.TXT")).size());
-            ASSERT_NO_FATAL_FAILURE(send(3, 60));
-            for (int tick = 0; tick < 3; ++tick) {
+    const std::vector<Case> cases = {
+        {"English", "0", NoticeHeld},
+        {"English", "2", NoticeDeviceKeeps},
+        {"Makedonski", "0", NoticeHeld},
+        {"Makedonski", "2", NoticeDeviceKeeps},
+    };
+    auto line = [](int i) {
+        return QStringLiteral("12/03/26 09:%1:%2  201 03 07123%3            00:03:27 O 0'05 4711      \r\n")
+            .arg(i / 60 % 60, 2, 10, QChar('0'))
+            .arg(i % 60, 2, 10, QChar('0'))
+            .arg(i, 4, 10, QChar('0'))
+            .toLatin1();
+    };
+    int next = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.language) + ", handshaking " + c.handshaking);
+        Tekoven_Jazik = c.language;
+        Definiraj_Font();
+        state().noticeHeadings.clear();
+        state().lastNotice.clear(); // as at a start
+        settings("0", "SMDR Fixed", "3", c.handshaking);
+        load();
+        dao::SetBusyTimeout(50);
+        const QString database = msg(NoticeQueued), both = msg(c.disk) + " " + database;
+        const int before = rows("Razgovori");
+        auto send = [&](int n) {
+            QByteArray lines;
+            for (int i = 0; i < n; ++i) lines += line(next++);
+            ASSERT_TRUE(pty.write(lines));
+        };
+        // Ticks until the notice line reads `text` (and `also` holds).
+        auto until = [&](const QString &text, const std::function<bool()> &also = [] { return true; }) {
+            return QTest::qWaitFor([&] {
                 form->Timer1_Timer();
-                EXPECT_EQ(form->lblNotice->text(), msg(148)) << tick;
+                return form->lblNotice->text() == text && also();
+            }, 30000);
+        };
+        {
+            other_program::Lock lock(pf.file("log.mdb"));
+            ASSERT_TRUE(lock.held());
+            ASSERT_NO_FATAL_FAILURE(send(3));
+            ASSERT_TRUE(until(database, [&] { return QueuedRecords().size() == 3u; })) << qPrintable(form->lblNotice->text());
+            {
+                file_faults::FileLimit full(QFileInfo(pf.file("QUEUE.TXT")).size());
+                ASSERT_NO_FATAL_FAILURE(send(60));
+                ASSERT_TRUE(until(both)) << qPrintable(form->lblNotice->text());
+                for (int tick = 0; tick < 3; ++tick) {
+                    form->Timer1_Timer();
+                    EXPECT_EQ(form->lblNotice->text(), both) << tick;
+                }
+                EXPECT_TRUE(drawnInRed(form->lblNotice));
             }
-            EXPECT_TRUE(drawnInRed(form->lblNotice));
+            // Room again: what waited is in the file, the lock still holds.
+            ASSERT_TRUE(until(database, [&] { return QueuedRecords().size() == 63u; }))
+                << qPrintable(form->lblNotice->text()) << " " << QueuedRecords().size();
         }
-        form->Timer1_Timer();
-        EXPECT_EQ(form->lblNotice->text(), msg(140));
+        ASSERT_TRUE(until(msg(NoticeQueueStored), [&] { return rows("Razgovori") == before + 63; }))
+            << qPrintable(form->lblNotice->text()) << " " << rows("Razgovori") - before;
+        EXPECT_FALSE(drawnInRed(form->lblNotice));
+        EXPECT_TRUE(ui.prompts().isEmpty()) << qPrintable(ui.texts().join(" | "));
+        dao::SetBusyTimeout(3000);
+        Izlez_Dozvolen = true;
+        form->Zatvori();
+        form.reset();
+        Izlez_Dozvolen = false;
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        form->Timer1_Timer();
-        return rows("Razgovori") == 63;
-    }, 10000));
-    EXPECT_EQ(form->lblNotice->text(), msg(149));
-    EXPECT_FALSE(drawnInRed(form->lblNotice));
-    EXPECT_TRUE(ui.prompts().isEmpty()) << qPrintable(ui.texts().join(" | "));
 }
 
 TEST_F(MainWindow, AnUnknownExchangeEndsTheService) {

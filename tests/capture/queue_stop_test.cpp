@@ -31,7 +31,9 @@
 #include <QFile>
 #include <QTimer>
 #include <csignal>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -133,6 +135,31 @@ protected:
         const QStringList d = dialed();
         ASSERT_EQ(d.size(), n);
         for (int i = 0; i < n; ++i) ASSERT_EQ(d[i], dialedOf(i)) << "at " << i;
+    }
+    // The call database's last stored number, as another program (an
+    // older build) left it.
+    void setLastStored(qint64 last) {
+        sqlite3 *db = nullptr;
+        sqlite3_open(calls.toUtf8().constData(), &db);
+        sqlite3_exec(db, ("update Redica_na_Zapisi set Posleden = " + QByteArray::number(last)).constData(), nullptr, nullptr,
+                     nullptr);
+        sqlite3_close(db);
+    }
+    // A start, then 30 new lines stored: every line up to *next one row, in
+    // order, and what the start told told once.
+    void startAndStoreNewLines(int *next) {
+        state().lastNotice.clear();
+        state().numberOutOfRangeTold = false;
+        start();
+        const int shown = NoticesShown();
+        ASSERT_TRUE(TakeLines(lines(*next, 30), nullptr));
+        *next += 30;
+        StoreQueued();
+        Obraboti_Redica();
+        Obraboti_Redica();
+        EXPECT_TRUE(QueueEmpty());
+        ASSERT_NO_FATAL_FAILURE(expectRows(*next));
+        EXPECT_EQ(NoticesShown(), shown) << "told once, at the start";
     }
     // Lines the queue file holds (entries L and M).
     int inFile() {
@@ -387,45 +414,181 @@ TEST_F(QueueStop, AQueueNumThatCannotBeReplacedIsToldWithItsCause) {
 
 // A call database whose last stored number is out of range, as an older
 // build's wrap-around left it (near the top, or below zero), with lines of
-// that build in the queue file, stored and not: told once, and storing goes
-// on, every line one row, none twice, and the database's number in range
+// that build in the queue file, stored and not, numbered on across the
+// 64-bit wrap-around: the database's last number tells which of them are
+// stored in the order the numbers were given, also where the file does
+// not hold the line of that number. Told once (only a number out of range), and storing goes
+// on: every line one row, none twice, and the database's number in range
 // again.
 TEST_F(QueueStop, ALastStoredNumberOutOfRangeIsToldOnceAndStoringGoesOn) {
     const qint64 top = 9223372036854775000;
+    const qint64 most = std::numeric_limits<qint64>::max();
+    // The older build numbered lines on from `first`; the database had
+    // stored `stored` of them; its file holds those from `from` to `to`.
+    struct Case {
+        qint64 first;
+        int stored;
+        int from = 0, to = 4;
+    };
+    const std::vector<Case> cases = {
+        {top + 1, 2},             // up to near the top
+        {-6, 2},                  // below zero
+        {most - 1, 2},            // up to the top: the two after the wrap-around wait
+        {most - 1, 3},            // up to the first after the wrap-around
+        {most - 1, 0},            // none: the database's last comes before the file's
+        {most - 1, 4},            // all
+        {most - 1, 2, 2, 4},      // the file holds only the two after the wrap-around
+        {most - 1, 5, 0, 4},      // the database's last is after the file's
+        {-2, 3},                  // across zero: the database's last in range
+    };
+    auto given = [](qint64 first, int i) { return qint64(quint64(first) + quint64(i)); };
     int next = 0;
-    for (const qint64 last : {top + 2, qint64(-5)}) {
-        SCOPED_TRACE(last);
-        // Two lines stored, then the file as the older build left it: the
-        // two numbered up to the database's last, two more after it.
-        ASSERT_TRUE(TakeLines(lines(next, 2), nullptr));
+    for (const Case &c : cases) {
+        const qint64 last = given(c.first, c.stored - 1);
+        SCOPED_TRACE(QString("%1 stored, lines %2 to %3 in the file, from %4, last %5")
+                         .arg(c.stored).arg(c.from).arg(c.to - 1).arg(c.first).arg(last).toStdString());
+        ASSERT_TRUE(TakeLines(lines(next, c.stored), nullptr));
         StoreQueued();
-        ASSERT_NO_FATAL_FAILURE(expectRows(next + 2));
-        QByteArray old = "SENTREL-QUEUE 1 " + QByteArray::number(last + 3) + "\n";
+        ASSERT_NO_FATAL_FAILURE(expectRows(next + c.stored));
+        QByteArray old = "SENTREL-QUEUE 1 " + QByteArray::number(given(c.first, c.to)) + "\n";
         const QByteArray time = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8();
-        for (int i = 0; i < 4; ++i)
-            old += QByteArray::number(last - 1 + i) + '\t' + time + '\t' + EscapeLine(line(next + i)).toUtf8() + '\n';
+        for (int i = c.from; i < c.to; ++i)
+            old += QByteArray::number(given(c.first, i)) + '\t' + time + '\t' + EscapeLine(line(next + i)).toUtf8() + '\n';
         pf.writeFile("QUEUE.TXT", old);
-        sqlite3 *db = nullptr;
-        sqlite3_open(calls.toUtf8().constData(), &db);
-        sqlite3_exec(db, ("update Redica_na_Zapisi set Posleden = " + QByteArray::number(last)).constData(), nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-        next += 4;
-        state().lastNotice.clear();
-        state().numberOutOfRangeTold = false;
-        start();
-        const int shown = NoticesShown();
-        ASSERT_TRUE(TakeLines(lines(next, 30), nullptr));
-        next += 30;
-        StoreQueued();
-        Obraboti_Redica();
-        Obraboti_Redica();
-        EXPECT_TRUE(QueueEmpty());
-        ASSERT_NO_FATAL_FAILURE(expectRows(next));
-        EXPECT_EQ(NoticesShown(), shown) << "told once, at the start";
-        EXPECT_EQ(LastNotice(), NoticeText(NoticeService));
+        setLastStored(last);
+        next += std::max(c.stored, c.to);
+        ASSERT_NO_FATAL_FAILURE(startAndStoreNewLines(&next));
+        if (!SaneNumber(last)) {
+            EXPECT_EQ(LastNotice(), NoticeText(NoticeService));
+        } else {
+            EXPECT_TRUE(LastNotice().isEmpty()) << qPrintable(LastNotice());
+        }
         auto rs = dao::OpenDatabase(calls, false, true, ";PWD=" + fixture::CallsPassword())
                       .OpenRecordset("select Posleden from Redica_na_Zapisi", dao::dbOpenSnapshot);
         EXPECT_TRUE(SaneNumber(rs.Value("Posleden").toLongLong())) << rs.Value("Posleden").toLongLong();
+    }
+}
+
+// Lines stored, lines waiting behind a lock, then a kill: the queue file
+// still holds both (it is written anew only at a stop, at a start, or once
+// it is large). Whatever the database's last number reads at the next
+// start (out of range, as an older build's wrap-around leaves it, or
+// behind), the file knows which of its lines are stored: none is stored
+// again, and every waiting line is stored. Where the file's own marks were
+// lost (a power loss takes what was not synced), the database's number,
+// committed before them, tells.
+TEST_F(QueueStop, LinesAKillLeftInTheFileAreStoredOnceWhateverTheDatabasesNumberReads) {
+    const qint64 most = std::numeric_limits<qint64>::max();
+    struct Case {
+        const char *name;
+        std::optional<qint64> last; // none: the database's number as stored
+        bool marksLost = false;
+    };
+    const std::vector<Case> cases = {
+        {"near the top", 9223372036854775002},
+        {"below zero", -5},
+        {"the top", most},
+        {"the bottom", std::numeric_limits<qint64>::min()},
+        {"zero", 0},
+        {"behind", 3},
+        {"as stored, the file's marks lost", std::nullopt, true},
+    };
+    int next = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Several batches, each its own transaction.
+        for (int i = 0; i < 4; ++i) {
+            ASSERT_TRUE(TakeLines(lines(next, 100), nullptr));
+            next += 100;
+            StoreQueued();
+        }
+        ASSERT_TRUE(QueueEmpty());
+        ASSERT_GE(inFile(), 400) << "the file keeps the stored lines until it is written anew";
+        {
+            WriteLock lock(calls);
+            dao::SetBusyTimeout(50);
+            ASSERT_TRUE(TakeLines(lines(next, 20), nullptr));
+            next += 20;
+            StoreQueued();
+            ASSERT_EQ(QueuedRecords().size(), 20u);
+        }
+        dao::SetBusyTimeout(3000);
+        restart(); // killed
+        if (c.marksLost) {
+            QByteArray kept;
+            for (const QByteArray &l : pf.readFile("QUEUE.TXT").split('\n'))
+                if (!l.startsWith("D\t")) kept += l + '\n';
+            pf.writeFile("QUEUE.TXT", kept.chopped(1));
+        }
+        if (c.last) setLastStored(*c.last);
+        ASSERT_NO_FATAL_FAILURE(startAndStoreNewLines(&next));
+        if (c.last && !SaneNumber(*c.last)) {
+            EXPECT_EQ(LastNotice(), NoticeText(NoticeService));
+        }
+    }
+}
+
+// QUEUE.NUM's second line damaged while the file holds the head of a line
+// a kill cut: the queue file's own header says whether it disowned its
+// unfinished line, so the line's rest after the next start makes it one row
+// whatever QUEUE.NUM reads there, and nothing goes to REJECTED.TXT.
+TEST_F(QueueStop, ADamagedQueueNumNeverCostsTheCutLine) {
+    const std::vector<std::pair<const char *, std::function<QByteArray()>>> marks = {
+        {"0", [] { return QByteArray("0"); }},
+        {"1", [] { return QByteArray("1"); }},
+        {"below zero", [] { return QByteArray("-7"); }},
+        {"garbage", [] { return QByteArray("\x01zz"); }},
+        {"past the file's end", [] { return QByteArray("99999999"); }},
+        {"the end of the file's header", [&] { return QByteArray::number(pf.readFile("QUEUE.TXT").indexOf('\n') + 1); }},
+        {"the file's length", [&] { return QByteArray::number(QFileInfo(pf.file("QUEUE.TXT")).size()); }},
+    };
+    int next = 0;
+    for (const auto &[name, mark] : marks) {
+        SCOPED_TRACE(name);
+        const int cut = next + 5;
+        const QByteArray whole = chunk(cut, 1);
+        ASSERT_TRUE(receive(chunk(next, 5) + whole.left(30)));
+        StoreQueued();
+        restart(); // killed
+        pf.writeFile("QUEUE.NUM", pf.readFile("QUEUE.NUM").split('\n').value(0) + "\n" + mark() + "\n");
+        QFile::remove(pf.file("REJECTED.TXT"));
+        start();
+        ASSERT_TRUE(receive(whole.mid(30) + chunk(cut + 1, 3)));
+        Obraboti_Redica();
+        next = cut + 4;
+        ASSERT_NO_FATAL_FAILURE(expectRows(next));
+        EXPECT_FALSE(QFile::exists(pf.file("REJECTED.TXT"))) << pf.readFile("REJECTED.TXT").toStdString();
+    }
+}
+
+// A queue file of an older version, whose header has no room for the mark
+// that disowns its unfinished line: QUEUE.NUM's second line is the only
+// mark. Where it ends one of the file's entries, the start takes the head
+// out (for REJECTED.TXT); where it ends none it is told as damaged, and
+// the head stays the unfinished line.
+TEST_F(QueueStop, QueueNumsMarkCountsForAnOlderFileWhereItEndsAnEntry) {
+    const QString head = line(5).left(30);
+    const QByteArray time = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8();
+    QByteArray old = "SENTREL-QUEUE 2 105 1\n";
+    const qsizetype firstEntry = old.size();
+    for (int i = 0; i < 5; ++i)
+        old += "L\t" + QByteArray::number(100 + i) + '\t' + time + '\t' + EscapeLine(line(i)).toUtf8() + '\n';
+    const qsizetype lines = old.size();
+    old += "T\t" + EscapeLine(head).toUtf8() + '\n';
+    const std::vector<std::pair<qsizetype, bool>> marks = {
+        {old.size(), true}, {lines, true}, {firstEntry, true}, // ends of entries
+        {0, false}, {1, false}, {firstEntry + 3, false}, {old.size() + 10, false},
+    };
+    for (const auto &[mark, fits] : marks) {
+        SCOPED_TRACE(mark);
+        pf.writeFile("QUEUE.TXT", old);
+        pf.writeFile("QUEUE.NUM", "104\n" + QByteArray::number(mark) + "\n");
+        state().lastNotice.clear();
+        restart();
+        EXPECT_EQ(QueuedRecords().size(), 5u);
+        EXPECT_EQ(CutHead(), fits ? head : QString());
+        EXPECT_EQ(SavedTail(), fits ? QString() : head);
+        EXPECT_EQ(LastNotice(), fits ? QString() : NoticeText(NoticeQueueNumber));
     }
 }
 
@@ -725,6 +888,39 @@ TEST_F(HeldStop, TheFilesMarkKeepsTheHeadOfAHeldLineFromEverJoining) {
     const QByteArray rejected = pf.readFile("REJECTED.TXT");
     EXPECT_TRUE(rejected.contains("\t" + EscapeLine(head).toUtf8() + "\n"));
     EXPECT_TRUE(rejected.contains("\t" + EscapeLine(QString::fromLatin1(other)).toUtf8() + "\n"));
+}
+
+// A full disk while another program's lock keeps the call database (on
+// another disk) from taking lines: the notice names both, the full disk
+// first. The lock goes first: the database stores what the file held, and
+// the full disk, which still holds lines in memory, stays the notice (not
+// the news that all is stored); once there is room, the news.
+TEST_F(HeldStop, TheFullDiskStaysTheNoticeWhileMemoryHoldsLinesAfterTheDatabaseIsBack) {
+    const QString full = NoticeText(NoticeHeld), database = NoticeText(NoticeQueued);
+    ASSERT_TRUE(receive(chunk(0, 5)));
+    StoreQueued();
+    {
+        WriteLock lock(calls);
+        dao::SetBusyTimeout(50);
+        ASSERT_TRUE(receive(chunk(5, 5)));
+        Obraboti_Redica();
+        EXPECT_EQ(LastNotice(), database);
+        ASSERT_TRUE(disk.fill(0));
+        ASSERT_FALSE(receive(chunk(10, 200)));
+        Obraboti_Redica();
+        EXPECT_EQ(LastNotice(), full + " " + database);
+        EXPECT_TRUE(LastNoticeAlarms());
+    }
+    dao::SetBusyTimeout(3000);
+    Obraboti_Redica();
+    ASSERT_NO_FATAL_FAILURE(expectRows(10));
+    EXPECT_EQ(LastNotice(), full);
+    EXPECT_TRUE(LastNoticeAlarms());
+    disk.free();
+    Obraboti_Redica();
+    ASSERT_NO_FATAL_FAILURE(expectRows(210));
+    EXPECT_EQ(LastNotice(), NoticeText(NoticeQueueStored));
+    EXPECT_FALSE(LastNoticeAlarms());
 }
 
 // A stop that hands held lines on (here the call database is out of reach)

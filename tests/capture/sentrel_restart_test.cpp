@@ -13,8 +13,11 @@
 #include "sentrel_fixture.h"
 
 #include <QDir>
+#include <QHash>
 #include <QSet>
 #include <csignal>
+#include <limits>
+#include <sqlite3.h>
 
 #ifdef SENTREL_EXE
 
@@ -225,6 +228,68 @@ TEST_F(Restart, AnOldOrDamagedQueueNumCostsNoLine) {
         EXPECT_TRUE(service.waitForFinished(30000));
         QDir().rmdir(number);
     }
+}
+
+// kill -9 once lines were stored (the queue file keeps them until it is
+// written anew), then a start with the call database's last stored number
+// out of range, as an older build's wrap-around leaves it, or behind: no
+// line is stored again, and every new line once. Then an older build's
+// queue file numbered across the 64-bit wrap-around, the database's last
+// its line at the top: the two lines after the wrap-around are stored
+// once, the two before it not again.
+TEST_F(Restart, NoLineIsLostOrStoredTwiceForALastNumberOutOfRangeOrWrapped) {
+    format("SMDR Tab");
+    Pty pty;
+    link(pty);
+    const qint64 most = std::numeric_limits<qint64>::max();
+    auto setLastStored = [&](qint64 last) {
+        sqlite3 *db = nullptr;
+        sqlite3_open(calls.toUtf8().constData(), &db);
+        sqlite3_exec(db, ("update Redica_na_Zapisi set Posleden = " + QByteArray::number(last)).constData(), nullptr, nullptr,
+                     nullptr);
+        sqlite3_close(db);
+    };
+    auto send = [&](int from, int n) {
+        QByteArray lines;
+        for (int i = from; i < from + n; ++i) lines += lineOf(i).toLatin1();
+        ASSERT_EQ(writeFast(pty.master, lines, 0, 60000, 4096, [&] { pty.read(0); }), lines.size());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stored(from, n); }, 60000)) << "lines " << from << " to " << from + n - 1;
+    };
+    auto expectOnce = [&](int from, int n) {
+        QHash<QString, int> rows;
+        for (const QString &d : settledColumn("Dialed", 500, 10000)) ++rows[d];
+        for (int i = from; i < from + n; ++i) EXPECT_EQ(rows.value(dialedOf(i)), 1) << "line " << i;
+    };
+    ASSERT_NO_FATAL_FAILURE(startAndWaitForThePort(pty));
+    int base = 300000;
+    for (const qint64 last : {most - 5, qint64(-5), qint64(3)}) {
+        SCOPED_TRACE(last);
+        ASSERT_NO_FATAL_FAILURE(send(base, 400));
+        killHard();
+        pty.read();
+        ASSERT_GE(queued(), 400) << "the queue file keeps the stored lines";
+        setLastStored(last);
+        ASSERT_NO_FATAL_FAILURE(startAndWaitForThePort(pty));
+        ASSERT_NO_FATAL_FAILURE(send(base + 400, 20));
+        expectOnce(base, 420);
+        base += 1000;
+    }
+    // Two lines stored by the older build, two not.
+    ASSERT_NO_FATAL_FAILURE(send(base, 2));
+    killHard();
+    pty.read();
+    QByteArray old = "SENTREL-QUEUE 1 " + QByteArray::number(qint64(quint64(most) + 3)) + "\n";
+    for (int i = 0; i < 4; ++i)
+        old += QByteArray::number(qint64(quint64(most) - 1 + quint64(i))) + "\t2026-03-13T10:00:00.000\t" +
+               EscapeLine(lineOf(base + i)).toUtf8() + '\n';
+    pf.writeFile("QUEUE.TXT", old);
+    QFile::remove(pf.file("QUEUE.NUM"));
+    setLastStored(most);
+    ASSERT_NO_FATAL_FAILURE(startAndWaitForThePort(pty));
+    ASSERT_NO_FATAL_FAILURE(send(base + 4, 20));
+    expectOnce(base, 24);
+    ::kill(pid_t(service.processId()), SIGTERM);
+    EXPECT_TRUE(service.waitForFinished(30000));
 }
 
 TEST_F(Restart, InsideALineInTheTabFormat) { drill("SMDR Tab"); }

@@ -102,11 +102,13 @@ protected:
         }
         CaptureWindows::TearDown();
     }
-    void settings(const QString &debug, const QString &pbx = "SMDR Fixed", const QString &minimum = "3") {
+    // Handshaking "0" is a line without flow control, "2" RTS/CTS.
+    void settings(const QString &debug, const QString &pbx = "SMDR Fixed", const QString &minimum = "3",
+                  const QString &handshaking = "0") {
         auto s = [](const QString &v) { return kvshared::encode(v); };
         pf.writeIni("KVL.INI", {{"option1", kvshared::encode(fixture::CallsPassword())}, {"Debug", s(debug)},
                                 {"PBX", s(pbx)}, {"system", s("1")}, {"system1", s("9600")}, {"system2", s("N")},
-                                {"system3", s("8")}, {"system4", s("1")}, {"system5", s("0")}, {"System12", s(minimum)}});
+                                {"system3", s("8")}, {"system4", s("1")}, {"system5", s(handshaking)}, {"System12", s(minimum)}});
     }
     void load() {
         form = std::make_unique<sentrel::Form1>();
