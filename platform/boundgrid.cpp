@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -695,6 +697,8 @@ int DBGrid::ColContaining(int xTwips) const {
 }
 
 void DBGrid::resized(int index, int oldSize, int newSize) {
+    // Which column is cut at the edge may have changed.
+    viewport()->update();
     if (sizing_ || oldSize == newSize) return;
     dragged_ = true; // the user's width wins until the next layout
     int cancel = 0;
@@ -747,6 +751,32 @@ void DBGrid::mousePressEvent(QMouseEvent *event) {
 void DBGrid::mouseDoubleClickEvent(QMouseEvent *event) {
     QTableView::mouseDoubleClickEvent(event);
     emit DblClick();
+}
+
+void DBGrid::paintEvent(QPaintEvent *event) {
+    const QRect port = viewport()->rect();
+    const QRect columns = static_cast<const GridHeader *>(horizontalHeader())->WholeColumns();
+    const QRect whole(columns.left(), 0, columns.width(), port.height());
+    if (whole == port) {
+        QTableView::paintEvent(event);
+        return;
+    }
+    // The columns whole in sight; the place of one cut at an edge empty.
+    QPaintEvent part(event->region() & whole);
+    QTableView::paintEvent(&part);
+    QPainter painter(viewport());
+    const QBrush empty = viewport()->palette().brush(QPalette::Base);
+    painter.fillRect(QRect(0, 0, whole.left(), port.height()), empty);
+    painter.fillRect(QRect(whole.right() + 1, 0, port.width() - whole.right() - 1, port.height()), empty);
+}
+
+void DBGrid::scrollContentsBy(int dx, int dy) {
+    QTableView::scrollContentsBy(dx, dy);
+    // What was moved into sight was drawn with the edge elsewhere.
+    if (dx != 0) {
+        viewport()->update();
+        horizontalHeader()->viewport()->update();
+    }
 }
 
 void DBGrid::changeEvent(QEvent *event) {

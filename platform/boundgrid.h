@@ -260,6 +260,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void changeEvent(QEvent *event) override;
+    // A column cut at an edge is left out (GridHeader::WholeColumns);
+    // a sideways scroll draws the cells in sight anew.
+    void paintEvent(QPaintEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     void resized(int index, int oldSize, int newSize);
