@@ -396,37 +396,6 @@ TEST_F(GridWidths, FiguresReadLaterWidenTheirColumns) {
     }
 }
 
-// Ctrl+End in a call list whose last rows are wider than the first: the
-// horizontal scroll bar comes with the rows read there, after the scroll,
-// and the last row stays whole in sight above it, in both languages.
-TEST_F(GridWidths, CtrlEndShowsTheLastRowWholeAboveTheScrollBar) {
-    dao::Database db = calls();
-    minuteCalls(db, 100, 160);
-    db.Close();
-    for (const char *language : kLanguages) {
-        SCOPED_TRACE(language);
-        mainWindowIn(language, QSize(1024, 768));
-        QPointer<Form2> f = all();
-        ASSERT_TRUE(f);
-        QApplication::processEvents();
-        platform::DBGrid *grid = f->DBGrid1;
-        ASSERT_FALSE(grid->horizontalScrollBar()->isVisible()); // the first rows fit
-        grid->setFocus();
-        grid->setCurrentIndex(grid->model()->index(0, 0));
-        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
-        ASSERT_EQ(grid->currentIndex().row(), grid->model()->rowCount() - 1);
-        auto lastRowWhole = [&] {
-            const QRect cell = grid->visualRect(grid->currentIndex());
-            return cell.top() >= 0 && cell.bottom() < grid->viewport()->height();
-        };
-        EXPECT_TRUE(QTest::qWaitFor([&] { return grid->horizontalScrollBar()->isVisible() && lastRowWhole(); }, 60000))
-            << "row at " << grid->visualRect(grid->currentIndex()).bottom() << " in "
-            << grid->viewport()->height() << " px";
-        f->close();
-        QApplication::processEvents();
-    }
-}
-
 // Figure columns of a grid that the screen shows cut: a column partly in
 // sight at an edge with anything drawn in its part (its cells' place or its
 // heading's), and a column whole in sight narrower than a value it shows.
@@ -451,11 +420,12 @@ QStringList cutOnScreen(platform::DBGrid *grid) {
     return cut;
 }
 
-// A call list whose last rows are wider than the first, at 1024x768 in both
-// languages: after Ctrl+End (every row read, the columns widened, the
-// list's last price current) the screen shows no figure cut, the price
+// Ctrl+End in a call list whose last rows are wider than the first: the
+// horizontal scroll bar comes with the rows read there, after the scroll,
+// and the last row stays whole in sight above it, in both languages. The
+// screen then shows no figure cut, the last price (the current cell)
 // whole; nor at the list's left end (Home), nor scrolled fully right.
-TEST_F(GridWidths, ACallListShowsNoFigureCutAtItsEdges) {
+TEST_F(GridWidths, CtrlEndShowsTheLastRowWholeAboveTheScrollBar) {
     dao::Database db = calls();
     minuteCalls(db, 100, 160);
     db.Close();
@@ -466,17 +436,26 @@ TEST_F(GridWidths, ACallListShowsNoFigureCutAtItsEdges) {
         ASSERT_TRUE(f);
         QApplication::processEvents();
         platform::DBGrid *grid = f->DBGrid1;
+        ASSERT_FALSE(grid->horizontalScrollBar()->isVisible()); // the first rows fit
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        ASSERT_EQ(grid->currentIndex().row(), grid->model()->rowCount() - 1);
+        auto lastRowWhole = [&] {
+            const QRect cell = grid->visualRect(grid->currentIndex());
+            return cell.top() >= 0 && cell.bottom() < grid->viewport()->height();
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return grid->horizontalScrollBar()->isVisible() && lastRowWhole(); }, 60000))
+            << "row at " << grid->visualRect(grid->currentIndex()).bottom() << " in "
+            << grid->viewport()->height() << " px";
+        QApplication::processEvents();
         const int price = 14;
         ASSERT_EQ(grid->Columns(price).Caption(), msg(78));
-        grid->setCurrentIndex(grid->model()->index(0, 0));
-        windowkeys::Click(grid, Qt::Key_End, Qt::ControlModifier);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->horizontalScrollBar()->isVisible(); }, 60000));
-        QApplication::processEvents();
-        EXPECT_EQ(grid->currentIndex(), grid->model()->index(grid->model()->rowCount() - 1, price));
+        EXPECT_EQ(grid->currentIndex().column(), price);
         const QRect current = grid->visualRect(grid->currentIndex());
         EXPECT_TRUE(grid->viewport()->rect().contains(current)) << current.left() << ".." << current.right();
         EXPECT_EQ(cutOnScreen(grid), QStringList());
-        windowkeys::ClickFocused(grid, Qt::Key_Home);
+        windowkeys::Click(grid, Qt::Key_Home);
         QApplication::processEvents();
         EXPECT_EQ(grid->horizontalScrollBar()->value(), 0);
         EXPECT_EQ(cutOnScreen(grid), QStringList());
