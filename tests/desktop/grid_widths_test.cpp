@@ -437,6 +437,15 @@ TEST_F(GridWidths, CtrlEndShowsTheLastRowWholeAboveTheScrollBar) {
         QApplication::processEvents();
         platform::DBGrid *grid = f->DBGrid1;
         ASSERT_FALSE(grid->horizontalScrollBar()->isVisible()); // the first rows fit
+        // Pictures for a person to look at, when KOLVEX_SHOTS names a folder.
+        const auto picture = [&](const char *when) {
+            const QString dir = qEnvironmentVariable("KOLVEX_SHOTS");
+            if (dir.isEmpty()) return;
+            QDir().mkpath(dir);
+            QApplication::processEvents();
+            f->Frame()->grab().save(QString("%1/calllist-%2-%3.png").arg(dir, when, language));
+        };
+        picture("first");
         grid->setFocus();
         grid->setCurrentIndex(grid->model()->index(0, 0));
         QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
@@ -455,10 +464,12 @@ TEST_F(GridWidths, CtrlEndShowsTheLastRowWholeAboveTheScrollBar) {
         const QRect current = grid->visualRect(grid->currentIndex());
         EXPECT_TRUE(grid->viewport()->rect().contains(current)) << current.left() << ".." << current.right();
         EXPECT_EQ(cutOnScreen(grid), QStringList());
+        picture("ctrl-end");
         windowkeys::Click(grid, Qt::Key_Home);
         QApplication::processEvents();
         EXPECT_EQ(grid->horizontalScrollBar()->value(), 0);
         EXPECT_EQ(cutOnScreen(grid), QStringList());
+        picture("home");
         grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
         QApplication::processEvents();
         EXPECT_EQ(cutOnScreen(grid), QStringList());
