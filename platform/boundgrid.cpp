@@ -7,9 +7,14 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -58,6 +63,34 @@ int fieldIndex(const dao::Recordset &rs, const QString &name) {
         if (names[i].compare(name, Qt::CaseInsensitive) == 0) return i;
     return -1;
 }
+
+// A value as a cell's editor holds it: whole, a number to its last digit
+// (not rounded as a spin box rounds it), Null as nothing.
+QString editText(const QVariant &v) {
+    if (!v.isValid() || v.isNull()) return QString();
+    if (v.typeId() == QMetaType::Double) return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    if (v.metaType() == QMetaType::fromType<Currency>()) return v.value<Currency>().toString();
+    return v.toString();
+}
+
+// Every cell is edited as text in a line edit; what is typed goes to the
+// recordset as text, which converts it for its column (an empty one in a
+// column of numbers is Null).
+class TextCells : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override {
+        auto *editor = new QLineEdit(parent);
+        editor->setFrame(false);
+        return editor;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override {
+        static_cast<QLineEdit *>(editor)->setText(editText(index.data(Qt::EditRole)));
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override {
+        model->setData(index, static_cast<QLineEdit *>(editor)->text(), Qt::EditRole);
+    }
+};
 
 } // namespace
 
@@ -218,8 +251,13 @@ void BoundModel::setAllow(bool update, bool addNew) {
     else endRemoveRows();
 }
 
-bool BoundModel::setData(const QModelIndex &index, const QVariant &value, int role) {
+bool BoundModel::setData(const QModelIndex &index, const QVariant &typed, int role) {
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
+    // An editor left empty (or blank) in a column that holds no text (a
+    // number, a date) stores nothing there: Null.
+    QVariant value = typed;
+    if (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty() && !holdsText(index.column()))
+        value = QVariant();
     // A cell of the new-row line left as it was (an editor opened there by
     // Tab and left empty) adds no row.
     if (isNewRowLine(index.row()) && (value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isEmpty())))
@@ -230,9 +268,21 @@ bool BoundModel::setData(const QModelIndex &index, const QVariant &value, int ro
         } catch (const dao::Error &e) {
             dao::Recordset rs = source_->Recordset();
             if (rs.EditMode() != dao::dbEditNone) rs.CancelUpdate();
+            // The handler may name the cell and what was typed in it.
+            refusedColumn_ = index.column();
+            refusedValue_ = value;
+            struct Done {
+                int &c;
+                ~Done() { c = -1; }
+            } done{refusedColumn_};
             if (failed(index.row(), e) != dbDataErrRetry) return false;
         }
     }
+}
+
+bool BoundModel::holdsText(int col) const {
+    const dao::Recordset rs = source_->Recordset();
+    return !rs.isValid() || col < 0 || col >= int(columns_.size()) || rs.Fields(col).HoldsText();
 }
 
 int BoundModel::failed(int r, const dao::Error &e) {
@@ -352,6 +402,7 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent) {
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setItemDelegate(new TextCells(this));
     GridKeys(this);
     // A cut text shows its first characters, not only its first words.
     setWordWrap(false);
@@ -646,6 +697,8 @@ int DBGrid::ColContaining(int xTwips) const {
 }
 
 void DBGrid::resized(int index, int oldSize, int newSize) {
+    // Which column is cut at the edge may have changed.
+    viewport()->update();
     if (sizing_ || oldSize == newSize) return;
     dragged_ = true; // the user's width wins until the next layout
     int cancel = 0;
@@ -698,6 +751,32 @@ void DBGrid::mousePressEvent(QMouseEvent *event) {
 void DBGrid::mouseDoubleClickEvent(QMouseEvent *event) {
     QTableView::mouseDoubleClickEvent(event);
     emit DblClick();
+}
+
+void DBGrid::paintEvent(QPaintEvent *event) {
+    const QRect port = viewport()->rect();
+    const QRect columns = static_cast<const GridHeader *>(horizontalHeader())->WholeColumns();
+    const QRect whole(columns.left(), 0, columns.width(), port.height());
+    if (whole == port) {
+        QTableView::paintEvent(event);
+        return;
+    }
+    // The columns whole in sight; the place of one cut at an edge empty.
+    QPaintEvent part(event->region() & whole);
+    QTableView::paintEvent(&part);
+    QPainter painter(viewport());
+    const QBrush empty = viewport()->palette().brush(QPalette::Base);
+    painter.fillRect(QRect(0, 0, whole.left(), port.height()), empty);
+    painter.fillRect(QRect(whole.right() + 1, 0, port.width() - whole.right() - 1, port.height()), empty);
+}
+
+void DBGrid::scrollContentsBy(int dx, int dy) {
+    QTableView::scrollContentsBy(dx, dy);
+    // What was moved into sight was drawn with the edge elsewhere.
+    if (dx != 0) {
+        viewport()->update();
+        horizontalHeader()->viewport()->update();
+    }
 }
 
 void DBGrid::changeEvent(QEvent *event) {

@@ -109,6 +109,10 @@ public:
     // another user since the grid showed it is refused (3197, 3167) and
     // its edit discarded.
     std::function<void(const dao::Error &e, int *response)> onError;
+    // While onError runs for a write: the column of the cell written and
+    // the value it was given (-1 and Null otherwise).
+    int refusedColumn() const { return refusedColumn_; }
+    QVariant refusedValue() const { return refusedColumn_ >= 0 ? refusedValue_ : QVariant(); }
     // A row read from the recordset into the cache (a row read again after
     // it left the cache counts again): the grid measures it.
     std::function<void(const QVector<QVariant> &values)> onRead;
@@ -120,6 +124,7 @@ private:
     bool write(int row, int col, const QVariant &value);
     void checkShown(int row, dao::Recordset &rs) const;
     int failed(int row, const dao::Error &e);
+    bool holdsText(int col) const;
 
     DataControl *source_;
     std::vector<Column> columns_;
@@ -127,6 +132,8 @@ private:
     int rows_ = 0;
     bool complete_ = true;
     int writingRow_ = -1;
+    int refusedColumn_ = -1;
+    QVariant refusedValue_;
     QHash<int, QVariant> pending_; // the columns the write sets
     bool allowUpdate_ = false, allowAddNew_ = false;
     // Rows read lately (at most kRowCache), the oldest first.
@@ -253,6 +260,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void changeEvent(QEvent *event) override;
+    // A column cut at an edge is left out (GridHeader::WholeColumns);
+    // a sideways scroll draws the cells in sight anew.
+    void paintEvent(QPaintEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     void resized(int index, int oldSize, int newSize);

@@ -86,6 +86,7 @@ public:
     bool IsNull() const { return !Value().isValid() || Value().isNull(); }
     QString toString() const { return Value().toString(); }
     QString DeclaredType() const;     // the column's declared SQL type, upper case
+    bool HoldsText() const;           // a text or memo column, or one of no declared type (an expression)
     int Size() const;                 // declared text length, 0 when none
     int OrdinalPosition() const { return index_; } // its place in the record
 
@@ -475,6 +476,10 @@ long UseJetTextOrder(Database &db, const QList<QPair<QString, QString>> &columns
 // column the file does not have, is left alone; nothing happens on a file
 // opened read-only. Returns the number of columns changed (0 or 1).
 long ChangeColumnType(Database &db, const QString &table, const QString &column, const QString &type);
+
+// Whether a declared SQL type (upper case) is one of text: TEXT, a CHAR
+// type or LONGTEXT.
+bool IsTextType(const QString &declaredType);
 
 // A value as a CURRENCY field takes it: a Currency as it is, a whole number
 // or a Boolean (-1, 0), text read exactly, any other number rounded to four

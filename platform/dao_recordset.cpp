@@ -175,6 +175,10 @@ Field Recordset::Fields(const QString &name) const {
 
 QString Field::Name() const { return rs_->cols[index_].name; }
 QString Field::DeclaredType() const { return rs_->cols[index_].decl; }
+bool Field::HoldsText() const {
+    const QString &t = rs_->cols[index_].decl;
+    return t.isEmpty() || IsTextType(t);
+}
 int Field::Size() const { return rs_->cols[index_].size; }
 
 QVariant Recordset::Bookmark() const {

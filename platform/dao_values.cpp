@@ -225,6 +225,10 @@ bool isRealType(const QString &t) {
 
 } // namespace
 
+bool IsTextType(const QString &t) {
+    return t.startsWith(QLatin1String("TEXT")) || t.contains(QLatin1String("CHAR")) || t == QLatin1String("LONGTEXT");
+}
+
 platform::Currency ToCurrency(const QVariant &v) {
     using platform::Currency;
     std::optional<Currency> c;
@@ -293,7 +297,7 @@ QVariant ToStorage(const QVariant &v, const QString &t, int size, const QString 
         }
         return d;
     }
-    if (t.startsWith(QLatin1String("TEXT")) || t.contains(QLatin1String("CHAR")) || t == QLatin1String("LONGTEXT")) {
+    if (IsTextType(t)) {
         QString s;
         if (v.typeId() == QMetaType::Bool) s = v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
         else if (v.typeId() == QMetaType::QDate) s = v.toDate().toString(QStringLiteral("M/d/yyyy"));

@@ -6,6 +6,7 @@
 
 #include "platform/errors.h"
 #include "platform/print.h"
+#include "platform/typeahead.h"
 #include "platform/wholefile.h"
 
 #include <QApplication>
@@ -80,7 +81,9 @@ QMessageBox::Icon boxIcon(int style) {
 }
 
 Answer showMessageBox(const Prompt &p) {
+    HoldKeys typedAhead;
     QMessageBox box(QApplication::activeWindow());
+    typedAhead.Box(&box);
     box.setWindowTitle(p.title);
     box.setText(BoxText(p.text));
     box.setIcon(boxIcon(p.buttons));
@@ -99,7 +102,9 @@ Answer showMessageBox(const Prompt &p) {
 }
 
 Answer showInputBox(const Prompt &p) {
+    HoldKeys typedAhead;
     QInputDialog dialog(QApplication::activeWindow());
+    typedAhead.Box(&dialog);
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setWindowTitle(p.title);
     dialog.setLabelText(BoxText(p.text));

@@ -1,6 +1,7 @@
 #include "platform/gridheader.h"
 
 #include <QAbstractItemModel>
+#include <QStyle>
 #include <QStyleOptionHeader>
 #include <algorithm>
 
@@ -61,6 +62,30 @@ QSize GridHeader::sectionSizeFromContents(int logicalIndex) const {
     const int whole = fm.horizontalAdvance(model()->headerData(logicalIndex, Qt::Horizontal).toString());
     size.rwidth() -= whole - std::max(fm.horizontalAdvance(lines[0]), fm.horizontalAdvance(lines[1]));
     return size;
+}
+
+QRect GridHeader::WholeColumns() const {
+    int left = 0, right = viewport()->width();
+    const int first = logicalIndexAt(0), last = logicalIndexAt(right - 1);
+    if (first >= 0 && last >= 0 && first != last) {
+        const int firstEnd = sectionViewportPosition(first) + sectionSize(first);
+        const int lastStart = sectionViewportPosition(last);
+        if (sectionViewportPosition(first) < 0 && firstEnd < lastStart) left = firstEnd;
+        if (lastStart + sectionSize(last) > right && lastStart > left) right = lastStart;
+    }
+    return QRect(left, 0, right - left, viewport()->height());
+}
+
+void GridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const {
+    const QRect whole = WholeColumns();
+    if (rect.left() >= whole.left() && rect.right() <= whole.right()) {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        return;
+    }
+    QStyleOption empty;
+    empty.initFrom(this);
+    empty.rect = rect;
+    style()->drawControl(QStyle::CE_HeaderEmptyArea, &empty, painter, this);
 }
 
 QSize GridHeader::sizeHint() const {

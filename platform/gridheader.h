@@ -19,9 +19,16 @@ public:
     // narrower ("" when no break does), and whether it is shown so.
     QString BrokenHeading(int logicalIndex) const;
     bool ShownBroken(int logicalIndex) const;
+    // The part of the header (and of the cells below it) that shows whole
+    // columns, from the left: a column that runs on beyond an edge while
+    // another is whole in sight is left out, its place left empty. A grid
+    // shows no column cut at its edges (it scrolls sideways a column at a
+    // time to bring one whole into sight).
+    QRect WholeColumns() const;
     QSize sizeHint() const override;
 
 protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
     QSize sectionSizeFromContents(int logicalIndex) const override;
     void initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const override;
 

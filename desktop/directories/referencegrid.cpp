@@ -187,6 +187,9 @@ void ReferenceGrid::DBGrid1_Error(const dao::Error &e, int *response) {
     if (e.Number == dao::errDuplicateKey) {
         TellTakenKey(DBGrid1, kind_.keyColumn, pendingKey_);
         *response = platform::dbDataErrContinue;
+    } else if (e.Number == dao::errTypeConversion && DBGrid1->boundModel()->refusedColumn() >= 0) {
+        TellRefusedValue(DBGrid1);
+        *response = platform::dbDataErrContinue;
     } else {
         platform::ReportError(procedure("DBGrid1_Update"), e);
         *response = platform::dbDataErrContinue;

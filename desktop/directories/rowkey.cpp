@@ -8,8 +8,8 @@ namespace kolvex {
 namespace {
 
 // "A row is not stored without a value in the column", "already exists in
-// the table. ..."
-constexpr long kMsgNoKey = 611, kMsgTaken = 590;
+// the table. ...", "is not a number this column takes. ..."
+constexpr long kMsgNoKey = 611, kMsgTaken = 590, kMsgNoNumber = 612;
 
 QString caption(platform::DBGrid *grid, int keyColumn) { return grid->Columns(keyColumn).Caption(); }
 
@@ -24,6 +24,14 @@ bool RowWithoutKey(platform::DBGrid *grid, int keyColumn) {
 
 void TellTakenKey(platform::DBGrid *grid, int keyColumn, const QString &value) {
     platform::MsgBox(caption(grid, keyColumn) + " '" + value + "' " + kvshared::Citaj_Poraka(kMsgTaken), platform::vbExclamation);
+}
+
+void TellRefusedValue(platform::DBGrid *grid) {
+    const platform::BoundModel *m = grid->boundModel();
+    const int c = m->refusedColumn();
+    if (c < 0 || c >= grid->ColumnCount()) return;
+    platform::MsgBox(caption(grid, c) + " '" + m->refusedValue().toString() + "' " + kvshared::Citaj_Poraka(kMsgNoNumber),
+                     platform::vbExclamation);
 }
 
 } // namespace kolvex

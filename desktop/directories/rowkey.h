@@ -18,4 +18,10 @@ bool RowWithoutKey(platform::DBGrid *grid, int keyColumn);
 // quoted); the row keeps what is stored.
 void TellTakenKey(platform::DBGrid *grid, int keyColumn, const QString &value);
 
+// In a grid's Error handler for a value its column's type refuses (a text
+// in a column of numbers): tells it in the interface language, the column
+// named as the grid heads it and the value quoted; the row keeps what is
+// stored.
+void TellRefusedValue(platform::DBGrid *grid);
+
 } // namespace kolvex

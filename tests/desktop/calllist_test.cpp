@@ -274,8 +274,10 @@ TEST_F(CallList, ResortKeepsTheFiguresDeletionRenewsThem) {
     EXPECT_EQ(labels(*f), before);
     f->DBGrid1_HeadClick(0);
     f->DBGrid1->setCurrentIndex(f->DBGrid1->boundModel()->index(0, 0));
-    QTimer::singleShot(0, [] { kolvex::Form18::Instance()->OKButton->click(); });
-    f->Form_KeyUp(46, 0);
+    {
+        shell_fixture::Confirmations ok(true);
+        windowkeys::Click(f->DBGrid1, Qt::Key_Delete);
+    }
     EXPECT_EQ(aggregates, 2);
     EXPECT_EQ(f->Label9->text(), "5");
 }
@@ -515,16 +517,19 @@ TEST_F(CallList, DeletionAsksNamesAndRenewsTheList) {
     // Level 3 may not delete: nothing is asked.
     kolvex::state().Nivo_na_Korisnik = 3;
     select(1);
-    f->Form_KeyUp(46, 0);
+    windowkeys::Click(f->DBGrid1, Qt::Key_Delete);
     EXPECT_FALSE(confirm->isVisible());
     EXPECT_EQ(remaining(db), 6);
     // Level 4, another key: nothing.
     kolvex::state().Nivo_na_Korisnik = 4;
-    f->Form_KeyUp(45, 0);
+    windowkeys::Click(f->DBGrid1, Qt::Key_Insert);
     EXPECT_EQ(remaining(db), 6);
     // Cancelled: nothing changes.
-    QTimer::singleShot(0, [confirm] { confirm->CancelButton->click(); });
-    f->Form_KeyUp(46, 0);
+    {
+        shell_fixture::Confirmations cancel(false);
+        windowkeys::Click(f->DBGrid1, Qt::Key_Delete);
+        EXPECT_EQ(cancel.shown, 1);
+    }
     EXPECT_EQ(remaining(db), 6);
     EXPECT_EQ(rows(*f), QList<int>({4, 2, 6, 1, 3, 5}));
     // The question names the call: date, time, extension, number.
@@ -532,8 +537,11 @@ TEST_F(CallList, DeletionAsksNamesAndRenewsTheList) {
               platform::Format(QVariant(QDate(2026, 3, 1)), QString()) + " " +
                   platform::Format(QVariant(QTime(9, 0)), QString()) + " 102 0038923");
     // Confirmed: the call goes, the figures are renewed, the next row is current.
-    QTimer::singleShot(0, [confirm] { confirm->OKButton->click(); });
-    f->Form_KeyUp(46, 0);
+    {
+        shell_fixture::Confirmations ok(true);
+        windowkeys::Click(f->DBGrid1, Qt::Key_Delete);
+        EXPECT_EQ(ok.shown, 1);
+    }
     EXPECT_EQ(remaining(db), 5);
     EXPECT_EQ(rows(*f), QList<int>({4, 6, 1, 3, 5}));
     EXPECT_EQ(labels(*f), QStringList({"3", "2", "5", "0:2'30\"", "1:1'40\"", "1:4'10\"", "4.50"}));
@@ -541,8 +549,11 @@ TEST_F(CallList, DeletionAsksNamesAndRenewsTheList) {
     EXPECT_EQ(g->Panel(3)->text(), msg(72) + " 5 " + msg(73) + ", 1:4'10\" ");
     // Confirmed on the last row: the row before it is current.
     select(4);
-    QTimer::singleShot(0, [confirm] { confirm->OKButton->click(); });
-    f->Form_KeyUp(46, 0);
+    {
+        shell_fixture::Confirmations ok(true);
+        windowkeys::Click(f->DBGrid1, Qt::Key_Delete);
+        EXPECT_EQ(ok.shown, 1);
+    }
     EXPECT_EQ(rows(*f), QList<int>({4, 6, 1, 3}));
     EXPECT_EQ(currentIndeks(*f), 3);
     // Released over the grid, the Delete key deletes too.
@@ -646,11 +657,11 @@ TEST_F(CallList, DeletingTheLastCallClearsTheFigures) {
     ASSERT_TRUE(f);
     EXPECT_EQ(rows(*f), QList<int>({4}));
     EXPECT_EQ(f->Label15->text(), "3.00");
-    QTimer::singleShot(0, [] { kolvex::Form18::Instance()->OKButton->click(); });
     {
+        shell_fixture::Confirmations ok(true);
         platform::ScriptedResponder ui;
         ui.thenOk();
-        f->Form_KeyUp(46, 0);
+        windowkeys::Click(f->DBGrid1, Qt::Key_Delete);
         EXPECT_EQ(ui.texts(), QStringList{msg(80)});
     }
     ASSERT_TRUE(f);
@@ -668,23 +679,20 @@ TEST_F(CallList, DeletingTheLastCallClearsTheFigures) {
 TEST_F(CallList, BusyWindowRefusesAnotherJob) {
     QPointer<Form2> f = all();
     ASSERT_TRUE(f);
-    bool busy = false, asked = false;
+    bool busy = false;
+    int asked = -1;
     QTimer::singleShot(0, [&] {
         busy = f->IsBusy();
         // Were the deletion not refused, its question would come up: answer it.
-        QTimer::singleShot(0, [&] {
-            if (kolvex::Form18::Instance()->isVisible()) {
-                asked = true;
-                kolvex::Form18::Instance()->CancelButton->click();
-            }
-        });
+        shell_fixture::Confirmations cancel(false);
         f->DBGrid1_HeadClick(1);
         f->Prikazi_Podatoci();
-        f->Form_KeyUp(46, 0);
+        windowkeys::Click(f->DBGrid1, Qt::Key_Delete);
+        asked = cancel.shown;
     });
     f->DBGrid1_HeadClick(2);
     EXPECT_TRUE(busy);
-    EXPECT_FALSE(asked);
+    EXPECT_EQ(asked, 0);
     EXPECT_EQ(f->FormQuery.Order, "Lokali.Kod, Razgovori.Data, Razgovori.Vreme");
     EXPECT_FALSE(f->IsBusy());
     QCoreApplication::processEvents();
@@ -711,11 +719,18 @@ TEST_F(CallList, ClosingDuringARunEndsIt) {
     // Closed while the deletion asks: nothing is deleted.
     f = all();
     f->DBGrid1->setCurrentIndex(f->DBGrid1->boundModel()->index(0, 0));
-    QTimer::singleShot(0, [&] {
+    QTimer asking;
+    asking.setInterval(1);
+    QObject::connect(&asking, &QTimer::timeout, [&] {
+        kolvex::Form18 *question = kolvex::Form18::Instance();
+        if (!question || !question->isVisible()) return;
+        asking.stop();
         f->Form_Unload();
-        kolvex::Form18::Instance()->OKButton->click();
+        question->OKButton->click();
     });
-    f->Form_KeyUp(46, 0);
+    asking.start();
+    windowkeys::Click(f->DBGrid1, Qt::Key_Delete);
+    EXPECT_FALSE(asking.isActive()); // it asked
     EXPECT_EQ(remaining(calls()), 6);
 }
 
@@ -779,11 +794,13 @@ TEST_F(CallList, AReadOnlyCallDatabaseListsAndRefusesDeletion) {
     EXPECT_EQ(rows(*f), QList<int>({4, 2, 6, 1, 3, 5}));
     kolvex::state().Nivo_na_Korisnik = 5;
     f->DBGrid1->setCurrentIndex(f->DBGrid1->boundModel()->index(1, 0));
-    kolvex::Form18 *confirm = kolvex::Form18::Instance();
     platform::ScriptedResponder ui;
     ui.thenOk();
-    QTimer::singleShot(0, [confirm] { confirm->OKButton->click(); });
-    f->Form_KeyUp(46, 0);
+    {
+        shell_fixture::Confirmations ok(true);
+        windowkeys::Click(f->DBGrid1, Qt::Key_Delete);
+        EXPECT_EQ(ok.shown, 1);
+    }
     ASSERT_EQ(ui.prompts().size(), 1);
     EXPECT_TRUE(ui.texts()[0].startsWith("Form2_KeyUp")) << ui.texts()[0].toStdString();
     EXPECT_TRUE(ui.texts()[0].contains("3027")) << ui.texts()[0].toStdString();
@@ -865,8 +882,11 @@ TEST_F(CallList, AListWorksOnTheDatabaseItReadWhateverIsOpenedSince) {
         // Deletion asks about A's call and deletes it from A alone.
         selectCall(*f, c.deleted);
         const QString dialled = f->Data1->Recordset().Value("Dialed").toString();
-        QTimer::singleShot(0, [confirm] { confirm->OKButton->click(); });
-        f->Form_KeyUp(46, 0);
+        {
+            shell_fixture::Confirmations ok(true);
+            windowkeys::Click(f->DBGrid1, Qt::Key_Delete);
+            EXPECT_EQ(ok.shown, 1);
+        }
         EXPECT_TRUE(confirm->Label3->text().endsWith(dialled)) << qPrintable(confirm->Label3->text());
         EXPECT_FALSE(confirm->Label3->text().contains("109"));
         EXPECT_FALSE(rows(*f).contains(c.deleted));

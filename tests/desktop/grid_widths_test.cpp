@@ -4,6 +4,8 @@
 // windows. KOLVEX_SHOTS names a folder for pictures of them.
 #include "calllist_fixture.h"
 #include "common/layout_check.h"
+#include "common/on_screen.h"
+#include "common/windowkeys.h"
 #include "desktop/calls/form11.h"
 #include "desktop/directories/imenik.h"
 #include "desktop/directories/lokali.h"
@@ -23,6 +25,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QSet>
 #include <QMdiArea>
 #include <QStyle>
 #include <QTableWidget>
@@ -393,9 +396,35 @@ TEST_F(GridWidths, FiguresReadLaterWidenTheirColumns) {
     }
 }
 
+// Figure columns of a grid that the screen shows cut: a column partly in
+// sight at an edge with anything drawn in its part (its cells' place or its
+// heading's), and a column whole in sight narrower than a value it shows.
+QStringList cutOnScreen(platform::DBGrid *grid) {
+    QStringList cut = cutFigures(child(grid, grid));
+    const QImage pixels = on_screen::WindowPixels(grid);
+    const int right = grid->viewport()->width();
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        if (grid->isColumnHidden(c) || !grid->Columns(c).Figure().isFigure()) continue;
+        const int x = grid->columnViewportPosition(c), w = grid->columnWidth(c);
+        if (x >= right || x + w <= 0 || (x >= 0 && x + w <= right)) continue;
+        for (QWidget *part : {grid->viewport(), grid->horizontalHeader()->viewport()}) {
+            const QRect place = on_screen::PlaceIn(pixels, part);
+            const QRect shown(place.left() + std::max(0, x), place.top(), std::min(x + w, right) - std::max(0, x), place.height());
+            QSet<QRgb> colours;
+            for (int py = shown.top(); py <= shown.bottom(); ++py)
+                for (int px = shown.left(); px <= shown.right(); ++px) colours.insert(pixels.pixel(px, py));
+            if (colours.size() > 1)
+                cut << QString("%1 at the edge, %2 of %3 px in sight").arg(grid->Columns(c).Caption()).arg(right - x).arg(w);
+        }
+    }
+    return cut;
+}
+
 // Ctrl+End in a call list whose last rows are wider than the first: the
 // horizontal scroll bar comes with the rows read there, after the scroll,
-// and the last row stays whole in sight above it, in both languages.
+// and the last row stays whole in sight above it, in both languages. The
+// screen then shows no figure cut, the last price (the current cell)
+// whole; nor at the list's left end (Home), nor scrolled fully right.
 TEST_F(GridWidths, CtrlEndShowsTheLastRowWholeAboveTheScrollBar) {
     dao::Database db = calls();
     minuteCalls(db, 100, 160);
@@ -408,6 +437,15 @@ TEST_F(GridWidths, CtrlEndShowsTheLastRowWholeAboveTheScrollBar) {
         QApplication::processEvents();
         platform::DBGrid *grid = f->DBGrid1;
         ASSERT_FALSE(grid->horizontalScrollBar()->isVisible()); // the first rows fit
+        // Pictures for a person to look at, when KOLVEX_SHOTS names a folder.
+        const auto picture = [&](const char *when) {
+            const QString dir = qEnvironmentVariable("KOLVEX_SHOTS");
+            if (dir.isEmpty()) return;
+            QDir().mkpath(dir);
+            QApplication::processEvents();
+            f->Frame()->grab().save(QString("%1/calllist-%2-%3.png").arg(dir, when, language));
+        };
+        picture("first");
         grid->setFocus();
         grid->setCurrentIndex(grid->model()->index(0, 0));
         QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
@@ -419,6 +457,24 @@ TEST_F(GridWidths, CtrlEndShowsTheLastRowWholeAboveTheScrollBar) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return grid->horizontalScrollBar()->isVisible() && lastRowWhole(); }, 60000))
             << "row at " << grid->visualRect(grid->currentIndex()).bottom() << " in "
             << grid->viewport()->height() << " px";
+        QApplication::processEvents();
+        const int price = 14;
+        ASSERT_EQ(grid->Columns(price).Caption(), msg(78));
+        EXPECT_EQ(grid->currentIndex().column(), price);
+        const QRect current = grid->visualRect(grid->currentIndex());
+        EXPECT_TRUE(grid->viewport()->rect().contains(current)) << current.left() << ".." << current.right();
+        EXPECT_EQ(cutOnScreen(grid), QStringList());
+        picture("ctrl-end");
+        windowkeys::Click(grid, Qt::Key_Home);
+        QApplication::processEvents();
+        EXPECT_EQ(grid->horizontalScrollBar()->value(), 0);
+        EXPECT_EQ(cutOnScreen(grid), QStringList());
+        picture("home");
+        grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+        QApplication::processEvents();
+        EXPECT_EQ(cutOnScreen(grid), QStringList());
+        const QRect last = grid->visualRect(grid->currentIndex().siblingAtColumn(price));
+        EXPECT_TRUE(grid->viewport()->rect().contains(last)) << last.left() << ".." << last.right();
         f->close();
         QApplication::processEvents();
     }

@@ -28,11 +28,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
@@ -361,6 +363,153 @@ TEST_F(OnX, CtrlF4WhileARowIsTypedStoresTheRowWhole) {
         for (; !rs.Eof(); rs.MoveNext()) stored << rs.Fields(0).Value().toString() + '|' + rs.Fields(1).Value().toString();
         EXPECT_EQ(stored, QStringList{c.typed.join('|')});
     }
+}
+
+// A Makedonski text in Latin letters, as xdotool can type it on the test's
+// server (its Cyrillic keys do not reach the program there).
+QString latin(const QString &text) {
+    static const QHash<QChar, QString> letters = [] {
+        const char *const pairs[][2] = {
+            {"а", "a"}, {"б", "b"}, {"в", "v"}, {"г", "g"}, {"д", "d"}, {"ѓ", "gj"}, {"е", "e"}, {"ж", "zh"},
+            {"з", "z"}, {"ѕ", "dz"}, {"и", "i"}, {"ј", "j"}, {"к", "k"}, {"л", "l"}, {"љ", "lj"}, {"м", "m"},
+            {"н", "n"}, {"њ", "nj"}, {"о", "o"}, {"п", "p"}, {"р", "r"}, {"с", "s"}, {"т", "t"}, {"ќ", "kj"},
+            {"у", "u"}, {"ф", "f"}, {"х", "h"}, {"ц", "c"}, {"ч", "ch"}, {"џ", "dzh"}, {"ш", "sh"}};
+        QHash<QChar, QString> map;
+        for (const auto &p : pairs) {
+            const QChar lower = QString::fromUtf8(p[0]).at(0);
+            map.insert(lower, QString::fromLatin1(p[1]));
+            QString upper = QString::fromLatin1(p[1]);
+            upper[0] = upper[0].toUpper();
+            map.insert(lower.toUpper(), upper);
+        }
+        return map;
+    }();
+    QString out;
+    for (const QChar c : text) out += letters.value(c, QString(c));
+    return out;
+}
+
+// The tariff zones as delivered, walked in both languages: each stored row
+// cell by cell (F2, Tab to its last cell, F5), then each typed again on the
+// new-row line of an emptied table (its texts, Tab between them, an empty
+// cell passed with Tab alone, F5). No box comes; the table holds what was
+// typed each time: the delivered zones (their names in Latin letters where
+// typed).
+TEST_F(OnX, TabThroughEveryDeliveredTariffZoneStoresWhatWasTyped) {
+    const auto zones = [&] {
+        dao::Recordset rs = calls().OpenRecordset("SELECT * FROM Tarifi", dao::dbOpenSnapshot);
+        QList<QStringList> rows;
+        for (; !rs.Eof(); rs.MoveNext()) {
+            QStringList row;
+            for (int f = 0; f < rs.FieldCount(); ++f) row << rs.Fields(f).Value().toString();
+            rows << row;
+        }
+        return rows;
+    };
+    const QList<QStringList> delivered = zones();
+    ASSERT_GE(delivered.size(), 10);
+    ASSERT_TRUE(std::any_of(delivered.begin(), delivered.end(), [](const QStringList &r) { return r.contains(QString()); }));
+    for (const char *language : {"Makedonski", "English"}) {
+        SCOPED_TRACE(language);
+        ASSERT_NO_FATAL_FAILURE(inLanguage(language));
+        platform::ScriptedResponder noBox;
+        g->meniAlatiTarifa_Click();
+        QApplication::processEvents();
+        kolvex::ReferenceGrid *f = kolvex::ReferenceGrid::Opened(kolvex::TariffZones());
+        ASSERT_TRUE(f);
+        platform::DBGrid *grid = f->DBGrid1;
+        const int columns = grid->ColumnCount();
+        const auto editorOpen = [&] {
+            const QList<QLineEdit *> editors = grid->findChildren<QLineEdit *>();
+            return std::any_of(editors.begin(), editors.end(), [](QLineEdit *e) { return e->isVisible(); });
+        };
+        // Every stored row walked (the delivered ones, then those typed).
+        const QList<QStringList> start = zones();
+        for (int r = 0; r < start.size(); ++r) {
+            SCOPED_TRACE(r);
+            ASSERT_TRUE(activate(g));
+            grid->setCurrentIndex(grid->model()->index(r, 0));
+            ASSERT_TRUE(focus(grid));
+            QStringList keys{"F2"};
+            for (int c = 1; c < columns; ++c) keys << "Tab";
+            keys << "F5";
+            pressAll(keys);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return grid->currentIndex().column() == columns - 1 && !editorOpen(); }, kStateMs));
+        }
+        EXPECT_EQ(zones(), start);
+        // Every row typed again.
+        calls().Execute("DELETE FROM Tarifi");
+        ASSERT_TRUE(activate(g));
+        ASSERT_TRUE(focus(grid));
+        press("F5");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->boundModel()->records() == 0; }, kStateMs));
+        for (const QStringList &row : delivered) {
+            SCOPED_TRACE(row.join('|').toStdString());
+            ASSERT_TRUE(activate(g));
+            const int before = grid->boundModel()->records();
+            grid->setCurrentIndex(grid->model()->index(before, 0));
+            ASSERT_TRUE(focus(grid));
+            for (int c = 0; c < row.size(); ++c) {
+                if (c > 0) press("Tab");
+                if (!row[c].isEmpty()) typeText(latin(row[c]));
+            }
+            press("F5");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return grid->boundModel()->records() == before + 1 && !editorOpen(); }, kStateMs));
+        }
+        QList<QStringList> typed = delivered;
+        for (QStringList &row : typed) row[1] = latin(row[1]);
+        EXPECT_EQ(zones(), typed);
+        EXPECT_EQ(noBox.texts(), QStringList());
+        g->MdiArea->closeAllSubWindows();
+        QApplication::processEvents();
+    }
+}
+
+// A value refused while a person types on: a text in the pulse seconds of a
+// new zone, the keys after it typed before the box is seen. The box names
+// the column and the value in the chosen language, Enter closes it, and the
+// keys typed around it reach the grid in their order: the next cells get
+// what was typed for them.
+TEST_F(OnX, KeysTypedAroundABoxAreNotLost) {
+    ASSERT_NO_FATAL_FAILURE(inLanguage("Makedonski"));
+    g->meniAlatiTarifa_Click();
+    QApplication::processEvents();
+    kolvex::ReferenceGrid *f = kolvex::ReferenceGrid::Opened(kolvex::TariffZones());
+    ASSERT_TRUE(f);
+    platform::DBGrid *grid = f->DBGrid1;
+    ASSERT_TRUE(activate(g));
+    grid->setCurrentIndex(grid->model()->index(grid->boundModel()->records(), 0));
+    ASSERT_TRUE(focus(grid));
+    // The program's own boxes, answered on the server: Enter once the box
+    // is the active window there (a timer, as the box's loop runs).
+    const platform::Responder scripted = platform::CurrentResponder();
+    platform::SetResponder({});
+    QStringList shown;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || activeOnServer() != box->window()->winId()) return;
+        shown << box->text();
+        press("Return");
+    });
+    answer.start(50);
+    QStringList keys;
+    for (const QChar c : QStringLiteral("0038111")) keys << QString(c);
+    keys << "Tab";
+    for (const QChar c : QStringLiteral("Belgrade")) keys << QString(c);
+    keys << "Tab" << "1" << "x" << "Tab" << "Tab" << "1" << "Tab" << "6" << "0" << "F5";
+    pressAll(keys);
+    const auto row = [&] {
+        dao::Recordset rs = calls().OpenRecordset("SELECT * FROM Tarifi WHERE Broj = '0038111'", dao::dbOpenSnapshot);
+        QStringList values;
+        if (!rs.Eof())
+            for (int i = 0; i < rs.FieldCount(); ++i) values << rs.Fields(i).Value().toString();
+        return values.join('|');
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row() == "0038111|Belgrade|||1|60"; }, kStateMs)) << row().toStdString();
+    answer.stop();
+    platform::SetResponder(scripted);
+    EXPECT_EQ(shown, QStringList{msg(143) + " '1x' " + msg(612)});
 }
 
 // Pictures of the screen for a person to look at, written only when

@@ -432,7 +432,7 @@ TEST_F(LokaliWindow, DropTable) {
         // The tree filled again agrees with what the drop wrote.
         if (c.from.startsWith("Sektori_") && c.from != "Sektori_0") {
             const int below = node(f, c.from)->childCount();
-            f->Form_KeyUp(platform::vbKeyF5);
+            windowkeys::Click(f->Drvo1, Qt::Key_F5);
             EXPECT_EQ(parentKey(f, c.from), c.parent);
             EXPECT_EQ(node(f, c.from)->childCount(), below);
         }
@@ -521,7 +521,7 @@ TEST_F(LokaliWindow, NewAndDeletedDepartments) {
         f->Drvo1->setFocus();
         platform::ScriptedResponder answers;
         if (!c.message.isEmpty()) answers.thenOk();
-        f->Form_KeyUp(platform::vbKeyDelete);
+        windowkeys::Click(f->Drvo1, Qt::Key_Delete);
         EXPECT_EQ(answers.texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
         const QString sifra = QString(c.key).mid(8);
         EXPECT_EQ(value("SELECT COUNT(*) FROM Sektori WHERE Sifra = " + sifra), c.message.isEmpty() ? "0" : sifra == "0" ? "0" : "1");
@@ -545,7 +545,7 @@ TEST_F(LokaliWindow, NewAndDeletedDepartments) {
     // Delete with the focus on the grid deletes nothing.
     f->Drvo1->setCurrentItem(node(f, "Sektori_" + top));
     f->DBGrid1->setFocus();
-    f->Form_KeyUp(platform::vbKeyDelete);
+    windowkeys::Click(f->DBGrid1, Qt::Key_Delete);
     EXPECT_TRUE(node(f, "Sektori_" + top));
     // A department whose row is gone: message 556.
     db = calls();
@@ -690,7 +690,7 @@ TEST_F(LokaliWindow, NumbersThatShareAKeyStayApart) {
     EXPECT_TRUE(setCell(f, gridRow(f, "102 "), 2, "Desk"));
     EXPECT_EQ(value("SELECT Opis FROM Lokali WHERE Lokal = '102 '"), "Desk");
     // F5 shows the same nodes again, without a box.
-    f->Form_KeyUp(platform::vbKeyF5);
+    windowkeys::Click(f->Drvo1, Qt::Key_F5);
     EXPECT_TRUE(node(f, "Lokali_105"));
     EXPECT_EQ(parentKey(f, "Lokali_105"), "Sektori_3");
 }
@@ -861,14 +861,18 @@ TEST_F(LokaliYields, ASecondRunDuringAFillOrADropIsRefused) {
     Lokali *f = open();
     ASSERT_TRUE(f);
     ASSERT_EQ(nodes(f), kAllNodes);
+    // F5 works at its release: pressed before what comes during it is
+    // posted, released as the work.
+    const auto releaseF5 = [&] { windowkeys::Up(f->DBGrid1, Qt::Key_F5); };
     struct Case {
         const char *name;
         std::function<void()> during; // posted before the work begins
         std::function<void()> work;
         QStringList messages;
+        bool f5 = false;
     };
     const Case cases[] = {
-        {"F5 during F5", [&] { postF5(f); }, [&] { f->Form_KeyUp(platform::vbKeyF5); }, {msg(190)}},
+        {"F5 during F5", [&] { postF5(f); }, releaseF5, {msg(190)}, true},
         {"F5 during a drop", [&] { postF5(f); }, [&] { dropOnto(f, "Sektori_1", "Sektori_2"); }, {msg(190)}},
         {"a drop and a label edit during F5",
          [&] {
@@ -888,17 +892,18 @@ TEST_F(LokaliYields, ASecondRunDuringAFillOrADropIsRefused) {
                  f->Drvo1->setCurrentItem(nullptr);
              });
          },
-         [&] { f->Form_KeyUp(platform::vbKeyF5); }, {msg(190), msg(190)}},
+         releaseF5, {msg(190), msg(190)}, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         platform::ScriptedResponder answers;
         answers.thenOk(int(c.messages.size()));
+        if (c.f5) windowkeys::Down(f->DBGrid1, Qt::Key_F5);
         c.during();
         c.work();
         EXPECT_EQ(answers.texts(), c.messages);
         EXPECT_FALSE(f->Busy());
-        f->Form_KeyUp(platform::vbKeyF5);
+        windowkeys::Click(f->DBGrid1, Qt::Key_F5);
         EXPECT_EQ(nodes(f), kAllNodes);
     }
     EXPECT_EQ(value("SELECT Sopstvenik FROM Sektori WHERE Sifra = 1"), "2");
@@ -910,17 +915,20 @@ TEST_F(LokaliYields, ASecondRunDuringAFillOrADropIsRefused) {
 // content back: the window goes, the program goes on, and the window
 // opens again whole.
 TEST_F(LokaliYields, TheCloseBoxDuringAFillOrADrop) {
+    // F5 works at its release: pressed before the close is posted.
     struct Case {
         const char *name;
         std::function<void(Lokali *)> work;
+        bool f5 = false;
     };
     const Case cases[] = {
-        {"during F5", [](Lokali *f) { f->Form_KeyUp(platform::vbKeyF5); }},
+        {"during F5", [](Lokali *f) { windowkeys::Up(f->DBGrid1, Qt::Key_F5); }, true},
         {"during F5 with a second F5 after it",
          [](Lokali *f) {
              postF5(f);
-             f->Form_KeyUp(platform::vbKeyF5);
-         }},
+             windowkeys::Up(f->DBGrid1, Qt::Key_F5);
+         },
+         true},
         {"during a drop", [this](Lokali *f) { dropOnto(f, "Sektori_3", "Sektori_4"); }},
         {"during a drop with F5 after it",
          [this](Lokali *f) {
@@ -935,6 +943,7 @@ TEST_F(LokaliYields, TheCloseBoxDuringAFillOrADrop) {
         QPointer<Lokali> window(f);
         platform::ScriptedResponder answers;
         answers.thenOk(QString(c.name).contains("F5 after") ? 1 : 0);
+        if (c.f5) windowkeys::Down(f->DBGrid1, Qt::Key_F5);
         postClose(f);
         c.work(f);
         // Gone within the work, at one of its yields.

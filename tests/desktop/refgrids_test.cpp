@@ -11,12 +11,16 @@
 #include "desktop/shell/repricejob.h"
 #include "desktop/shell/rights.h"
 #include "desktop/state.h"
+#include "shared/catalogue.h"
+#include "shared/config.h"
+#include "shared/scramble.h"
 #include "shared/tariffs.h"
 #include "shell_fixture.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <algorithm>
 #include <map>
@@ -236,6 +240,35 @@ TEST_F(RefGrids, ARowWithoutItsKeyIsRefusedByEveryKeyThatWritesIt) {
         }
         d->parentWidget()->close();
         QApplication::processEvents();
+    }
+}
+
+// A text typed into a column of numbers (keys into the grid's window) is
+// refused with a box in the chosen language that names the column and the
+// value; the row keeps its stored values, and the next cell is reached.
+TEST_F(RefGrids, AValueANumberColumnRefusesIsToldInTheChosenLanguage) {
+    for (const char *language : {"Makedonski", "English"}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(kvshared::Snimi("language", kvshared::encode(language), kvshared::state().Pateka_INI,
+                                    kvshared::KeyForm::Scrambled));
+        kvshared::Definiraj_Jazik();
+        MDIForma *g = shell_fixture::ShowMainWindow(5);
+        ReferenceGrid *f = open(g, kolvex::TariffZones());
+        ASSERT_TRUE(f);
+        platform::DBGrid *d = f->DBGrid1;
+        const QStringList before = stored("SELECT * FROM Tarifi");
+        // The delivered pulse price's row: its free seconds.
+        d->setCurrentIndex(d->model()->index(0, 3));
+        platform::ScriptedResponder ui;
+        ui.thenOk();
+        windowkeys::Type(d, "1x");
+        windowkeys::ClickFocused(d, Qt::Key_Tab);
+        EXPECT_EQ(ui.texts(), QStringList{msg(146) + " '1x' " + msg(612)});
+        EXPECT_EQ(stored("SELECT * FROM Tarifi"), before);
+        EXPECT_EQ(d->currentIndex(), d->model()->index(0, 4));
+        g->MdiArea->closeAllSubWindows();
+        QApplication::processEvents();
+        delete g;
     }
 }
 

@@ -1,5 +1,6 @@
 // The bound grid and combo over a generated call database, headless.
 #include "calls_sample.h"
+#include "common/windowkeys.h"
 #include "platform/boundgrid.h"
 #include "platform/forms.h"
 
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -201,6 +203,70 @@ TEST_F(BoundGrid, EditsGoThroughTheRecordsetWhereAllowed) {
     EXPECT_EQ(m->rowCount(), kCalls + 1);
     EXPECT_EQ(cell(5, "Indeks"), "7");
     EXPECT_EQ(cell(4, "Indeks"), "5");
+}
+
+// Cells walked with their editors (F2, then Tab from cell to cell, keys
+// through the window) on a table of figures: a value passes whole, a
+// fraction to its last digit; an editor left empty or blank in a column of
+// figures stores Null, on a stored row and on the new-row line; no box.
+TEST(BoundGridEditors, FiguresPassWholeAndAnEmptyEditorStoresNull) {
+    QTemporaryDir folder;
+    const QString file = sample::CreateFromSchema(
+        folder.path(), "CREATE TABLE Zones (Broj TEXT(50), Sekundi DOUBLE, Pocetok INTEGER, Cena CURRENCY, Od DATE);");
+    dao::Database db = dao::OpenDatabase(file, false, false, ";PWD=secret");
+    db.Execute("INSERT INTO Zones VALUES ('-', 0.0345, NULL, 1.2345, NULL), ('00381', 1234567.891, 60, NULL, '2026-03-12')");
+    platform::DataControl data;
+    data.Database = db;
+    data.RecordSource = "SELECT * FROM Zones";
+    data.Refresh();
+    QWidget window;
+    platform::DBGrid grid(&window);
+    grid.setDataSource(&data);
+    grid.setAllowUpdate(true);
+    grid.setAllowAddNew(true);
+    grid.resize(700, 200);
+    window.resize(720, 220);
+    window.show();
+    const auto rows = [&] {
+        QStringList out;
+        dao::Recordset rs = db.OpenRecordset("SELECT * FROM Zones", dao::dbOpenSnapshot);
+        for (; !rs.Eof(); rs.MoveNext()) {
+            QStringList row;
+            for (int i = 0; i < rs.FieldCount(); ++i)
+                row << (rs.Fields(i).IsNull() ? QStringLiteral("Null") : rs.Fields(i).Value().toString());
+            out << row.join('|');
+        }
+        return out;
+    };
+    // The cells of a row walked: the first opened by F2 (or typed into on
+    // the new-row line), the others reached by Tab, each given `typed`
+    // (nothing: kept as it is), the last left by Tab too.
+    const auto walk = [&](int row, const QStringList &typed) {
+        grid.setCurrentIndex(grid.model()->index(row, 0));
+        windowkeys::Click(&grid, Qt::Key_F2);
+        for (int c = 0; c < typed.size(); ++c) {
+            if (!typed[c].isNull()) {
+                windowkeys::ClickFocused(&grid, Qt::Key_A, Qt::ControlModifier);
+                windowkeys::ClickFocused(&grid, Qt::Key_Backspace);
+                for (QChar ch : typed[c]) QTest::keyClick(window.windowHandle(), ch.toLatin1());
+            }
+            windowkeys::ClickFocused(&grid, Qt::Key_Tab);
+        }
+        QApplication::processEvents();
+    };
+    platform::ScriptedResponder noBox;
+    const QStringList stored = {"-|0.0345|Null|1.2345|Null", "00381|1234567.891|60|Null|2026-03-12"};
+    ASSERT_EQ(rows(), stored);
+    walk(0, {{}, {}, {}, {}, {}});
+    walk(1, {{}, {}, {}, {}, {}});
+    EXPECT_EQ(rows(), stored);
+    // Emptied and blanked, in each column of figures.
+    walk(1, {{}, "", "  ", "", " "});
+    EXPECT_EQ(rows(), QStringList({stored[0], "00381|Null|Null|Null|Null"}));
+    // The new-row line: the cells not typed stay Null.
+    walk(2, {"07", "", "5", "", "3/13/2026"});
+    EXPECT_EQ(rows().value(2), "07|Null|5|Null|2026-03-13");
+    EXPECT_EQ(noBox.texts(), QStringList());
 }
 
 TEST_F(BoundGrid, ComboShowsAFieldAndBindsAnother) {
