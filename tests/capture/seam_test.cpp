@@ -41,6 +41,8 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <utility>
 
 using namespace sentrel;
 
@@ -184,6 +186,7 @@ protected:
         dao::ReleaseConnections();
     }
     void load(const char *pbx) {
+        unread.reset();
         Tip_Centrala = pbx;
         Centrala(Tip_Centrala);
         ASSERT_FALSE(Centrala_ne_Postoi);
@@ -200,14 +203,47 @@ protected:
         state().seam = State::Seam();
         state().waiting = false;
         state().startWaitsForDatabase = waits;
+        if (waits) forgetProfile();
+        else readProfile(); // read at the load
         LoadQueue();
         if (askDatabase && !waits) CheckNumberingAtStart();
         BeginAfterStart();
         seam::PortOpened(Bafer_Primeni.size());
     }
+    // A start that waits for the call database has not read the profile;
+    // it is read once the database answers (kept aside here: as read).
+    struct Profile {
+        std::vector<short> places;
+        bool tabs = false;
+        QStringList masks;
+        std::vector<Tip_na_Razgovor> types;
+    };
+    std::optional<Profile> unread;
+    static std::vector<short *> places() {
+        return {&A1, &A2, &B1, &B2, &C1, &C2, &D1, &D2, &E1, &E2, &F1, &F2, &G1, &G2, &H1, &H2, &I1, &I2, &J1, &J2};
+    }
+    void forgetProfile() {
+        if (unread) return;
+        Profile p{{}, Tab_Delimited, {Date_Format, Time_Format, Duration_Format, Ring_Time_Format}, Niza_Tipovi};
+        for (short *place : places()) p.places.push_back(std::exchange(*place, short(0)));
+        unread = p;
+        Tab_Delimited = false;
+        for (QString *mask : {&Date_Format, &Time_Format, &Duration_Format, &Ring_Time_Format}) mask->clear();
+        Niza_Tipovi.clear();
+    }
+    void readProfile() {
+        if (!unread) return;
+        for (size_t i = 0; i < places().size(); ++i) *places()[i] = unread->places[i];
+        Tab_Delimited = unread->tabs;
+        Date_Format = unread->masks[0], Time_Format = unread->masks[1];
+        Duration_Format = unread->masks[2], Ring_Time_Format = unread->masks[3];
+        Niza_Tipovi = unread->types;
+        unread.reset();
+    }
     // The call database answers a start that waited for it, as a tick finds
     // it (Form1::ReadCallDatabaseAgain).
     void databaseAnswers() {
+        readProfile();
         state().startWaitsForDatabase = false;
         CheckNumberingAtStart();
         ASSERT_TRUE(Obraboti_Bafer(QString()));
