@@ -427,7 +427,8 @@ void rewrite() {
     TimeText times;
     for (const QueuedRecord &z : q().lines) bytes += entryLine(z, times);
     for (const HeldLine &h : q().heldLines) bytes += entryLine(heldRecord(h), times);
-    if (!q().pendingTail.isEmpty()) bytes += tailEntries();
+    // A seam where nothing came yet (a start's) is kept too.
+    if (!q().pendingTail.isEmpty() || !q().pendingMarks.seams.isEmpty()) bytes += tailEntries();
     const int fd = ::open(fileName(temp).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) platform::Raise(platform::errPathFileAccess, systemError(errno));
     struct Closer {
@@ -497,6 +498,7 @@ void LoadQueue() {
     q().syncedSize = 0;
     q().syncedTail.clear();
     q().tailMarks = TextMarks();
+    q().pendingMarks = TextMarks();
     q().timeWritten = QDateTime();
     q().cutHeadTime = QDateTime();
     q().lineForm.clear();

@@ -579,6 +579,28 @@ TEST_F(RestartSeam, WhatComesFirstAfterAStart) {
     }
 }
 
+// A start in a folder without a queue file that waits for the call
+// database, killed before it answered: the next start still judges what
+// came first after it (here the rest of a line whose head is lost, kept in
+// REJECTED.TXT, then a record).
+TEST_F(RestartSeam, WhatCameFirstAfterAStartIsJudgedAfterAKillInItsWait) {
+    for (const char *pbx : {"SMDR Fixed", "SMDR Tab"}) {
+        SCOPED_TRACE(pbx);
+        ASSERT_NO_FATAL_FAILURE(load(pbx));
+        const std::vector<Shape> shapes = formatsOf(pbx).front().shapes;
+        const QString x = shapes[0].line, y = shapes[2].line;
+        fresh();
+        const qint64 before = last();
+        for (const char *file : {"QUEUE.TXT", "QUEUE.NUM", "REJECTED.TXT"}) QFile::remove(pf.file(file));
+        start(true, true);
+        receive(y.mid(30) + x);
+        start();
+        Obraboti_Redica();
+        EXPECT_EQ(rowsAfter(before).size(), 1u);
+        EXPECT_EQ(rejected(), QStringList{EscapeLine(y.mid(30))});
+    }
+}
+
 // Queue files of the builds before: one that kept no form of the
 // exchange's lines, one whose form was its last whole line's length, Tabs
 // and line end, and one that marked a start without a place. Their lines

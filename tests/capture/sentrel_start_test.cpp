@@ -156,9 +156,11 @@ TEST_F(StartDrill, UnderALockThePortOpensAndEveryLineIsOneRowOnceTheLockIsGone) 
 // a line cut by the stop before the first start, whose rest came while
 // that start waited, and one cut inside the hold, whose rest came while
 // the next start waited, are one row each. SENTREL_LOCK_SECONDS sets how
-// long each start is held (6 s unless told).
+// long each start is held (6 s unless told), SENTREL_LOCK_LINES how many
+// lines come in each hold (5 unless told, at most 400).
 TEST_F(StartDrill, UnderALockHeldCallsKeepTheirTimeAndCutLinesAreOneRow) {
     const int hold = qEnvironmentVariableIsSet("SENTREL_LOCK_SECONDS") ? qEnvironmentVariableIntValue("SENTREL_LOCK_SECONDS") : 6;
+    const int perHold = qEnvironmentVariableIsSet("SENTREL_LOCK_LINES") ? std::clamp(qEnvironmentVariableIntValue("SENTREL_LOCK_LINES"), 1, 400) : 5;
     struct Case {
         const char *name;
         const Format &format;
@@ -190,7 +192,7 @@ TEST_F(StartDrill, UnderALockHeldCallsKeepTheirTimeAndCutLinesAreOneRow) {
                 QTest::qWait(hold * 1000 / n);
             }
         };
-        const int cutBefore = base + 3, cutInside = base + 50;
+        const int cutBefore = base + 3, cutInside = base + 450;
         const QByteArray first = c.format.line(cutBefore).toLatin1(), second = c.format.line(cutInside).toLatin1();
         // A run without the lock, stopped inside a line.
         ASSERT_NO_FATAL_FAILURE(waitForThePort());
@@ -203,12 +205,12 @@ TEST_F(StartDrill, UnderALockHeldCallsKeepTheirTimeAndCutLinesAreOneRow) {
         ASSERT_TRUE(lock.held());
         ASSERT_NO_FATAL_FAILURE(waitForThePort());
         ASSERT_NO_FATAL_FAILURE(send(first.mid(25), cutBefore));
-        ASSERT_NO_FATAL_FAILURE(lines(base + 10, 5));
+        ASSERT_NO_FATAL_FAILURE(lines(base + 10, perHold));
         ASSERT_NO_FATAL_FAILURE(send(second.left(40), -1));
         ASSERT_NO_FATAL_FAILURE(endService(c.kill));
         ASSERT_NO_FATAL_FAILURE(waitForThePort()); // the lock still holds
         ASSERT_NO_FATAL_FAILURE(send(second.mid(40), cutInside));
-        ASSERT_NO_FATAL_FAILURE(lines(base + 60, 5));
+        ASSERT_NO_FATAL_FAILURE(lines(base + 500, perHold));
         lock.release();
 
         const size_t n = sent.size();
@@ -219,6 +221,7 @@ TEST_F(StartDrill, UnderALockHeldCallsKeepTheirTimeAndCutLinesAreOneRow) {
                 return std::any_of(stored.begin(), stored.end(), [&](const QStringList &r) { return r[0] == dialedOf(line.first); });
             });
         }, 30000)) << "not every line was stored";
+        qint64 latest = 0;
         for (const auto &[i, when] : sent) {
             const auto rows = std::count_if(stored.begin(), stored.end(), [&](const QStringList &r) { return r[0] == dialedOf(i); });
             EXPECT_EQ(rows, 1) << "line " << i;
@@ -226,10 +229,12 @@ TEST_F(StartDrill, UnderALockHeldCallsKeepTheirTimeAndCutLinesAreOneRow) {
             if (row == stored.end()) continue;
             const QDateTime at(QDate::fromString((*row)[1], Qt::ISODate), QTime::fromString((*row)[2], "HH:mm:ss"));
             const qint64 late = when.secsTo(at);
+            latest = std::max(latest, late);
             EXPECT_TRUE(late >= -1 && late <= 3) << "line " << i << " received at " << when.toString(Qt::ISODate).toStdString()
                                                  << ", stored with " << at.toString(Qt::ISODate).toStdString();
         }
-        std::printf("[ figures  ] %s: %zu calls over two held starts of %d s, each stored with the time it came\n", c.name, n, hold);
+        std::printf("[ figures  ] %s: %zu calls over two held starts of %d s, each stored with the time it came (%lld s late at most)\n",
+                    c.name, n, hold, qlonglong(latest));
         const QByteArray rejected = pf.readFile("REJECTED.TXT");
         EXPECT_FALSE(rejected.contains(sentrel::EscapeLine(QString::fromLatin1(first.left(25))).toUtf8())) << "the line cut before the first start";
         EXPECT_FALSE(rejected.contains(sentrel::EscapeLine(QString::fromLatin1(second.left(40))).toUtf8())) << "the line cut inside the hold";
