@@ -139,14 +139,6 @@ FieldSet CutFields(const QString &line) {
     return result;
 }
 
-bool ReadByProfile(qsizetype place) {
-    for (const Position &x : kPositions) {
-        const short start = *x.firstKey, length = *x.secondValue;
-        if (Tab_Delimited ? start == place : start > 0 && place >= start && place < start + length) return true;
-    }
-    return false;
-}
-
 bool Proveri_Format(const QString &value, const QString &mask) {
     if (value.size() > mask.size()) return false;
     for (qsizetype i = 0; i < value.size(); ++i) {

@@ -45,10 +45,6 @@ FieldSet CutFields(const QString &line);
 // at most 100 fields, the line end stays in the last one.
 std::vector<QString> SplitLine(const QString &line);
 
-// Whether the profile reads a field there: in the fixed layout at the
-// column (1-based), in the separated layout the field of that number.
-bool ReadByProfile(qsizetype place);
-
 // True when the value fits the mask. A value shorter than its mask is
 // compared as far as it goes; a value longer than its mask does not fit.
 bool Proveri_Format(const QString &value, const QString &mask);

@@ -12,7 +12,6 @@
 #include "capture/queue.h"
 #include "capture/profile.h"
 #include "capture/record.h"
-#include "capture/seam.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/format.h"
@@ -441,14 +440,14 @@ void Form1::ReadCallDatabaseAgain() {
     QuickLook quick;
     dao::FullDiskReading start;
     if (!ReadCallDatabase() || !ReadProfile()) return;
+    const QString waited = HeldUncut();
     state().startWaitsForDatabase = false;
     Zapisi_Info(QStringLiteral("Timer1_Timer"), QStringLiteral("The call database was read; what the start left is done now."));
     Withdraw(NoticeDatabaseRefused);
     CheckNumberingAtStart();
-    // The bytes read meanwhile are cut into lines with the profile now, and
-    // answered as it says.
-    if (HeldOffFrom >= 0) Unanswered += AnswersFor(Bafer_Primeni.mid(HeldOffFrom));
-    HeldOffFrom = -1;
+    // The bytes read meanwhile are cut into lines with the profile now (the
+    // assembler's first call since), and answered as it says.
+    Unanswered += AnswersFor(waited);
     const bool durable = Obraboti_Bafer(QString());
     if (durable && AllDurable()) AnswerExchange();
     Proveri_Komunikacionen_Status();
@@ -635,22 +634,20 @@ bool Form1::TakeReceived(qint64 waiting, const platform::Comm::ReadInto &read) {
     try {
         QByteArray bytes;
         // Nothing is read when neither the file nor (on a line without flow
-        // control) memory can take it: the device keeps it.
-        if (!JournalRead(waiting, read, &bytes, WithoutFlowControl())) {
+        // control) memory can take it: the device keeps it. The bytes keep
+        // the time they were read, in the file and in the buffer.
+        const QDateTime received = platform::Now();
+        if (!JournalRead(waiting, read, &bytes, WithoutFlowControl(), received)) {
             TellPortRead(false, errno);
             return false;
         }
         TellPortRead(true);
         if (bytes.isEmpty()) return true;
         const QString part = QString::fromLatin1(bytes); // one character a byte
-        if (state().startWaitsForDatabase) {
-            // Without the profile nothing can be cut or answered: the bytes
-            // stay the unfinished text, durable, until it is read.
-            if (HeldOffFrom < 0) HeldOffFrom = Bafer_Primeni.size();
-            Bafer_Primeni += part;
-            durable = TakeLines({}, &Bafer_Primeni);
-        } else {
-            durable = Obraboti_Bafer(part);
+        durable = Obraboti_Bafer(part, received);
+        // Without the profile nothing is answered either: the bytes are
+        // answered once it is read (ReadCallDatabaseAgain).
+        if (CutsLines()) {
             Unanswered += AnswersFor(part);
             // A chunk is answered once it is durable; one that is not is
             // answered when the file has taken it.
@@ -671,15 +668,15 @@ bool Form1::TakeReceived(qint64 waiting, const platform::Comm::ReadInto &read) {
 
 bool Form1::WithoutFlowControl() const { return Comm1->Handshaking() == platform::comNone; }
 
-bool Form1::HeldOffFull() const { return HeldOffFrom >= 0 && Bafer_Primeni.size() - HeldOffFrom >= kHeldLimit; }
+bool Form1::HeldOffFull() const { return HeldUncutSize() >= kHeldLimit; }
 
 bool Form1::MayReadPort() const { return MayRead(WithoutFlowControl()) && !HeldOffFull(); }
 
 void Form1::PortOpened() {
     // Bytes after an opening may begin a new record while a line cut by the
-    // loss of the device, a stop or a kill is still unfinished (see seam.h).
-    // Bytes held off uncut keep the start's place.
-    if (HeldOffFrom < 0) seam::PortOpened(Bafer_Primeni.size());
+    // loss of the device, a stop or a kill is still unfinished (see seam.h),
+    // also while the start waits for the call database.
+    PortOpenedForLines();
     // The device is there: the notice of its loss, or of a port that could
     // not be opened, gives way.
     Withdraw(NoticeDeviceLost);

@@ -157,10 +157,6 @@ public:
     int RetryCounter = 0;
     bool PortLost = false;
     bool PeriodPending = false; // the recording-period row waits for the database
-    // Where the bytes read while the start waits for the call database begin
-    // in the assembler's buffer (-1: none): they are cut into lines once the
-    // profile is read.
-    qsizetype HeldOffFrom = -1;
     // When a failed reopening was last written to the debug log.
     QElapsedTimer retryLogged;
     // Switch-offs begun, and whether one is closing the port (its last

@@ -1,6 +1,8 @@
 #include "capture/queue.h"
 
 #include "capture/notice.h"
+#include "capture/seam.h"
+#include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "platform/wholefile.h"
@@ -30,8 +32,14 @@ namespace {
 //   M <TAB> number <TAB> time received <TAB> length a received line: the next
 //                                                   length characters of the
 //                                                   unfinished line
-//   S                                               a start: what follows was
-//                                                   read after it
+//   S [<TAB> at [<TAB> R]]                          a start's seam in the
+//                                                   unfinished line (at its end
+//                                                   when no place is given; R:
+//                                                   the start kept a cut head
+//                                                   in REJECTED.TXT)
+//   O <TAB> at                                      an opening's of the port
+//   R <TAB> time received <TAB> at                  the unfinished line from
+//                                                   at on was received then
 //   F <TAB> text                                    the form of the exchange's
 //                                                   lines (see seam.h)
 //   D <TAB> number                                  the lines up to the one
@@ -40,11 +48,15 @@ namespace {
 // written as they came (length-counted, then a line end). Read in order,
 // a C entry adds its bytes to the unfinished line, an L entry takes its
 // line off the front of it (an M entry its length), and a T entry sets it;
-// what is unfinished at the end is the assembler's buffer. A D entry is
-// written after each batch the database has committed, so the file knows
-// its stored lines whatever the database's last number reads later; it is
-// not synced (a kill keeps it, and after a power loss the database's
-// number, committed before it, tells). <unchecked> is
+// what is unfinished at the end is the assembler's buffer. The marks of the
+// unfinished line (R, S and O entries) move with it as lines are taken off
+// its front; a T entry clears them, and the marks of its text follow it.
+// A build that kept none of them reads the file all the same; an older
+// one passes over the entries it does not know. A D entry is written after
+// each batch the database has committed, so the file knows its stored
+// lines whatever the database's last number reads later; it is not synced
+// (a kill keeps it, and after a power loss the database's number,
+// committed before it, tells). <unchecked> is
 // the first number given out before the database told its last stored
 // number (0: none), <disowned> one more than the length from which the
 // unfinished line is not the file's own (0: it is; see LoadQueue). Files of
@@ -136,6 +148,64 @@ QByteArray tailLine(const QString &tail) { return "T\t" + EscapeLine(tail).toUtf
 
 // The form of the exchange's lines, when there is one to keep.
 QByteArray formLine() { return q().lineForm.isEmpty() ? QByteArray() : "F\t" + EscapeLine(q().lineForm).toUtf8() + '\n'; }
+
+// The marks of the unfinished line as entries (see TextMarks).
+QByteArray timeEntry(const ReceivedFrom &r) {
+    return "R\t" + r.time.toString(Qt::ISODateWithMs).toUtf8() + '\t' + QByteArray::number(r.at) + '\n';
+}
+QByteArray seamEntry(const SeamMark &m) {
+    return (m.start ? QByteArray("S\t") : QByteArray("O\t")) + QByteArray::number(m.at) +
+           (m.start && m.headRejected ? QByteArray("\tR") : QByteArray()) + '\n';
+}
+
+// The unfinished line to write, followed by its marks.
+QByteArray tailEntries() {
+    QByteArray bytes = tailLine(q().pendingTail);
+    for (const ReceivedFrom &r : q().pendingMarks.times) bytes += timeEntry(r);
+    for (const SeamMark &m : q().pendingMarks.seams) bytes += seamEntry(m);
+    q().timeWritten = q().pendingMarks.times.isEmpty() ? QDateTime() : q().pendingMarks.times.back().time;
+    return bytes;
+}
+
+// Reads a mark entry into the marks of an unfinished line of tailSize
+// characters; false when the line is no mark entry. A mark beyond the
+// line, or out of order, is passed over.
+bool readMark(const QString &line, TextMarks &marks, qsizetype tailSize) {
+    if (line.isEmpty() || !QStringLiteral("RSO").contains(line[0]) || (line.size() > 1 && line[1] != QLatin1Char('\t')))
+        return false;
+    const QStringList parts = line.split(QLatin1Char('\t'));
+    const QString kind = parts.value(0);
+    if (kind != QLatin1String("R") && kind != QLatin1String("S") && kind != QLatin1String("O")) return false;
+    bool ok = false;
+    qsizetype at = parts.value(kind == QLatin1String("R") ? 2 : 1).toLongLong(&ok);
+    if (kind == QLatin1String("S") && parts.size() == 1) {
+        at = tailSize; // a file of the build before: at the end
+        ok = true;
+    }
+    if (!ok || at < 0 || at > tailSize) return true;
+    if (kind == QLatin1String("R")) {
+        const QDateTime time = QDateTime::fromString(parts.value(1), Qt::ISODateWithMs);
+        if (!time.isValid()) return true;
+        while (!marks.times.isEmpty() && marks.times.back().at >= at) marks.times.removeLast();
+        marks.times.push_back({at, time});
+    } else {
+        while (!marks.seams.isEmpty() && marks.seams.back().at > at) marks.seams.removeLast();
+        marks.seams.push_back({at, kind == QLatin1String("S"), parts.value(2) == QLatin1String("R")});
+    }
+    return true;
+}
+
+// The marks of an unfinished line that lost its first n characters.
+void shiftMarks(TextMarks &marks, qsizetype n) {
+    ShiftTimes(marks.times, n);
+    seam::ShiftSeams(marks.seams, n);
+}
+
+// The marks of an unfinished line cut to its first n characters.
+void cutMarks(TextMarks &marks, qsizetype n) {
+    while (!marks.times.isEmpty() && marks.times.back().at >= n) marks.times.removeLast();
+    while (!marks.seams.isEmpty() && marks.seams.back().at > n) marks.seams.removeLast();
+}
 
 QByteArray headerField(qint64 value) { return QByteArray::number(value).rightJustified(kFieldWidth, '0'); }
 
@@ -363,10 +433,12 @@ void rewrite() {
     const qint64 disowned = std::exchange(q().disownedAt, -1);
     QByteArray bytes = headerLine() + formLine();
     q().disownedAt = disowned;
+    q().timeWritten = QDateTime();
     TimeText times;
     for (const QueuedRecord &z : q().lines) bytes += entryLine(z, times);
     for (const HeldLine &h : q().heldLines) bytes += entryLine(heldRecord(h), times);
-    if (!q().pendingTail.isEmpty()) bytes += tailLine(q().pendingTail);
+    // A seam where nothing came yet (a start's) is kept too.
+    if (!q().pendingTail.isEmpty() || !q().pendingMarks.seams.isEmpty()) bytes += tailEntries();
     const int fd = ::open(fileName(temp).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) platform::Raise(platform::errPathFileAccess, systemError(errno));
     struct Closer {
@@ -463,7 +535,10 @@ void LoadQueue() {
     q().fileSize = 0;
     q().syncedSize = 0;
     q().syncedTail.clear();
-    q().startSeam = -1;
+    q().tailMarks = TextMarks();
+    q().pendingMarks = TextMarks();
+    q().timeWritten = QDateTime();
+    q().cutHeadTime = QDateTime();
     q().lineForm.clear();
     q().lineFormWritten = false;
     // A compaction or a write of QUEUE.NUM cut short by a stop left its new
@@ -538,9 +613,10 @@ void LoadQueue() {
         const QString line = QString::fromUtf8(raw);
         if (line.startsWith(QLatin1String("T\t"))) {
             q().tail = unescape(line.mid(2));
-            q().startSeam = -1; // the line over the start was judged
+            q().tailMarks = TextMarks(); // its own follow it
             continue;
         }
+        if (readMark(line, q().tailMarks, q().tail.size())) continue;
         if (line.startsWith(QLatin1String("F\t"))) {
             q().lineForm = unescape(line.mid(2));
             q().lineFormWritten = true;
@@ -550,10 +626,6 @@ void LoadQueue() {
             bool ok = false;
             const qint64 stored = line.mid(2).toLongLong(&ok);
             if (ok) dropThrough(stored);
-            continue;
-        }
-        if (line == QLatin1String("S")) {
-            q().startSeam = q().tail.isEmpty() ? -1 : q().tail.size();
             continue;
         }
         QStringList parts = line.split('\t');
@@ -577,7 +649,7 @@ void LoadQueue() {
         // A line cut from received bytes leaves the unfinished text.
         if (q().tail.startsWith(z.lineText)) {
             q().tail.remove(0, z.lineText.size());
-            q().startSeam = q().startSeam > z.lineText.size() ? q().startSeam - z.lineText.size() : -1;
+            shiftMarks(q().tailMarks, z.lineText.size());
         }
         q().lines.push_back(z);
     }
@@ -613,25 +685,47 @@ void LoadQueue() {
     if (q().disownedAt >= 0 && at >= q().disownedAt) {
         const qsizetype end = std::max(q().tail.lastIndexOf(QChar('\n')), q().tail.lastIndexOf(QChar('\r'))) + 1;
         q().cutHead = q().tail.mid(end);
+        q().cutHeadTime = TimeAt(q().tailMarks.times, q().tail.size() - 1, QDateTime());
         q().pendingTail = q().tail.left(end);
+        cutMarks(q().tailMarks, end);
         q().tailDirty = q().pendingTail != q().tail;
         if (!q().tailDirty) ownTail();
     } else if (q().disownedAt >= 0) {
         ownTail(); // the file was written anew since
     }
+    q().pendingMarks = q().tailMarks;
 }
 
-qsizetype SavedStartSeam() {
+TextMarks SavedMarks() {
     ensureLoaded();
-    return q().startSeam >= 0 && q().startSeam < q().pendingTail.size() ? q().startSeam : -1;
+    return q().pendingMarks;
 }
 
-void MarkStartSeam() {
+void MarkSeam(const SeamMark &seam) {
     ensureLoaded();
-    // Only an unfinished line the file holds as it stands has a head.
-    if (q().pendingTail.isEmpty() || q().tailDirty || !AllDurable()) return;
+    q().pendingMarks.seams.push_back(seam);
+    // Written with the unfinished line when the file does not hold it as
+    // it stands.
+    if (q().tailDirty || !AllDurable()) return;
     const int fd = appendHandle();
-    if (fd >= 0 && appendAll(fd, "S\n")) q().startSeam = q().pendingTail.size();
+    if (fd >= 0) appendAll(fd, seamEntry(seam));
+}
+
+QDateTime TimeAt(const QList<ReceivedFrom> &times, qsizetype at, const QDateTime &otherwise) {
+    const auto after = std::upper_bound(times.begin(), times.end(), at, [](qsizetype a, const ReceivedFrom &r) { return a < r.at; });
+    return after == times.begin() ? otherwise : std::prev(after)->time;
+}
+
+bool SameSecond(const QDateTime &a, const QDateTime &b) {
+    // The clock's own fields: no conversion between time zones.
+    return a.date() == b.date() && a.time().msecsSinceStartOfDay() / 1000 == b.time().msecsSinceStartOfDay() / 1000;
+}
+
+void ShiftTimes(QList<ReceivedFrom> &times, qsizetype n) {
+    // The time of the first character left holds from the text's start.
+    const auto after = std::upper_bound(times.begin(), times.end(), n, [](qsizetype a, const ReceivedFrom &r) { return a < r.at; });
+    if (after != times.begin()) times.erase(times.begin(), std::prev(after));
+    for (ReceivedFrom &r : times) r.at = std::max<qsizetype>(r.at - n, 0);
 }
 
 void KeepLineForm(const QString &form) {
@@ -649,6 +743,11 @@ QString SavedLineForm() {
 QString CutHead() {
     ensureLoaded();
     return q().cutHead;
+}
+
+QDateTime CutHeadTime() {
+    ensureLoaded();
+    return q().cutHeadTime;
 }
 
 void DropCutHead() {
@@ -674,11 +773,13 @@ QString SavedTail() {
     return q().pendingTail;
 }
 
-bool AddToQueue(const std::vector<std::pair<QString, QDateTime>> &linii, const QString *tail, QString *error) {
+bool AddToQueue(const std::vector<std::pair<QString, QDateTime>> &linii, const QString *tail, QString *error,
+                const TextMarks *marks) {
     ensureLoaded();
     if (tail) {
         q().pendingTail = *tail;
         q().tailDirty = q().pendingTail != q().tail;
+        q().pendingMarks = marks ? *marks : TextMarks();
     }
     // While the file refuses, what comes only joins what is held in memory:
     // a call without lines (the timer's tick) tries the file again.
@@ -724,7 +825,7 @@ bool AddToQueue(const std::vector<std::pair<QString, QDateTime>> &linii, const Q
         const QString tailBefore = fileTail;
         for (; taken < q().heldLines.size() && bytes.size() < kHeldPiece; ++taken)
             bytes += entry(heldRecord(q().heldLines[taken]));
-        if (taken == q().heldLines.size() && fileTail != q().pendingTail) bytes += tailLine(q().pendingTail);
+        if (taken == q().heldLines.size() && fileTail != q().pendingTail) bytes += tailEntries();
         const int fd = appendHandle();
         if (fd < 0 || !appendAll(fd, bytes)) {
             fileTail = tailBefore;
@@ -748,7 +849,7 @@ bool AddToQueue(const std::vector<std::pair<QString, QDateTime>> &linii, const Q
         bytes += entry(q().lines.back());
     }
     if (!q().lineFormWritten) bytes += formLine();
-    if (fileTail != q().pendingTail) bytes += tailLine(q().pendingTail);
+    if (fileTail != q().pendingTail) bytes += tailEntries();
     const int fd = appendHandle();
     if (fd < 0 || !appendAll(fd, bytes)) {
         const QString why = systemError(errno);
@@ -843,6 +944,7 @@ bool ResetQueueFile(QString *error) {
     q().spent = false;
     q().startCompaction = 0;
     q().disownedAt = -1;
+    q().timeWritten = QDateTime();
     writeNumber();
     heldStep(102); // the mark gone
     if (!appendAll(fd, headerLine() + formLine())) return fail();
@@ -850,7 +952,7 @@ bool ResetQueueFile(QString *error) {
     q().lineFormWritten = true;
     heldStep(103); // the header written
     if (q().tailDirty) {
-        if (!appendAll(fd, tailLine(q().pendingTail))) return fail();
+        if (!appendAll(fd, tailEntries())) return fail();
         q().tail = q().pendingTail;
         q().syncedTail = q().tail;
         q().tailDirty = false;
@@ -887,6 +989,13 @@ QByteArray unreadMarks(qint64 from, qint64 n) {
 
 namespace {
 
+// The entry of the time the next bytes of the unfinished line were
+// received, when its second is not the one the file has last.
+QByteArray timeEntryFor(const QDateTime &received) {
+    if (q().timeWritten.isValid() && SameSecond(q().timeWritten, received)) return QByteArray();
+    return timeEntry({q().tail.size(), received});
+}
+
 // Reads what the device holds into memory, as far as the bound allows.
 bool readIntoMemory(qint64 waiting, const std::function<qint64(char *, qint64)> &read, QByteArray *bytes) {
     const qint64 room = kHeldLimit - HeldCharacters();
@@ -898,7 +1007,8 @@ bool readIntoMemory(qint64 waiting, const std::function<qint64(char *, qint64)> 
 
 } // namespace
 
-bool JournalRead(qint64 waiting, const std::function<qint64(char *, qint64)> &read, QByteArray *bytes, bool intoMemory) {
+bool JournalRead(qint64 waiting, const std::function<qint64(char *, qint64)> &read, QByteArray *bytes, bool intoMemory,
+                 const QDateTime &received) {
     ensureLoaded();
     bytes->clear();
     if (waiting <= 0) return false;
@@ -921,11 +1031,14 @@ bool JournalRead(qint64 waiting, const std::function<qint64(char *, qint64)> &re
     // read over the marks, straight into the file's pages. A stop at any
     // moment leaves either the marks (nothing was taken off the device) or
     // the bytes: nothing read is ever only in memory.
-    const qint64 start = sb.st_size;
+    const QDateTime time = received.isValid() ? received : platform::Now();
+    const QByteArray when = timeEntryFor(time);
+    const qint64 start = sb.st_size + when.size();
     const QByteArray header = "C\t" + QByteArray::number(waiting) + '\t';
     const qint64 dataAt = start + header.size();
-    if (!appendAll(fd, header + unreadMarks(dataAt, waiting) + '\n', false))
+    if (!appendAll(fd, when + header + unreadMarks(dataAt, waiting) + '\n', false))
         return intoMemory && readIntoMemory(waiting, read, bytes);
+    if (!when.isEmpty()) q().timeWritten = time;
     static const qint64 page = ::sysconf(_SC_PAGESIZE);
     const qint64 mapAt = dataAt / page * page;
     const size_t mapLength = size_t(dataAt + waiting - mapAt);

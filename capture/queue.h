@@ -35,13 +35,24 @@ QString NumberFilePath();
 // whole lines in it stay and the head of a cut line after them is given by
 // CutHead instead: new bytes never continue it.
 void LoadQueue();
-// At start, once the port is to be read: the file notes that the bytes
-// read from here on came after the start, so that a kill before the line
-// running over it is judged (see seam.h) leaves it judged the same
-// way at the next start. SavedStartSeam is where in SavedTail such a mark
-// of an earlier start lies, -1 when none does.
-void MarkStartSeam();
-qsizetype SavedStartSeam();
+// The marks of the unfinished line (see TextMarks): when its characters
+// were received and the seams in it. The file keeps them with it, so that
+// a kill before a line running over a seam is judged (see seam.h) leaves
+// it judged the same way at the next start, and a line cut later keeps
+// the time its line end came. SavedMarks gives those of SavedTail.
+TextMarks SavedMarks();
+// A seam at the end of the unfinished line (a start, an opening of the
+// port): written to the file now when it holds the unfinished line as it
+// stands, else with it when it is written.
+void MarkSeam(const SeamMark &seam);
+// The time a character at `at` of a text was received, by its marks
+// (`otherwise` when none tells); and the marks of a text that lost its
+// first n characters.
+QDateTime TimeAt(const QList<ReceivedFrom> &times, qsizetype at, const QDateTime &otherwise);
+// Whether two times fall in one second of the clock (a stored time counts
+// whole seconds).
+bool SameSecond(const QDateTime &a, const QDateTime &b);
+void ShiftTimes(QList<ReceivedFrom> &times, qsizetype n);
 // The form of the exchange's whole lines (see seam.h), as a short text, is
 // kept in the file with the lines: an entry written with the next lines
 // after it changed, and in every writing of the file anew, so that a start
@@ -51,9 +62,10 @@ qsizetype SavedStartSeam();
 void KeepLineForm(const QString &form);
 QString SavedLineForm();
 // The head of a line cut off before the start (see LoadQueue), empty when
-// none; DropCutHead forgets it once it is kept elsewhere, and writes the
-// file's unfinished line without it.
+// none, and when its last character came; DropCutHead forgets it once it
+// is kept elsewhere, and writes the file's unfinished line without it.
 QString CutHead();
+QDateTime CutHeadTime();
 void DropCutHead();
 // Empty: no line waits, in the file or in memory.
 bool QueueEmpty();
@@ -62,16 +74,18 @@ const std::deque<QueuedRecord> &QueuedRecords();
 QString SavedTail();
 
 // Appends lines, and the unfinished line that follows them when tail is
-// given, to the file with one sync. Lines that an earlier call could not
+// given (with its marks), to the file with one sync. Lines that an earlier call could not
 // write go first. When the file cannot take them (a full disk, a size
 // limit) the lines stay in the queue in memory, not durable, and false is
 // returned, with the failure in *error. While lines are held so, a call
 // with lines (or a tail) only adds them to memory, without a write and
 // without an error; a call with neither tries the file again.
 bool AddToQueue(const std::vector<std::pair<QString, QDateTime>> &linii, const QString *tail = nullptr,
-                QString *error = nullptr);
+                QString *error = nullptr, const TextMarks *marks = nullptr);
 // Reads bytes of the serial port straight into the file: appends an entry
-// for `waiting` bytes, marked unread, and has read() put the port's bytes
+// for `waiting` bytes received at `received` (now, when not given; its
+// time goes with it when the second changed), marked unread, and has
+// read() put the port's bytes
 // over the marks in the file's pages, so nothing read is ever only in
 // memory. The bytes read are given in *bytes (not synced: the lines cut from
 // them follow with a sync). When the file cannot take the entry or lines
@@ -80,7 +94,7 @@ bool AddToQueue(const std::vector<std::pair<QString, QDateTime>> &linii, const Q
 // exchange cannot be told to wait), the bytes are read into memory, up to
 // kHeldLimit characters held, and their lines wait there for the file.
 bool JournalRead(qint64 waiting, const std::function<qint64(char *, qint64)> &read, QByteArray *bytes,
-                 bool intoMemory = false);
+                 bool intoMemory = false, const QDateTime &received = QDateTime());
 // Whether everything received so far is in the file (or stored) and synced.
 bool AllDurable();
 // What is held in memory because the file could not take it: a bound of

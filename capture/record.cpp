@@ -599,7 +599,7 @@ void drain() {
 } // namespace
 
 void Vnesi_nov_Zapis(const QString &lineText) {
-    TakeLines({{lineText, platform::Now()}}, nullptr);
+    TakeLines({{lineText, platform::Now()}}, nullptr, {});
     StoreQueued();
 }
 
@@ -642,9 +642,9 @@ void TellPortRead(bool taken, int err) {
                                       QString::fromLocal8Bit(std::strerror(err != 0 ? err : EIO))));
 }
 
-bool TakeLines(const std::vector<std::pair<QString, QDateTime>> &linii, const QString *tail) {
+bool TakeLines(const std::vector<std::pair<QString, QDateTime>> &linii, const QString *tail, const TextMarks &marks) {
     QString error;
-    if (AddToQueue(linii, tail, &error)) return true;
+    if (AddToQueue(linii, tail, &error, &marks)) return true;
     // Told when the file refused; what follows joins memory quietly.
     if (!error.isEmpty()) tellHeld(QStringLiteral("Vnesi_nov_Zapis"), error);
     return false;
@@ -665,7 +665,8 @@ void RejectCutHead() {
     if (head.isEmpty()) return;
     // Its rest, if it comes, comes before the first record and is kept
     // beside it (see Obraboti_Bafer).
-    if (!KeepRejected(head, platform::Now(), QStringLiteral("The line was cut off before its end.")))
+    const QDateTime received = CutHeadTime().isValid() ? CutHeadTime() : platform::Now();
+    if (!KeepRejected(head, received, QStringLiteral("The line was cut off before its end.")))
         Zapisi_Info(QStringLiteral("Main"), "The head of a line cut off before the start is lost: " + EscapeLine(head));
     DropCutHead();
 }

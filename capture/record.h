@@ -5,6 +5,8 @@
 // there in bounded batches, exactly once, in arrival order.
 #pragma once
 
+#include "capture/state.h"
+
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QString>
@@ -30,11 +32,11 @@ void Vnesi_nov_Zapis(const QString &lineText);
 bool MakesExactRow(const QString &lineText);
 
 // The lines cut from one received chunk, with the unfinished line that
-// follows them: written to the queue file with one sync. Returns true when
+// follows them and its marks: written to the queue file with one sync. Returns true when
 // everything received so far is durable (the chunk may be acknowledged);
 // false when the file could not take it and it is held in memory (told as
 // a notice).
-bool TakeLines(const std::vector<std::pair<QString, QDateTime>> &linii, const QString *tail);
+bool TakeLines(const std::vector<std::pair<QString, QDateTime>> &linii, const QString *tail, const TextMarks &marks = {});
 // After each reading of the port into the queue file: taken false when the
 // file could take none of what waited (the device keeps it, on a line with
 // flow control), err the failure's errno. The full disk is told once (unless

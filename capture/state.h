@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QDeadlineTimer>
 #include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 #include <QSet>
@@ -33,6 +34,29 @@ struct Tip_na_Razgovor {
     QVariant Charge;  // calls of this type are charged
     QVariant Ime;     // its name in the interface language
     QVariant Log;     // calls of this type are stored
+};
+
+// From `at` on (a place in the unfinished text), the text was received at
+// `time` (see link.h): each line keeps the time its line end came.
+struct ReceivedFrom {
+    qsizetype at = 0;
+    QDateTime time;
+};
+
+// A seam in the unfinished text (see seam.h): where the bytes read after a
+// start, or after an opening of the port, begin.
+struct SeamMark {
+    qsizetype at = 0;
+    bool start = false;        // a start's, else an opening's of the port
+    bool headRejected = false; // the start kept a cut line's head in REJECTED.TXT
+    bool operator==(const SeamMark &) const = default;
+};
+
+// What the queue file keeps of the unfinished text beside its characters:
+// when they were received and where its seams lie (places in the text).
+struct TextMarks {
+    QList<ReceivedFrom> times;
+    QList<SeamMark> seams;
 };
 
 // One line of the queue (see queue.h).
@@ -123,11 +147,17 @@ struct State {
     // Received text not yet taken by the terminal window.
     QString Tekst_za_Terminal;
 
-    // The line assembler.
+    // The line assembler (link.cpp).
     QString Bafer_Primeni;           // received characters not yet cut into lines
     bool Bafer_Zafaten = false;      // set while the buffer is being changed
     bool Obrabotka_Aktivna = false;  // set while the cutting runs
     bool logFailureTold = false;     // a failing debug log is told once
+    // When the buffer's characters were received: from each mark's place
+    // on, at its time (a mark where the second changes).
+    QList<ReceivedFrom> bufferTimes;
+    // Where the characters read while the start waits for the profile
+    // begin in the buffer (-1: none); they are cut once it is read.
+    qsizetype uncutFrom = -1;
 
     // The queue (queue.cpp).
     struct Queue {
@@ -168,10 +198,16 @@ struct State {
         qint64 disownedAt = -1;
         // What a start found disowned: the head of a line cut off.
         QString cutHead;
-        // Where the bytes read after a start begin in the unfinished line
-        // the file holds (an S entry; -1 none): a kill before that line was
-        // judged leaves the two pieces one text.
-        qsizetype startSeam = -1;
+        // The marks of the unfinished line: when its characters were
+        // received (R entries) and the seams in it (S and O entries, see
+        // seam.h), as the file holds them; and those of the unfinished line
+        // to write (pendingTail), written after every T entry.
+        TextMarks tailMarks;
+        TextMarks pendingMarks;
+        // The time of the last R entry written to the file.
+        QDateTime timeWritten;
+        // When the head of a line cut off before the start (cutHead) came.
+        QDateTime cutHeadTime;
         // The form of the exchange's lines the file keeps (an F entry, see
         // seam.h), and whether this file holds it as it stands.
         QString lineForm;
@@ -179,20 +215,23 @@ struct State {
     } queue;
     // The seam of a restart (seam.cpp, its only reader and writer).
     struct Seam {
-        // Where in the buffer the bytes read since the last start or
-        // opening of the port begin, while the line before them is
-        // unfinished (after a start whose head went to REJECTED.TXT, also
-        // at a line's beginning); -1 none.
-        qsizetype at = -1;
-        bool start = false;        // the seam is a start's
-        bool headRejected = false; // the start kept a cut line's head in REJECTED.TXT
-        // The form of the exchange's whole lines: the length of the last one
-        // that began a record, control text before it and its line end
-        // aside (-1: none seen), its Tabs in the separated layout, and its
-        // line end.
-        qsizetype length = -1;
-        qsizetype tabs = 0;
+        // Where in the buffer the bytes read after a start or an opening of
+        // the port begin, in order, while the line before them is
+        // unfinished (a start's also at a line's beginning).
+        QList<SeamMark> seams;
+        // The form of the exchange's whole lines that begin a record, as
+        // the layout fixes it: their line end (empty: none seen yet); in
+        // fixed columns their length, control text before and the line end
+        // aside, while every one had the same (lengthsDiffer once two did
+        // not); in the separated layout their number of Tabs, the same way.
         QString lineEnd;
+        qsizetype length = -1;
+        bool lengthsDiffer = false;
+        qsizetype tabs = -1;
+        bool tabsDiffer = false;
+        // A page began (a line with a form feed that begins no record) and
+        // no record followed yet: what comes is its heading.
+        bool pageOpen = false;
     } seam;
     // Tests: called at each step of a compaction of the queue file.
     std::function<void(int)> compactionStep;

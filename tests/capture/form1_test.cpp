@@ -211,6 +211,40 @@ TEST_F(MainWindow, AStartTheCallDatabaseRefusesWaitsForItWithoutABox) {
     EXPECT_TRUE(ui.prompts().isEmpty()) << qPrintable(ui.texts().join(" | "));
 }
 
+// The device lost in the middle of a line and back while the start waits
+// for the call database: the record read after the port opened again is a
+// line of its own once the database answers, one row; the cut line makes
+// none (it is kept in REJECTED.TXT).
+TEST_F(MainWindow, ADeviceLostWhileTheStartWaitsEndsTheLineItCut) {
+    settings("1");
+    auto device = std::make_unique<fixture::Pty>();
+    QFile::remove(pf.file("COM1"));
+    ASSERT_TRUE(QFile::link(device->slavePath, pf.file("COM1")));
+    dao::SetBusyTimeout(100);
+    other_program::Lock lock(pf.file("log.mdb"), other_program::Lock::ReadersToo);
+    ASSERT_TRUE(lock.held());
+    load();
+    ASSERT_TRUE(device->write(kFixedLine.left(13)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Label20->text() == "13"; }, 10000));
+    device->close(); // the cable pulled
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QCoreApplication::processEvents();
+        return !form->Comm1->PortOpen();
+    }, 10000));
+    ASSERT_TRUE(putBack(device));
+    ASSERT_TRUE(device->write(kFixedLine));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Label20->text() == QString::number(13 + kFixedLine.size()); }, 10000));
+    lock.release();
+    dao::SetBusyTimeout(3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        form->Timer1_Timer();
+        return rows("Razgovori") == 1;
+    }, 10000)) << pf.readFile("QUEUE.TXT").toStdString();
+    for (int tick = 0; tick < 2; ++tick) form->Timer1_Timer();
+    EXPECT_EQ(rows("Razgovori"), 1);
+    EXPECT_TRUE(pf.readFile("REJECTED.TXT").contains("\t" + kFixedLine.left(13) + "\n"));
+}
+
 // A full disk (the queue file's size limit) while another program's lock
 // keeps the call database from taking lines: the notice line names both
 // causes at once, the graver first (the full disk: on a line without flow
@@ -371,13 +405,7 @@ TEST_F(MainWindow, TheLostDeviceNoticeGivesWayWhenTheDeviceIsBack) {
         EXPECT_GT(form->height(), plainHeight);
         EXPECT_EQ(form->lblPBXStatus->text(), msg(68));
 
-        device = std::make_unique<fixture::Pty>(); // and put back
-        QFile::remove(pf.file("COM1"));
-        ASSERT_TRUE(QFile::link(device->slavePath, pf.file("COM1")));
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            form->Timer1_Timer();
-            return form->Comm1->PortOpen();
-        }, 10000));
+        ASSERT_TRUE(putBack(device));
         const QString line = QStringLiteral("12/03/26 09:%1:42  201 03 071234567            00:03:27 O 0'05 4711      \r\n")
                                  .arg(10 + round);
         ASSERT_TRUE(device->write(line.toLatin1()));

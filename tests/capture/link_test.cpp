@@ -107,7 +107,9 @@ TEST_F(Assembler, RawLinesGoToTheLogAndBuffersStayBounded) {
 
 // Bytes read after the port was opened again, while a line cut by the
 // device's loss waits: a new record ends the cut line, the rest of the same
-// line joins it, whatever the chunks.
+// line joins it, whatever the chunks; also when the port opened again while
+// the start waited for the call database, and when the service was killed
+// then, before the profile was read.
 TEST_F(Assembler, ALineCutByTheDevicesLossEndsWhereANewRecordBegins) {
     A1 = 1, A2 = 8;
     Date_Format = "DD/MM/YY";
@@ -124,19 +126,33 @@ TEST_F(Assembler, ALineCutByTheDevicesLossEndsWhereANewRecordBegins) {
         // A day that is no date does not begin a record.
         {{"32/03/26 10:00:00\r\n"}, {"12/03/26 09:132/03/26 10:00:00\r\n"}, ""},
     };
+    enum class Start { Ran, Waited, WaitedAndKilled };
+    for (const Start s : {Start::Ran, Start::Waited, Start::WaitedAndKilled})
     for (const Case &c : cases) {
+        SCOPED_TRACE(int(s));
         QFile::remove(QueuePath());
         QFile::remove(NumberFilePath());
         ForgetQueue();
+        state().seam = State::Seam();
+        state().startWaitsForDatabase = s != Start::Ran;
         Bafer_Primeni.clear();
         ASSERT_TRUE(Obraboti_Bafer("12/03/26 09:1"));
-        seam::PortOpened(Bafer_Primeni.size()); // the port opened again
+        PortOpenedForLines(); // the port opened again
         for (const QString &chunk : c.after) ASSERT_TRUE(Obraboti_Bafer(chunk));
+        if (s == Start::WaitedAndKilled) {
+            ForgetQueue();
+            state().seam = State::Seam();
+            BeginAfterStart();
+        }
+        // The profile is read.
+        state().startWaitsForDatabase = false;
+        ASSERT_TRUE(Obraboti_Bafer(QString()));
         QStringList got;
         for (const QueuedRecord &z : QueuedRecords()) got << z.lineText;
         EXPECT_EQ(got, c.lines) << qPrintable(c.after.join("|"));
         EXPECT_EQ(Bafer_Primeni, c.left);
-        EXPECT_EQ(state().seam.at, -1);
+        // Only a start's seam, where the next bytes begin, is left.
+        for (const SeamMark &m : seam::Seams()) EXPECT_TRUE(m.start && m.at == Bafer_Primeni.size());
         // After a restart the queue file gives the same lines and rest.
         ForgetQueue();
         QStringList again;

@@ -99,6 +99,17 @@ protected:
         ::kill(pid_t(service.processId()), SIGKILL);
         service.waitForFinished(10000);
     }
+    // Ends the service: at once (kill -9), or by SIGTERM, which ends it in
+    // order.
+    void endService(bool kill) {
+        if (kill) {
+            killHard();
+            return;
+        }
+        ::kill(pid_t(service.processId()), SIGTERM);
+        ASSERT_TRUE(service.waitForFinished(30000));
+        EXPECT_EQ(service.exitCode(), 0) << service.readAllStandardError().left(2000).toStdString();
+    }
     // Changes the running service's file-size limit.
     void setFileLimit(rlim_t bytes) {
         const rlimit r{bytes, RLIM_INFINITY};

@@ -1,13 +1,18 @@
 // Restart drills of the real capture service, in both delivered exchange
-// formats with lines padded as exchanges pad them: a stop (SIGTERM) or a
+// formats: lines padded as exchanges pad them, Tab lines whose lengths
+// differ from line to line, 80 columns with a condition code in a column
+// no field reads, fixed columns without padding. A stop (SIGTERM) or a
 // kill (SIGKILL) inside a line while the exchange prints on, then a start
 // whose first bytes are the line's own rest (after heads from the first
 // byte to the whole text with only the line end to come), another line
-// from one and four bytes past the head's length and from a spread of
-// other offsets, a page header, or a whole record after a form feed. Every
-// whole line after the start is one exact row, no row is made of two lines
-// or of a header, the line's own rest makes it one row, and otherwise its
-// head and what came in its place are in REJECTED.TXT byte for byte.
+// from offsets in the same field as the cut and in others, a page header,
+// or a whole record after a form feed. Every whole line after the start is
+// one exact row, no row is made of a header, the line's own rest makes it
+// one row, another line's bytes make a row only where the README says the
+// bytes cannot tell them apart (and then the row of the two pieces), and
+// otherwise the head and what came in its place are in REJECTED.TXT byte
+// for byte. DRILL_EVERY_HEAD=1 cuts the 80-column line at every head
+// length.
 #include "burst.h"
 #include "capture/queue.h"
 #include "sentrel_fixture.h"
@@ -37,6 +42,7 @@ struct Case {
     int head;       // characters of the cut line read before the end; 0: all but its line end
     int offset = 0; // another line: where in it the exchange goes on (past the head's length when > 0)
     bool pastHead = true; // the offset counts from the head's length, else from the line's start
+    bool joins = false;   // another line: it goes on where the bytes cannot tell it from the own rest
     std::string name() const {
         std::string s = std::string(kill ? "kill -9, " : "SIGTERM, ") + "head " + (head ? std::to_string(head) : "all") + ", ";
         switch (first) {
@@ -50,25 +56,80 @@ struct Case {
     }
 };
 
+// Record i's duration in seconds, of one to four digits: Tab lines whose
+// lengths differ from line to line.
+int varyingSeconds(int i) { return i % 4 == 0 ? 7 : i % 4 == 1 ? 45 : i % 4 == 2 ? 312 : 1234; }
+QString varyingRecordText(int i) {
+    QString line = recordText(i);
+    const QStringList f = line.split('\t');
+    return QStringList(f.mid(0, 5) + QStringList{QString::number(varyingSeconds(i))} + f.mid(6)).join('\t');
+}
+// Record i in 80 columns: the condition code "TR" after the account code
+// on every other line, in a column no field of the profile reads.
+QString conditionRecordText(int i) {
+    QString text = fixedRecordText(i).chopped(2).leftJustified(80, ' ');
+    if (i % 2 == 1) text.replace(74, 2, "TR");
+    return text + "\r\n";
+}
+// Record i without padding: the line ends with its last field, whose
+// account code is of differing length (none on every third line).
+QString codeOf(int i) { return i % 3 == 0 ? QString() : i % 3 == 1 ? QString("4711") : QString("471199"); }
+QString unpaddedFixedRecordText(int i) {
+    QString text = fixedRecordText(i).chopped(2);
+    text.replace(63, 10, codeOf(i).leftJustified(10, ' '));
+    while (text.endsWith(' ')) text.chop(1);
+    return text + "\r\n";
+}
+
+// A format of the drill: the profile, its lines, and how line i's row
+// differs from line j's (the extension, duration and time the line
+// numbers make, and the account code where it varies).
+struct Format {
+    const char *pbx;
+    std::function<QString(int)> lineOf;
+    bool fixedColumns;
+    std::function<QString(int)> seconds = {};
+    std::function<QString(int)> code = {};
+};
+const Format kPaddedTab{"SMDR Tab", paddedRecordText, false, [](int i) { return QString::number(10 + i % 50); }};
+const Format kVaryingTab{"SMDR Tab", varyingRecordText, false, [](int i) { return QString::number(varyingSeconds(i)); }};
+const Format kPaddedFixed{"SMDR Fixed", paddedFixedRecordText, true};
+const Format kConditionFixed{"SMDR Fixed", conditionRecordText, true};
+const Format kUnpaddedFixed{"SMDR Fixed", unpaddedFixedRecordText, true, {}, codeOf};
+
 class Restart : public sentrel_fixture::Sentrel {
 protected:
-    std::function<QString(int)> lineOf = paddedRecordText;
-    bool fixedColumns = false;
+    Format f = kPaddedTab;
     QSet<QString> expected; // every dialled number that may be a row
 
-    void format(const char *pbx) {
-        pf.writeIni("KVL.INI", quietKeys(fixture::CallsPassword(), pbx));
-        fixedColumns = QByteArray(pbx) == "SMDR Fixed";
-        if (fixedColumns) lineOf = paddedFixedRecordText;
+    void format(const Format &which) {
+        f = which;
+        pf.writeIni("KVL.INI", quietKeys(fixture::CallsPassword(), f.pbx));
     }
-    int rowsOf(int i) { return int(column("Dialed").count(dialedOf(i))); }
-    // The columns of line i's row: the extension, the duration, the date,
-    // the time, then the others.
-    QStringList cells(int i) {
+    QString lineOf(int i) const { return f.lineOf(i); }
+    int rowsOf(const QString &dialed) { return int(column("Dialed").count(dialed)); }
+    int rowsOf(int i) { return rowsOf(dialedOf(i)); }
+    // The columns of the row of that dialled number: the extension, the
+    // duration, the date, the time, then the others.
+    QStringList cells(const QString &dialed) {
         QStringList out;
         for (const char *name : {"Izvor", "Traenje", "Data", "Vreme", "Destinacija", "Traenje_na_Zvonenje", "Tip", "Charge", "Cena", "Kod"})
-            out << column(name).value(column("Dialed").indexOf(dialedOf(i)));
+            out << column(name).value(column("Dialed").indexOf(dialed));
         return out;
+    }
+    // Line i's row, made from line j's.
+    QStringList rowAs(int i, int j) {
+        QStringList whole = cells(dialedOf(j));
+        const QString line = lineOf(i);
+        whole[0] = QString("2%1").arg(i % 100, 2, 10, QChar('0'));
+        whole[1] = f.seconds ? f.seconds(i) : QString::number(207);
+        whole[3] = line.mid(f.fixedColumns ? 9 : 11, 8) + ".000";
+        if (f.code) whole[9] = f.code(i);
+        return whole;
+    }
+    // The dialled number a line makes.
+    QString dialedIn(const QString &line) const {
+        return f.fixedColumns ? line.mid(26, 20).trimmed() : line.section('\t', 4, 4);
     }
     bool stored(int from, int n) {
         const QStringList d = column("Dialed");
@@ -93,13 +154,7 @@ protected:
         ASSERT_TRUE(pty.write(before + head.toLatin1()));
         ASSERT_TRUE(QTest::qWaitFor([&] { return unread(pty.slave) == 0 && stored(base, 5); }, 30000));
         for (int i = base; i < base + 5; ++i) expected.insert(dialedOf(i));
-        if (c.kill) {
-            killHard();
-        } else {
-            ::kill(pid_t(service.processId()), SIGTERM);
-            ASSERT_TRUE(service.waitForFinished(30000));
-            EXPECT_EQ(service.exitCode(), 0);
-        }
+        ASSERT_NO_FATAL_FAILURE(endService(c.kill));
         pty.read();
         ASSERT_NO_FATAL_FAILURE(startAndWaitForThePort(pty));
 
@@ -113,39 +168,39 @@ protected:
             break;
         case First::FormFeedAndRecord: rest = "\f" + other; break;
         }
+        // What another line and the head make where they join.
+        const QString splice = c.joins ? dialedIn(head + rest) : QString();
         QByteArray after = rest.toLatin1();
         for (int i = base + 100; i < base + 105; ++i) after += lineOf(i).toLatin1();
         ASSERT_TRUE(pty.write(after));
         for (int i = base + 100; i < base + 105; ++i) expected.insert(dialedOf(i));
         if (c.first == First::OwnRest) expected.insert(dialedOf(base + 5));
         if (c.first == First::FormFeedAndRecord) expected.insert(dialedOf(base + 20));
+        if (c.joins) expected.insert(splice);
         ASSERT_TRUE(QTest::qWaitFor([&] { return stored(base + 100, 5); }, 30000)) << "the new lines";
         const QStringList rows = settledColumn("Dialed", 500, 10000);
 
         // Every whole line one row; the cut line one row only with its own
         // rest, and then the row of the whole line.
         for (int i : {0, 1, 2, 3, 4, 100, 101, 102, 103, 104}) EXPECT_EQ(rowsOf(base + i), 1) << "line " << base + i;
-        EXPECT_EQ(rowsOf(base + 5), c.first == First::OwnRest ? 1 : 0) << "the cut line";
-        EXPECT_EQ(rowsOf(base + 20), c.first == First::FormFeedAndRecord ? 1 : 0) << "the line it went on from";
-        if (c.first == First::OwnRest) {
-            // The row of the whole line: as the line before it, but for the
-            // extension, the duration and the time, which the lines'
-            // numbers make.
-            QStringList whole = cells(base + 4);
-            whole[0] = QString("2%1").arg((base + 5) % 100, 2, 10, QChar('0'));
-            whole[1] = QString::number(fixedColumns ? 207 : 10 + (base + 5) % 50);
-            whole[3] = cut.mid(fixedColumns ? 9 : 11, 8) + ".000";
-            EXPECT_EQ(cells(base + 5), whole);
+        if (!c.joins) {
+            EXPECT_EQ(rowsOf(base + 5), c.first == First::OwnRest ? 1 : 0) << "the cut line";
+            EXPECT_EQ(rowsOf(base + 20), c.first == First::FormFeedAndRecord ? 1 : 0) << "the line it went on from";
+        } else {
+            EXPECT_EQ(rowsOf(splice), 1) << "the head and the other line's rest: " << splice.toStdString();
         }
-        // No row of two lines or of a header.
+        if (c.first == First::OwnRest) {
+            EXPECT_EQ(cells(dialedOf(base + 5)), rowAs(base + 5, base + 4));
+        }
+        // No row of a header, nor one the rule does not name.
         for (const QString &d : rows) EXPECT_TRUE(expected.contains(d)) << "a row that is no line: " << d.toStdString();
         const QByteArray rejected = pf.readFile("REJECTED.TXT");
         auto kept = [&](const QString &text) { return rejected.contains("\t" + EscapeLine(text).toUtf8() + "\n"); };
         switch (c.first) {
         case First::OwnRest: EXPECT_FALSE(rejected.contains(EscapeLine(head).toUtf8())) << "the head"; break;
         case First::AnotherLine:
-            EXPECT_TRUE(kept(head)) << "the head";
-            EXPECT_TRUE(kept(rest)) << "what came in the rest's place";
+            EXPECT_EQ(kept(head), !c.joins) << "the head";
+            EXPECT_EQ(kept(rest), !c.joins) << "what came in the rest's place";
             break;
         case First::PageHeader:
             EXPECT_TRUE(kept(head)) << "the head";
@@ -155,25 +210,8 @@ protected:
         }
     }
 
-    void drill(const char *pbx) {
-        format(pbx);
-        const int length = int(lineOf(0).size());
-        const Case cases[] = {
-            {false, First::OwnRest, 1},
-            {true, First::OwnRest, length / 3},
-            {false, First::OwnRest, 2 * length / 3},
-            {true, First::OwnRest, 0},
-            {false, First::OwnRest, 0},
-            {false, First::AnotherLine, 30, 1},
-            {true, First::AnotherLine, 30, 4},
-            {true, First::AnotherLine, 52, 1},
-            {false, First::AnotherLine, 52, 4},
-            {true, First::AnotherLine, 40, 2, false},
-            {false, First::AnotherLine, 20, 23},
-            {true, First::AnotherLine, 0, length - 1, false}, // its line end alone
-            {true, First::PageHeader, 35},
-            {false, First::FormFeedAndRecord, 35},
-        };
+    void drill(const Format &which, const std::vector<Case> &cases) {
+        format(which);
         Pty pty;
         link(pty);
         ASSERT_NO_FATAL_FAILURE(startAndWaitForThePort(pty));
@@ -185,14 +223,22 @@ protected:
         ::kill(pid_t(service.processId()), SIGTERM);
         EXPECT_TRUE(service.waitForFinished(30000));
     }
+    // The line's own rest after heads from the first byte to all but the
+    // line end, after a stop and a kill.
+    std::vector<Case> ownRests() const {
+        const int length = int(lineOf(0).size());
+        return {{false, First::OwnRest, 1}, {true, First::OwnRest, length / 3}, {false, First::OwnRest, 2 * length / 3},
+                {true, First::OwnRest, 0}, {false, First::OwnRest, 0}};
+    }
 };
 
 // QUEUE.NUM behind the database with QUEUE.TXT gone, near the top of its
 // range, cut to its first line, garbage or a folder at a start: every new
 // line is one row, none doubled.
 TEST_F(Restart, AnOldOrDamagedQueueNumCostsNoLine) {
-    for (const char *pbx : {"SMDR Tab", "SMDR Fixed"}) {
-        format(pbx);
+    for (const Format &which : {kPaddedTab, kPaddedFixed}) {
+        const char *pbx = which.pbx;
+        format(which);
         Pty pty;
         link(pty);
         const QString number = pf.file("QUEUE.NUM");
@@ -292,8 +338,78 @@ TEST_F(Restart, NoLineIsLostOrStoredTwiceForALastNumberOutOfRangeOrWrapped) {
     EXPECT_TRUE(service.waitForFinished(30000));
 }
 
-TEST_F(Restart, InsideALineInTheTabFormat) { drill("SMDR Tab"); }
-TEST_F(Restart, InsideALineInFixedColumns) { drill("SMDR Fixed"); }
+// Tab lines as long as the exchange pads them (80 characters): another
+// line's bytes join only inside the same field as the cut (there the
+// bytes cannot tell), in other fields never.
+TEST_F(Restart, InsideALineInTheTabFormat) {
+    format(kPaddedTab);
+    std::vector<Case> cases = ownRests();
+    const int length = int(lineOf(0).size());
+    const std::vector<Case> others = {
+        {false, First::AnotherLine, 30, 1, true, true},   // inside the dialled number
+        {true, First::AnotherLine, 30, 4, true, true},
+        {true, First::AnotherLine, 52, 1, true, true},    // inside the blanks after the last field
+        {false, First::AnotherLine, 40, 2, false},        // from the date: another field
+        {false, First::AnotherLine, 20, 23},              // three fields on
+        {true, First::AnotherLine, 0, length - 1, false}, // its line end alone
+        {true, First::PageHeader, 35},
+        {false, First::FormFeedAndRecord, 35},
+    };
+    cases.insert(cases.end(), others.begin(), others.end());
+    drill(kPaddedTab, cases);
+}
+
+// Tab lines whose lengths differ from line to line: the cut line's own
+// rest joins it after lines of other lengths.
+TEST_F(Restart, InsideALineInTheTabFormatWithLinesOfDifferingLengths) {
+    format(kVaryingTab);
+    std::vector<Case> cases = ownRests();
+    cases.push_back({true, First::AnotherLine, 30, 1, true, true});
+    cases.push_back({false, First::AnotherLine, 40, 3, false});
+    drill(kVaryingTab, cases);
+}
+
+TEST_F(Restart, InsideALineInFixedColumns) {
+    format(kPaddedFixed);
+    std::vector<Case> cases = ownRests();
+    const int length = int(lineOf(0).size());
+    const std::vector<Case> others = {
+        {false, First::AnotherLine, 30, 1}, {true, First::AnotherLine, 30, 4}, {true, First::AnotherLine, 52, 1},
+        {false, First::AnotherLine, 52, 4}, {true, First::AnotherLine, 40, 2, false}, {false, First::AnotherLine, 20, 23},
+        {true, First::AnotherLine, 0, length - 1, false}, // its line end alone
+        {true, First::PageHeader, 35}, {false, First::FormFeedAndRecord, 35},
+    };
+    cases.insert(cases.end(), others.begin(), others.end());
+    drill(kPaddedFixed, cases);
+}
+
+// 80 columns with a condition code where no field reads: the line with the
+// code cut at every head length (DRILL_EVERY_HEAD=1; else a spread) is one
+// row with its own rest, after a stop and a kill.
+TEST_F(Restart, InsideALineInFixedColumnsWithAConditionCode) {
+    format(kConditionFixed);
+    std::vector<Case> cases;
+    const int length = int(lineOf(0).size());
+    const bool every = qEnvironmentVariableIntValue("DRILL_EVERY_HEAD") == 1;
+    for (int h = 1; h <= length - 2; h += every ? 1 : 19) cases.push_back({h % 2 == 0, First::OwnRest, h});
+    for (const int h : {74, 76, 0}) cases.push_back({h != 76, First::OwnRest, h}); // before, inside and after the code
+    cases.push_back({false, First::AnotherLine, 75, 1});
+    drill(kConditionFixed, cases);
+}
+
+// Fixed columns without padding: a cut line's own rest joins it after
+// lines of other lengths; another line's bytes make a row only where the
+// storing road reads the two pieces as one call.
+TEST_F(Restart, InsideALineInFixedColumnsWithoutPadding) {
+    format(kUnpaddedFixed);
+    std::vector<Case> cases = ownRests();
+    // Another line going on one byte on: its duration no longer fits its
+    // mask. Going on 23 bytes on: only blanks and text where no mask reads,
+    // which the bytes cannot tell from a line of that exchange.
+    cases.push_back({false, First::AnotherLine, 20, 1});
+    cases.push_back({true, First::AnotherLine, 20, 23, true, true});
+    drill(kUnpaddedFixed, cases);
+}
 
 } // namespace
 

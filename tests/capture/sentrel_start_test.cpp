@@ -6,10 +6,12 @@
 // exact row, priced from the tariffs and numbered after what is stored.
 // And a damaged QUEUE.NUM at the start, told in the debug log.
 #include "burst.h"
+#include "capture/queue.h"
 #include "common/other_program.h"
 #include "sentrel_fixture.h"
 
 #include <QElapsedTimer>
+#include <map>
 #include <sqlite3.h>
 
 #ifdef SENTREL_EXE
@@ -40,19 +42,20 @@ const Format kFixed = {"SMDR Fixed", fixedRecordText, [](int i) {
 
 class StartDrill : public sentrel_fixture::Sentrel {
 protected:
-    // The rows as stored, one list of the columns above each, read as
-    // another program reads them.
-    std::vector<QStringList> rows() {
+    // The rows as stored, one list of the columns above (or those named)
+    // each, read as another program reads them.
+    std::vector<QStringList> rows(const char *columns = "Dialed, Izvor, Traenje, Vreme, Tip, Cena") {
         std::vector<QStringList> out;
         sqlite3 *db = nullptr;
         if (sqlite3_open_v2(calls.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
             sqlite3_busy_timeout(db, 2000);
             sqlite3_stmt *st = nullptr;
-            sqlite3_prepare_v2(db, "select Dialed, Izvor, Traenje, Vreme, Tip, Cena from Razgovori order by Indeks", -1, &st,
+            sqlite3_prepare_v2(db, (QByteArray("select ") + columns + " from Razgovori order by Indeks").constData(), -1, &st,
                                nullptr);
             while (st && sqlite3_step(st) == SQLITE_ROW) {
                 QStringList row;
-                for (int c = 0; c < 6; ++c) row << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)));
+                for (int c = 0; c < sqlite3_column_count(st); ++c)
+                    row << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)));
                 out.push_back(row);
             }
             sqlite3_finalize(st);
@@ -143,6 +146,100 @@ TEST_F(StartDrill, UnderALockThePortOpensAndEveryLineIsOneRowOnceTheLockIsGone) 
         ASSERT_TRUE(service.waitForFinished(30000));
         EXPECT_EQ(service.exitCode(), 0) << service.readAllStandardError().left(2000).toStdString();
         EXPECT_EQ(rows().size(), rowsBefore + n) << "a line stored twice";
+        base += 1000;
+    }
+}
+
+// With the PC's clock (Time = 1), starts held by a lock that refuses
+// readers: every call is stored with the time it was received (within
+// 3 s), also those read before a kill -9 or a SIGTERM inside the hold;
+// a line cut by the stop before the first start, whose rest came while
+// that start waited, and one cut inside the hold, whose rest came while
+// the next start waited, are one row each. SENTREL_LOCK_SECONDS sets how
+// long each start is held (6 s unless told), SENTREL_LOCK_LINES how many
+// lines come in each hold (5 unless told, at most 400).
+TEST_F(StartDrill, UnderALockHeldCallsKeepTheirTimeAndCutLinesAreOneRow) {
+    const int hold = qEnvironmentVariableIsSet("SENTREL_LOCK_SECONDS") ? qEnvironmentVariableIntValue("SENTREL_LOCK_SECONDS") : 6;
+    const int perHold = qEnvironmentVariableIsSet("SENTREL_LOCK_LINES") ? std::clamp(qEnvironmentVariableIntValue("SENTREL_LOCK_LINES"), 1, 400) : 5;
+    struct Case {
+        const char *name;
+        const Format &format;
+        bool kill; // inside the hold, else SIGTERM
+    };
+    const Case cases[] = {{"kill -9 inside the hold", kTab, true}, {"SIGTERM inside the hold", kFixed, false}};
+    int base = 5000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        pf.writeIni("KVL.INI", quietKeys(fixture::CallsPassword(), c.format.pbx, "0", {{"Time", kvshared::encode("1")}}));
+        Pty pty;
+        link(pty);
+        // When each line's line end was read by the service.
+        std::map<int, QDateTime> sent;
+        auto send = [&](const QByteArray &bytes, int line) {
+            ASSERT_TRUE(pty.write(bytes));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return unread(pty.slave) == 0; }, 10000));
+            if (line >= 0) sent[line] = QDateTime::currentDateTime();
+            pty.read(); // the answers
+        };
+        auto waitForThePort = [&] {
+            start();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return holdsOpen(pty.slavePath); }, 10000)) << "the port was not opened";
+        };
+        // Lines over the hold, one every second or so.
+        auto lines = [&](int from, int n) {
+            for (int i = from; i < from + n; ++i) {
+                ASSERT_NO_FATAL_FAILURE(send(c.format.line(i).toLatin1(), i));
+                QTest::qWait(hold * 1000 / n);
+            }
+        };
+        const int cutBefore = base + 3, cutInside = base + 450;
+        const QByteArray first = c.format.line(cutBefore).toLatin1(), second = c.format.line(cutInside).toLatin1();
+        // A run without the lock, stopped inside a line.
+        ASSERT_NO_FATAL_FAILURE(waitForThePort());
+        for (int i = base; i < base + 3; ++i) ASSERT_NO_FATAL_FAILURE(send(c.format.line(i).toLatin1(), i));
+        ASSERT_NO_FATAL_FAILURE(send(first.left(25), -1));
+        ::kill(pid_t(service.processId()), SIGTERM);
+        ASSERT_TRUE(service.waitForFinished(30000));
+
+        other_program::Lock lock(calls, other_program::Lock::ReadersToo);
+        ASSERT_TRUE(lock.held());
+        ASSERT_NO_FATAL_FAILURE(waitForThePort());
+        ASSERT_NO_FATAL_FAILURE(send(first.mid(25), cutBefore));
+        ASSERT_NO_FATAL_FAILURE(lines(base + 10, perHold));
+        ASSERT_NO_FATAL_FAILURE(send(second.left(40), -1));
+        ASSERT_NO_FATAL_FAILURE(endService(c.kill));
+        ASSERT_NO_FATAL_FAILURE(waitForThePort()); // the lock still holds
+        ASSERT_NO_FATAL_FAILURE(send(second.mid(40), cutInside));
+        ASSERT_NO_FATAL_FAILURE(lines(base + 500, perHold));
+        lock.release();
+
+        const size_t n = sent.size();
+        std::vector<QStringList> stored;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            stored = rows("Dialed, Data, Vreme");
+            return std::all_of(sent.begin(), sent.end(), [&](const auto &line) {
+                return std::any_of(stored.begin(), stored.end(), [&](const QStringList &r) { return r[0] == dialedOf(line.first); });
+            });
+        }, 30000)) << "not every line was stored";
+        qint64 latest = 0;
+        for (const auto &[i, when] : sent) {
+            const auto rows = std::count_if(stored.begin(), stored.end(), [&](const QStringList &r) { return r[0] == dialedOf(i); });
+            EXPECT_EQ(rows, 1) << "line " << i;
+            const auto row = std::find_if(stored.begin(), stored.end(), [&](const QStringList &r) { return r[0] == dialedOf(i); });
+            if (row == stored.end()) continue;
+            const QDateTime at(QDate::fromString((*row)[1], Qt::ISODate), QTime::fromString((*row)[2], "HH:mm:ss"));
+            const qint64 late = when.secsTo(at);
+            latest = std::max(latest, late);
+            EXPECT_TRUE(late >= -1 && late <= 3) << "line " << i << " received at " << when.toString(Qt::ISODate).toStdString()
+                                                 << ", stored with " << at.toString(Qt::ISODate).toStdString();
+        }
+        std::printf("[ figures  ] %s: %zu calls over two held starts of %d s, each stored with the time it came (%lld s late at most)\n",
+                    c.name, n, hold, qlonglong(latest));
+        const QByteArray rejected = pf.readFile("REJECTED.TXT");
+        EXPECT_FALSE(rejected.contains(sentrel::EscapeLine(QString::fromLatin1(first.left(25))).toUtf8())) << "the line cut before the first start";
+        EXPECT_FALSE(rejected.contains(sentrel::EscapeLine(QString::fromLatin1(second.left(40))).toUtf8())) << "the line cut inside the hold";
+        ::kill(pid_t(service.processId()), SIGTERM);
+        ASSERT_TRUE(service.waitForFinished(30000));
         base += 1000;
     }
 }

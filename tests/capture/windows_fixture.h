@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <QEvent>
 #include <gtest/gtest.h>
 #include <memory>
@@ -115,6 +116,16 @@ protected:
         form->Form_Load();
         form->Timer1->stop(); // the test gives the ticks
         form->show();
+    }
+    // The device at COM1 put back after it was pulled: a new one linked
+    // there, and the port opened again by the timer.
+    bool putBack(std::unique_ptr<fixture::Pty> &device) {
+        device = std::make_unique<fixture::Pty>();
+        QFile::remove(pf.file("COM1"));
+        return QFile::link(device->slavePath, pf.file("COM1")) && QTest::qWaitFor([&] {
+            form->Timer1_Timer();
+            return form->Comm1->PortOpen();
+        }, 10000);
     }
     int rows(const QString &table) {
         auto db = sentrel::Otvori_Baza_na_Razgovori();
