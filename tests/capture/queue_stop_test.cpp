@@ -19,6 +19,7 @@
 #include "common/fixture.h"
 #include "common/other_program.h"
 #include "service_folder.h"
+#include "platform/clock.h"
 #include "platform/dao.h"
 #include "platform/forms.h"
 #include "shared/scramble.h"
@@ -696,8 +697,13 @@ protected:
             StoreQueued();
         } while (room() < 16 + 3 * recordSize || room() > 16 + 6 * recordSize);
         ASSERT_TRUE(disk.fill(0));
-        *held = int((room() - 16) / recordSize);
+        // The bytes' entry, and room for the time they came (written with
+        // them when the clock's second moved since the last bytes).
+        const qint64 timeEntry = 40;
+        *held = int((room() - 16 - timeEntry) / recordSize);
         const qint64 size = QFileInfo(pf.file("QUEUE.TXT")).size();
+        // A second later: the time entry always comes with the bytes.
+        platform::SetClock(platform::Now().addSecs(1));
         ASSERT_FALSE(receive(chunk(*next, *held)));
         ASSERT_GT(QFileInfo(pf.file("QUEUE.TXT")).size(), size) << "the bytes of the lines reached the file";
         ASSERT_EQ(HeldCount(), size_t(*held));

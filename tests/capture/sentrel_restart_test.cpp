@@ -284,7 +284,7 @@ TEST_F(Restart, AnOldOrDamagedQueueNumCostsNoLine) {
 // its line at the top: the two lines after the wrap-around are stored
 // once, the two before it not again.
 TEST_F(Restart, NoLineIsLostOrStoredTwiceForALastNumberOutOfRangeOrWrapped) {
-    format("SMDR Tab");
+    format(kPaddedTab);
     Pty pty;
     link(pty);
     const qint64 most = std::numeric_limits<qint64>::max();
