@@ -16,7 +16,14 @@ namespace {
 enum Figure { OutCount, InCount, Count, OutDuration, InDuration, Duration, Price };
 } // namespace
 
-CallView::CallView(QWidget *parent) : QWidget(parent) {}
+CallView::CallView(QWidget *parent) : QWidget(parent) {
+    // This program's re-pricing shows in every open view as soon as it
+    // ended, whether the view is activated again or not.
+    connect(
+        &EndedJobs(), &JobEnds::RepricingEnded, this,
+        [this] { platform::RunEventProcedure(objectName() + QStringLiteral("_Form_Activate"), [this] { BringUpToDate(); }); },
+        Qt::QueuedConnection);
+}
 
 CallView::~CallView() = default;
 

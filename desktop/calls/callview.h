@@ -81,7 +81,9 @@ public:
     // changed), keeping the current call where it still exists, else its
     // neighbour. A view that shows no calls of its query reads again as
     // well. A busy view does it when its job ends. Activation asks for it,
-    // and a print, an export and the meter count begin with it.
+    // as does the end of this program's re-pricing (every open view, active
+    // or not, once the event loop runs), and a print, an export and the
+    // meter count begin with it.
     void BringUpToDate();
     // The frame's activation (by a click, Ctrl+Tab, the Windows menu, a
     // sibling's close): the main window's panels and commands for the view

@@ -227,9 +227,13 @@ void Form2::Reread() {
     });
 }
 
+bool Form2::figuresCurrent(const QString &condition, qint64 version) const {
+    return statistics_ && statisticsCondition_ == condition && FiguresAreOf(version);
+}
+
 void Form2::renewStatistics(dao::Database &db, const QString &condition, qint64 version) {
     const unsigned computations = state().RepricingJobs;
-    if (statistics_ && statisticsCondition_ == condition && FiguresAreOf(version)) return;
+    if (figuresCurrent(condition, version)) return;
     statistics_.reset();
     statistics_ = Presmetka(db, condition, *this);
     statisticsCondition_ = condition;
@@ -302,16 +306,32 @@ void Form2::run() {
     // The file's data version before the rows are read: figures kept from
     // an earlier version are of other calls.
     qint64 version = 0;
+    // The rows and the figures are read in one state of the file, whatever
+    // other connections commit meanwhile: the grid holds the calls the
+    // figures count. Held until the figures are in.
+    std::optional<dao::OneState> oneState;
     if (!step([&] {
             message80 = Citaj_Poraka(80);
             db = CallDatabase();
-            if (db.isValid()) version = db.DataVersion();
+            if (!db.isValid()) return;
+            oneState.reset();
+            // The connections the figures sum on, when they are due, and
+            // one that reads the list's keys beside them.
+            const bool due = !figuresCurrent(condition, db.DataVersion());
+            oneState.emplace(db, (due ? StatisticsConnections(db, condition) : 0) + 1);
+            version = db.DataVersion();
         }) ||
         !advance(1))
         return;
 
     dao::Recordset rs;
-    if (!step([&] { rs = OpenCallView(db, FormQuery); }) || !advance(3)) return;
+    if (!step([&] {
+            rs = OpenCallView(db, FormQuery);
+            // The rest of the list in the figures' state, read while they are summed.
+            if (oneState) rs.ReadRestInState();
+        }) ||
+        !advance(3))
+        return;
     // Without the list's rows nothing further can be shown.
     if (!rs.isValid()) return;
     if (!step([&] {
@@ -365,6 +385,7 @@ void Form2::run() {
             Label15->setText(statistics_->PriceText());
         }))
         return;
+    oneState.reset();
 
     if (!step([&] {
             if (firstShowing_) DBGrid1->setHeadFont(kvshared::LanguageFont(DBGrid1->HeadFont()));

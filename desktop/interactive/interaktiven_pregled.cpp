@@ -458,8 +458,11 @@ void Interaktiven_Pregled::Reread() {
     // first call, as a display does.
     const CallPlace current = hasRows_ ? HighlightedCall(*DBGrid1) : CallPlace{0, 0};
     bool empty = false;
+    // The rows and their figures of one state of the file.
+    std::optional<dao::OneState> oneState;
     const bool read = platform::ReportAndReturn(
         [&] {
+            beginReading(oneState);
             openResults();
             dao::Recordset rs = Data1->Recordset();
             empty = !rs.isValid() || (rs.BOF() && rs.Eof());
@@ -483,6 +486,7 @@ void Interaktiven_Pregled::Reread() {
     // The figures first: they are those of the rows read, whatever the grid
     // finds of its call.
     Presmetaj_Statistiki();
+    oneState.reset();
     if (!self || closed_) return;
     platform::ReportAndReturn(
         [&] {
@@ -795,7 +799,19 @@ void Interaktiven_Pregled::openResults() {
     Data2->Database = db;
     Data2->setRecordset(OpenCallView(db, full));
     Data1->Database = db;
-    Data1->setRecordset(OpenCallView(db, query_));
+    dao::Recordset rows = OpenCallView(db, query_);
+    // The rest of the rows in the state the figures are summed in, when
+    // the caller holds one (beginReading).
+    if (db.ReadsOneState()) rows.ReadRestInState();
+    Data1->setRecordset(rows);
+}
+
+void Interaktiven_Pregled::beginReading(std::optional<dao::OneState> &state) {
+    state.reset();
+    // The connections the figures sum on, and one that reads the grid's
+    // keys beside them.
+    dao::Database db = CallDatabase();
+    if (db.isValid()) state.emplace(db, StatisticsConnections(db, query_.Condition) + 1);
 }
 
 bool Interaktiven_Pregled::Prikazi_Podatoci(const QString &condition, const QString &order) {
@@ -834,6 +850,9 @@ bool Interaktiven_Pregled::Prikazi_Podatoci(const QString &condition, const QStr
     hasRows_ = false;
     on([&] { Kopiraj_Koloni(); });
     if (!advance()) return true;
+    // The rows and their figures of one state of the file.
+    std::optional<dao::OneState> oneState;
+    on([&] { beginReading(oneState); });
     on([&] { openResults(); });
     if (!advance()) return true;
     bool empty = true;
@@ -854,6 +873,7 @@ bool Interaktiven_Pregled::Prikazi_Podatoci(const QString &condition, const QStr
     on([&] { showCaptions(); });
     if (!advance()) return true;
     Presmetaj_Statistiki();
+    oneState.reset();
     if (!advance()) return true;
     showPanels(PanelTexts());
     if (!advance(4)) return true;
@@ -981,6 +1001,9 @@ void Interaktiven_Pregled::DBGrid1_HeadClick(int ColIndex) {
     const CallPlace highlighted = HighlightedCall(*DBGrid1);
     const QString previous = query_.Order;
     query_.Order = NextSortOrder(previous, Koloni[ColIndex].Sorting);
+    // The rows and their figures of one state of the file.
+    std::optional<dao::OneState> oneState;
+    beginReading(oneState);
     try {
         openResults();
     } catch (...) {
