@@ -4,6 +4,7 @@
 #include "platform/dao_internal.h"
 
 #include <QHash>
+#include <algorithm>
 #include <QRegularExpression>
 #include <mutex>
 
@@ -280,18 +281,31 @@ constexpr int kStateTries = 4;
 
 OneState::OneState(const Database &db, int others) : d(db.d) {
     if (!d) throw Error(3420, QStringLiteral("Object invalid or no longer set."));
+    d->db();
     // A state begun earlier is shared by no connection begun now.
     if (others <= 0 || d->readHolders > 0) {
         own_.emplace(db);
         return;
     }
     std::vector<Database> opened;
-    for (int i = 0; i < others; ++i) opened.push_back(db.Another());
+    Database witness;
+    const auto sameFile = [&](const Database &o) { return o.d->conn->dev == d->conn->dev && o.d->conn->ino == d->conn->ino; };
+    try {
+        for (int i = 0; i < others; ++i) opened.push_back(db.Another());
+        witness = db.Another();
+    } catch (const Error &) {
+        // The file cannot be opened again (gone from its path, say).
+    }
+    // Another file at its path now: the database's own connection reads
+    // its file alone.
+    if (!witness.isValid() || !sameFile(witness) || !std::all_of(opened.begin(), opened.end(), sameFile)) {
+        opened.clear();
+        witness = Database();
+    }
     // The witness reads the file's data version before the first
     // transaction begins and after the last: the same version twice, and
     // no commit came between, so every one of them began on one state.
-    Database witness = db.Another();
-    for (int attempt = 0; attempt < kStateTries; ++attempt) {
+    for (int attempt = 0; attempt < kStateTries && witness.isValid(); ++attempt) {
         const qint64 before = witness.DataVersion();
         own_.emplace(db);
         for (const Database &o : opened) reads_.push_back(std::make_unique<ReadTransaction>(o));
