@@ -63,6 +63,17 @@ QStringList CallView::PanelTexts() const {
             Citaj_Poraka(471) + ' ' + t(Price) + ' '};
 }
 
+void CallView::BeginReading(std::optional<dao::OneState> &state, const QString &condition, bool figures) {
+    state.reset();
+    dao::Database db = CallDatabase();
+    if (db.isValid()) state.emplace(db, (figures ? StatisticsConnections(db, condition) : 0) + 1);
+}
+
+void CallView::EndReading(std::optional<dao::OneState> &state) {
+    if (state && Data1->Recordset().isValid()) Data1->Recordset().ReadRestInState();
+    state.reset();
+}
+
 void CallView::StampRows(qint64 version) {
     rowsVersion_ = version;
     rowsRepricings_ = state().RepricingJobs;

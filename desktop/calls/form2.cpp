@@ -314,24 +314,14 @@ void Form2::run() {
             message80 = Citaj_Poraka(80);
             db = CallDatabase();
             if (!db.isValid()) return;
-            oneState.reset();
-            // The connections the figures sum on, when they are due, and
-            // one that reads the list's keys beside them.
-            const bool due = !figuresCurrent(condition, db.DataVersion());
-            oneState.emplace(db, (due ? StatisticsConnections(db, condition) : 0) + 1);
+            BeginReading(oneState, condition, !figuresCurrent(condition, db.DataVersion()));
             version = db.DataVersion();
         }) ||
         !advance(1))
         return;
 
     dao::Recordset rs;
-    if (!step([&] {
-            rs = OpenCallView(db, FormQuery);
-            // The rest of the list in the figures' state, read while they are summed.
-            if (oneState) rs.ReadRestInState();
-        }) ||
-        !advance(3))
-        return;
+    if (!step([&] { rs = OpenCallView(db, FormQuery); }) || !advance(3)) return;
     // Without the list's rows nothing further can be shown.
     if (!rs.isValid()) return;
     if (!step([&] {
@@ -385,7 +375,8 @@ void Form2::run() {
             Label15->setText(statistics_->PriceText());
         }))
         return;
-    oneState.reset();
+    // The rest of the list in the figures' state.
+    if (!step([&] { EndReading(oneState); })) return;
 
     if (!step([&] {
             if (firstShowing_) DBGrid1->setHeadFont(kvshared::LanguageFont(DBGrid1->HeadFont()));

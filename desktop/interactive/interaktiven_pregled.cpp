@@ -462,7 +462,7 @@ void Interaktiven_Pregled::Reread() {
     std::optional<dao::OneState> oneState;
     const bool read = platform::ReportAndReturn(
         [&] {
-            beginReading(oneState);
+            BeginReading(oneState, query_.Condition);
             openResults();
             dao::Recordset rs = Data1->Recordset();
             empty = !rs.isValid() || (rs.BOF() && rs.Eof());
@@ -486,7 +486,7 @@ void Interaktiven_Pregled::Reread() {
     // The figures first: they are those of the rows read, whatever the grid
     // finds of its call.
     Presmetaj_Statistiki();
-    oneState.reset();
+    platform::ReportAndReturn([&] { EndReading(oneState); }, report);
     if (!self || closed_) return;
     platform::ReportAndReturn(
         [&] {
@@ -799,19 +799,7 @@ void Interaktiven_Pregled::openResults() {
     Data2->Database = db;
     Data2->setRecordset(OpenCallView(db, full));
     Data1->Database = db;
-    dao::Recordset rows = OpenCallView(db, query_);
-    // The rest of the rows in the state the figures are summed in, when
-    // the caller holds one (beginReading).
-    if (db.ReadsOneState()) rows.ReadRestInState();
-    Data1->setRecordset(rows);
-}
-
-void Interaktiven_Pregled::beginReading(std::optional<dao::OneState> &state) {
-    state.reset();
-    // The connections the figures sum on, and one that reads the grid's
-    // keys beside them.
-    dao::Database db = CallDatabase();
-    if (db.isValid()) state.emplace(db, StatisticsConnections(db, query_.Condition) + 1);
+    Data1->setRecordset(OpenCallView(db, query_));
 }
 
 bool Interaktiven_Pregled::Prikazi_Podatoci(const QString &condition, const QString &order) {
@@ -852,7 +840,7 @@ bool Interaktiven_Pregled::Prikazi_Podatoci(const QString &condition, const QStr
     if (!advance()) return true;
     // The rows and their figures of one state of the file.
     std::optional<dao::OneState> oneState;
-    on([&] { beginReading(oneState); });
+    on([&] { BeginReading(oneState, query_.Condition); });
     on([&] { openResults(); });
     if (!advance()) return true;
     bool empty = true;
@@ -873,7 +861,7 @@ bool Interaktiven_Pregled::Prikazi_Podatoci(const QString &condition, const QStr
     on([&] { showCaptions(); });
     if (!advance()) return true;
     Presmetaj_Statistiki();
-    oneState.reset();
+    on([&] { EndReading(oneState); });
     if (!advance()) return true;
     showPanels(PanelTexts());
     if (!advance(4)) return true;
@@ -1003,7 +991,7 @@ void Interaktiven_Pregled::DBGrid1_HeadClick(int ColIndex) {
     query_.Order = NextSortOrder(previous, Koloni[ColIndex].Sorting);
     // The rows and their figures of one state of the file.
     std::optional<dao::OneState> oneState;
-    beginReading(oneState);
+    BeginReading(oneState, query_.Condition);
     try {
         openResults();
     } catch (...) {

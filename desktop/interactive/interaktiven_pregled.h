@@ -185,9 +185,6 @@ protected:
 
 private:
     void openResults();         // Data1 and Data2 on the current query
-    // Begins the one state of the file that the rows and their figures are
-    // read in (dao::OneState on the view's connection).
-    void beginReading(std::optional<dao::OneState> &state);
     void showCaptions();        // the grid's column captions from the column table
     void showMessage(long message); // the grid hidden, the message in its place
     void showPanels(const QStringList &texts);
