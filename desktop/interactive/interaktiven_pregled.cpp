@@ -486,8 +486,8 @@ void Interaktiven_Pregled::Reread() {
     // The figures first: they are those of the rows read, whatever the grid
     // finds of its call.
     Presmetaj_Statistiki();
-    platform::ReportAndReturn([&] { EndReading(oneState); }, report);
     if (!self || closed_) return;
+    platform::ReportAndReturn([&] { EndReading(oneState); }, report);
     platform::ReportAndReturn(
         [&] {
             showCaptions();
