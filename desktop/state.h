@@ -48,7 +48,7 @@ struct State {
     // The jobs under way (desktop/common/jobs.h).
     QList<RunningJob> Jobs;
     // Re-pricing jobs ended so far (each may have changed prices): an open
-    // list renews its figures at its next activation when this moved.
+    // view whose rows are older reads them and its figures again.
     unsigned RepricingJobs = 0;
     // The column models of the call views (desktop/callmodel/columns.h).
     ColumnModels Koloni;

@@ -4,6 +4,7 @@
 #include "platform/dao_internal.h"
 
 #include <QHash>
+#include <algorithm>
 #include <QRegularExpression>
 #include <mutex>
 
@@ -229,6 +230,12 @@ qint64 Database::DataVersion() const {
     return v;
 }
 
+bool Database::ReadsOneState() const { return d && d->readHolders > 0; }
+
+std::vector<Database> Database::StateConnections() const {
+    return ReadsOneState() ? d->stateOthers : std::vector<Database>();
+}
+
 ReadTransaction::ReadTransaction(const Database &db) : d(db.d) {
     if (!d) throw Error(3420, QStringLiteral("Object invalid or no longer set."));
     sqlite3 *h = d->db();
@@ -264,6 +271,71 @@ ReadTransaction::~ReadTransaction() {
     if (!h) return;
     sqlite3_exec(h, "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
     if (!sqlite3_get_autocommit(h)) sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+namespace {
+// How often the transactions are begun, at most, while the file moves
+// between the two readings of its data version.
+constexpr int kStateTries = 4;
+} // namespace
+
+OneState::OneState(const Database &db, int others) : d(db.d) {
+    if (!d) throw Error(3420, QStringLiteral("Object invalid or no longer set."));
+    d->db();
+    // A state begun earlier is shared by no connection begun now.
+    if (others <= 0 || d->readHolders > 0) {
+        own_.emplace(db);
+        return;
+    }
+    std::vector<Database> opened;
+    Database witness;
+    const auto sameFile = [&](const Database &o) { return o.d->conn->dev == d->conn->dev && o.d->conn->ino == d->conn->ino; };
+    try {
+        for (int i = 0; i < others; ++i) opened.push_back(db.Another());
+        witness = db.Another();
+    } catch (const Error &) {
+        // The file cannot be opened again (gone from its path, say).
+    }
+    // Another file at its path now: the database's own connection reads
+    // its file alone.
+    if (!witness.isValid() || !sameFile(witness) || !std::all_of(opened.begin(), opened.end(), sameFile)) {
+        opened.clear();
+        witness = Database();
+    }
+    // The witness reads the file's data version before the first
+    // transaction begins and after the last: the same version twice, and
+    // no commit came between, so every one of them began on one state.
+    for (int attempt = 0; attempt < kStateTries && witness.isValid(); ++attempt) {
+        const qint64 before = witness.DataVersion();
+        own_.emplace(db);
+        for (const Database &o : opened) reads_.push_back(std::make_unique<ReadTransaction>(o));
+        if (witness.DataVersion() == before) {
+            others_ = std::move(opened);
+            d->stateOthers = others_;
+            d->oneState = this;
+            given_ = true;
+            return;
+        }
+        reads_.clear();
+        own_.reset();
+    }
+    // The file moved at every try: the database's transaction alone.
+    own_.emplace(db);
+}
+
+OneState::~OneState() {
+    if (!given_) return;
+    d->stateOthers.clear();
+    d->oneState = nullptr;
+}
+
+std::pair<std::shared_ptr<DatabaseImpl>, std::unique_ptr<ReadTransaction>> OneState::take() {
+    if (others_.empty()) return {};
+    std::pair<std::shared_ptr<DatabaseImpl>, std::unique_ptr<ReadTransaction>> taken{others_.back().d, std::move(reads_.back())};
+    others_.pop_back();
+    reads_.pop_back();
+    if (given_) d->stateOthers = others_;
+    return taken;
 }
 
 } // namespace dao

@@ -18,6 +18,7 @@
 #include <memory>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace dao {
@@ -71,6 +72,7 @@ enum RecordsetTypeEnum { dbOpenTable = 1, dbOpenDynaset = 2, dbOpenSnapshot = 4,
 enum EditModeEnum { dbEditNone = 0, dbEditInProgress = 1, dbEditAdd = 2 };
 
 class Recordset;
+class OneState;
 class TableDef;
 class QueryCanceller;
 struct DatabaseImpl;
@@ -168,6 +170,16 @@ public:
     bool Updatable() const;
     void Requery();
     void Close();
+
+    // Reads the keys of the rest of the list (past its first page) through
+    // one of the other connections of the state its database holds
+    // (OneState), in a thread of its own, while the caller goes on: the
+    // list then holds the records of that state, whatever other connections
+    // commit meanwhile. The list takes the keys when it first needs a
+    // record past its first page, waiting for them then; a Requery or Close
+    // gives them up. Without such a connection the list is made whole at
+    // once, here (in the state its database reads in, if any).
+    void ReadRestInState();
 
 private:
     friend class Database;
@@ -289,8 +301,15 @@ public:
     // reading. Compares only with earlier values of the same connection; its
     // own writes leave it as it was.
     qint64 DataVersion() const;
+    // Whether the connection reads in a read transaction now (a
+    // ReadTransaction or a OneState held on it): one state of the file.
+    bool ReadsOneState() const;
+    // The other connections of the OneState held on the database, in its
+    // state: none when it holds none, or one that could give none.
+    std::vector<Database> StateConnections() const;
 private:
     friend class ReadTransaction;
+    friend class OneState;
     Recordset openOfType(const QString &source, int type);
     friend Database OpenDatabase(const QString &, bool, bool, const QString &);
     friend class Recordset;
@@ -319,6 +338,42 @@ public:
     ReadTransaction &operator=(const ReadTransaction &) = delete;
 private:
     std::shared_ptr<DatabaseImpl> d;
+};
+
+// One state of a file on several connections at once: a read transaction
+// (as ReadTransaction) on a database's connection and on others to its
+// file, all begun on one committed state of it, so that what they read,
+// on whatever threads, adds up to that one state whatever other
+// connections (of this program or another) commit meanwhile. SQLite as
+// the system has it shares no snapshot between connections: the
+// transactions are begun between two readings of the file's data version
+// on a connection of their own, and begun again when the file moved in
+// between. Where it moves at every try, or where the database reads in a
+// transaction already (a job's state, begun earlier, which no connection
+// begun now can share), no other connection is given, and everything is
+// read through the database's one transaction. While it lives the
+// database gives its other connections (Database::StateConnections) to
+// work that is handed the database alone. An other connection belongs to
+// no thread: one thread at a time uses it. The transactions end with it.
+class OneState {
+public:
+    OneState(const Database &db, int others);
+    ~OneState();
+    OneState(const OneState &) = delete;
+    OneState &operator=(const OneState &) = delete;
+    const std::vector<Database> &Others() const { return others_; }
+
+private:
+    friend struct RecordsetImpl;
+    // Takes the last of the other connections for work of its own; the
+    // database gives it no more, and the state lasts on it as long as what
+    // is handed back lives. Nothing (an empty database) when there is none.
+    std::pair<std::shared_ptr<DatabaseImpl>, std::unique_ptr<ReadTransaction>> take();
+    std::shared_ptr<DatabaseImpl> d;
+    std::optional<ReadTransaction> own_;
+    std::vector<std::unique_ptr<ReadTransaction>> reads_;
+    std::vector<Database> others_;
+    bool given_ = false; // the database gives others_ while this lives
 };
 
 // Cancels what the database it came from is running: the call fails with

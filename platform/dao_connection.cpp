@@ -568,6 +568,7 @@ void FinalizeOwned(sqlite3_stmt *st) {
 }
 
 void CloseEveryConnection() {
+    EndKeysReadings();
     std::vector<std::shared_ptr<Conn>> idle;
     {
         std::lock_guard<std::mutex> lock(gMutex);

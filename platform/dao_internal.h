@@ -158,6 +158,8 @@ struct DatabaseImpl {
     bool closed = false;
     int transDepth = 0;
     int readHolders = 0;   // ReadTransaction objects held on it
+    std::vector<Database> stateOthers; // the other connections of its OneState
+    OneState *oneState = nullptr;      // that OneState, while it lives
     ~DatabaseImpl();
     sqlite3 *db() const;
 };
@@ -224,6 +226,11 @@ void ReadLinksAgain(Conn &c);
 // its canonical path; SetOwnLink).
 bool HasOwnLink(const QString &file, const QString &name);
 void RememberPassword(const QString &path, const QString &password);
+
+// Stops and waits for every read of a list's keys under way on a thread of
+// its own (Recordset::ReadRestIn), before the program's end closes the
+// connections they read through.
+void EndKeysReadings();
 
 // Busy timeout in milliseconds for new connections.
 int BusyTimeout();

@@ -9,7 +9,9 @@
 
 #include <QSet>
 #include <atomic>
+#include <future>
 #include <list>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -67,6 +69,19 @@ QStringList readTableKey(sqlite3 *db, const std::vector<ColumnInfo> &columns, co
 constexpr int kCachePages = 8;
 extern std::atomic<long> gDefaultCacheSize;
 
+// The keys of a list past its first page, read through another connection
+// of the state the list was opened in, in a thread of its own
+// (Recordset::ReadRestIn). Going, it stops the read and waits for it.
+struct KeysReading {
+    std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+    std::future<std::optional<std::vector<qint64>>> keys; // nothing: the read failed
+    KeysReading();
+    ~KeysReading();
+    KeysReading(const KeysReading &) = delete;
+    KeysReading &operator=(const KeysReading &) = delete;
+    void end();
+};
+
 struct RecordsetImpl {
     std::shared_ptr<DatabaseImpl> db;
     int type = dbOpenDynaset;
@@ -103,6 +118,9 @@ struct RecordsetImpl {
     std::set<long> deletedPos;    // positions of the records deleted here
     long added = 0;
     long reachedTop = 0;          // positions reached so far
+
+    // The keys of the rest of the list, being read (ReadRestIn).
+    std::unique_ptr<KeysReading> rest;
 
     // The cache: pages of pageSize rows by number.
     PageCache pages{kCachePages};
@@ -176,6 +194,15 @@ struct RecordsetImpl {
 
     // Makes every position known: builds the keyset, or counts the rows.
     void completeList();
+    // The driving rowids of the whole list in result order, read through a
+    // connection (the list's own, or another of its state).
+    std::vector<qint64> readKeys(sqlite3 *h) const;
+    // One of the other connections of the state the database holds, taken
+    // with its read transaction (OneState); nothing when there is none.
+    std::pair<std::shared_ptr<DatabaseImpl>, std::unique_ptr<ReadTransaction>> stateConnection() const {
+        if (!db->oneState) return {};
+        return db->oneState->take();
+    }
 
     bool exists(long k);
 

@@ -4,6 +4,7 @@
 #include "platform/dao_recordset_impl.h"
 
 #include <algorithm>
+#include <mutex>
 #include <unordered_set>
 
 namespace dao {
@@ -24,7 +25,84 @@ Row RecordsetImpl::readRow(sqlite3_stmt *st) const {
     return r;
 }
 
+namespace {
+
+// The reads of keys under way, for the program's end.
+std::mutex gReadingsMutex;
+std::unordered_set<KeysReading *> gReadings;
+
+int stopAsked(void *stop) { return static_cast<std::atomic<bool> *>(stop)->load() ? 1 : 0; }
+
+// The driving rowids of a keyset query in result order.
+std::vector<qint64> keysOf(sqlite3 *h, const QString &keySql, const QVariantList &binds, const QString &context) {
+    std::vector<qint64> out;
+    Stmt st(h, keySql);
+    for (int i = 0; i < binds.size(); ++i) BindValue(st.st, i + 1, binds[i]);
+    eachRow(st.st, context, [&] { out.push_back(intColumn(st.st, 0)); });
+    return out;
+}
+
+} // namespace
+
+KeysReading::KeysReading() {
+    std::lock_guard<std::mutex> lock(gReadingsMutex);
+    gReadings.insert(this);
+}
+
+KeysReading::~KeysReading() {
+    end();
+    std::lock_guard<std::mutex> lock(gReadingsMutex);
+    gReadings.erase(this);
+}
+
+void KeysReading::end() {
+    if (!keys.valid()) return;
+    *stop = true;
+    keys.wait();
+}
+
+void EndKeysReadings() {
+    std::lock_guard<std::mutex> lock(gReadingsMutex);
+    for (KeysReading *r : gReadings) *r->stop = true;
+    for (KeysReading *r : gReadings)
+        if (r->keys.valid()) r->keys.wait();
+}
+
+std::vector<qint64> RecordsetImpl::readKeys(sqlite3 *h) const { return keysOf(h, keySql, binds, source); }
+
+void Recordset::ReadRestInState() {
+    need();
+    RecordsetImpl &r = *d;
+    r.rest.reset();
+    if (!r.started) r.start();
+    if (r.complete) return;
+    r.derive();
+    auto [other, read] = r.keyed ? r.stateConnection() : decltype(r.stateConnection())();
+    // A list by position, or no connection to spare: whole now.
+    if (!other) return r.completeList();
+    auto reading = std::make_unique<KeysReading>();
+    reading->keys = std::async(std::launch::async, [other = std::move(other), read = std::move(read), stop = reading->stop,
+                                                    sql = r.keySql, binds = r.binds, source = r.source]() mutable {
+        std::optional<std::vector<qint64>> keys;
+        sqlite3 *h = nullptr;
+        try {
+            h = other->db();
+            sqlite3_progress_handler(h, 20000, stopAsked, stop.get());
+            keys = keysOf(h, sql, binds, source);
+        } catch (const std::exception &) {
+            // Read on the list's own connection when it needs them.
+        }
+        if (h) sqlite3_progress_handler(h, 0, nullptr, nullptr);
+        // The state ends here, on the thread that read in it.
+        read.reset();
+        other.reset();
+        return keys;
+    });
+    r.rest = std::move(reading);
+}
+
 void RecordsetImpl::resetList() {
+    rest.reset();
     started = complete = false;
     keys.clear();
     keys.shrink_to_fit();
@@ -175,15 +253,13 @@ void RecordsetImpl::completeList() {
     if (!started) start();
     if (complete) return;
     if (keyed) {
-        std::vector<qint64> fresh;
-        {
-            Stmt st(h(), keySql);
-            bindAll(st.st);
-            eachRow(st.st, source, [&] {
-                const qint64 k = intColumn(st.st, 0);
-                if (!appendedSet.contains(k)) fresh.push_back(k);
-            });
-        }
+        // The keys read in the state the list was opened in, when they were
+        // (ReadRestIn); else read now.
+        std::optional<std::vector<qint64>> read;
+        if (rest && rest->keys.valid()) read = rest->keys.get();
+        rest.reset();
+        std::vector<qint64> fresh = read ? std::move(*read) : readKeys(h());
+        std::erase_if(fresh, [&](qint64 k) { return appendedSet.contains(k); });
         if (unique(fresh)) {
             // The records known so far keep their places, so a walk, its
             // deletions and its bookmarks go on from them; records that

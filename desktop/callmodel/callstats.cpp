@@ -98,11 +98,16 @@ Totals totals(dao::Database &db, const QString &condition) {
     return z;
 }
 
-// The first key of each range of a pass over the whole table in parts
-// ranges (none when the table is too small to cut).
+// Calls in a range of the key of a pass over the whole table in parts.
 constexpr long long kRowsInPart = 200000;
 
-std::vector<long long> partBounds(dao::Database &db) {
+// How many ranges a pass over the whole table is cut into at most: one per
+// core up to four.
+int partsWanted() { return std::max(1, std::min(QThread::idealThreadCount(), 4)); }
+
+// The first key of each range of a pass over the whole table in at most
+// parts ranges (none when the table is too small to cut).
+std::vector<long long> partBounds(dao::Database &db, int parts) {
     // Each bound alone, so that SQLite reads it from the end of the key
     // (both in one query would read every row).
     auto boundary = [&](const char *f) {
@@ -114,16 +119,16 @@ std::vector<long long> partBounds(dao::Database &db) {
     };
     const long long lo = boundary("Min"), hi = boundary("Max");
     const long long span = hi - lo + 1;
-    const int parts = int(std::min<long long>(std::max(1, std::min(QThread::idealThreadCount(), 4)),
-                                              span / kRowsInPart));
+    parts = int(std::min<long long>(std::min(parts, partsWanted()), span / kRowsInPart));
     std::vector<long long> bounds; // the first key of ranges 1 .. parts - 1
     for (int i = 1; i < parts; ++i) bounds.push_back(lo + span * i / parts);
     return bounds;
 }
 
 // The condition of range i of a pass cut at bounds, with condition added as it
-// stands ("" for every call). The last range is open above, so calls stored
-// meanwhile are counted as by one pass.
+// stands ("" for every call). The first range is open below and the last
+// one above, so the ranges hold every call whatever state the bounds were
+// read in.
 QString partCondition(const std::vector<long long> &bounds, size_t i, const QString &condition) {
     QStringList d;
     if (i > 0) d << QStringLiteral("Razgovori.Indeks >= %1").arg(bounds[i - 1]);
@@ -147,29 +152,33 @@ Totals sum(std::vector<std::future<Totals>> &parts, Totals vkupno, std::exceptio
 }
 
 // The sums of condition ("" for every call) in one pass over the whole table:
-// each range of the key summed on a connection of its own in a thread of
-// its own, the first range on firstKey here. Once stop (when given) is set,
-// every connection of the pass gives up (error 3059).
-Totals totalsInParts(dao::Database &firstKey, const QString &condition, const std::atomic<bool> *stop) {
+// the first range of the key summed on firstKey here, each other range on
+// one of others in a thread of its own; all of them read one state of the
+// file (dao::OneState), so the ranges add up to the calls of that state.
+// Once stop (when given) is set, every connection of the pass gives up
+// (error 3059).
+Totals totalsInParts(dao::Database &firstKey, const std::vector<dao::Database> &others, const QString &condition,
+                     const std::atomic<bool> *stop) {
     auto stopAt = [stop](dao::Database &db) {
         if (stop) db.SetProgressHandler([stop] { return stop->load(); });
     };
     stopAt(firstKey);
-    const std::vector<long long> bounds = partBounds(firstKey);
     std::vector<std::future<Totals>> remaining;
-    for (size_t i = 1; i <= bounds.size(); ++i) {
-        dao::Database other = firstKey.Another();
-        stopAt(other);
-        remaining.push_back(std::async(std::launch::async, [other, condition = partCondition(bounds, i, condition)]() mutable {
-            Totals z = totals(other, condition);
-            other.SetProgressHandler({});
-            other.Close();
-            return z;
-        }));
-    }
-    Totals firstOne;
     std::exception_ptr greska;
+    Totals firstOne;
     try {
+        const std::vector<long long> bounds = partBounds(firstKey, int(others.size()) + 1);
+        for (size_t i = 1; i <= bounds.size(); ++i) {
+            dao::Database other = others[i - 1];
+            stopAt(other);
+            remaining.push_back(std::async(std::launch::async, [other, condition = partCondition(bounds, i, condition)]() mutable {
+                struct Unhandled {
+                    dao::Database &db;
+                    ~Unhandled() { db.SetProgressHandler({}); }
+                } unhandled{other};
+                return totals(other, condition);
+            }));
+        }
         firstOne = totals(firstKey, partCondition(bounds, 0, condition));
     } catch (...) {
         greska = std::current_exception();
@@ -179,28 +188,30 @@ Totals totalsInParts(dao::Database &firstKey, const QString &condition, const st
 }
 
 // How long SQLite's own plan runs alone before the pass joins it: a narrow
-// condition is done by then without a thread or connection more.
+// condition is done by then without a thread more.
 constexpr std::chrono::milliseconds kOnlyOwn{40};
 
-// The calls of a condition by two roads: SQLite's own plan here (a narrow
+// The calls of a condition by two roads: SQLite's own plan on db (a narrow
 // condition through its index), joined after kOnlyOwn by a pass over
-// the whole table in key ranges on connections of its own, with the
-// condition kept off every index (a broad condition). The first road to
-// finish gives the sums and stops the other, so the cost is that of the
-// cheaper road on this file's data, whatever the planner believes. Both
-// give the same sums.
-Totals conditionTotals(dao::Database &db, const QString &condition) {
+// the whole table in key ranges on the other connections of db's state,
+// with the condition kept off every index (a broad condition). The first
+// road to finish gives the sums and stops the other, so the cost is that of
+// the cheaper road on this file's data, whatever the planner believes. Both
+// give the same sums, of the one state. Without other connections, SQLite's
+// plan alone.
+Totals conditionTotals(dao::Database &db, const std::vector<dao::Database> &others, const QString &condition) {
+    if (others.empty()) return totals(db, condition);
     std::atomic<bool> ownDone{false}, walkDone{false};
     std::mutex m;
     std::condition_variable cv;
-    auto walkFuture = std::async(std::launch::async, [&, prototype = db, withoutIndexes = ConditionOffIndexes(condition, false)]() {
+    auto walkFuture = std::async(std::launch::async, [&, withoutIndexes = ConditionOffIndexes(condition, false)]() {
         {
             std::unique_lock<std::mutex> lk(m);
             if (cv.wait_for(lk, kOnlyOwn, [&] { return ownDone.load(); })) return std::optional<Totals>();
         }
-        dao::Database firstKey = prototype.Another();
-        std::optional<Totals> z = totalsInParts(firstKey, withoutIndexes, &ownDone);
-        firstKey.Close();
+        dao::Database firstKey = others.front();
+        const std::vector<dao::Database> rest(others.begin() + 1, others.end());
+        std::optional<Totals> z = totalsInParts(firstKey, rest, withoutIndexes, &ownDone);
         walkDone = true;
         return z;
     });
@@ -237,9 +248,20 @@ Totals conditionTotals(dao::Database &db, const QString &condition) {
 
 } // namespace
 
+int StatisticsConnections(dao::Database &db, const QString &condition) {
+    const int ranges = int(partBounds(db, partsWanted()).size()) + 1;
+    // The pass in ranges beside SQLite's own plan, or its first range on db.
+    return condition.isEmpty() ? ranges - 1 : ranges;
+}
+
 CallStatistics ComputeStatistics(dao::Database &db, const QString &condition, const CallConditions &u) {
     CallStatistics st = EmptyStatistics(u);
-    const Totals z = condition.isEmpty() ? totalsInParts(db, QString(), nullptr) : conditionTotals(db, condition);
+    // One state of the file, the caller's (with the connections it began
+    // in it) or one of the figures' own.
+    std::optional<dao::OneState> own;
+    if (!db.ReadsOneState()) own.emplace(db, StatisticsConnections(db, condition));
+    const std::vector<dao::Database> others = db.StateConnections();
+    const Totals z = condition.isEmpty() ? totalsInParts(db, others, QString(), nullptr) : conditionTotals(db, others, condition);
     if (st.outgoing) {
         st.outgoingCount = long(z.outgoing);
         st.outgoingDuration = long(z.outgoingDuration);

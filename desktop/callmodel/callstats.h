@@ -1,5 +1,6 @@
 // Totals and statistics of a call list, from one aggregate pass of SQL over
-// the list's condition, and the duration texts they are written in.
+// the list's condition in one state of the file, and the duration texts
+// they are written in.
 #pragma once
 
 #include "desktop/callmodel/querybuilder.h"
@@ -48,7 +49,15 @@ CallStatistics EmptyStatistics(const CallConditions &conditions);
 void CountDuration(CallStatistics &figures, long seconds, bool charged);
 
 // The totals and statistics of the calls of a condition over Razgovori
-// ("" for every call), in one aggregate query.
+// ("" for every call), of one state of the file: the state db reads in
+// (dao::OneState or dao::ReadTransaction held by the caller, whose other
+// connections sum ranges of the key beside it), else one of their own.
 CallStatistics ComputeStatistics(dao::Database &db, const QString &condition, const CallConditions &conditions);
+
+// The connections beside db that the figures of a condition use at most
+// (a pass over the calls in ranges of the key, each on a connection of its
+// own): what a caller that reads rows and figures in one state opens for
+// them (dao::OneState).
+int StatisticsConnections(dao::Database &db, const QString &condition);
 
 } // namespace kolvex

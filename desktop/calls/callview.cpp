@@ -16,7 +16,14 @@ namespace {
 enum Figure { OutCount, InCount, Count, OutDuration, InDuration, Duration, Price };
 } // namespace
 
-CallView::CallView(QWidget *parent) : QWidget(parent) {}
+CallView::CallView(QWidget *parent) : QWidget(parent) {
+    // This program's re-pricing shows in every open view as soon as it
+    // ended, whether the view is activated again or not.
+    connect(
+        &EndedJobs(), &JobEnds::RepricingEnded, this,
+        [this] { platform::RunEventProcedure(objectName() + QStringLiteral("_Form_Activate"), [this] { BringUpToDate(); }); },
+        Qt::QueuedConnection);
+}
 
 CallView::~CallView() = default;
 
@@ -59,6 +66,17 @@ QStringList CallView::PanelTexts(const std::array<QString, 7> &t) {
             t[InCount] + ' ' + Citaj_Poraka(71) + ", " + t[InDuration] + ' ',
             Citaj_Poraka(72) + ' ' + t[Count] + ' ' + Citaj_Poraka(73) + ", " + t[Duration] + ' ',
             Citaj_Poraka(471) + ' ' + t[Price] + ' '};
+}
+
+void CallView::BeginReading(std::optional<dao::OneState> &state, const QString &condition, bool figures) {
+    state.reset();
+    dao::Database db = CallDatabase();
+    if (db.isValid()) state.emplace(db, (figures ? StatisticsConnections(db, condition) : 0) + 1);
+}
+
+void CallView::EndReading(std::optional<dao::OneState> &state) {
+    if (state && Data1->Recordset().isValid()) Data1->Recordset().ReadRestInState();
+    state.reset();
 }
 
 void CallView::StampRows(qint64 version) {

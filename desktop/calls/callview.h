@@ -33,6 +33,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <optional>
 
 namespace kolvex {
 
@@ -81,7 +82,9 @@ public:
     // changed), keeping the current call where it still exists, else its
     // neighbour. A view that shows no calls of its query reads again as
     // well. A busy view does it when its job ends. Activation asks for it,
-    // and a print, an export and the meter count begin with it.
+    // as does the end of this program's re-pricing (every open view, active
+    // or not, once the event loop runs), and a print, an export and the
+    // meter count begin with it.
     void BringUpToDate();
     // The frame's activation (by a click, Ctrl+Tab, the Windows menu, a
     // sibling's close): the main window's panels and commands for the view
@@ -147,6 +150,16 @@ protected:
     // The view's own connection, opened at the first use on what `baza`
     // names then, and again on that path should it be gone.
     virtual dao::Database CallDatabase() { return database_.Get(); }
+
+    // The one state of the file that the view's rows and their figures are
+    // read in (dao::OneState on the view's connection): with the
+    // connections the figures of condition sum on, when figures are due,
+    // and one more, which reads the rest of the grid's keys at EndReading.
+    void BeginReading(std::optional<dao::OneState> &state, const QString &condition, bool figures = true);
+    // Its end: the rest of the grid's keys (Data1) are read in it beside the
+    // program (dao::Recordset::ReadRestInState), so the grid holds the
+    // calls the figures count, then the state ends here.
+    void EndReading(std::optional<dao::OneState> &state);
 
     // The rows shown were read at this data version of the view's connection.
     void StampRows(qint64 version);

@@ -227,9 +227,13 @@ void Form2::Reread() {
     });
 }
 
+bool Form2::figuresCurrent(const QString &condition, qint64 version) const {
+    return statistics_ && statisticsCondition_ == condition && FiguresAreOf(version);
+}
+
 void Form2::renewStatistics(dao::Database &db, const QString &condition, qint64 version) {
     const unsigned computations = state().RepricingJobs;
-    if (statistics_ && statisticsCondition_ == condition && FiguresAreOf(version)) return;
+    if (figuresCurrent(condition, version)) return;
     statistics_.reset();
     statistics_ = Presmetka(db, condition, *this);
     statisticsCondition_ = condition;
@@ -302,10 +306,16 @@ void Form2::run() {
     // The file's data version before the rows are read: figures kept from
     // an earlier version are of other calls.
     qint64 version = 0;
+    // The rows and the figures are read in one state of the file, whatever
+    // other connections commit meanwhile: the grid holds the calls the
+    // figures count. Held until the figures are in.
+    std::optional<dao::OneState> oneState;
     if (!step([&] {
             message80 = Citaj_Poraka(80);
             db = CallDatabase();
-            if (db.isValid()) version = db.DataVersion();
+            if (!db.isValid()) return;
+            BeginReading(oneState, condition, !figuresCurrent(condition, db.DataVersion()));
+            version = db.DataVersion();
         }) ||
         !advance(1))
         return;
@@ -365,6 +375,8 @@ void Form2::run() {
             Label15->setText(statistics_->PriceText());
         }))
         return;
+    // The rest of the list in the figures' state.
+    if (!step([&] { EndReading(oneState); })) return;
 
     if (!step([&] {
             if (firstShowing_) DBGrid1->setHeadFont(kvshared::LanguageFont(DBGrid1->HeadFont()));

@@ -142,6 +142,8 @@ private:
     // The figures of the condition, computed again unless those kept are of
     // the same condition, the same data version and the same re-pricing.
     void renewStatistics(dao::Database &db, const QString &condition, qint64 version);
+    // The figures kept are those of the condition at this data version.
+    bool figuresCurrent(const QString &condition, qint64 version) const;
     void openWholeResult();    // Data2: the query over all sixteen columns, opened, not read
     QString wholeResultText() const; // that query's text
     bool active() const;       // the window is the main window's active child

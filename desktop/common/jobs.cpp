@@ -44,12 +44,14 @@ bool refused(Job kind, const QObject *window) {
 
 // Gives the job back when the last copy of its hold goes.
 struct Mark {
-    explicit Mark(quint64 n) : number(n) {}
+    Mark(quint64 n, Job k) : number(n), kind(k) {}
     Mark(const Mark &) = delete;
     Mark &operator=(const Mark &) = delete;
     const quint64 number;
+    const Job kind;
     ~Mark() {
         state().Jobs.removeIf([this](const RunningJob &r) { return r.number == number; });
+        if (kind == Job::Repricing) emit EndedJobs().RepricingEnded();
     }
 };
 
@@ -62,10 +64,15 @@ JobHold BeginJob(Job kind, QObject *window) {
     static quint64 begun = 0;
     const quint64 number = ++begun;
     state().Jobs.append({kind, window, number});
-    return std::make_shared<Mark>(number);
+    return std::make_shared<Mark>(number, kind);
 }
 
 bool JobRefused(Job kind, const QObject *window) { return refused(kind, window); }
+
+JobEnds &EndedJobs() {
+    static JobEnds ends;
+    return ends;
+}
 
 bool WindowBusy(const QObject *window) {
     const QList<RunningJob> &jobs = state().Jobs;

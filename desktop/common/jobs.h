@@ -65,4 +65,13 @@ bool JobRefused(Job kind, const QObject *window = nullptr);
 bool WindowBusy(const QObject *window);
 bool JobRunning(Job kind, const QObject *window = nullptr);
 
+// What the owner tells of jobs that have ended.
+class JobEnds : public QObject {
+    Q_OBJECT
+signals:
+    // A re-pricing ended (as its hold went): what it stored is there to read.
+    void RepricingEnded();
+};
+JobEnds &EndedJobs();
+
 } // namespace kolvex

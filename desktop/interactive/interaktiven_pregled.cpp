@@ -458,8 +458,11 @@ void Interaktiven_Pregled::Reread() {
     // first call, as a display does.
     const CallPlace current = hasRows_ ? HighlightedCall(*DBGrid1) : CallPlace{0, 0};
     bool empty = false;
+    // The rows and their figures of one state of the file.
+    std::optional<dao::OneState> oneState;
     const bool read = platform::ReportAndReturn(
         [&] {
+            BeginReading(oneState, query_.Condition);
             openResults();
             dao::Recordset rs = Data1->Recordset();
             empty = !rs.isValid() || (rs.BOF() && rs.Eof());
@@ -484,6 +487,7 @@ void Interaktiven_Pregled::Reread() {
     // finds of its call.
     Presmetaj_Statistiki();
     if (!self || closed_) return;
+    platform::ReportAndReturn([&] { EndReading(oneState); }, report);
     platform::ReportAndReturn(
         [&] {
             showCaptions();
@@ -842,6 +846,9 @@ bool Interaktiven_Pregled::Prikazi_Podatoci(const QString &condition, const QStr
     hasRows_ = false;
     on([&] { Kopiraj_Koloni(); });
     if (!advance()) return true;
+    // The rows and their figures of one state of the file.
+    std::optional<dao::OneState> oneState;
+    on([&] { BeginReading(oneState, query_.Condition); });
     on([&] { openResults(); });
     if (!advance()) return true;
     bool empty = true;
@@ -862,6 +869,7 @@ bool Interaktiven_Pregled::Prikazi_Podatoci(const QString &condition, const QStr
     on([&] { showCaptions(); });
     if (!advance()) return true;
     Presmetaj_Statistiki();
+    on([&] { EndReading(oneState); });
     if (!advance()) return true;
     showPanels(PanelTexts());
     if (!advance(4)) return true;
@@ -989,6 +997,9 @@ void Interaktiven_Pregled::DBGrid1_HeadClick(int ColIndex) {
     const CallPlace highlighted = HighlightedCall(*DBGrid1);
     const QString previous = query_.Order;
     query_.Order = NextSortOrder(previous, Koloni[ColIndex].Sorting);
+    // The rows and their figures of one state of the file.
+    std::optional<dao::OneState> oneState;
+    BeginReading(oneState, query_.Condition);
     try {
         openResults();
     } catch (...) {

@@ -158,7 +158,13 @@ CheckOutcome CheckLimits(dao::Database &db, const CheckProgress &progress) {
     if (limits.empty()) return out;
     if (progress.started) progress.started(out.limits);
 
-    Mapped mapped(db);
+    // Every limit is summed in one state of the calls, whatever other
+    // programs write meanwhile: on a connection of its own that reads in
+    // one transaction for the whole check, while the results are written
+    // through db.
+    dao::Database reader = db.Another();
+    Mapped mapped(reader);
+    const dao::ReadTransaction oneState(reader);
     dao::Command store = db.Prepare(QStringLiteral(
         "UPDATE Limit SET Tekovna_suma = ?, Komentar = ?, Posledna_proverka = ? WHERE Sifra = ?"));
     dao::Command note = db.Prepare(QStringLiteral("UPDATE Limit SET Komentar = ? WHERE Sifra = ?"));
@@ -216,9 +222,9 @@ CheckOutcome CheckLimits(dao::Database &db, const CheckProgress &progress) {
                 } else {
                     platform::Currency spent;
                     {
-                        InterruptWhile guard(db, progress.interrupted);
+                        InterruptWhile guard(reader, progress.interrupted);
                         try {
-                            spent = Spending(db, *fieldText, l.source.isNull() ? QStringLiteral("") : l.source, *start);
+                            spent = Spending(reader, *fieldText, l.source.isNull() ? QStringLiteral("") : l.source, *start);
                         } catch (const platform::RuntimeError &e) {
                             if (guard.asked() && e.Number == dao::errCanceled) {
                                 out.cancelled = true;

@@ -71,7 +71,10 @@ struct CheckOutcome {
 };
 
 // Checks every limit of the database in the table's order, at the clock's
-// time (platform::Now()) of each. Each result is written into the row of
+// time (platform::Now()) of each. Every limit is summed in one state of
+// the calls (a read transaction on a connection of the check's own, held
+// for the whole check), so limits over the same calls store one figure
+// whatever another program writes meanwhile. Each result is written into the row of
 // the limit's number in a transaction that first compares the row's source
 // kind, source and period with those the sum was made for: a limit deleted
 // meanwhile is passed over, one changed meanwhile (by another program) is

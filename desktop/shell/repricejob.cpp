@@ -22,7 +22,7 @@ void Recalculate_Ceni_na_Razgovori(const RepricingTarget &target, long batchSize
     const QString &condition = target.condition;
     // Alone: refused while another job writes or reads the calls, and no
     // such job begins while this one yields.
-    const JobHold job = BeginJob(Job::Repricing);
+    JobHold job = BeginJob(Job::Repricing);
     if (!job) return;
     const QString proc = QStringLiteral("Recalculate_Ceni_na_Razgovori");
     QPointer<Form14> progress = new Form14;
@@ -57,6 +57,9 @@ void Recalculate_Ceni_na_Razgovori(const RepricingTarget &target, long batchSize
         [&](const platform::RuntimeError &e) { greska = e; });
     if (progress) progress->Zatvori();
     ++state().RepricingJobs;
+    // Written: the job ends before its boxes, and the open views show
+    // what it stored.
+    job.reset();
     if (!done) {
         platform::ReportError(proc, *greska);
         return;

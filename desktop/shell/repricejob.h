@@ -27,7 +27,8 @@ struct RepricingTarget {
 // priced are summed up in one box at the end. The job runs alone
 // (desktop/common/jobs.h): while another job writes or reads the calls it is
 // refused with message 190, and while it runs no such job begins.
-// Open lists renew their figures at their next activation or sort.
+// Once its writing ended (before its boxes), every open call view reads
+// its rows and figures again (desktop/common/jobs.h: EndedJobs).
 void Recalculate_Ceni_na_Razgovori(const RepricingTarget &target, long batchSize = 5000);
 void Recalculate_Ceni_na_Razgovori(const QString &condition, long batchSize = 5000);
 

@@ -1,8 +1,9 @@
 // The limit status check: where each period starts, the sums at the start
 // of a period, what a failing or skipped limit keeps, stopping the check,
 // the spending column of a call database made before, the marks of the
-// list, the window under the main window's command, and the check never
-// beside a re-pricing or a deletion of calls.
+// list, the window under the main window's command, the check never
+// beside a re-pricing or a deletion of calls, and every limit of a check
+// summed in one state while another program re-prices.
 #include "desktop/limits/limit_check.h"
 #include "desktop/limits/limit_period.h"
 #include "desktop/limits/limit_spending.h"
@@ -13,6 +14,7 @@
 #include "desktop/shell/rights.h"
 #include "desktop/state.h"
 #include "common/layout_shares.h"
+#include "common/other_program.h"
 #include "common/windowkeys.h"
 #include "platform/boundgrid.h"
 #include "platform/clock.h"
@@ -181,6 +183,16 @@ protected:
         return s;
     }
     static Currency money(const char *text) { return *Currency::FromText(QString::fromLatin1(text)); }
+    // n calls of extension 201 on 11 March 2005, each at 2.50, numbered
+    // from 1.
+    void sameCalls(int n) {
+        dao::Database db = calls();
+        db.BeginTrans();
+        dao::Command add = db.Prepare("INSERT INTO Razgovori (Data, Vreme, Izvor, Destinacija, Dialed, Traenje, Cena, Charge) "
+                                      "VALUES ('2005-03-11', '09:00:00', '201', '700', '021234', 60, 2.5, 1)");
+        for (int i = 0; i < n; ++i) add.Execute({});
+        db.CommitTrans();
+    }
     limits::CheckOutcome check(const limits::CheckProgress &progress = {}) {
         dao::Database db = calls();
         return limits::CheckLimits(db, progress);
@@ -715,15 +727,7 @@ private:
 TEST_F(LimitCheck, ACheckAndARepricingAskedForInsideEachOthersYieldAreRefused) {
     // More calls than a re-pricing writes in one batch, priced otherwise
     // than the tariffs price them.
-    constexpr int kCalls = 12000;
-    {
-        dao::Database db = calls();
-        db.BeginTrans();
-        dao::Command add = db.Prepare("INSERT INTO Razgovori (Data, Vreme, Izvor, Destinacija, Dialed, Traenje, Cena, Charge) "
-                                      "VALUES ('2005-03-11', '09:00:00', '201', '700', '021234', 60, 2.5, 1)");
-        for (int i = 0; i < kCalls; ++i) add.Execute({});
-        db.CommitTrans();
-    }
+    sameCalls(12000);
     // The phone-book link the start-up makes, which call lists read.
     kvshared::Definiraj_Linkovi_kon_Tabeli();
     auto sum = [&] {
@@ -796,6 +800,34 @@ TEST_F(LimitCheck, ACheckAndARepricingAskedForInsideEachOthersYieldAreRefused) {
     EXPECT_FALSE(asked);
     EXPECT_EQ(ui.texts(), QStringList{msg(190)});
     for (long sifra : {a, b}) EXPECT_EQ(stored(sifra).spent.value<Currency>(), before);
+}
+
+// Another program re-prices the calls while the window checks: each of its
+// transactions raises one call's price by 1.00. Limits over the same calls
+// store one figure, the sum of one state the other program committed.
+TEST_F(LimitCheck, LimitsOverTheSameCallsStoreOneFigureWhileAnotherProgramReprices) {
+    constexpr int kCalls = 3000;
+    sameCalls(kCalls);
+    const Currency before = money("7500");
+    std::vector<long> sifri;
+    for (int i = 0; i < 6; ++i) sifri.push_back(limit(1, "201", "7"));
+    MDIForma *g = shell_fixture::ShowMainWindow(5);
+    other_program::Writer writer(CallDatabase::calls,
+                                 {QStringLiteral("UPDATE Razgovori SET Cena = Cena + 1 WHERE Indeks = 1 + :k % %1").arg(kCalls)},
+                                 0.002);
+    ASSERT_TRUE(writer.Started()) << writer.Errors().toStdString();
+    g->meniAlatiLimitProverka->trigger();
+    ASSERT_TRUE(Limit_Check::Opened());
+    const long committed = writer.Stop();
+    ASSERT_GT(committed, 0);
+    const Currency first = stored(sifri[0]).spent.value<Currency>();
+    for (long sifra : sifri) EXPECT_EQ(stored(sifra).spent.value<Currency>().toString(), first.toString()) << sifra;
+    // The sum of a state: a whole number of raises, at most as many as
+    // were committed.
+    const Currency raised = first - before;
+    EXPECT_EQ(raised.units % Currency::kScale, 0) << first.toString().toStdString();
+    EXPECT_GE(raised.units, 0);
+    EXPECT_LE(raised.units, qint64(committed) * Currency::kScale);
 }
 
 } // namespace
