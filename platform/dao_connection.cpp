@@ -216,9 +216,14 @@ void attachLinks(Conn &c) {
     }
     for (const Link &l : links) {
         const QString key = l.name.toLower();
-        if (c.attached.contains(key) && c.attachedFrom.value(key) == l.path) continue;
+        // A file read with a password this process no longer gives (the
+        // file now has another one) is read again with the one it gives, as
+        // a new connection would: every connection reads the same.
+        const QString password = KnownPassword(l.path);
+        if (c.attached.contains(key) && c.attachedFrom.value(key) == l.path && c.attachedWith.value(key) == password)
+            continue;
         try {
-            AttachLink(c, l.name, l.path, l.source, KnownPassword(l.path));
+            AttachLink(c, l.name, l.path, l.source, password);
             if (l.own) {
                 std::lock_guard<std::mutex> lock(gMutex);
                 gOwnLinkFailures.remove(failureKey(c.path, l.name));
@@ -236,6 +241,8 @@ void attachLinks(Conn &c) {
                     std::lock_guard<std::mutex> lock(gMutex);
                     gOwnLinkFailures.insert(failureKey(c.path, l.name), e);
                 }
+                // What this connection read before goes too.
+                if (!c.attachedFrom.value(key).isEmpty()) DetachLink(c, l.name);
                 if (!c.attached.contains(key) && !l.standIn.isEmpty()) attachStandIn(c, l);
             }
             if (e.Number != errNotValidPassword) c.linksGeneration = 0;
@@ -377,6 +384,7 @@ void AttachLink(Conn &c, const QString &name, const QString &path, const QString
     }
     c.attached.insert(key, schema);
     c.attachedFrom.insert(key, path);
+    c.attachedWith.insert(key, password);
     ForgetSchema(c);
 }
 
@@ -386,6 +394,7 @@ void DetachLink(Conn &c, const QString &name) {
     const QString schema = it.value();
     c.attached.erase(it);
     c.attachedFrom.remove(name.toLower());
+    c.attachedWith.remove(name.toLower());
     sqlite3_exec(c.db(), QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(QuoteIdentifier(name)).toUtf8().constData(),
                  nullptr, nullptr, nullptr);
     sqlite3_exec(c.db(), QStringLiteral("DETACH DATABASE %1").arg(QuoteIdentifier(schema)).toUtf8().constData(), nullptr,

@@ -101,6 +101,7 @@ struct Conn {
     bool readOnly = false;
     QHash<QString, QString> attached;     // link name -> schema name
     QHash<QString, QString> attachedFrom; // link name -> the file it reads ("" for a stand-in)
+    QHash<QString, QString> attachedWith; // link name -> the password the file was read with
     // What this connection has learnt of the file: the password it was
     // opened with, accepted against the stored hash passwordHash, and the
     // link generation it has attached.
